@@ -1,0 +1,34 @@
+# Front door for the two quick-start commands. Everything real lives in CMake.
+#   make play   builds the player and plays the bundled demo scene
+#   make test   builds the sanitizer test build and runs every test
+# SCENE=... plays another scene; JOBS=... limits the build's parallelism.
+
+SCENE ?= demo/demo.3ds
+BUILD_RELEASE := build/release
+BUILD_TEST := build/test
+JOBS ?= $(shell nproc)
+
+.PHONY: play test build bench deps clean
+
+deps:
+	@tools/check-deps
+
+build: deps
+	@cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORANTIX_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD_RELEASE) -j $(JOBS)
+
+play: build
+	cd demo && ../$(BUILD_RELEASE)/vorantix $(if $(filter demo/%,$(SCENE)),$(patsubst demo/%,%,$(SCENE)),$(abspath $(SCENE)))
+
+test: deps
+	@cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORANTIX_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD_TEST) -j $(JOBS)
+	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
+
+bench: deps
+	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORANTIX_TESTS=OFF -DVORANTIX_BENCH=ON >/dev/null
+	@cmake --build build/bench -j $(JOBS)
+	@for b in build/bench/bench_*; do $$b; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,63 @@
+// The renderer's shared records: the render mode, the flattened face list with
+// its shading kinds, the visible-face depth list and the working polygon that the
+// dispatcher hands to the span fillers. Built by render/faces (the list),
+// render/cull (the depth list) and render/dispatch (the working polygon).
+#pragma once
+#include <cstdint>
+
+#include "image/mapimage.h"
+#include "scene/scene.h"
+
+// 0 Plain (F1), 1 Materials (F2, start value), 2 Chrome (F3), 3 Lit (F4).
+constexpr int32_t renderModePlain = 0;
+constexpr int32_t renderModeMaterials = 1;
+constexpr int32_t renderModeChrome = 2;
+constexpr int32_t renderModeLit = 3;
+extern int32_t RenderMode;
+
+// ShadingKind: which span filler draws a face.
+constexpr uint8_t shadeFlatColour = 0;
+constexpr uint8_t shadeTexture = 1;
+constexpr uint8_t shadeEnvironment = 2;
+constexpr uint8_t shadeTextureEnvironment = 3;
+constexpr uint8_t shadeColourEnvironment = 4;
+constexpr uint8_t shadeTextureBumpReflection = 5;
+constexpr uint8_t shadeTextureBumpLight = 6;
+
+struct RenderFace {
+    MeshVertex* corner0;
+    MeshVertex* corner1;
+    MeshVertex* corner2;
+    const MapImage* primaryMap;     // the texture, else the engine's reflection map
+    const MapImage* reflectionMap;  // may be null
+    const MapImage* bumpMap;        // gradient map; may be null
+    uint32_t colour;                // 0x00RRGGBB, untextured materials only
+    uint8_t shading;
+    uint8_t transparency;           // non-zero: drawn 50 % blended, never back-face culled
+    uint8_t drawn;                  // the owning object's role; 0 = never drawn
+    uint8_t crossesNear;            // set by culling every frame
+};
+
+struct DepthEntry {
+    RenderFace* face;
+    int32_t key;  // sum of the three corner depths; larger is farther
+};
+
+// One corner of the working polygon: a copy of the leading fields of MeshVertex.
+// The fillers overwrite camZ with 1/camZ and the coordinates with their over-z values.
+struct WorkVertex {
+    double camX, camY, camZ;
+    float screenX, screenY;
+    int32_t screenXi, screenYi;
+    float texU, texV;
+    float reflU, reflV;
+    int32_t depth;
+};
+
+extern RenderFace* renderFaces;   // room for totalFaces entries
+extern uint32_t renderFaceCount;
+extern DepthEntry* depthList;     // room for totalFaces entries
+extern uint32_t visibleFaceCount;
+
+extern WorkVertex workPolygon[4];
+extern int32_t workVertexCount;

@@ -1,0 +1,3 @@
+#include "scene/reader.h"
+
+void loadScene(const char*) {}

@@ -1,0 +1,161 @@
+// The in-memory scene: records and fixed-capacity global tables filled once by the
+// chunk reader (scene/reader, scene/handlers, scene/keyframer) and read and updated
+// every frame by the animation (math/evaluate) and the renderer (render/).
+//
+// Axes: the engine's axes are the file's with y and z exchanged; the reader applies
+// the exchange to everything it stores, so nothing after the reader sees file axes.
+//
+// Counters: while the file is read each counter holds the index of the last record
+// (-1 for none); when the walk is over the reader adds one, and from then on they
+// hold the number of records.
+#pragma once
+#include <cstdint>
+
+#include "image/mapimage.h"
+#include "math/vecmath.h"
+
+constexpr int maxObjects = 300;
+constexpr int maxMaterials = 300;
+constexpr int maxCameras = 20;
+constexpr int maxNodes = 300;
+
+constexpr int objectNameSize = 22;     // at most 21 characters and the NUL
+constexpr int materialNameSize = 100;  // at most 99 characters
+constexpr int cameraNameSize = 24;     // at most 23 characters
+constexpr int textureFileSize = 22;
+constexpr int reflectionFileSize = 22;
+constexpr int bumpFileSize = 24;
+
+// Object roles.
+constexpr uint8_t roleMorphTarget = 0;  // never evaluated or drawn
+constexpr uint8_t roleMorphing = 1;     // drawn from morphX/Y/Z
+constexpr uint8_t rolePlain = 2;        // drawn from localX/Y/Z
+
+// Keyframer node kinds: the id of the keyframer chunk that holds the node.
+constexpr uint16_t nodeAmbient = 0xB001;
+constexpr uint16_t nodeObject = 0xB002;
+constexpr uint16_t nodeCamera = 0xB003;
+constexpr uint16_t nodeCameraTarget = 0xB004;
+constexpr uint16_t nodePointLight = 0xB005;
+constexpr uint16_t nodePointLightTarget = 0xB006;
+constexpr uint16_t nodeSpotLight = 0xB007;
+
+// The leading fields, camX to depth, are the working-polygon corner (render/):
+// keep their order.
+struct MeshVertex {
+    double camX, camY, camZ;    // camera space this frame; camY stored negated (y down)
+    float screenX, screenY;     // projected position
+    int32_t screenXi, screenYi; // the same truncated toward zero
+    float texU, texV;           // texels of a 256 x 256 map: column, row
+    float reflU, reflV;         // environment lookup: row (from normal y), column (from normal x)
+    int32_t depth;              // camZ truncated toward zero
+    double localX, localY, localZ;
+    double morphX, morphY, morphZ;
+    double normalX, normalY, normalZ;
+    uint8_t needsNormal;
+    uint8_t behindNear;
+};
+
+struct MeshFace {
+    MeshVertex* vertA;
+    MeshVertex* vertB;
+    MeshVertex* vertC;
+};
+
+struct MeshObject {
+    uint32_t faceCount;
+    uint32_t vertexCount;
+    MeshVertex* vertices;
+    double (*faceNormals)[3];
+    MeshFace* faces;
+    int16_t* faceMaterials;     // -1 = no material
+    char name[objectNameSize];
+    uint8_t claimed;
+    uint8_t visible;
+    uint8_t role;
+    uint8_t needsNormals;
+    uint8_t hidden;
+    Matrix34 transform;
+};
+
+struct Material {
+    char name[materialNameSize];
+    int32_t diffuseR, diffuseG, diffuseB;
+    MapImage* textureMap;
+    MapImage* reflectionMap;
+    MapImage* bumpMap;          // gradient map once prepared
+    uint8_t transparency;       // percent, 0 = opaque
+    uint8_t hasTexture;
+    uint8_t hasReflection;
+    uint8_t hasBump;
+    char textureFile[textureFileSize];
+    char reflectionFile[reflectionFileSize];
+    char bumpFile[bumpFileSize];
+};
+
+struct CameraRecord {
+    char name[cameraNameSize];
+    double posX, posY, posZ;
+    double targetX, targetY, targetZ;
+    float roll;  // degrees
+    float fov;   // degrees
+};
+
+struct TrackKey {
+    int16_t frame;
+    float tension, continuity, bias, easeTo, easeFrom;
+    float tangentIn[4];   // a Quat (w, x, y, z) for rotation keys
+    float tangentOut[4];
+    Quat orientation;
+    float value[4];
+    float scalar;
+    Vec3d vector;
+    int16_t morphTarget;
+    TrackKey* next;
+    TrackKey* prev;
+};
+
+struct KeyTrack {
+    uint16_t keyCount;
+    uint16_t loop;
+    int16_t lastFrame;
+    TrackKey* first;
+    TrackKey* last;  // after reading: the last key; morph tracks keep their search position here
+};
+
+struct KeyframeNode {
+    uint16_t kind;
+    int16_t parent;       // index in nodes, -1 for none
+    int16_t link;         // objects index (object nodes), cameras index (camera/target nodes), or -1
+    int32_t hiddenState;  // 0 shown; 1 or -1 hidden this frame
+    Matrix34 transform;   // object nodes: world transform; camera nodes: see math/evaluate.h
+};
+
+extern MeshObject* objects[maxObjects];
+extern Material materials[maxMaterials];
+extern CameraRecord cameras[maxCameras];
+extern KeyframeNode nodes[maxNodes];
+extern KeyTrack positionTracks[maxNodes];
+extern KeyTrack targetTracks[maxNodes];
+extern KeyTrack rotationTracks[maxNodes];
+extern KeyTrack scaleTracks[maxNodes];
+extern KeyTrack rollTracks[maxNodes];
+extern KeyTrack fovTracks[maxNodes];
+extern KeyTrack morphTracks[maxNodes];
+extern KeyTrack hideTracks[maxNodes];
+
+extern int32_t objectCount;
+extern int32_t materialCount;
+extern int32_t cameraCount;
+extern int32_t nodeCount;
+
+extern uint32_t totalFaces;
+extern uint32_t totalVertices;
+extern int16_t startFrame;
+extern int16_t endFrame;
+extern float currentFrame;  // advanced by the timer; read once per frame
+
+// Returns every table, counter and scene-wide value to its program-start state
+// (all zero). Memory held by earlier records is not released: the reader's blocks
+// live until the program ends. Tests and the fuzz targets call it between scenes.
+void resetScene();

@@ -1,0 +1,3 @@
+#include "video/screen.h"
+
+ScreenMode screenMode;
