@@ -26,7 +26,7 @@ uint32_t totalFaces;
 uint32_t totalVertices;
 int16_t startFrame;
 int16_t endFrame;
-float currentFrame;
+std::atomic<float> currentFrame;
 
 void resetScene()
 {
@@ -40,5 +40,5 @@ void resetScene()
     objectCount = materialCount = cameraCount = nodeCount = 0;
     totalFaces = totalVertices = 0;
     startFrame = endFrame = 0;
-    currentFrame = 0.0f;
+    currentFrame.store(0.0f);
 }

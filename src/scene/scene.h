@@ -9,6 +9,7 @@
 // (-1 for none); when the walk is over the reader adds one, and from then on they
 // hold the number of records.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "image/mapimage.h"
@@ -153,7 +154,8 @@ extern uint32_t totalFaces;
 extern uint32_t totalVertices;
 extern int16_t startFrame;
 extern int16_t endFrame;
-extern float currentFrame;  // advanced by the timer; read once per frame
+// Animation time in frames: advanced by the timer thread, read once per frame.
+extern std::atomic<float> currentFrame;
 
 // Returns every table, counter and scene-wide value to its program-start state
 // (all zero). Memory held by earlier records is not released: the reader's blocks

@@ -1,0 +1,3 @@
+#include "render/faces.h"
+
+void buildRenderFaces() {}

@@ -1,0 +1,4 @@
+#include "render/normals.h"
+
+void computeVertexNormals() {}
+void computeReflectionCoordinates() {}
