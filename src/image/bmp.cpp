@@ -22,9 +22,11 @@ int readBmp(const uint8_t* data, size_t size, MapImage& out)
     skipBytes(r, 2);
     // Only the low byte of the bit count is looked at.
     int bits = readU16le(r) & 0xFF;
-    skipBytes(r, 16);
+    // Compressed pixels (run-length or bit fields) would read as garbage: refused.
+    uint32_t compression = readU32le(r);
+    skipBytes(r, 12);
     uint32_t colourCount = readU32le(r);
-    if (r.overrun || headerSize < infoHeaderMinimum || (bits != 8 && bits != 24))
+    if (r.overrun || headerSize < infoHeaderMinimum || (bits != 8 && bits != 24) || compression != 0)
         return 0;
 
     // A negative height marks a top-down file; its rows are walked from the end so
