@@ -1,6 +1,5 @@
 #include "render/fill.h"
 
-void fillFlat(const RenderFace&, int32_t) {}
 void fillTexture(const RenderFace&, int32_t, const MapImage*) {}
 void fillTextureEnvironment(const RenderFace&, int32_t, const MapImage*, const MapImage*) {}
 void fillColourEnvironment(const RenderFace&, int32_t, const MapImage*) {}
