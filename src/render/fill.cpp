@@ -1,6 +1,5 @@
 #include "render/fill.h"
 
-void fillTexture(const RenderFace&, int32_t, const MapImage*) {}
 void fillTextureEnvironment(const RenderFace&, int32_t, const MapImage*, const MapImage*) {}
 void fillColourEnvironment(const RenderFace&, int32_t, const MapImage*) {}
 void fillBumpEnvironment(const RenderFace&, int32_t, const MapImage*, const MapImage*, const MapImage*) {}
