@@ -1,4 +1,13 @@
+// The view of the active camera, the keyframer evaluation of one animation frame
+// and the transform and projection of every drawable vertex.
 #include "math/evaluate.h"
+
+#include <cmath>
+
+#include "app/input.h"
+#include "math/tracks.h"
+#include "scene/scene.h"
+#include "video/screen.h"
 
 Matrix34 viewMatrix;
 Matrix34 userRotation;
@@ -7,6 +16,320 @@ int32_t projDistance = 600;
 int32_t nearLimit = 10;
 double screenCentreX, screenCentreY;
 
-void buildViewTransform() {}
-void evaluateScene() {}
-void morphObjects(float) {}
+constexpr double pi = 3.14159265359;
+
+// The scene tables are fixed arrays; a counter beyond them (or below zero) never
+// reaches outside them.
+static int32_t boundedCount(int32_t count, int32_t capacity)
+{
+    if (count < 0) return 0;
+    return count < capacity ? count : capacity;
+}
+
+static MeshObject* linkedObject(int32_t link)
+{
+    if (link < 0 || link >= boundedCount(objectCount, maxObjects)) return nullptr;
+    return objects[link];
+}
+
+static CameraRecord* linkedCamera(int32_t link)
+{
+    if (link < 0 || link >= boundedCount(cameraCount, maxCameras)) return nullptr;
+    return &cameras[link];
+}
+
+static void setRows(Matrix34& m, float a00, float a01, float a02, float a10, float a11, float a12,
+                    float a20, float a21, float a22)
+{
+    mat_identity(m);
+    m.m[0][0] = a00; m.m[0][1] = a01; m.m[0][2] = a02;
+    m.m[1][0] = a10; m.m[1][1] = a11; m.m[1][2] = a12;
+    m.m[2][0] = a20; m.m[2][1] = a21; m.m[2][2] = a22;
+}
+
+// userRotation = Ry(yaw) . Rx(pitch) . Rz(roll); the eye is moved to the origin first.
+static void buildUserView(double width, double height)
+{
+    const double degree = pi * (1.0 / 180.0);
+    const double pitch = viewState.pitch.load() * degree;
+    const double yaw = viewState.yaw.load() * degree;
+    const double roll = viewState.roll.load() * degree;
+    const float sx = static_cast<float>(std::sin(pitch)), cx = static_cast<float>(std::cos(pitch));
+    const float sy = static_cast<float>(std::sin(yaw)), cy = static_cast<float>(std::cos(yaw));
+    const float sz = static_cast<float>(std::sin(roll)), cz = static_cast<float>(std::cos(roll));
+
+    projScaleX = width * (1.0 / 640);
+    projScaleY = height * (1.0 / 480);
+
+    Matrix34 rx, ry, rz;
+    setRows(rx, 1, 0, 0, 0, cx, sx, 0, -sx, cx);
+    setRows(ry, cy, 0, -sy, 0, 1, 0, sy, 0, cy);
+    setRows(rz, cz, sz, 0, -sz, cz, 0, 0, 0, 1);
+    mat_identity(userRotation);
+    mat_mul(userRotation, ry, userRotation);
+    mat_mul(userRotation, rx, userRotation);
+    mat_mul(userRotation, rz, userRotation);
+    mat_translate(-viewState.position[0], -viewState.position[1], -viewState.position[2],
+                  userRotation, viewMatrix);
+}
+
+// The view from a scene camera towards its target; row 2 of the linear part is
+// the unit viewing direction.
+static void buildCameraView(const CameraRecord& cam, double width, double height)
+{
+    const double dx = cam.targetX - cam.posX;
+    const double dy = cam.targetY - cam.posY;
+    const double dz = cam.targetZ - cam.posZ;
+    const float dist = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+
+    const float focal = static_cast<float>(0.5 / std::tan(cam.fov * 0.5 * (1.0 / 180) * pi));
+    projScaleX = width * (1.0 / 640) * focal;
+    projScaleY = height * (1.0 / 480) * focal;
+
+    // A target on the camera itself gives no direction: look level along +z.
+    // dist is rounded to a float, so dy / dist may step just past 1: clamp it
+    // into the arcsine's domain.
+    double sinPitch = 0.0;
+    if (dist != 0.0f) {
+        sinPitch = dy / dist;
+        if (sinPitch > 1.0) sinPitch = 1.0;
+        if (sinPitch < -1.0) sinPitch = -1.0;
+    }
+    const double heading = -std::atan2(dx, dz);
+    const double pitch = std::asin(sinPitch);
+    const double bank = -cam.roll * pi * (1.0 / 180);
+    const float sa = static_cast<float>(std::sin(heading)), ca = static_cast<float>(std::cos(heading));
+    const float sb = static_cast<float>(std::sin(pitch)), cb = static_cast<float>(std::cos(pitch));
+    const float sg = static_cast<float>(std::sin(bank)), cg = static_cast<float>(std::cos(bank));
+
+    setRows(viewMatrix,
+            static_cast<float>(static_cast<double>(sa) * sb * sg + static_cast<double>(ca) * cg),
+            static_cast<float>(static_cast<double>(cb) * sg),
+            static_cast<float>(static_cast<double>(sa) * cg - static_cast<double>(ca) * sb * sg),
+            static_cast<float>(static_cast<double>(sa) * sb * cg - static_cast<double>(ca) * sg),
+            static_cast<float>(static_cast<double>(cb) * cg),
+            static_cast<float>(-static_cast<double>(ca) * sb * cg - static_cast<double>(sa) * sg),
+            static_cast<float>(-static_cast<double>(sa) * cb),
+            sb,
+            static_cast<float>(static_cast<double>(ca) * cb));
+    mat_translate(-cam.posX, -cam.posY, -cam.posZ, viewMatrix, viewMatrix);
+}
+
+void buildViewTransform()
+{
+    const double width = screenMode.width;
+    const double height = screenMode.height;
+    // An index that names no camera of this scene shows the user camera.
+    const CameraRecord* cam = cameraIndex == -1 ? nullptr : linkedCamera(cameraIndex);
+    if (cam)
+        buildCameraView(*cam, width, height);
+    else
+        buildUserView(width, height);
+}
+
+// Object node: scaled, then rotated, then moved to its position.
+static void evaluateObjectNode(int32_t n, float frame)
+{
+    KeyframeNode& node = nodes[n];
+    Vec3d position, scale;
+    track_eval_vector(&positionTracks[n], frame, position);
+    track_eval_vector(&scaleTracks[n], frame, scale);
+    // A node without rotation keys keeps the identity orientation.
+    Quat orientation;
+    quat_identity(orientation);
+    track_eval_rotation(&rotationTracks[n], frame, orientation);
+    track_eval_hide(&hideTracks[n], frame, node.hiddenState);
+
+    Matrix34 rotation, scaling;
+    quat_to_matrix(orientation, rotation);
+    rotation.m[0][3] = static_cast<float>(position.x);
+    rotation.m[1][3] = static_cast<float>(position.y);
+    rotation.m[2][3] = static_cast<float>(position.z);
+    mat_scale(scale.x, scale.y, scale.z, scaling);
+    mat_mul(rotation, scaling, node.transform);
+}
+
+// Camera node: column 0 carries the position, column 2 the field of view (row 0)
+// and the roll (row 1). Without keys of their own the field of view and roll
+// keep the camera record's values.
+static void evaluateCameraNode(int32_t n, float frame)
+{
+    KeyframeNode& node = nodes[n];
+    Vec3d position;
+    track_eval_vector(&positionTracks[n], frame, position);
+    const CameraRecord* cam = linkedCamera(node.link);
+    float fov = cam ? cam->fov : node.transform.m[0][2];
+    float roll = cam ? cam->roll : node.transform.m[1][2];
+    track_eval_scalar(&fovTracks[n], frame, fov);
+    track_eval_scalar(&rollTracks[n], frame, roll);
+    node.transform.m[0][0] = static_cast<float>(position.x);
+    node.transform.m[1][0] = static_cast<float>(position.y);
+    node.transform.m[2][0] = static_cast<float>(position.z);
+    node.transform.m[0][2] = fov;
+    node.transform.m[1][2] = roll;
+}
+
+// Camera target node: column 1 carries the target position.
+static void evaluateTargetNode(int32_t n, float frame)
+{
+    KeyframeNode& node = nodes[n];
+    Vec3d position;
+    track_eval_vector(&targetTracks[n], frame, position);
+    node.transform.m[0][1] = static_cast<float>(position.x);
+    node.transform.m[1][1] = static_cast<float>(position.y);
+    node.transform.m[2][1] = static_cast<float>(position.z);
+}
+
+static void evaluateNodes(float frame, int32_t count)
+{
+    for (int32_t n = 0; n < count; ++n) {
+        KeyframeNode& node = nodes[n];
+        if (node.kind == nodeObject) {
+            evaluateObjectNode(n, frame);
+        } else if (node.kind == nodeCamera) {
+            evaluateCameraNode(n, frame);
+            continue;  // camera positions are never composed with a parent
+        } else if (node.kind == nodeCameraTarget) {
+            evaluateTargetNode(n, frame);
+            continue;
+        } else {
+            // Ambient and light nodes have no tracks evaluated. They pass their
+            // parent's transform on to their children; starting them from the
+            // identity every frame keeps the composition from piling up.
+            mat_identity(node.transform);
+        }
+        // A parent later in the table contributes the transform of the previous
+        // frame; an index outside the table is ignored.
+        if (node.parent >= 0 && node.parent < count)
+            mat_mul(nodes[node.parent].transform, node.transform, node.transform);
+    }
+}
+
+static void copyNodesToRecords(int32_t count)
+{
+    for (int32_t n = 0; n < count; ++n) {
+        const KeyframeNode& node = nodes[n];
+        const Matrix34& t = node.transform;
+        if (node.kind == nodeObject) {
+            MeshObject* obj = linkedObject(node.link);
+            if (!obj) continue;
+            obj->transform = t;
+            obj->hidden = static_cast<uint8_t>(node.hiddenState & 0xFF);  // 1, 255 or 0
+        } else if (node.kind == nodeCamera) {
+            CameraRecord* cam = linkedCamera(node.link);
+            if (!cam) continue;
+            cam->posX = t.m[0][0];
+            cam->posY = t.m[1][0];
+            cam->posZ = t.m[2][0];
+            cam->fov = t.m[0][2];
+            cam->roll = t.m[1][2];
+        } else if (node.kind == nodeCameraTarget) {
+            CameraRecord* cam = linkedCamera(node.link);
+            if (!cam) continue;
+            cam->targetX = t.m[0][1];
+            cam->targetY = t.m[1][1];
+            cam->targetZ = t.m[2][1];
+        }
+    }
+}
+
+// Transform, near test and projection of one object's vertices; kx and ky fold
+// the projection distance into the projection scale.
+static void projectObject(MeshObject& obj, float kx, float ky)
+{
+    Matrix34 c;
+    mat_mul(viewMatrix, obj.transform, c);
+    const bool morphed = obj.role != rolePlain;
+    obj.visible = 0;
+    for (uint32_t i = 0; i < obj.vertexCount; ++i) {
+        MeshVertex& v = obj.vertices[i];
+        const double x = morphed ? v.morphX : v.localX;
+        const double y = morphed ? v.morphY : v.localY;
+        const double z = morphed ? v.morphZ : v.localZ;
+        v.camX = c.m[0][0] * x + c.m[0][1] * y + c.m[0][2] * z + c.m[0][3];
+        v.camY = -(c.m[1][0] * x + c.m[1][1] * y + c.m[1][2] * z + c.m[1][3]);
+        v.camZ = c.m[2][0] * x + c.m[2][1] * y + c.m[2][2] * z + c.m[2][3];
+        v.depth = truncateToInt(v.camZ);
+        v.behindNear = 1;
+        if (v.depth >= nearLimit) {
+            obj.visible = 1;
+            const float w = static_cast<float>(1.0 / v.camZ);
+            v.screenX = static_cast<float>(kx * v.camX * w + screenCentreX);
+            v.screenY = static_cast<float>(ky * v.camY * w + screenCentreY);
+            v.screenXi = truncateToInt(v.screenX);
+            v.screenYi = truncateToInt(v.screenY);
+            v.behindNear = 0;
+        }
+        v.needsNormal = 0;
+    }
+}
+
+void evaluateScene()
+{
+    const float frame = currentFrame.load();
+    const float kx = static_cast<float>(projDistance * projScaleX);
+    const float ky = static_cast<float>(projDistance * projScaleY);
+    const int32_t count = boundedCount(nodeCount, maxNodes);
+
+    evaluateNodes(frame, count);
+    morphObjects(frame);
+    copyNodesToRecords(count);
+
+    const int32_t objCount = boundedCount(objectCount, maxObjects);
+    for (int32_t o = 0; o < objCount; ++o) {
+        MeshObject* obj = objects[o];
+        if (!obj || obj->role == roleMorphTarget) continue;
+        if (obj->hidden) {
+            obj->visible = 0;
+            for (uint32_t i = 0; i < obj->vertexCount; ++i) obj->vertices[i].behindNear = 1;
+            continue;
+        }
+        projectObject(*obj, kx, ky);
+    }
+}
+
+// The target mesh a morph key names, when it has at least `vertices` vertices.
+static const MeshObject* morphTarget(const TrackKey& key, uint32_t vertices)
+{
+    const MeshObject* target = linkedObject(key.morphTarget);
+    if (!target || target->vertexCount < vertices) return nullptr;
+    return target;
+}
+
+void morphObjects(float frame)
+{
+    const int32_t count = boundedCount(nodeCount, maxNodes);
+    for (int32_t n = 0; n < count; ++n) {
+        KeyTrack& track = morphTracks[n];
+        if (track.keyCount < 2 || !track.first) continue;
+
+        // The search resumes where the previous frame left it; it finds the
+        // same pair of keys a search from the first key would.
+        TrackKey* k = track.last ? track.last : track.first;
+        if (k->frame > frame) k = track.first;
+        while (k->next && k->next->frame < frame) k = k->next;
+        track.last = k;
+
+        MeshObject* obj = linkedObject(nodes[n].link);
+        if (!obj) continue;
+        // After the last key there is nothing to interpolate towards: the last
+        // key's shape holds.
+        const TrackKey* k2 = k->next ? k->next : k;
+        const MeshObject* a = morphTarget(*k, obj->vertexCount);
+        const MeshObject* b = morphTarget(*k2, obj->vertexCount);
+        if (!a || !b) continue;
+
+        // Two keys on one frame would divide by zero: take the later shape.
+        const int32_t span = k2->frame - k->frame;
+        const float t = span != 0 ? static_cast<float>((frame - k->frame) / static_cast<double>(span)) : 1.0f;
+        const float u = static_cast<float>(1.0 - t);
+        for (uint32_t i = 0; i < obj->vertexCount; ++i) {
+            MeshVertex& v = obj->vertices[i];
+            const MeshVertex& va = a->vertices[i];
+            const MeshVertex& vb = b->vertices[i];
+            v.morphX = u * va.localX + t * vb.localX;
+            v.morphY = u * va.localY + t * vb.localY;
+            v.morphZ = u * va.localZ + t * vb.localZ;
+        }
+    }
+}

@@ -1,3 +1,83 @@
+// Flattening the scene's faces into renderFaces, with the shading kind that the
+// material and the render mode give each face.
 #include "render/faces.h"
 
-void buildRenderFaces() {}
+#include "app/maps.h"
+#include "render/render.h"
+#include "scene/scene.h"
+
+namespace {
+
+// What a face's material offers the shading choice.
+struct FaceLook {
+    bool textured;
+    bool reflective;
+    bool bumped;
+};
+
+uint8_t chooseShading(const FaceLook& look)
+{
+    if (RenderMode == renderModePlain) return look.textured ? shadeTexture : shadeFlatColour;
+    if (RenderMode == renderModeChrome) return shadeEnvironment;
+    if (RenderMode == renderModeLit) return look.textured ? shadeTextureEnvironment : shadeColourEnvironment;
+    // Materials: a bump map on an untextured material is ignored.
+    if (!look.textured) return look.reflective ? shadeEnvironment : shadeFlatColour;
+    if (look.reflective) return look.bumped ? shadeTextureBumpReflection : shadeTextureEnvironment;
+    return look.bumped ? shadeTextureBumpLight : shadeTexture;
+}
+
+// Fills the maps, colour and transparency of `face` from material `m`. A map
+// counts only when its flag is set and the image is really there, so a face
+// never hands a filler a missing map. Faces without a material are textured
+// with the engine's reflection map.
+FaceLook resolveMaterial(int32_t m, RenderFace& face)
+{
+    face.colour = 0;
+    face.reflectionMap = nullptr;
+    face.bumpMap = nullptr;
+    face.transparency = 0;
+    face.primaryMap = engineReflectionMap;
+    if (m < 0 || m >= materialCount || m >= maxMaterials) return FaceLook{true, false, false};
+
+    const Material& mat = materials[m];
+    const bool hasTexture = mat.hasTexture && mat.textureMap;
+    FaceLook look{hasTexture, mat.hasReflection && mat.reflectionMap, mat.hasBump && mat.bumpMap};
+    if (!hasTexture)
+        face.colour = static_cast<uint32_t>(mat.diffuseR) * 65536u + static_cast<uint32_t>(mat.diffuseG) * 256u +
+                      static_cast<uint32_t>(mat.diffuseB);
+    else
+        face.primaryMap = mat.textureMap;
+    face.reflectionMap = mat.reflectionMap;
+    face.bumpMap = mat.bumpMap;
+    face.transparency = mat.transparency;
+    return look;
+}
+
+}  // namespace
+
+void buildRenderFaces()
+{
+    renderFaceCount = 0;
+    if (!renderFaces) return;
+    const bool normalsByMode = RenderMode == renderModeChrome || RenderMode == renderModeLit;
+    const int32_t count = objectCount < maxObjects ? objectCount : maxObjects;
+    for (int32_t o = 0; o < count; ++o) {
+        MeshObject* obj = objects[o];
+        if (!obj) continue;
+        obj->needsNormals = normalsByMode;
+        for (uint32_t i = 0; i < obj->faceCount; ++i) {
+            // renderFaces has room for totalFaces entries and no more.
+            if (renderFaceCount >= totalFaces) return;
+            RenderFace& face = renderFaces[renderFaceCount++];
+            const MeshFace& src = obj->faces[i];
+            face.corner0 = src.vertA;
+            face.corner1 = src.vertB;
+            face.corner2 = src.vertC;
+            const FaceLook look = resolveMaterial(obj->faceMaterials ? obj->faceMaterials[i] : -1, face);
+            face.shading = chooseShading(look);
+            face.drawn = obj->role;
+            face.crossesNear = 0;
+            if (RenderMode == renderModeMaterials && (look.reflective || look.bumped)) obj->needsNormals = 1;
+        }
+    }
+}

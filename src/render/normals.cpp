@@ -1,4 +1,103 @@
+// Vertex normals of length 128 from the summed camera-space face normals, and
+// the clamped environment coordinates 128 + normal.
 #include "render/normals.h"
 
-void computeVertexNormals() {}
-void computeReflectionCoordinates() {}
+#include <cmath>
+
+#include "render/render.h"
+#include "scene/scene.h"
+
+static int32_t objectTableCount()
+{
+    if (objectCount < 0) return 0;
+    return objectCount < maxObjects ? objectCount : maxObjects;
+}
+
+static bool marked(const MeshFace& f)
+{
+    return f.vertA->needsNormal || f.vertB->needsNormal || f.vertC->needsNormal;
+}
+
+static void addNormal(MeshVertex& v, const double n[3])
+{
+    if (!v.needsNormal) return;
+    v.normalX += n[0];
+    v.normalY += n[1];
+    v.normalZ += n[2];
+}
+
+static void computeObjectNormals(MeshObject& obj)
+{
+    // Face normals N = (c2 - c0) x (c1 - c0), unnormalised, only for faces with
+    // a marked corner; the others keep last frame's entry, which no marked
+    // corner reads.
+    for (uint32_t i = 0; i < obj.faceCount; ++i) {
+        const MeshFace& f = obj.faces[i];
+        if (!marked(f)) continue;
+        const MeshVertex& c0 = *f.vertA;
+        const double ax = f.vertB->camX - c0.camX, ay = f.vertB->camY - c0.camY, az = f.vertB->camZ - c0.camZ;
+        const double bx = f.vertC->camX - c0.camX, by = f.vertC->camY - c0.camY, bz = f.vertC->camZ - c0.camZ;
+        double* n = obj.faceNormals[i];
+        n[0] = az * by - ay * bz;
+        n[1] = ax * bz - az * bx;
+        n[2] = ay * bx - ax * by;
+    }
+    for (uint32_t i = 0; i < obj.vertexCount; ++i) {
+        MeshVertex& v = obj.vertices[i];
+        v.normalX = v.normalY = v.normalZ = 0.0;
+    }
+    // Every face that uses a marked vertex has a marked corner and so a fresh
+    // entry: larger faces weigh more.
+    for (uint32_t i = 0; i < obj.faceCount; ++i) {
+        const MeshFace& f = obj.faces[i];
+        addNormal(*f.vertA, obj.faceNormals[i]);
+        addNormal(*f.vertB, obj.faceNormals[i]);
+        addNormal(*f.vertC, obj.faceNormals[i]);
+    }
+    for (uint32_t i = 0; i < obj.vertexCount; ++i) {
+        MeshVertex& v = obj.vertices[i];
+        if (!v.needsNormal) continue;
+        const float length = static_cast<float>(std::sqrt(v.normalX * v.normalX + v.normalY * v.normalY +
+                                                          v.normalZ * v.normalZ));
+        const float s = length == 0.0f ? 0.0f : static_cast<float>(128.0 / length);
+        v.normalX *= s;
+        v.normalY *= s;
+        v.normalZ *= s;
+    }
+}
+
+void computeVertexNormals()
+{
+    if (RenderMode == renderModePlain) return;
+    const int32_t count = objectTableCount();
+    for (int32_t o = 0; o < count; ++o) {
+        MeshObject* obj = objects[o];
+        if (!obj || !obj->role || !obj->visible || !obj->needsNormals) continue;
+        if (!obj->faceNormals && obj->faceCount) continue;
+        computeObjectNormals(*obj);
+    }
+}
+
+// 128 + c clamped to 0..255; NaN (from a degenerate vertex) goes to 0.
+static float clampCoordinate(float c)
+{
+    if (!(c >= 0.0f)) return 0.0f;
+    return c > 255.0f ? 255.0f : c;
+}
+
+void computeReflectionCoordinates()
+{
+    const int32_t count = objectTableCount();
+    for (int32_t o = 0; o < count; ++o) {
+        MeshObject* obj = objects[o];
+        if (!obj || !obj->role || !obj->visible || !obj->needsNormals) continue;
+        for (uint32_t i = 0; i < obj->vertexCount; ++i) {
+            MeshVertex& v = obj->vertices[i];
+            if (!v.needsNormal) continue;
+            const float column = static_cast<float>(v.normalX + 128.0);
+            const float row = static_cast<float>(v.normalY + 128.0);
+            v.reflV = clampCoordinate(column);
+            v.reflU = clampCoordinate(row);
+        }
+    }
+}

@@ -1,0 +1,161 @@
+// Small scenes for the renderer's tests, built straight into the tables: meshes
+// with their faces and materials, and loose vertices already in camera and
+// screen space for the culling and clipping stages. The fixture owns every
+// block the globals point at and detaches them again afterwards.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <array>
+#include <deque>
+#include <vector>
+
+#include "app/frame.h"
+#include "math/evaluate.h"
+#include "math/vecmath.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "video/screen.h"
+
+struct CamPoint {
+    double x, y, z;
+};
+
+struct RenderFixture : ::testing::Test {
+    std::deque<MeshVertex> looseVertices;
+    std::deque<std::vector<MeshVertex>> vertexBlocks;
+    std::deque<std::vector<MeshFace>> faceBlocks;
+    std::deque<std::vector<int16_t>> materialBlocks;
+    std::deque<std::vector<std::array<double, 3>>> normalBlocks;
+    std::deque<MeshObject> meshes;
+    std::vector<RenderFace> faceStore;
+    std::vector<DepthEntry> depthStore;
+
+    void SetUp() override { reset(); }
+
+    void TearDown() override
+    {
+        renderFaces = nullptr;
+        depthList = nullptr;
+        renderFaceCount = visibleFaceCount = 0;
+        resetScene();
+    }
+
+    // Program-start state: 640 x 480, user camera, Materials mode, options off,
+    // render arrays with room for `capacity` faces.
+    void reset(uint32_t capacity = 64)
+    {
+        resetScene();
+        screenMode = ScreenMode{0, 640, 480, 640 * 4, 32};
+        screenCentreX = 320.0;
+        screenCentreY = 240.0;
+        projScaleX = projScaleY = 1.0;
+        projDistance = 600;
+        nearLimit = 10;
+        twoSided = 0;
+        zBuffer = 0;
+        RenderMode = renderModeMaterials;
+        faceStore.assign(capacity, RenderFace{});
+        depthStore.assign(capacity, DepthEntry{});
+        renderFaces = faceStore.data();
+        depthList = depthStore.data();
+        totalFaces = capacity;
+        renderFaceCount = 0;
+        visibleFaceCount = 0;
+    }
+
+    // A vertex in front of the near limit at screen position (x, y) and the given
+    // integer depth.
+    MeshVertex& screenVertex(float x, float y, int32_t depth = 100)
+    {
+        MeshVertex& v = looseVertices.emplace_back();
+        v = MeshVertex{};
+        v.screenX = x;
+        v.screenY = y;
+        v.screenXi = static_cast<int32_t>(x);
+        v.screenYi = static_cast<int32_t>(y);
+        v.depth = depth;
+        v.camZ = depth;
+        return v;
+    }
+
+    // A vertex behind the near limit.
+    MeshVertex& behindVertex(float x = 0, float y = 0, int32_t depth = 5)
+    {
+        MeshVertex& v = screenVertex(x, y, depth);
+        v.behindNear = 1;
+        return v;
+    }
+
+    // A vertex at camera-space position p with texture and reflection
+    // coordinates; behind when its integer depth is below the near limit.
+    MeshVertex& camVertex(CamPoint p, float texU = 0, float texV = 0, float reflU = 0, float reflV = 0)
+    {
+        MeshVertex& v = looseVertices.emplace_back();
+        v = MeshVertex{};
+        v.camX = p.x;
+        v.camY = p.y;
+        v.camZ = p.z;
+        v.depth = static_cast<int32_t>(p.z);
+        v.behindNear = v.depth < nearLimit;
+        if (!v.behindNear) {
+            v.screenX = static_cast<float>(600 * projScaleX * p.x / p.z + screenCentreX);
+            v.screenY = static_cast<float>(600 * projScaleY * p.y / p.z + screenCentreY);
+            v.screenXi = static_cast<int32_t>(v.screenX);
+            v.screenYi = static_cast<int32_t>(v.screenY);
+        }
+        v.texU = texU;
+        v.texV = texV;
+        v.reflU = reflU;
+        v.reflV = reflV;
+        return v;
+    }
+
+    // Appends a face to renderFaces, drawn as part of a plain mesh.
+    RenderFace& addFace(MeshVertex& c0, MeshVertex& c1, MeshVertex& c2, uint8_t shading = shadeFlatColour,
+                        uint8_t transparency = 0)
+    {
+        RenderFace& f = renderFaces[renderFaceCount++];
+        f = RenderFace{};
+        f.corner0 = &c0;
+        f.corner1 = &c1;
+        f.corner2 = &c2;
+        f.shading = shading;
+        f.transparency = transparency;
+        f.drawn = rolePlain;
+        return f;
+    }
+
+    // A mesh with the identity transform from local points and corner index
+    // triples; materials per face (-1 for none), or all -1 when empty.
+    MeshObject& addMesh(const std::vector<CamPoint>& points, const std::vector<std::array<int, 3>>& corners,
+                        const std::vector<int16_t>& faceMaterials = {}, uint8_t role = rolePlain)
+    {
+        std::vector<MeshVertex>& v = vertexBlocks.emplace_back(points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            v[i] = MeshVertex{};
+            v[i].localX = points[i].x;
+            v[i].localY = points[i].y;
+            v[i].localZ = points[i].z;
+        }
+        std::vector<MeshFace>& f = faceBlocks.emplace_back(corners.size());
+        for (size_t i = 0; i < corners.size(); ++i)
+            f[i] = MeshFace{&v[corners[i][0]], &v[corners[i][1]], &v[corners[i][2]]};
+        std::vector<int16_t>& m = materialBlocks.emplace_back(corners.size(), int16_t{-1});
+        for (size_t i = 0; i < faceMaterials.size() && i < m.size(); ++i) m[i] = faceMaterials[i];
+        std::vector<std::array<double, 3>>& n = normalBlocks.emplace_back(corners.size());
+
+        MeshObject& obj = meshes.emplace_back();
+        obj = MeshObject{};
+        obj.vertexCount = static_cast<uint32_t>(points.size());
+        obj.faceCount = static_cast<uint32_t>(corners.size());
+        obj.vertices = v.data();
+        obj.faces = f.data();
+        obj.faceMaterials = m.data();
+        obj.faceNormals = reinterpret_cast<double(*)[3]>(n.data());
+        obj.role = role;
+        mat_identity(obj.transform);
+        objects[objectCount++] = &obj;
+        totalVertices += obj.vertexCount;
+        return obj;
+    }
+};
