@@ -1,10 +1,162 @@
 #include "app/maps.h"
 
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/memory.h"
+#include "image/image.h"
+#include "scene/scene.h"
+
 MapImage* LightTable;
 MapImage* engineReflectionMap;
 
-void buildLightTable() {}
-void readConfiguration() {}
-void loadMaterialMaps() {}
-void loadEngineReflectionMap() {}
-void makeBumpGradients(MapImage&) {}
+namespace {
+
+// Slightly more than pi / 256, so that row and column 255 are not quite back to 0.
+constexpr double lightStep = 0.01227189613067115;
+
+// Prints `label` with the file name, loads the map and, on failure, releases it and
+// clears the material's flag. The name field may lack its NUL; it is copied bounded.
+bool loadOneMap(const char* label, const char* file, size_t fileSize, MapImage*& map, uint8_t& flag)
+{
+    char name[32];
+    size_t length = strnlen(file, fileSize < sizeof name ? fileSize : sizeof name - 1);
+    std::memcpy(name, file, length);
+    name[length] = 0;
+    std::printf("Loading %s map: %s ...\n", label, name);
+    map = static_cast<MapImage*>(allocateOrExit(sizeof(MapImage)));
+    if (loadMapImage(name, *map))
+        return true;
+    std::free(map);
+    map = nullptr;
+    flag = 0;
+    return false;
+}
+
+}  // namespace
+
+void buildLightTable()
+{
+    LightTable = static_cast<MapImage*>(allocateOrExit(sizeof(MapImage)));
+    // s(n) is stored as a float, as designed; the product is formed in double.
+    // (s(i)^2 * s(j)^2 as one product keeps the table exactly symmetric.)
+    double square[mapSize];
+    for (int n = 0; n < mapSize; n++) {
+        float s = float(std::sin(n * lightStep));
+        square[n] = double(s) * double(s);
+    }
+    for (int i = 0; i < mapSize; i++)
+        for (int j = 0; j < mapSize; j++) {
+            uint32_t v = uint32_t(255.0 * (square[i] * square[j]));
+            LightTable->pixels[i * mapSize + j] = v * 0x010101u;
+        }
+}
+
+void readConfiguration()
+{
+    searchDirectoryCount = 0;
+    FILE* file = std::fopen("vorantix.cfg", "r");
+    if (!file)
+        return;
+    // Words are separated by white space as scanf's "%s" sees it. The first 32
+    // words become the search directories; a word longer than 127 characters
+    // cannot be a usable directory and is skipped whole rather than cut.
+    char word[searchDirectorySize];
+    size_t length = 0;
+    bool tooLong = false;
+    for (;;) {
+        int ch = std::getc(file);
+        if (ch == EOF || std::isspace(ch)) {
+            if (length > 0 && !tooLong) {
+                word[length] = 0;
+                std::memcpy(searchDirectories[searchDirectoryCount++], word, length + 1);
+                if (searchDirectoryCount == maxSearchDirectories)
+                    break;
+            }
+            length = 0;
+            tooLong = false;
+            if (ch == EOF)
+                break;
+        } else if (length < searchDirectorySize - 1) {
+            word[length++] = char(ch);
+        } else {
+            tooLong = true;
+        }
+    }
+    std::fclose(file);
+}
+
+void loadMaterialMaps()
+{
+    for (int i = 0; i < materialCount && i < maxMaterials; i++) {
+        Material& m = materials[i];
+        if (m.hasTexture)
+            loadOneMap("texture", m.textureFile, sizeof m.textureFile, m.textureMap, m.hasTexture);
+        if (m.hasReflection)
+            loadOneMap("reflection", m.reflectionFile, sizeof m.reflectionFile, m.reflectionMap,
+                       m.hasReflection);
+        if (m.hasBump && loadOneMap("bump", m.bumpFile, sizeof m.bumpFile, m.bumpMap, m.hasBump))
+            makeBumpGradients(*m.bumpMap);
+    }
+}
+
+void fillNeutralReflectionMap(MapImage& map)
+{
+    constexpr int32_t radiusSquared = 128 * 128;
+    for (int32_t r = 0; r < mapSize; r++)
+        for (int32_t c = 0; c < mapSize; c++) {
+            int32_t d2 = (r - 128) * (r - 128) + (c - 128) * (c - 128);
+            uint32_t v = d2 >= radiusSquared ? 64 : uint32_t(64 + 191 * (radiusSquared - d2) / radiusSquared);
+            map.pixels[r * mapSize + c] = v * 0x010101u;
+        }
+}
+
+void loadEngineReflectionMap()
+{
+    std::fputs("Loading the engine's reflection map: reflect.bmp...\n", stdout);
+    engineReflectionMap = static_cast<MapImage*>(allocateOrExit(sizeof(MapImage)));
+    if (!loadMapImage("reflect.bmp", *engineReflectionMap))
+        fillNeutralReflectionMap(*engineReflectionMap);
+}
+
+void makeBumpGradients(MapImage& bump)
+{
+    // Bytes 0, 1, 2 of a pixel are its blue, green and red bytes.
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(bump.pixels);
+
+    // Height into byte 2. The second test compares bytes 1 and 2 whatever the
+    // first gave, so the result is not always the largest byte: deliberate.
+    for (int p = 0; p < mapPixels; p++) {
+        uint8_t* px = bytes + 4 * p;
+        int sel = 0;
+        if (px[0] < px[1])
+            sel = 1;
+        if (px[1] < px[2])
+            sel = 2;
+        px[2] = px[sel];
+    }
+
+    // Gradients into bytes 0 and 1, 8-bit differences wrapping modulo 256.
+    // Horizontal neighbours follow the linear pixel order, so column 0's left
+    // neighbour is column 255 of the row above; for pixel (0, 0) that order
+    // wraps round to pixel (255, 255). Row 0's upper neighbour is row 255.
+    auto height = [bytes](int p) { return bytes[4 * (p & (mapPixels - 1)) + 2]; };
+    for (int y = 0; y < mapSize - 1; y++) {
+        int up = (y == 0 ? mapSize - 1 : y - 1) * mapSize;
+        int down = (y + 1) * mapSize;
+        for (int x = 0; x < mapSize; x++) {
+            int p = y * mapSize + x;
+            bytes[4 * p] = uint8_t(height(p - 1) - height(p + 1));
+            bytes[4 * p + 1] = uint8_t(height(up + x) - height(down + x));
+        }
+    }
+    // Row 255 receives row 0's two gradients, column by column.
+    for (int x = 0; x < mapSize; x++) {
+        int last = (mapSize - 1) * mapSize + x;
+        bytes[4 * last] = bytes[4 * x];
+        bytes[4 * last + 1] = bytes[4 * x + 1];
+    }
+}

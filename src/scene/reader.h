@@ -1,7 +1,21 @@
-// The scene file reader: opens a .3ds file, checks it and walks its chunk tree
-// once through the chunk table, filling the tables of scene.h.
+// The scene file reader: reads a .3ds file whole, checks it and walks its chunk tree once
+// through the chunk table (scene/chunks), filling the tables of scene.h. The program entry
+// calls loadScene once; tests, benchmarks and fuzz targets call the in-memory core.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 
-// Reads the scene at `path` (null: no name was given). Ends the program with
-// its message and status 1 when the file cannot be opened or is not a scene.
+// Reads the scene at `path` (null: no name was given), printing the reader's messages.
+// Ends the program with its message and status 1 when the file cannot be opened or is
+// not a scene file.
 void loadScene(const char* path);
+
+// The core of loadScene on a file already in memory: starts from an empty scene, walks
+// the chunks and turns the counters into counts, printing the chunk messages. False, with
+// the scene left empty, when the data does not begin with "MM".
+bool loadSceneFromMemory(const uint8_t* data, size_t size);
+
+// Frees every mesh object in the table with its arrays and every track's keys, then
+// empties the scene (resetScene). For callers that load scene after scene; material maps
+// belong to the map loader and are not freed here.
+void releaseScene();

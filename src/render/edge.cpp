@@ -1,0 +1,332 @@
+// The scan conversion every span filler shares (see edge.h).
+#include "render/edge.h"
+
+#include <limits>
+
+// The value a filler's attribute slot takes from a prepared corner.
+static double cornerValue(const WorkVertex& c, int slot)
+{
+    switch (slot) {
+    case attrInvZ: return c.camZ;
+    case attrU: return c.texU;
+    case attrV: return c.texV;
+    case attrReflU: return c.reflU;
+    default: return c.reflV;
+    }
+}
+
+// 1 / v, and 0 for 0: a corner at z = 0 or an edge of no height then carries
+// a zero value instead of a division fault.
+static double reciprocal(double v)
+{
+    return v != 0.0 ? 1.0 / v : 0.0;
+}
+
+// A double stored into a float field, kept inside the float range.
+static float storeFloat(double v)
+{
+    const double limit = std::numeric_limits<float>::max();
+    if (v > limit) return std::numeric_limits<float>::max();
+    if (v < -limit) return -std::numeric_limits<float>::max();
+    return static_cast<float>(v);
+}
+
+bool depthTesting()
+{
+    return zBuffer != 0 && DepthBuffer != nullptr;
+}
+
+// Moves `edge` one corner on (direction +1 forward, -1 backward) and prepares
+// the new edge with `attributes` slots. `useReciprocal` selects the routines
+// that multiply by 1 / dy instead of dividing by dy.
+static void setUpEdge(PolygonWalk& walk, EdgeWalker& edge, int32_t direction, int32_t attributes,
+                      bool useReciprocal)
+{
+    const WorkVertex& s = walk.corners[edge.corner];
+    edge.corner = (edge.corner + direction + walk.cornerCount) % walk.cornerCount;
+    const WorkVertex& e = walk.corners[edge.corner];
+
+    const int64_t rows = static_cast<int64_t>(e.screenYi) - s.screenYi;
+    edge.rowsLeft = rows > INT32_MAX ? INT32_MAX : rows < INT32_MIN ? INT32_MIN : static_cast<int32_t>(rows);
+    if (edge.rowsLeft == 0) return;
+
+    const double dy = static_cast<double>(e.screenY) - s.screenY;
+    const double dx = static_cast<double>(e.screenX) - s.screenX;
+    double r = 0.0;
+    if (useReciprocal) {
+        r = reciprocal(dy);
+        edge.dxdy = dx * r;
+    } else {
+        edge.dxdy = dy != 0.0 ? dx / dy : 0.0;
+    }
+    // Deliberate: the edge starts with its values one row below the start
+    // corner's integer row, not at the pixel centre.
+    const double frac = 1.0 - (static_cast<double>(s.screenY) - s.screenYi);
+    edge.x = s.screenX + frac * edge.dxdy;
+    for (int a = 0; a < attributes; ++a) {
+        edge.step[a] = (cornerValue(e, a) - cornerValue(s, a)) * r;
+        edge.value[a] = cornerValue(s, a) + frac * edge.step[a];
+    }
+}
+
+void advanceRightEdge(PolygonWalk& walk)
+{
+    setUpEdge(walk, walk.right, -1, 0, false);
+}
+
+void advanceLeftEdge(PolygonWalk& walk)
+{
+    setUpEdge(walk, walk.left, 1, 0, false);
+}
+
+void advanceLeftEdgeDepth(PolygonWalk& walk)
+{
+    setUpEdge(walk, walk.left, 1, leftEdgeDepth, true);
+}
+
+void advanceLeftEdgeTexture(PolygonWalk& walk)
+{
+    setUpEdge(walk, walk.left, 1, leftEdgeTexture, true);
+}
+
+void advanceLeftEdgeDual(PolygonWalk& walk)
+{
+    setUpEdge(walk, walk.left, 1, leftEdgeDual, true);
+}
+
+static void advanceEdge(PolygonWalk& walk, bool leftSide)
+{
+    if (!leftSide) {
+        advanceRightEdge(walk);
+        return;
+    }
+    switch (walk.leftKind) {
+    case leftEdgePlain: advanceLeftEdge(walk); break;
+    case leftEdgeDepth: advanceLeftEdgeDepth(walk); break;
+    case leftEdgeTexture: advanceLeftEdgeTexture(walk); break;
+    default: advanceLeftEdgeDual(walk); break;
+    }
+}
+
+// Advances one walker over edges that span no row until it has rows to draw;
+// false when it reaches the bottom corner first. Every step moves one corner
+// round the ring, so the bottom is reached within cornerCount steps.
+static bool findEdge(PolygonWalk& walk, bool leftSide)
+{
+    EdgeWalker& edge = leftSide ? walk.left : walk.right;
+    do {
+        if (edge.corner == walk.bottom) return false;
+        advanceEdge(walk, leftSide);
+    } while (edge.rowsLeft <= 0);
+    return true;
+}
+
+// Replaces camZ by 1/z and, as far as the left kind carries them, the
+// coordinates by the coordinates over z.
+static void prepareCorners(WorkVertex* corners, int32_t n, int32_t leftKind)
+{
+    if (leftKind == leftEdgePlain) return;
+    for (int32_t i = 0; i < n; ++i) {
+        WorkVertex& c = corners[i];
+        c.camZ = reciprocal(c.camZ);
+        if (leftKind >= leftEdgeTexture) {
+            c.texU = storeFloat(c.texU * c.camZ);
+            c.texV = storeFloat(c.texV * c.camZ);
+        }
+        if (leftKind == leftEdgeDual) {
+            c.reflU = storeFloat(c.reflU * c.camZ);
+            c.reflV = storeFloat(c.reflV * c.camZ);
+        }
+    }
+}
+
+// The x-gradients from the first three corners. False when they are collinear
+// on the screen (D = 0): such a polygon has no defined gradient and is skipped.
+static bool computeGradients(PolygonWalk& walk)
+{
+    const WorkVertex* p = walk.corners;
+    const double x0 = p[0].screenX, x1 = p[1].screenX, x2 = p[2].screenX;
+    const double y0 = p[0].screenY, y1 = p[1].screenY, y2 = p[2].screenY;
+    const double t1 = y1 - y2;
+    const double t2 = y0 - y2;
+    const double d = (x0 - x2) * t1 - (x1 - x2) * t2;
+    if (d == 0.0) return false;
+    // The flat filler divides by D; the fillers with maps multiply by 1/D.
+    const double inverse = 1.0 / d;
+    for (int a = 0; a < walk.leftKind; ++a) {
+        const double a0 = cornerValue(p[0], a), a1 = cornerValue(p[1], a), a2 = cornerValue(p[2], a);
+        const double numerator = (a0 - a2) * t1 - (a1 - a2) * t2;
+        walk.gradient[a] = walk.leftKind == leftEdgeDepth ? numerator / d : numerator * inverse;
+        walk.gradient16[a] = spanLengthF * walk.gradient[a];
+    }
+    return true;
+}
+
+// Moves one walker down `rows` rows at once (over whole edges, then along the
+// edge reached); false when the polygon ends on the way.
+static bool skipEdgeRows(PolygonWalk& walk, bool leftSide, int64_t rows)
+{
+    EdgeWalker& edge = leftSide ? walk.left : walk.right;
+    while (rows >= edge.rowsLeft) {
+        rows -= edge.rowsLeft;
+        if (!findEdge(walk, leftSide)) return false;
+    }
+    edge.rowsLeft -= static_cast<int32_t>(rows);
+    edge.x += static_cast<double>(rows) * edge.dxdy;
+    if (leftSide)
+        for (int a = 0; a < walk.leftKind; ++a) edge.value[a] += static_cast<double>(rows) * edge.step[a];
+    return true;
+}
+
+// Rows above the screen are stepped one by one like all others. Only a polygon
+// reaching more than this many rows above it (absurd corner values) jumps
+// straight to that row, so that the row loop stays bounded.
+constexpr int32_t maxRowsSteppedAbove = 1 << 20;
+
+bool beginPolygon(PolygonWalk& walk, const RenderFace& face, int32_t n, int32_t leftKind)
+{
+    const int32_t width = screenMode.width;
+    const int32_t height = screenMode.height;
+    if (n < 3 || n > 4 || FrameBuffer == nullptr || width <= 0 || height <= 0) return false;
+
+    walk.corners = workPolygon;
+    walk.cornerCount = n;
+    walk.leftKind = leftKind;
+    prepareCorners(walk.corners, n, leftKind);
+
+    const WorkVertex* c = walk.corners;
+    walk.top = 0;
+    walk.bottom = 0;
+    int32_t minX = c[0].screenXi, maxX = c[0].screenXi;
+    for (int32_t i = 1; i < n; ++i) {
+        if (c[i].screenYi < c[walk.top].screenYi) walk.top = i;
+        if (c[i].screenYi > c[walk.bottom].screenYi) walk.bottom = i;
+        if (c[i].screenXi < minX) minX = c[i].screenXi;
+        if (c[i].screenXi > maxX) maxX = c[i].screenXi;
+    }
+    const int32_t minY = c[walk.top].screenYi;
+    const int32_t maxY = c[walk.bottom].screenYi;
+    if (minX > width || maxX < 0 || minY > height || maxY < 0) return false;
+
+    walk.left.corner = walk.top;
+    walk.right.corner = walk.top;
+    if (!findEdge(walk, false) || !findEdge(walk, true)) return false;
+    if (leftKind != leftEdgePlain && !computeGradients(walk)) return false;
+
+    const bool depth = depthTesting();
+    const bool blend = face.transparency != 0;
+    walk.writeMode = depth ? (blend ? writeDepthBlend : writeDepth) : (blend ? writeBlend : writeOpaque);
+    walk.y = minY;
+    if (walk.y < -maxRowsSteppedAbove) {
+        const int64_t rows = static_cast<int64_t>(-maxRowsSteppedAbove) - walk.y;
+        if (!skipEdgeRows(walk, false, rows) || !skipEdgeRows(walk, true, rows)) return false;
+        walk.y = -maxRowsSteppedAbove;
+    }
+    return walk.y < height;
+}
+
+bool rowSpan(const PolygonWalk& walk, Span& span)
+{
+    const int32_t width = screenMode.width;
+    if (walk.y < 0) return false;
+    int32_t xl = truncSaturate(walk.left.x);
+    int32_t xr = truncSaturate(walk.right.x);
+    if (xr < 0 || xl >= width || xl == xr) return false;
+    if (xr >= width) xr = width;  // the pixel at xr is never drawn
+    if (xl < 0) xl = 0;
+    if (xr - xl <= 0) return false;  // left end right of the right end: a back face
+    span.x = xl;
+    span.count = xr - xl;
+    // Measured from the unclamped left x, so a span cut at 0 is extrapolated.
+    const double f = 1.0 - (walk.left.x - xl);
+    for (int a = 0; a < walk.leftKind; ++a) span.start[a] = walk.left.value[a] + f * walk.gradient[a];
+    return true;
+}
+
+// One row down for one walker: on along its edge, or on to the next edge with
+// rows. False at the bottom corner: the polygon is finished, and its bottom
+// row is deliberately never drawn.
+static bool stepEdge(PolygonWalk& walk, bool leftSide)
+{
+    EdgeWalker& edge = leftSide ? walk.left : walk.right;
+    if (--edge.rowsLeft > 0) {
+        edge.x += edge.dxdy;
+        if (leftSide)
+            for (int a = 0; a < walk.leftKind; ++a) edge.value[a] += edge.step[a];
+        return true;
+    }
+    return findEdge(walk, leftSide);
+}
+
+bool nextRow(PolygonWalk& walk)
+{
+    if (++walk.y >= screenMode.height) return false;
+    return stepEdge(walk, false) && stepEdge(walk, true);
+}
+
+// Fixed-point values of every carried slot from the over-z values.
+static void fixedValues(const PolygonWalk& walk, const double* overZ, int32_t* out)
+{
+    // 65536 z; a 1/z of 0 has no finite z and yields the out-of-range value.
+    const double z = overZ[attrInvZ] != 0.0 ? 65536.0 / overZ[attrInvZ] : std::numeric_limits<double>::infinity();
+    out[attrInvZ] = fixedFromDouble(z);
+    for (int a = 1; a < walk.leftKind; ++a) out[a] = fixedFromDouble(overZ[a] * z);
+}
+
+void beginRuns(const PolygonWalk& walk, const Span& span, SpanRuns& runs)
+{
+    for (int a = 0; a < walk.leftKind; ++a) runs.overZ[a] = span.start[a];
+    fixedValues(walk, runs.overZ, runs.to);
+    runs.x = span.x;
+    runs.length = 0;
+    runs.remaining = span.count;
+}
+
+bool nextRun(const PolygonWalk& walk, SpanRuns& runs)
+{
+    if (runs.remaining <= 0) return false;
+    runs.x += runs.length;
+    runs.length = runs.remaining < spanLength ? runs.remaining : spanLength;
+    runs.remaining -= runs.length;
+    // A shorter last run still takes its end values a full spanLength ahead.
+    for (int a = 0; a < walk.leftKind; ++a) {
+        runs.from[a] = runs.to[a];
+        runs.overZ[a] += walk.gradient16[a];
+    }
+    fixedValues(walk, runs.overZ, runs.to);
+    for (int a = 0; a < walk.leftKind; ++a) {
+        // Two's-complement difference, then an arithmetic shift.
+        const int32_t difference = static_cast<int32_t>(static_cast<uint32_t>(runs.to[a]) -
+                                                        static_cast<uint32_t>(runs.from[a]));
+        runs.delta[a] = difference >> spanShift;
+    }
+    return true;
+}
+
+void commitRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* scratch)
+{
+    uint32_t* frame = frameRow(walk) + runs.x;
+    const int32_t m = runs.length;
+    if (walk.writeMode == writeOpaque) return;  // written in place
+    if (walk.writeMode == writeBlend) {
+        for (int32_t k = 0; k < m; ++k) frame[k] = blendPixel(scratch[k], frame[k]);
+        return;
+    }
+    // Depth 65536 z per pixel, stepped as an unsigned 32-bit value and tested unsigned.
+    uint32_t* depth = depthRow(walk) + runs.x;
+    uint32_t d = static_cast<uint32_t>(runs.from[attrInvZ]);
+    const uint32_t dd = static_cast<uint32_t>(runs.delta[attrInvZ]);
+    if (walk.writeMode == writeDepth) {
+        for (int32_t k = 0; k < m; ++k, d += dd)
+            if (d < depth[k]) {
+                depth[k] = d;
+                frame[k] = scratch[k];
+            }
+        return;
+    }
+    for (int32_t k = 0; k < m; ++k, d += dd)
+        if (d < depth[k]) {
+            depth[k] = d;
+            frame[k] = blendPixel(scratch[k], frame[k]);
+        }
+}

@@ -1,0 +1,146 @@
+// Scan conversion shared by every span filler: the two edge walkers and their
+// set-up, the row loop with span clipping, the x-gradients, the 16-pixel
+// perspective runs, the depth test and the 50 % blend. Used only by the fillers
+// (render/fill_*); all state of one polygon lives in a PolygonWalk on its stack.
+#pragma once
+#include <cstdint>
+
+#include "app/frame.h"
+#include "render/render.h"
+#include "video/screen.h"
+
+// Attribute slots carried down the left edge and interpolated across a span.
+// After corner preparation slot 0 holds 1/z and the others a coordinate over z.
+constexpr int attrInvZ = 0;
+constexpr int attrU = 1;      // texU / z, texture column
+constexpr int attrV = 2;      // texV / z, texture row
+constexpr int attrReflU = 3;  // reflU / z, environment row
+constexpr int attrReflV = 4;  // reflV / z, environment column
+constexpr int maxAttributes = 5;
+
+// The left set-up routine a filler walks with. Each value is also the number
+// of attribute slots that routine carries (slots 0 .. value - 1).
+constexpr int32_t leftEdgePlain = 0;    // x only: advanceLeftEdge
+constexpr int32_t leftEdgeDepth = 1;    // x, 1/z: advanceLeftEdgeDepth
+constexpr int32_t leftEdgeTexture = 3;  // x, 1/z, u/z, v/z: advanceLeftEdgeTexture
+constexpr int32_t leftEdgeDual = 5;     // and reflU/z, reflV/z: advanceLeftEdgeDual
+
+// How a polygon's pixels reach the buffers; fixed per polygon.
+constexpr uint8_t writeOpaque = 0;      // the pixel value as it is
+constexpr uint8_t writeBlend = 1;       // 50 % blend with the frame buffer
+constexpr uint8_t writeDepth = 2;       // as writeOpaque, behind the depth test
+constexpr uint8_t writeDepthBlend = 3;  // as writeBlend, behind the depth test
+
+struct EdgeWalker {
+    int32_t corner;               // index into the corner ring
+    int32_t rowsLeft;             // rows still to draw on the current edge
+    double x;                     // the edge's x on the current row
+    double dxdy;                  // x step per row
+    double value[maxAttributes];  // left walker only: attributes on the current row
+    double step[maxAttributes];   // and their steps per row
+};
+
+struct PolygonWalk {
+    WorkVertex* corners;  // the working polygon, already prepared (1/z, c/z)
+    int32_t cornerCount;  // 3 or 4
+    int32_t leftKind;     // leftEdgePlain .. leftEdgeDual
+    int32_t top, bottom;  // corner indices
+    EdgeWalker left;      // moves forward through the ring
+    EdgeWalker right;     // moves backward
+    double gradient[maxAttributes];    // d(attribute)/dx across the polygon
+    double gradient16[maxAttributes];  // spanLength times that
+    int32_t y;                         // the row being drawn
+    uint8_t writeMode;
+};
+
+// The clipped span of the current row.
+struct Span {
+    int32_t x;                    // first pixel
+    int32_t count;                // pixels x .. x + count - 1, at least 1
+    double start[maxAttributes];  // attributes at pixel x
+};
+
+// The perspective runs of one span: exact values every spanLength pixels and
+// linear steps in between. Fixed-point values per slot: slot 0 the depth
+// 65536 z, the others 16.16 texel coordinates (texel times 65536).
+struct SpanRuns {
+    double overZ[maxAttributes];   // over-z values at the end of the current run
+    int32_t from[maxAttributes];   // fixed-point values at the run's first pixel
+    int32_t to[maxAttributes];     // at the first pixel after the run
+    int32_t delta[maxAttributes];  // per-pixel steps: (to - from) >> spanShift
+    int32_t x;                     // the run's first pixel
+    int32_t length;                // its pixel count, 1 .. spanLength
+    int32_t remaining;             // pixels of the span after this run
+};
+
+// Truncation toward zero into a 32-bit fixed-point value or depth. Anything
+// outside the 32-bit range, and not-a-number, gives 0x80000000 (the integer
+// an x87 store yields there), so a depth of 2^31 or more becomes 2^31.
+inline int32_t fixedFromDouble(double v)
+{
+    if (v > -2147483648.0 && v < 2147483648.0) return static_cast<int32_t>(v);
+    return INT32_MIN;
+}
+
+// Truncation toward zero for span ends and screen rows: saturates at the
+// 32-bit limits, so an edge far off screen stays on its own side; not-a-number
+// counts as far left.
+inline int32_t truncSaturate(double v)
+{
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v > -2147483648.0) return static_cast<int32_t>(v);
+    return INT32_MIN;
+}
+
+// 50 % transparency: each channel of both pixels halved (its lowest bit
+// dropped) and summed; the top byte becomes 0.
+inline uint32_t blendPixel(uint32_t p, uint32_t f)
+{
+    return ((p & 0x00FEFEFEu) >> 1) + ((f & 0x00FEFEFEu) >> 1);
+}
+
+// Edge set-up routines: move one walker to its next corner and prepare the new
+// edge. The right walker moves backward through the ring, the left forward.
+void advanceRightEdge(PolygonWalk& walk);
+void advanceLeftEdge(PolygonWalk& walk);
+void advanceLeftEdgeDepth(PolygonWalk& walk);
+void advanceLeftEdgeTexture(PolygonWalk& walk);
+void advanceLeftEdgeDual(PolygonWalk& walk);
+
+// True when the fillers test and write DepthBuffer.
+bool depthTesting();
+
+// Prepares workPolygon[0 .. n - 1] for `leftKind` (1/z and coordinates over z),
+// finds top and bottom, starts both walkers and computes the x-gradients.
+// False when the polygon draws nothing: fewer than 3 or more than 4 corners,
+// no frame buffer, off screen, no rows, or collinear first three corners on a
+// filler that interpolates. On true, walk.y is the first row, below height.
+bool beginPolygon(PolygonWalk& walk, const RenderFace& face, int32_t n, int32_t leftKind);
+// The clipped span of row walk.y; false when the row draws nothing.
+bool rowSpan(const PolygonWalk& walk, Span& span);
+// Moves both walkers down one row; false when the polygon is finished.
+bool nextRow(PolygonWalk& walk);
+
+// Frame and depth buffer rows of walk.y.
+inline uint32_t* frameRow(const PolygonWalk& walk)
+{
+    return FrameBuffer + static_cast<size_t>(walk.y) * static_cast<size_t>(screenMode.width);
+}
+inline uint32_t* depthRow(const PolygonWalk& walk)
+{
+    return DepthBuffer + static_cast<size_t>(walk.y) * static_cast<size_t>(screenMode.width);
+}
+
+// Starting fixed-point values at span.x; then each nextRun sets up the next
+// run (false when the span is done).
+void beginRuns(const PolygonWalk& walk, const Span& span, SpanRuns& runs);
+bool nextRun(const PolygonWalk& walk, SpanRuns& runs);
+
+// Where a filler puts the pixel values of the current run: straight into the
+// frame buffer for opaque polygons without depth test, else into `scratch`
+// (spanLength values), which commitRun then blends and depth-tests into place.
+inline uint32_t* runOutput(const PolygonWalk& walk, const SpanRuns& runs, uint32_t* scratch)
+{
+    return walk.writeMode == writeOpaque ? frameRow(walk) + runs.x : scratch;
+}
+void commitRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* scratch);

@@ -1,7 +1,0 @@
-#include "render/fill.h"
-
-void fillFlat(const RenderFace&, int32_t) {}
-void fillTexture(const RenderFace&, int32_t, const MapImage*) {}
-void fillTextureEnvironment(const RenderFace&, int32_t, const MapImage*, const MapImage*) {}
-void fillColourEnvironment(const RenderFace&, int32_t, const MapImage*) {}
-void fillBumpEnvironment(const RenderFace&, int32_t, const MapImage*, const MapImage*, const MapImage*) {}

@@ -1,0 +1,152 @@
+// The environment fillers: half of an environment texel (a reflection map or
+// the light table) added with per-channel saturation to a base colour, the
+// texel of a texture or the face's colour, optionally at bump-displaced
+// environment coordinates. Per pixel both coordinate pairs advance packed.
+#include "render/edge.h"
+#include "render/fill.h"
+
+// A packed coordinate pair: two 8.8 values in one word, the row in the upper
+// half and the column in the lower; each half is bits 8-23 of its 16.16 value.
+// A step is added to a pair in one 32-bit addition, so a carry out of the
+// column half passes into the row half; that carry is deliberate.
+static uint32_t packPair(int32_t row, int32_t column)
+{
+    return (((static_cast<uint32_t>(row) >> 8) & 0xFFFFu) << 16) | ((static_cast<uint32_t>(column) >> 8) & 0xFFFFu);
+}
+
+// The texel a pair addresses: row = bits 24-31, column = bits 8-15.
+static inline uint32_t pairIndex(uint32_t pair)
+{
+    return ((pair >> 16) & 0xFF00u) | ((pair >> 8) & 0xFFu);
+}
+
+// A plus half of E, each colour byte the smaller of 255 and the sum; the top
+// byte is A's. Halves are below 128, so the low seven bits of each byte of A
+// add to them without a carry between bytes; the top bit of each byte of A
+// then decides the overflow.
+static inline uint32_t addHalfSaturate(uint32_t a, uint32_t e)
+{
+    const uint32_t half = (e & 0x00FEFEFEu) >> 1;
+    const uint32_t top = a & 0x00808080u;
+    const uint32_t sum = (a & 0x007F7F7Fu) + half;
+    const uint32_t over = sum & top;  // bit 7 of each byte whose sum passed 255
+    return (a & 0xFF000000u) | (sum ^ top) | ((over << 1) - (over >> 7));
+}
+
+static void textureEnvironmentRun(uint32_t* out, const uint32_t* texture, const uint32_t* environment,
+                                  uint32_t p, uint32_t ps, uint32_t q, uint32_t qs, int32_t m)
+{
+    for (int32_t k = 0; k < m; ++k) {
+        out[k] = addHalfSaturate(texture[pairIndex(p)], environment[pairIndex(q)]);
+        p += ps;
+        q += qs;
+    }
+}
+
+static void colourEnvironmentRun(uint32_t* out, uint32_t colour, const uint32_t* environment, uint32_t p,
+                                 uint32_t ps, int32_t m)
+{
+    for (int32_t k = 0; k < m; ++k) {
+        out[k] = addHalfSaturate(colour, environment[pairIndex(p)]);
+        p += ps;
+    }
+}
+
+// The bump texel at the texture's index holds the horizontal height difference
+// in its lowest byte and the vertical one in its second; each is subtracted
+// from its environment coordinate modulo 256 (so 255 moves one texel on).
+static void bumpEnvironmentRun(uint32_t* out, const uint32_t* texture, const uint32_t* environment,
+                               const uint32_t* bump, uint32_t p, uint32_t ps, uint32_t q, uint32_t qs, int32_t m)
+{
+    for (int32_t k = 0; k < m; ++k) {
+        const uint32_t i = pairIndex(p);
+        const uint32_t b = bump[i];
+        const uint32_t column = ((q >> 8) - b) & 0xFFu;
+        const uint32_t row = ((q >> 24) - (b >> 8)) & 0xFFu;
+        out[k] = addHalfSaturate(texture[i], environment[(row << 8) | column]);
+        p += ps;
+        q += qs;
+    }
+}
+
+// Texture pair and its step: row from v, column from u.
+static uint32_t texturePair(const SpanRuns& runs)
+{
+    return packPair(runs.from[attrV], runs.from[attrU]);
+}
+static uint32_t textureStep(const SpanRuns& runs)
+{
+    return packPair(runs.delta[attrV], runs.delta[attrU]);
+}
+// Environment pair and its step: row from reflU, column from reflV.
+static uint32_t environmentPair(const SpanRuns& runs)
+{
+    return packPair(runs.from[attrReflU], runs.from[attrReflV]);
+}
+static uint32_t environmentStep(const SpanRuns& runs)
+{
+    return packPair(runs.delta[attrReflU], runs.delta[attrReflV]);
+}
+
+void fillTextureEnvironment(const RenderFace& face, int32_t n, const MapImage* texture,
+                            const MapImage* environment)
+{
+    if (texture == nullptr || environment == nullptr) return;
+    PolygonWalk walk;
+    if (!beginPolygon(walk, face, n, leftEdgeDual)) return;
+    uint32_t scratch[spanLength];
+    do {
+        Span span;
+        if (!rowSpan(walk, span)) continue;
+        SpanRuns runs;
+        beginRuns(walk, span, runs);
+        while (nextRun(walk, runs)) {
+            textureEnvironmentRun(runOutput(walk, runs, scratch), texture->pixels, environment->pixels,
+                                  texturePair(runs), textureStep(runs), environmentPair(runs),
+                                  environmentStep(runs), runs.length);
+            commitRun(walk, runs, scratch);
+        }
+    } while (nextRow(walk));
+}
+
+// The dispatcher has put the reflection coordinates into texU and texV, so the
+// texture pair addresses the environment.
+void fillColourEnvironment(const RenderFace& face, int32_t n, const MapImage* environment)
+{
+    if (environment == nullptr) return;
+    PolygonWalk walk;
+    if (!beginPolygon(walk, face, n, leftEdgeTexture)) return;
+    uint32_t scratch[spanLength];
+    do {
+        Span span;
+        if (!rowSpan(walk, span)) continue;
+        SpanRuns runs;
+        beginRuns(walk, span, runs);
+        while (nextRun(walk, runs)) {
+            colourEnvironmentRun(runOutput(walk, runs, scratch), face.colour, environment->pixels,
+                                 texturePair(runs), textureStep(runs), runs.length);
+            commitRun(walk, runs, scratch);
+        }
+    } while (nextRow(walk));
+}
+
+void fillBumpEnvironment(const RenderFace& face, int32_t n, const MapImage* texture, const MapImage* environment,
+                         const MapImage* bump)
+{
+    if (texture == nullptr || environment == nullptr || bump == nullptr) return;
+    PolygonWalk walk;
+    if (!beginPolygon(walk, face, n, leftEdgeDual)) return;
+    uint32_t scratch[spanLength];
+    do {
+        Span span;
+        if (!rowSpan(walk, span)) continue;
+        SpanRuns runs;
+        beginRuns(walk, span, runs);
+        while (nextRun(walk, runs)) {
+            bumpEnvironmentRun(runOutput(walk, runs, scratch), texture->pixels, environment->pixels,
+                               bump->pixels, texturePair(runs), textureStep(runs), environmentPair(runs),
+                               environmentStep(runs), runs.length);
+            commitRun(walk, runs, scratch);
+        }
+    } while (nextRow(walk));
+}

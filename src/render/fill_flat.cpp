@@ -1,0 +1,37 @@
+// The flat colour filler: every pixel of the polygon gets the face's colour, or
+// its 50 % blend with the frame buffer; with the depth buffer it interpolates
+// 1/z along the edges and depth across the spans.
+#include <algorithm>
+
+#include "render/edge.h"
+#include "render/fill.h"
+
+// Without depth buffer a span is one colour fill, or one blend pass.
+static void fillColourSpan(const PolygonWalk& walk, const Span& span, uint32_t colour)
+{
+    uint32_t* frame = frameRow(walk) + span.x;
+    if (walk.writeMode == writeOpaque) {
+        std::fill_n(frame, span.count, colour);
+        return;
+    }
+    for (int32_t k = 0; k < span.count; ++k) frame[k] = blendPixel(colour, frame[k]);
+}
+
+void fillFlat(const RenderFace& face, int32_t n)
+{
+    PolygonWalk walk;
+    if (!beginPolygon(walk, face, n, depthTesting() ? leftEdgeDepth : leftEdgePlain)) return;
+    uint32_t colours[spanLength];
+    std::fill_n(colours, spanLength, face.colour);
+    do {
+        Span span;
+        if (!rowSpan(walk, span)) continue;
+        if (walk.leftKind == leftEdgePlain) {
+            fillColourSpan(walk, span, face.colour);
+            continue;
+        }
+        SpanRuns runs;
+        beginRuns(walk, span, runs);
+        while (nextRun(walk, runs)) commitRun(walk, runs, colours);
+    } while (nextRow(walk));
+}

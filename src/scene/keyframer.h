@@ -1,0 +1,34 @@
+// The handlers of the keyframer chunks: the frame range, one KeyframeNode per Track Obj.
+// Name chunk and the node's key tracks. They fill nodes and the eight track tables
+// (scene.h) and make instance copies in objects; the chunk walker calls them through the
+// chunk table, and math/evaluate reads what they fill.
+//
+// Contract (see scene/chunks.h): each is called as handler(stream, chunkEnd) with the
+// stream just after the chunk header; the walker seeks to chunkEnd afterwards, whatever
+// the handler read. They read through the readers of scene/stream.h (readU16, readU32,
+// readF32, skipBytes, takeBytes; each returns false once the file has run out) and
+// readName into nameBuffer, and decide by containerId (the node chunk 0xB001 to 0xB007
+// that holds them). Key counts are cut to what bytesBefore(stream, chunkEnd) can hold
+// (a key is at least 6 bytes) before the key array is allocated with allocateOrExit.
+// nodeCount is -1 until the first node; objectCount and cameraCount index the last
+// records read. A track's `first` must stay the start of its key array: releaseScene
+// (scene/reader.h) frees the keys through it.
+#pragma once
+#include <cstddef>
+
+#include "scene/stream.h"
+
+void readFrames(SceneStream& stream, size_t chunkEnd);        // 0xB008
+void readNodeName(SceneStream& stream, size_t chunkEnd);      // 0xB010
+void readPivot(SceneStream& stream, size_t chunkEnd);         // 0xB013
+void readPositionKeys(SceneStream& stream, size_t chunkEnd);  // 0xB020
+void readRotationKeys(SceneStream& stream, size_t chunkEnd);  // 0xB021
+void readScaleKeys(SceneStream& stream, size_t chunkEnd);     // 0xB022
+void readFovKeys(SceneStream& stream, size_t chunkEnd);       // 0xB023
+void readRollKeys(SceneStream& stream, size_t chunkEnd);      // 0xB024
+void readMorphKeys(SceneStream& stream, size_t chunkEnd);     // 0xB026
+void readHideKeys(SceneStream& stream, size_t chunkEnd);      // 0xB029
+
+// Clears the keyframer handlers' own state for a new file; the loader calls it before
+// every walk.
+void resetKeyframerReader();

@@ -1,0 +1,281 @@
+// The mesh chunks: Object Block, vertex, face, face material and mapping lists and the
+// local frame, read into MeshObject records; and the current object the other handlers use.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/memory.h"
+#include "math/vecmath.h"
+#include "scene/chunks.h"
+#include "scene/handlers.h"
+
+// The record an Object Block uses when the object table is full. A light or camera in it
+// is read as usual; a mesh is dropped when the block ends.
+static MeshObject spareObject;
+static bool spareInUse;
+static bool objectsFullReported;
+
+// Where each face of the face list being walked went: its index in `faces`, or noFace when
+// a corner was out of range and the face was dropped. Valid for `keptFaceObject` while the
+// list's sub-chunks (the Face material chunks) are walked.
+constexpr uint16_t noFace = 0xFFFF;
+static uint16_t keptFace[65535];
+static uint32_t keptFaceListed;
+static MeshObject* keptFaceObject;
+
+void skipChunk(SceneStream&, size_t) {}
+
+MeshObject* currentObject()
+{
+    if (spareInUse)
+        return &spareObject;
+    return objectCount >= 0 ? objects[objectCount] : nullptr;
+}
+
+// Whole entries of `entrySize` bytes that a list announcing `count` really holds before
+// its chunk end (or the file's end).
+static uint32_t wholeEntries(uint32_t count, const SceneStream& stream, size_t chunkEnd,
+                             size_t entrySize)
+{
+    size_t there = bytesBefore(stream, chunkEnd) / entrySize;
+    return count < there ? count : uint32_t(there);
+}
+
+static void releaseFaces(MeshObject& object)
+{
+    totalFaces -= object.faceCount;
+    std::free(object.faces);
+    std::free(object.faceNormals);
+    std::free(object.faceMaterials);
+    object.faces = nullptr;
+    object.faceNormals = nullptr;
+    object.faceMaterials = nullptr;
+    object.faceCount = 0;
+}
+
+static void releaseVertices(MeshObject& object)
+{
+    totalVertices -= object.vertexCount;
+    std::free(object.vertices);
+    object.vertices = nullptr;
+    object.vertexCount = 0;
+}
+
+// Blocks from allocateOrExit are plain heap blocks.
+void freeMeshObject(MeshObject* object)
+{
+    std::free(object->vertices);
+    std::free(object->faces);
+    std::free(object->faceNormals);
+    std::free(object->faceMaterials);
+    std::free(object);
+}
+
+// The spare record leaves: its mesh was never part of the scene, so its counts come back
+// out of the totals.
+static void dropSpareObject()
+{
+    releaseFaces(spareObject);
+    releaseVertices(spareObject);
+    spareInUse = false;
+}
+
+void leaveObjectTable(bool release)
+{
+    if (spareInUse) {
+        dropSpareObject();
+        return;
+    }
+    if (objectCount < 0)
+        return;
+    if (release) {
+        freeMeshObject(objects[objectCount]);
+        objects[objectCount] = nullptr;
+    }
+    --objectCount;
+}
+
+void resetObjectState()
+{
+    if (spareInUse)
+        dropSpareObject();
+    objectsFullReported = false;
+    keptFaceObject = nullptr;
+}
+
+void readObjectBlock(SceneStream& stream, size_t chunkEnd)
+{
+    // An Object Block nested in one that holds the spare record is skipped whole.
+    if (spareInUse)
+        return;
+    MeshObject* object;
+    uint32_t number;
+    if (objectCount + 1 < maxObjects) {
+        object = static_cast<MeshObject*>(allocateOrExit(sizeof(MeshObject)));
+        objects[++objectCount] = object;
+        number = uint32_t(objectCount);
+    } else {
+        object = &spareObject;
+        spareInUse = true;
+        number = maxObjects;
+    }
+    std::memset(object, 0, sizeof *object);
+    object->role = rolePlain;  // claimed 0, no counts, no arrays
+    // No node may ever drive the object; the identity leaves its local frame in place.
+    mat_identity(object->transform);
+    readName(stream, object->name, objectNameSize);
+    std::printf("Reading Object Block(%u) %s\n", number, object->name);
+
+    walkChunks(stream, chunkEnd);
+
+    if (spareInUse) {
+        dropSpareObject();
+        if (!objectsFullReported)
+            std::printf("Object table full (%d objects): the rest are dropped\n", maxObjects);
+        objectsFullReported = true;
+    }
+}
+
+void readVertexList(SceneStream& stream, size_t chunkEnd)
+{
+    MeshObject* object = currentObject();
+    uint16_t count;
+    if (!object || !readU16(stream, count))
+        return;
+    uint32_t n = wholeEntries(count, stream, chunkEnd, 12);
+    // A second list replaces the first; faces read so far pointed into the old vertices.
+    releaseFaces(*object);
+    releaseVertices(*object);
+    if (n == 0)
+        return;
+
+    MeshVertex* vertices = static_cast<MeshVertex*>(allocateOrExit(n * sizeof(MeshVertex)));
+    std::memset(vertices, 0, n * sizeof(MeshVertex));
+    const uint8_t* p = takeBytes(stream, size_t(n) * 12);
+    // File (x, y, z) becomes engine (x, z, y).
+    for (uint32_t i = 0; i < n; ++i, p += 12) {
+        vertices[i].localX = loadF32(p);
+        vertices[i].localY = loadF32(p + 8);
+        vertices[i].localZ = loadF32(p + 4);
+    }
+    object->vertices = vertices;
+    object->vertexCount = n;
+    totalVertices += n;
+}
+
+void readFaceList(SceneStream& stream, size_t chunkEnd)
+{
+    MeshObject* object = currentObject();
+    uint16_t count;
+    if (!object || !readU16(stream, count))
+        return;
+    uint32_t n = wholeEntries(count, stream, chunkEnd, 8);
+    releaseFaces(*object);
+
+    if (n > 0) {
+        object->faces = static_cast<MeshFace*>(allocateOrExit(n * sizeof(MeshFace)));
+        object->faceNormals =
+            static_cast<double(*)[3]>(allocateOrExit(n * sizeof(object->faceNormals[0])));
+        object->faceMaterials = static_cast<int16_t*>(allocateOrExit(n * sizeof(int16_t)));
+        std::memset(object->faceNormals, 0, n * sizeof(object->faceNormals[0]));
+    }
+    // Corners name vertices of this object; a face with a corner out of range is dropped.
+    const uint8_t* p = takeBytes(stream, size_t(n) * 8);
+    MeshVertex* vertices = object->vertices;
+    uint32_t vertexCount = object->vertexCount;
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < n; ++i, p += 8) {
+        uint16_t a = loadU16(p), b = loadU16(p + 2), c = loadU16(p + 4);  // flags word dropped
+        if (a >= vertexCount || b >= vertexCount || c >= vertexCount) {
+            keptFace[i] = noFace;
+            continue;
+        }
+        object->faces[kept] = MeshFace{vertices + a, vertices + b, vertices + c};
+        object->faceMaterials[kept] = -1;
+        keptFace[i] = uint16_t(kept++);
+    }
+    object->faceCount = kept;
+    totalFaces += kept;
+
+    keptFaceObject = object;
+    keptFaceListed = n;
+    walkChunks(stream, chunkEnd);
+    keptFaceObject = nullptr;
+}
+
+// The material of that name read so far; the highest index wins, -1 for none.
+static int16_t findMaterial(const char* name)
+{
+    for (int32_t i = materialCount; i >= 0; --i)
+        if (std::strcmp(materials[i].name, name) == 0)
+            return int16_t(i);
+    return -1;
+}
+
+void readFaceMaterial(SceneStream& stream, size_t chunkEnd)
+{
+    readName(stream, nameBuffer, nameBufferSize);
+    int16_t material = findMaterial(nameBuffer);
+    MeshObject* object = currentObject();
+    uint16_t count;
+    if (!readU16(stream, count) || !object)
+        return;
+    uint32_t m = wholeEntries(count, stream, chunkEnd, 2);
+    const uint8_t* p = takeBytes(stream, size_t(m) * 2);
+    // Inside its face list a face index is a file index and goes through keptFace;
+    // anywhere else it indexes `faces` directly. Indices out of range are ignored.
+    bool remap = keptFaceObject == object;
+    for (uint32_t i = 0; i < m; ++i, p += 2) {
+        uint32_t face = loadU16(p);
+        if (remap)
+            face = face < keptFaceListed ? keptFace[face] : noFace;
+        if (face < object->faceCount)
+            object->faceMaterials[face] = material;
+    }
+}
+
+void readMappingList(SceneStream& stream, size_t chunkEnd)
+{
+    MeshObject* object = currentObject();
+    uint16_t count;
+    if (!object || !readU16(stream, count))
+        return;
+    // Entries past the vertex count have no vertex and are ignored.
+    uint32_t n = wholeEntries(count, stream, chunkEnd, 8);
+    if (n > object->vertexCount)
+        n = object->vertexCount;
+    const uint8_t* p = takeBytes(stream, size_t(n) * 8);
+    for (uint32_t i = 0; i < n; ++i, p += 8) {
+        // Texels of a 256 x 256 map; no wrapping or clamping here.
+        object->vertices[i].texU = float(loadF32(p) * 255.0);
+        object->vertices[i].texV = float(loadF32(p + 4) * 255.0);
+    }
+}
+
+// Rewrites the world positions of the vertex list as coordinates in the object's local
+// frame: the origin subtracted in engine axes, then each axis divided by its squared length.
+void readMatrix(SceneStream& stream, size_t)
+{
+    MeshObject* object = currentObject();
+    const uint8_t* p = takeBytes(stream, 48);
+    if (!object || !p)
+        return;
+    Matrix34 frame;
+    mat_identity(frame);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            frame.m[row][column] = loadF32(p + 12 * row + 4 * column);
+    float ox = loadF32(p + 36), oy = loadF32(p + 40), oz = loadF32(p + 44);
+    mat_swap_yz(frame);
+    // A zero-length axis makes the frame the identity; the result code is not needed.
+    mat_invert_axes(frame, frame);
+
+    for (uint32_t i = 0; i < object->vertexCount; ++i) {
+        MeshVertex& v = object->vertices[i];
+        Vec3d point{v.localX - ox, v.localY - oz, v.localZ - oy};
+        mat_transform_point(frame, point, point);
+        v.localX = point.x;
+        v.localY = point.y;
+        v.localZ = point.z;
+    }
+}

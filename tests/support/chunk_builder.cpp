@@ -1,0 +1,99 @@
+#include "support/chunk_builder.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
+
+Bytes u8(uint8_t value)
+{
+    return Bytes{value};
+}
+
+Bytes u16(uint16_t value)
+{
+    return Bytes{uint8_t(value), uint8_t(value >> 8)};
+}
+
+Bytes u32(uint32_t value)
+{
+    return Bytes{uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+}
+
+Bytes f32(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return u32(bits);
+}
+
+Bytes u16s(std::initializer_list<uint16_t> values)
+{
+    Bytes out;
+    for (uint16_t v : values) {
+        Bytes b = u16(v);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+Bytes f32s(std::initializer_list<float> values)
+{
+    Bytes out;
+    for (float v : values) {
+        Bytes b = f32(v);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+Bytes cstr(const std::string& text)
+{
+    Bytes out(text.begin(), text.end());
+    out.push_back(0);
+    return out;
+}
+
+Bytes raw(std::initializer_list<uint8_t> bytes)
+{
+    return Bytes(bytes);
+}
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+Bytes chunkWithLength(uint16_t id, uint32_t length, std::initializer_list<Bytes> parts)
+{
+    return cat({u16(id), u32(length), cat(parts)});
+}
+
+Bytes chunk(uint16_t id, std::initializer_list<Bytes> parts)
+{
+    Bytes contents = cat(parts);
+    return chunkWithLength(id, uint32_t(contents.size() + 6), {contents});
+}
+
+Bytes prefix(const Bytes& bytes, size_t size)
+{
+    return Bytes(bytes.begin(), bytes.begin() + (size < bytes.size() ? size : bytes.size()));
+}
+
+std::string writeTempFile(const Bytes& bytes, const std::string& name)
+{
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("vorantix-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / name).string();
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    return path;
+}

@@ -1,0 +1,37 @@
+// Writes .3ds bytes from a readable tree, so a test shows the file it feeds:
+//   chunk(0x4D4D, {chunk(0x3D3D, {chunk(0x4000, {cstr("box"), chunk(0x4100, {...})})})})
+// Every piece is a byte vector; chunk() puts the 6-byte header (id, length counting the
+// header and contents) in front of its parts. Shared by every test suite and fuzz seed.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// Little-endian fields.
+Bytes u8(uint8_t value);
+Bytes u16(uint16_t value);
+Bytes u32(uint32_t value);
+Bytes f32(float value);
+// Runs of fields, e.g. f32s({0, 0, 0, 1, 0, 0}) for two vertices.
+Bytes u16s(std::initializer_list<uint16_t> values);
+Bytes f32s(std::initializer_list<float> values);
+// The characters and a terminating NUL.
+Bytes cstr(const std::string& text);
+// Bytes as given, e.g. raw({'M', 'M'}).
+Bytes raw(std::initializer_list<uint8_t> bytes);
+// The parts one after another.
+Bytes cat(std::initializer_list<Bytes> parts);
+
+// A chunk: header with the true length, then the parts.
+Bytes chunk(uint16_t id, std::initializer_list<Bytes> parts = {});
+// A chunk whose header claims `length` whatever the parts hold.
+Bytes chunkWithLength(uint16_t id, uint32_t length, std::initializer_list<Bytes> parts = {});
+
+// The first `size` bytes (all of them when size is larger).
+Bytes prefix(const Bytes& bytes, size_t size);
+
+// Writes the bytes to a fresh file under the system's temporary folder; returns its path.
+std::string writeTempFile(const Bytes& bytes, const std::string& name);
