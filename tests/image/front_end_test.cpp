@@ -3,6 +3,8 @@
 // scene's directory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstring>
 #include <string>
@@ -146,6 +148,9 @@ TEST(MapFrontEnd, SearchOrder)
     writeFile(dir / "scene/beside.bmp", bmpOf(0x000008));
     writeFile(dir / "second/folder.bmp", bmpOf(0x000009));
     std::filesystem::create_directories(dir / "first/folder.bmp");
+    // A pipe of the map's name is passed over, not waited on.
+    writeFile(dir / "second/pipe.bmp", bmpOf(0x00000A));
+    ASSERT_EQ(mkfifo((dir / "first/pipe.bmp").c_str(), 0600), 0);
     ScopedDirectory inside(dir / "cwd");
     addSearchDirectory(dir / "first");
     // Written the DOS way: backslashes, a trailing separator, another letter case.
@@ -163,6 +168,7 @@ TEST(MapFrontEnd, SearchOrder)
     const Case cases[] = {
         {"incwd.bmp", 1, 0x000001}, {"both.bmp", 1, 0x000003},   {"only2.bmp", 1, 0x000005},
         {"and-scene.bmp", 1, 0x000006}, {"beside.bmp", 1, 0x000008}, {"folder.bmp", 1, 0x000009},
+        {"pipe.bmp", 1, 0x00000A},
         {"nowhere.bmp", 0, 0},
     };
     for (const Case& c : cases) {
