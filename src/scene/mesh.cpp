@@ -97,8 +97,7 @@ void leaveObjectTable(bool release)
 
 void resetObjectState()
 {
-    if (spareInUse)
-        dropSpareObject();
+    spareInUse = false;  // every Object Block gives the spare record back when it ends
     objectsFullReported = false;
     keptFaceObject = nullptr;
 }
