@@ -1,10 +1,406 @@
-// vorantix-render: the headless, scriptable renderer.
+// vorantix-render: the headless, scriptable renderer. It runs the player's
+// start-up without the menus, the window and the input handlers, then for each
+// requested animation frame the same frame steps and presentation, and writes
+// what the display would show as a PNG.
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "app/frame.h"
+#include "app/input.h"
+#include "app/loop.h"
+#include "app/maps.h"
+#include "app/memory.h"
+#include "app/snapshot.h"
+#include "math/evaluate.h"
+#include "render/faces.h"
+#include "render/render.h"
 #include "scene/reader.h"
+#include "scene/scene.h"
+#include "video/present.h"
+#include "video/screen.h"
+
+namespace {
+
+const char usage[] =
+    "usage: vorantix-render SCENE.3ds [options]\n"
+    "\n"
+    "Renders frames of a .3ds scene without a window and writes them as PNG files.\n"
+    "\n"
+    "  --size WxH              display size in pixels (default 640x480)\n"
+    "  --bits 15|16|24|32      display pixel format (default 32)\n"
+    "  --mode plain|materials|chrome|lit\n"
+    "                          render mode, as F1 to F4 in the player (default materials)\n"
+    "  --camera user|N         the free user camera (default) or scene camera N, from 0\n"
+    "  --eye X,Y,Z             user camera position (default 0,0,-420)\n"
+    "  --angles PITCH,YAW,ROLL user camera angles in whole degrees (default 0,0,0)\n"
+    "  --two-sided             draw back faces too\n"
+    "  --zbuffer               use the depth buffer\n"
+    "  --frames A[:B[:STEP]]   animation frames A to B (inclusive) in steps of STEP;\n"
+    "                          fractions allowed, A >= 0 (default 0, STEP 1)\n"
+    "  --out PATTERN.png       write each frame; PATTERN may hold one %d or %0Nd, which\n"
+    "                          receives the frame number (the frame's position in the\n"
+    "                          sequence, from 0, when the frames are not whole numbers)\n"
+    "                          and is needed when more than one frame is rendered\n"
+    "  --stats                 print the player's exit statistics after the frames\n"
+    "  --bench                 render the frames repeatedly and print frames per second\n"
+    "  --help                  print this text\n"
+    "\n"
+    "The PNG holds the display's pixels widened back to 8 bits a channel: a 5-bit\n"
+    "value v becomes v << 3 | v >> 2 and the 6-bit green of the 16-bit format g\n"
+    "becomes g << 2 | g >> 4; 24- and 32-bit pixels are written unchanged.\n"
+    "Without --out nothing is written.\n";
+
+struct Options {
+    const char* scene = nullptr;
+    int32_t width = 640;
+    int32_t height = 480;
+    int32_t bits = 32;
+    int32_t mode = renderModeMaterials;
+    int32_t camera = -1;
+    float eye[3] = {0.0f, 0.0f, -420.0f};
+    int32_t angles[3] = {0, 0, 0};
+    int32_t twoSided = 0;
+    int32_t zBuffer = 0;
+    double firstFrame = 0.0;
+    double lastFrame = 0.0;
+    double frameStep = 1.0;
+    const char* out = nullptr;
+    bool stats = false;
+    bool bench = false;
+};
+
+[[noreturn]] void fail(const char* message, const char* detail)
+{
+    std::fprintf(stderr, "vorantix-render: %s%s%s\n", message, detail ? ": " : "", detail ? detail : "");
+    std::exit(2);
+}
+
+// Whole number in [low, high], the whole text used.
+bool parseInt(const char* text, long low, long high, int32_t& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end || errno || v < low || v > high) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+// Finite number, the whole text used.
+bool parseNumber(const char* text, double& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end || errno || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+// Splits `text` at `separator` into at most `max` fields (copied into
+// `storage`); returns the number of fields.
+int splitFields(const char* text, char separator, char* storage, size_t storageSize, char** fields, int max)
+{
+    const size_t length = std::strlen(text);
+    if (length + 1 > storageSize) return 0;
+    std::memcpy(storage, text, length + 1);
+    int count = 0;
+    char* p = storage;
+    for (;;) {
+        if (count == max) return max + 1;
+        fields[count++] = p;
+        char* next = std::strchr(p, separator);
+        if (!next) return count;
+        *next = '\0';
+        p = next + 1;
+    }
+}
+
+void parseSize(const char* text, Options& o)
+{
+    char storage[64];
+    char* f[2];
+    if (splitFields(text, 'x', storage, sizeof storage, f, 2) != 2 || !parseInt(f[0], 1, 8192, o.width) ||
+        !parseInt(f[1], 1, 8192, o.height))
+        fail("bad size (expected WxH, each 1 to 8192)", text);
+}
+
+void parseEye(const char* text, Options& o)
+{
+    char storage[256];
+    char* f[3];
+    double v[3];
+    if (splitFields(text, ',', storage, sizeof storage, f, 3) != 3 || !parseNumber(f[0], v[0]) ||
+        !parseNumber(f[1], v[1]) || !parseNumber(f[2], v[2]))
+        fail("bad eye position (expected X,Y,Z)", text);
+    for (int k = 0; k < 3; ++k) o.eye[k] = static_cast<float>(v[k]);
+}
+
+void parseAngles(const char* text, Options& o)
+{
+    char storage[256];
+    char* f[3];
+    if (splitFields(text, ',', storage, sizeof storage, f, 3) != 3 ||
+        !parseInt(f[0], -1000000000L, 1000000000L, o.angles[0]) ||
+        !parseInt(f[1], -1000000000L, 1000000000L, o.angles[1]) ||
+        !parseInt(f[2], -1000000000L, 1000000000L, o.angles[2]))
+        fail("bad angles (expected PITCH,YAW,ROLL in whole degrees)", text);
+}
+
+void parseFrames(const char* text, Options& o)
+{
+    char storage[256];
+    char* f[3];
+    const int n = splitFields(text, ':', storage, sizeof storage, f, 3);
+    bool ok = n >= 1 && n <= 3 && parseNumber(f[0], o.firstFrame);
+    o.lastFrame = o.firstFrame;
+    o.frameStep = 1.0;
+    if (ok && n >= 2) ok = parseNumber(f[1], o.lastFrame);
+    if (ok && n == 3) ok = parseNumber(f[2], o.frameStep);
+    if (!ok) fail("bad frames (expected A[:B[:STEP]])", text);
+    if (o.firstFrame < 0 || o.lastFrame < o.firstFrame || o.frameStep <= 0 || o.lastFrame > 1e7)
+        fail("bad frames (need 0 <= A <= B <= 10000000 and STEP > 0)", text);
+    if ((o.lastFrame - o.firstFrame) / o.frameStep >= 1e7) fail("too many frames (at most 10000000)", text);
+}
+
+// The pattern may hold %% and at most one integer conversion %d, %Nd or %0Nd.
+// Returns the number of integer conversions, or -1 for anything else.
+int patternConversions(const char* pattern)
+{
+    int conversions = 0;
+    for (const char* p = pattern; *p; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        if (*p == '%') continue;
+        int digits = 0;
+        while (*p >= '0' && *p <= '9') {
+            ++p;
+            ++digits;
+        }
+        if (*p != 'd' || digits > 3) return -1;
+        ++conversions;
+    }
+    return conversions > 1 ? -1 : conversions;
+}
+
+Options parseOptions(int argc, char** argv)
+{
+    Options o;
+    for (int a = 1; a < argc; ++a) {
+        const char* arg = argv[a];
+        if (std::strcmp(arg, "--help") == 0) {
+            std::fputs(usage, stdout);
+            std::exit(0);
+        }
+        if (arg[0] != '-' || arg[1] == '\0') {
+            if (o.scene) fail("more than one scene given", arg);
+            o.scene = arg;
+            continue;
+        }
+        if (std::strcmp(arg, "--two-sided") == 0) { o.twoSided = 1; continue; }
+        if (std::strcmp(arg, "--zbuffer") == 0) { o.zBuffer = 1; continue; }
+        if (std::strcmp(arg, "--stats") == 0) { o.stats = true; continue; }
+        if (std::strcmp(arg, "--bench") == 0) { o.bench = true; continue; }
+
+        const bool takesValue = std::strcmp(arg, "--size") == 0 || std::strcmp(arg, "--bits") == 0 ||
+                                std::strcmp(arg, "--mode") == 0 || std::strcmp(arg, "--camera") == 0 ||
+                                std::strcmp(arg, "--eye") == 0 || std::strcmp(arg, "--angles") == 0 ||
+                                std::strcmp(arg, "--frames") == 0 || std::strcmp(arg, "--out") == 0;
+        if (!takesValue) fail("unknown option", arg);
+        if (a + 1 >= argc) fail("option needs a value", arg);
+        const char* value = argv[++a];
+        if (std::strcmp(arg, "--size") == 0) {
+            parseSize(value, o);
+        } else if (std::strcmp(arg, "--bits") == 0) {
+            if (!parseInt(value, 15, 32, o.bits) || (o.bits != 15 && o.bits != 16 && o.bits != 24 && o.bits != 32))
+                fail("bad pixel format (expected 15, 16, 24 or 32)", value);
+        } else if (std::strcmp(arg, "--mode") == 0) {
+            static const char* const names[] = {"plain", "materials", "chrome", "lit"};
+            o.mode = -1;
+            for (int32_t m = 0; m < 4; ++m)
+                if (std::strcmp(value, names[m]) == 0) o.mode = m;
+            if (o.mode < 0) fail("bad mode (expected plain, materials, chrome or lit)", value);
+        } else if (std::strcmp(arg, "--camera") == 0) {
+            if (std::strcmp(value, "user") == 0)
+                o.camera = -1;
+            else if (!parseInt(value, 0, maxCameras - 1, o.camera))
+                fail("bad camera (expected user or a camera number from 0)", value);
+        } else if (std::strcmp(arg, "--eye") == 0) {
+            parseEye(value, o);
+        } else if (std::strcmp(arg, "--angles") == 0) {
+            parseAngles(value, o);
+        } else if (std::strcmp(arg, "--frames") == 0) {
+            parseFrames(value, o);
+        } else {
+            if (patternConversions(value) < 0)
+                fail("bad output pattern (only one %d or %0Nd, and %%, may appear)", value);
+            o.out = value;
+        }
+    }
+    if (!o.scene) fail("no scene file given (see --help)", nullptr);
+    return o;
+}
+
+uint32_t frameCount(const Options& o)
+{
+    return static_cast<uint32_t>(std::floor((o.lastFrame - o.firstFrame) / o.frameStep + 1e-9)) + 1;
+}
+
+int32_t bytesPerPixel(int32_t bits)
+{
+    return bits == 15 || bits == 16 ? 2 : bits / 8;
+}
+
+// The start-up of the player minus the mode switch, the clock and the input
+// handlers: start values, light table, configuration, render arrays, maps,
+// screen centre and pixel buffers, in that order.
+void prepareOffline(const Options& o)
+{
+    projDistance = 600;
+    nearLimit = 10;
+    viewState.speed = 6;
+    for (int k = 0; k < 3; ++k) {
+        viewState.position[k] = o.eye[k];
+        viewState.pendingMove[k] = 0;
+    }
+    viewState.pitch = o.angles[0];
+    viewState.yaw = o.angles[1];
+    viewState.roll = o.angles[2];
+    pendingCommand = 0;
+    currentFrame = 0.0f;
+    framesDrawn = 0.0f;
+    RenderMode = o.mode;
+
+    buildLightTable();
+    readConfiguration();
+    renderFaces = static_cast<RenderFace*>(allocateOrExit(static_cast<size_t>(totalFaces) * sizeof(RenderFace)));
+    depthList = static_cast<DepthEntry*>(allocateOrExit(static_cast<size_t>(totalFaces) * sizeof(DepthEntry)));
+    loadMaterialMaps();
+    loadEngineReflectionMap();
+    screenCentreX = screenMode.width / 2;
+    screenCentreY = screenMode.height / 2;
+    allocatePixelBuffers();
+}
+
+void writePng(const char* path, const uint8_t* rgb)
+{
+    char error[128];
+    if (!writeRgbPng(path, rgb, screenMode.width, screenMode.height, error, sizeof error)) {
+        std::fprintf(stderr, "vorantix-render: cannot write %s: %s\n", path, error);
+        exitProgram(1);
+    }
+}
+
+uint32_t milliseconds()
+{
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+struct Frames {
+    const Options* options;
+    uint32_t count;
+    bool whole;  // every frame a whole number: file names carry the frame number
+    uint8_t* display;
+    uint8_t* rgb;
+};
+
+float frameAt(const Frames& f, uint32_t index)
+{
+    return static_cast<float>(f.options->firstFrame + index * f.options->frameStep);
+}
+
+void renderOne(const Frames& f, uint32_t index)
+{
+    currentFrame = frameAt(f, index);
+    drawFrame();
+    presentToMemory(f.display);
+    finishFrame();
+}
+
+void renderSequence(const Frames& f)
+{
+    const bool progress = f.count > 1 && isatty(STDERR_FILENO);
+    for (uint32_t i = 0; i < f.count; ++i) {
+        renderOne(f, i);
+        if (f.options->out) {
+            char path[4096];
+            const int number = f.whole ? static_cast<int>(frameAt(f, i)) : static_cast<int>(i);
+            const int length = std::snprintf(path, sizeof path, f.options->out, number);
+            if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
+                std::fprintf(stderr, "vorantix-render: output name too long\n");
+                exitProgram(1);
+            }
+            displayToRgb(f.display, screenMode, f.rgb);
+            writePng(path, f.rgb);
+        }
+        if (progress) std::fprintf(stderr, "\rframe %u of %u", i + 1, f.count);
+    }
+    if (progress) std::fputc('\n', stderr);
+}
+
+// Renders the whole sequence again and again for about two seconds (at least once).
+void benchSequence(const Frames& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t frames = 0;
+    double seconds = 0.0;
+    do {
+        for (uint32_t i = 0; i < f.count; ++i) renderOne(f, i);
+        frames += f.count;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } while (seconds < 2.0);
+    std::printf("%llu frames in %.3f s: %.2f frames per second\n", static_cast<unsigned long long>(frames), seconds,
+                frames / seconds);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    loadScene(argc > 1 ? argv[1] : nullptr);
-    printStatistics();
-    return 0;
+    const Options options = parseOptions(argc, argv);
+    Frames frames{&options, frameCount(options),
+                  std::floor(options.firstFrame) == options.firstFrame &&
+                      std::floor(options.frameStep) == options.frameStep,
+                  nullptr, nullptr};
+    if (options.out && frames.count > 1 && patternConversions(options.out) == 0)
+        fail("several frames need a %d in the output pattern", options.out);
+
+    const int32_t bpp = bytesPerPixel(options.bits);
+    screenMode.modeNumber = 0;
+    screenMode.width = options.width;
+    screenMode.height = options.height;
+    screenMode.bytesPerLine = options.width * bpp;
+    screenMode.pixelBits = options.bits;
+    twoSided = options.twoSided;
+    zBuffer = options.zBuffer;
+
+    loadScene(options.scene);
+    if (options.camera >= cameraCount) {
+        std::fprintf(stderr, "vorantix-render: camera %d out of range: the scene has %d camera%s\n", options.camera,
+                     cameraCount, cameraCount == 1 ? "" : "s");
+        exitProgram(2);
+    }
+    cameraIndex = options.camera;
+    prepareOffline(options);
+    buildRenderFaces();
+
+    const size_t displayBytes = static_cast<size_t>(screenMode.bytesPerLine) * screenMode.height;
+    frames.display = static_cast<uint8_t*>(allocateOrExit(displayBytes));
+    std::memset(frames.display, 0, displayBytes);
+    frames.rgb = static_cast<uint8_t*>(allocateOrExit(static_cast<size_t>(screenMode.width) * screenMode.height * 3));
+
+    clockStart = milliseconds();
+    renderSequence(frames);
+    if (options.bench) benchSequence(frames);
+    clockEnd = milliseconds();
+    if (options.stats) printStatistics();
+    releasePixelBuffers();
+    exitProgram(0);
 }

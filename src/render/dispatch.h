@@ -1,5 +1,7 @@
 // Drawing the visible faces far to near: the working polygon (with near-plane
 // clipping and the turn towards the viewer) and the choice of filler and maps.
+// Reads depthList and the faces' corners; writes workPolygon/workVertexCount,
+// which the fillers consume.
 #pragma once
 #include <cstdint>
 

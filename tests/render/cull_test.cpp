@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "app/input.h"
+#include "app/loop.h"
+#include "render/cull.h"
+#include "render/faces.h"
+#include "render_fixture.h"
+
+namespace {
+
+using Culling = RenderFixture;
+
+struct Corner {
+    float x, y;
+    bool behind;
+};
+
+TEST_F(Culling, WhichFacesEnterTheList)
+{
+    // Front-facing corners (A > 0) on a 640 x 480 screen; each case changes one
+    // thing. Depths 10, 20, 30 give the key 60.
+    const Corner f0{100, 100, false}, f1{100, 200, false}, f2{200, 100, false};
+    struct Case {
+        const char* what;
+        Corner c0, c1, c2;
+        uint8_t transparency;
+        int32_t twoSided;
+        uint8_t drawn;
+        bool listed;
+        uint8_t crosses;
+    };
+    const Case cases[] = {
+        {"front face", f0, f1, f2, 0, 0, 2, true, 0},
+        {"back face", f0, f2, f1, 0, 0, 2, false, 0},
+        {"back face, transparent", f0, f2, f1, 50, 0, 2, true, 0},
+        {"back face, two-sided", f0, f2, f1, 0, 1, 2, true, 0},
+        {"collinear", {100, 100, false}, {200, 200, false}, {300, 300, false}, 0, 0, 2, false, 0},
+        {"collinear, transparent", {100, 100, false}, {200, 200, false}, {300, 300, false}, 1, 0, 2, true, 0},
+        {"collinear, two-sided", {100, 100, false}, {200, 200, false}, {300, 300, false}, 0, 1, 2, true, 0},
+        {"morph target", f0, f1, f2, 0, 0, 0, false, 0},
+        {"morphing mesh", f0, f1, f2, 0, 0, 1, true, 0},
+        {"all behind", {100, 100, true}, {100, 200, true}, {200, 100, true}, 0, 0, 2, false, 0},
+        {"all behind, transparent, two-sided", {100, 100, true}, {100, 200, true}, {200, 100, true}, 9, 1, 2, false,
+         0},
+        {"one behind, facing away, off screen", {-900, -900, false}, {-800, -950, true}, {-950, -800, false}, 0, 0, 2,
+         true, 1},
+        {"two behind", {100, 100, true}, {100, 200, false}, {200, 100, true}, 0, 0, 2, true, 1},
+        {"left of the screen", {-300, 100, false}, {-300, 200, false}, {-1, 100, false}, 0, 0, 2, false, 0},
+        {"touching the left edge", {-300, 100, false}, {-300, 200, false}, {0, 100, false}, 0, 0, 2, true, 0},
+        {"right of the screen", {641, 100, false}, {641, 200, false}, {700, 100, false}, 0, 0, 2, false, 0},
+        {"smallest x equal to the width", {640, 100, false}, {640, 200, false}, {700, 100, false}, 0, 0, 2, true, 0},
+        {"above the screen", {100, -300, false}, {100, -1, false}, {200, -300, false}, 0, 0, 2, false, 0},
+        {"below the screen", {100, 481, false}, {100, 600, false}, {200, 481, false}, 0, 0, 2, false, 0},
+        {"smallest y equal to the height", {100, 480, false}, {100, 600, false}, {200, 480, false}, 0, 0, 2, true, 0},
+    };
+    for (const Case& c : cases) {
+        reset();
+        twoSided = c.twoSided;
+        MeshVertex& v0 = c.c0.behind ? behindVertex(c.c0.x, c.c0.y, 10) : screenVertex(c.c0.x, c.c0.y, 10);
+        MeshVertex& v1 = c.c1.behind ? behindVertex(c.c1.x, c.c1.y, 20) : screenVertex(c.c1.x, c.c1.y, 20);
+        MeshVertex& v2 = c.c2.behind ? behindVertex(c.c2.x, c.c2.y, 30) : screenVertex(c.c2.x, c.c2.y, 30);
+        RenderFace& face = addFace(v0, v1, v2, shadeFlatColour, c.transparency);
+        face.drawn = c.drawn;
+        face.crossesNear = 7;
+        cullFaces();
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(visibleFaceCount, c.listed ? 1u : 0u);
+        if (!c.listed) continue;
+        EXPECT_EQ(depthList[0].face, &face);
+        EXPECT_EQ(depthList[0].key, 60);
+        EXPECT_EQ(face.crossesNear, c.crosses);
+    }
+}
+
+TEST_F(Culling, KindsTwoToSixMarkTheirCornersForNormals)
+{
+    for (uint8_t kind = 0; kind <= 6; ++kind) {
+        for (bool crossing : {false, true}) {
+            reset();
+            MeshVertex& v0 = screenVertex(100, 100);
+            MeshVertex& v1 = crossing ? behindVertex() : screenVertex(100, 200);
+            MeshVertex& v2 = screenVertex(200, 100);
+            addFace(v0, v1, v2, kind);
+            cullFaces();
+            SCOPED_TRACE(::testing::Message() << "kind " << int(kind) << (crossing ? ", crossing" : ""));
+            ASSERT_EQ(visibleFaceCount, 1u);
+            const uint8_t expected = kind >= 2;
+            EXPECT_EQ(v0.needsNormal, expected);
+            EXPECT_EQ(v1.needsNormal, expected);
+            EXPECT_EQ(v2.needsNormal, expected);
+        }
+    }
+}
+
+TEST_F(Culling, CulledFacesLeaveTheirCornersUnmarked)
+{
+    MeshVertex& v0 = screenVertex(100, 100);
+    MeshVertex& v1 = screenVertex(100, 200);
+    MeshVertex& v2 = screenVertex(200, 100);
+    addFace(v0, v2, v1, shadeEnvironment);
+    cullFaces();
+    EXPECT_EQ(visibleFaceCount, 0u);
+    EXPECT_EQ(v0.needsNormal, 0);
+}
+
+TEST_F(Culling, ListKeepsFaceOrderAndSumsDepths)
+{
+    MeshVertex& a = screenVertex(100, 100, 1000000000);
+    MeshVertex& b = screenVertex(100, 200, 1000000000);
+    MeshVertex& c = screenVertex(200, 100, 1000000000);
+    MeshVertex& d = screenVertex(300, 100, 7);
+    RenderFace& first = addFace(d, c, b);
+    addFace(a, c, b);  // back face
+    RenderFace& third = addFace(a, b, c);
+    cullFaces();
+    ASSERT_EQ(visibleFaceCount, 2u);
+    EXPECT_EQ(depthList[0].face, &first);
+    EXPECT_EQ(depthList[0].key, 2000000007);
+    EXPECT_EQ(depthList[1].face, &third);
+    // Three depths of 10^9 overflow 32 bits: the key wraps as the machine's
+    // addition does.
+    EXPECT_EQ(depthList[1].key, static_cast<int32_t>(3000000000u));
+}
+
+using Sorting = RenderFixture;
+
+// Fills depthList with `keys`; face pointers identify the entries by their
+// original position.
+void loadKeys(const std::vector<int32_t>& keys, std::vector<RenderFace>& faces)
+{
+    faces.assign(keys.size() ? keys.size() : 1, RenderFace{});
+    for (size_t i = 0; i < keys.size(); ++i) depthList[i] = DepthEntry{&faces[i], keys[i]};
+    visibleFaceCount = static_cast<uint32_t>(keys.size());
+}
+
+// The depth sort written as the plain recursion it stands for, to pin the
+// order it leaves equal keys in.
+void recursiveSort(DepthEntry* list, int32_t lo, int32_t hi)
+{
+    const int32_t pivot = list[(lo + hi) >> 1].key;
+    int32_t i = lo, j = hi;
+    do {
+        while (list[i].key > pivot) ++i;
+        while (list[j].key < pivot) --j;
+        if (i <= j) std::swap(list[i++], list[j--]);
+    } while (i < j);
+    if (lo < j) recursiveSort(list, lo, j);
+    if (i < hi) recursiveSort(list, i, hi);
+}
+
+TEST_F(Sorting, EqualKeysEndInTheOrderOfThePartitions)
+{
+    std::vector<RenderFace> faces;
+    loadKeys({5, 9, 9, 1}, faces);
+    sortDepthList(0, 3);
+    const int expectedFace[] = {1, 2, 0, 3};
+    const int32_t expectedKey[] = {9, 9, 5, 1};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(depthList[k].key, expectedKey[k]);
+        EXPECT_EQ(depthList[k].face, &faces[expectedFace[k]]);
+    }
+}
+
+TEST_F(Sorting, AnyListComesOutDescendingAsThePlainRecursionLeavesIt)
+{
+    // Random lists of many lengths; narrow key ranges give many equal keys,
+    // wide ones many distinct. With the full stack the result must be entry for
+    // entry that of the recursion; with a one-entry stack the heap sort takes
+    // over and only the order of keys is fixed.
+    std::mt19937 random(12345);
+    reset(5000);
+    for (int round = 0; round < 400; ++round) {
+        const int32_t length = 1 + static_cast<int32_t>(random() % (round < 300 ? 60 : 5000));
+        const int32_t range = 1 + static_cast<int32_t>(random() % (round % 2 ? 4 : 100000));
+        std::vector<int32_t> keys(length);
+        for (int32_t& k : keys) k = static_cast<int32_t>(random() % range) - range / 2;
+        std::vector<RenderFace> faces;
+        for (int32_t capacity : {sortStackCapacity, 1}) {
+            loadKeys(keys, faces);
+            std::vector<DepthEntry> reference(depthList, depthList + length);
+            recursiveSort(reference.data(), 0, length - 1);
+            sortDepthListWithStack(0, length - 1, capacity);
+            SCOPED_TRACE(::testing::Message() << "length " << length << ", range " << range << ", stack " << capacity);
+            for (int32_t k = 0; k < length; ++k) {
+                ASSERT_EQ(depthList[k].key, reference[k].key);
+                if (capacity == sortStackCapacity) {
+                    ASSERT_EQ(depthList[k].face, reference[k].face);
+                }
+            }
+            std::vector<const RenderFace*> seen;
+            for (int32_t k = 0; k < length; ++k) seen.push_back(depthList[k].face);
+            std::sort(seen.begin(), seen.end());
+            ASSERT_TRUE(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
+        }
+    }
+}
+
+TEST_F(Sorting, DegenerateListsSortWithoutDeepRecursion)
+{
+    // Shapes that drive simple quicksorts to their worst case. The organ pipe
+    // makes the plain recursion about 11000 calls deep; the sort must give the
+    // same entries in the same order on its small fixed stack.
+    const int32_t length = 200000;
+    reset(length);
+    std::vector<RenderFace> faces;
+    for (int shape = 0; shape < 4; ++shape) {
+        std::vector<int32_t> keys(length);
+        for (int32_t k = 0; k < length; ++k) {
+            if (shape == 0) keys[k] = k;                                // ascending
+            if (shape == 1) keys[k] = 3;                                // all equal
+            if (shape == 2) keys[k] = k < length / 2 ? k : length - k;  // organ pipe
+            if (shape == 3) keys[k] = k % 2 ? k : -k;                   // interleaved
+        }
+        loadKeys(keys, faces);
+        std::vector<DepthEntry> reference(depthList, depthList + length);
+        recursiveSort(reference.data(), 0, length - 1);
+        sortDepthList(0, length - 1);
+        SCOPED_TRACE(shape);
+        for (int32_t k = 0; k < length; ++k) ASSERT_EQ(depthList[k].face, reference[k].face);
+    }
+}
+
+TEST_F(Sorting, RangeIsKeptInsideTheList)
+{
+    std::vector<RenderFace> faces;
+    loadKeys({1, 2, 3}, faces);
+    depthStore[3].key = 100;
+    sortDepthList(-5, 10);
+    EXPECT_EQ(depthList[0].key, 3);
+    EXPECT_EQ(depthList[2].key, 1);
+    EXPECT_EQ(depthStore[3].key, 100);
+}
+
+// The frame steps on a real little scene: three faces facing the user camera at
+// depths 300, 100 and 200, each a separate mesh.
+struct FrameOrder : RenderFixture {
+    std::vector<uint32_t> pixels;
+    void addQuadAt(double z)
+    {
+        addMesh({{-10, -10, z}, {-10, 10, z}, {10, -10, z}}, {{0, 2, 1}});
+    }
+    void SetUp() override
+    {
+        RenderFixture::SetUp();
+        cameraIndex = -1;
+        viewState.position[0] = viewState.position[1] = viewState.position[2] = 0.0f;
+        viewState.pitch = viewState.yaw = viewState.roll = 0;
+        pixels.assign(640 * 480, 0);
+        FrameBuffer = pixels.data();
+    }
+    void TearDown() override
+    {
+        FrameBuffer = nullptr;
+        RenderFixture::TearDown();
+    }
+};
+
+TEST_F(FrameOrder, TwoVisibleFacesAreDrawnInCullingOrderThreeAreSorted)
+{
+    for (int faces = 2; faces <= 3; ++faces) {
+        reset();
+        addQuadAt(100);
+        addQuadAt(300);
+        if (faces == 3) addQuadAt(200);
+        totalFaces = static_cast<uint32_t>(faces);
+        buildRenderFaces();
+        drawFrame();
+        SCOPED_TRACE(faces);
+        ASSERT_EQ(visibleFaceCount, static_cast<uint32_t>(faces));
+        if (faces == 2) {
+            EXPECT_EQ(depthList[0].face, &renderFaces[0]);
+            EXPECT_EQ(depthList[0].key, 300);
+        } else {
+            EXPECT_EQ(depthList[0].key, 900);
+            EXPECT_EQ(depthList[1].key, 600);
+            EXPECT_EQ(depthList[2].key, 300);
+        }
+    }
+}
+
+}  // namespace
