@@ -389,8 +389,10 @@ def make_maps(out):
     bmp24(os.path.join(out, "wood.bmp"), 256, 256, wood)
 
     # Marble: veins through a blue-white palette, 128 x 128 (GIF).
-    marble_pal = [(clamp8(170 + 85 * i / 255), clamp8(175 + 80 * i / 255), 255) if i > 40 else
-                  (clamp8(40 + i * 3), clamp8(60 + i * 3), clamp8(110 + i * 3)) for i in range(256)]
+    # Mid tones: the marble cube also mirrors the sky at half strength on top.
+    marble_pal = [(clamp8(110 + 60 * i / 255), clamp8(112 + 58 * i / 255), clamp8(125 + 60 * i / 255))
+                  if i > 40 else (clamp8(30 + i * 2), clamp8(40 + i * 2), clamp8(80 + i * 2))
+                  for i in range(256)]
 
     def marble(x, y):
         v = math.sin(x * 0.12 + 4 * math.sin(y * 0.07) + 2 * math.sin((x + y) * 0.05))

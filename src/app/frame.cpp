@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/input.h"
 #include "app/memory.h"
+#include "app/startup.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "video/screen.h"
@@ -51,6 +54,25 @@ void releasePixelBuffers()
         std::free(DepthBuffer);
         DepthBuffer = nullptr;
     }
+}
+
+bool frameLoopEnds()
+{
+    platformPollKeyboard();
+    return platformLastScanCode() == scanEscape || platformQuitRequested();
+}
+
+void shutDown()
+{
+    clockEnd = platformMilliseconds();
+    releasePixelBuffers();
+    platformCloseWindow();
+    textSetMode3();  // back to a clear text screen, as a mode switch leaves it
+    removeHandlers();
+    platformDrainInput();
+    platformRestore();
+    printStatistics();
+    exitProgram(0);
 }
 
 double framesPerSecond()

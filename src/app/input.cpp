@@ -1,11 +1,112 @@
+// The keyboard and timer handlers, the key commands and the user camera's move.
 #include "app/input.h"
+
+#include "math/evaluate.h"
+#include "render/faces.h"
+#include "render/render.h"
+#include "scene/scene.h"
 
 ViewState viewState;
 int32_t cameraIndex = -1;
 std::atomic<int32_t> pendingCommand;
 
-void keyboardHandler(uint8_t) {}
-void timerHandler() {}
-void applyKeyCommand() {}
-void applyUserMove() {}
-void resetUserCamera() {}
+// Commands queued by keyboardHandler besides the function keys' scan codes.
+constexpr int32_t commandSlower = 'x';
+constexpr int32_t commandFaster = 'c';
+constexpr int32_t commandReset = 13;
+constexpr int32_t commandNextCamera = ' ';
+
+void keyboardHandler(uint8_t scanCode)
+{
+    const int32_t speed = viewState.speed.load();
+    const int32_t step = speed / 6 + 1;  // turning step in degrees
+    switch (scanCode) {
+    case 0x0D:  // =
+    case 0x4E:  // keypad +
+        viewState.roll.fetch_add(step);
+        break;
+    case 0x0C:  // -
+    case 0x4A:  // keypad -
+        viewState.roll.fetch_sub(step);
+        break;
+    case 0x47: viewState.pitch.fetch_sub(step); break;  // keypad 7, Home
+    case 0x4F: viewState.pitch.fetch_add(step); break;  // keypad 1, End
+    case 0x4B: viewState.yaw.fetch_sub(step); break;    // keypad 4, Left
+    case 0x4D: viewState.yaw.fetch_add(step); break;    // keypad 6, Right
+    case 0x48: viewState.pendingMove[2].fetch_add(speed); break;  // keypad 8, Up
+    case 0x50: viewState.pendingMove[2].fetch_sub(speed); break;  // keypad 2, Down
+    case 0x1E: viewState.pendingMove[1].fetch_sub(speed); break;  // A
+    case 0x2C: viewState.pendingMove[1].fetch_add(speed); break;  // Z
+    case 0x33: viewState.pendingMove[0].fetch_add(speed); break;  // ,
+    case 0x34: viewState.pendingMove[0].fetch_sub(speed); break;  // .
+    case 0x0E: viewState.pendingMove[2].fetch_sub(600); break;    // Backspace
+    case 0x35: viewState.pendingMove[2].fetch_add(600); break;    // /
+    case scanF1:
+    case scanF2:
+    case scanF3:
+    case scanF4: pendingCommand.store(scanCode); break;
+    case 0x2D: pendingCommand.store(commandSlower); break;      // X
+    case 0x2E: pendingCommand.store(commandFaster); break;      // C
+    case 0x1C: pendingCommand.store(commandReset); break;       // Enter
+    case 0x39: pendingCommand.store(commandNextCamera); break;  // Space
+    default: break;
+    }
+}
+
+// The timer thread is the only writer of currentFrame while the handlers are
+// installed, so a load and a store make one indivisible step for the loop's read.
+// startFrame plays no part in the wrap; with endFrame 0 the count runs on.
+void timerHandler()
+{
+    float frame = currentFrame.load() + 1.0f;
+    const float end = static_cast<float>(endFrame);
+    if (frame > end) frame -= end;
+    currentFrame.store(frame);
+}
+
+void resetUserCamera()
+{
+    viewState.pitch.store(0);
+    viewState.yaw.store(0);
+    viewState.roll.store(0);
+    viewState.position[0] = 0.0f;
+    viewState.position[1] = 0.0f;
+    viewState.position[2] = -420.0f;
+}
+
+void applyKeyCommand()
+{
+    const int32_t command = pendingCommand.exchange(0);
+    if (command == commandSlower && viewState.speed.load() > 2) viewState.speed.fetch_sub(2);
+    if (command == commandFaster) viewState.speed.fetch_add(2);
+    if (command >= scanF1 && command <= scanF4) {
+        // Rebuilt even when the mode does not change.
+        RenderMode = command - scanF1;
+        buildRenderFaces();
+    }
+    if (command == commandReset) resetUserCamera();
+    if (command == commandNextCamera) {
+        ++cameraIndex;
+        if (cameraIndex == cameraCount || cameraCount == 0) cameraIndex = -1;
+    }
+}
+
+void applyUserMove()
+{
+    if (cameraIndex != -1) return;  // the move waits until the user camera is back
+    const double v[3] = {static_cast<double>(viewState.pendingMove[0].exchange(0)),
+                         static_cast<double>(viewState.pendingMove[1].exchange(0)),
+                         static_cast<double>(viewState.pendingMove[2].exchange(0))};
+    // The move along the camera's own axes, turned by the rotation part of
+    // userRotation (its translation column is zero), in double precision.
+    double turned[3];
+    for (int i = 0; i < 3; ++i) {
+        const float* row = userRotation.m[i];
+        turned[i] = static_cast<double>(row[0]) * v[0] + static_cast<double>(row[1]) * v[1] +
+                    static_cast<double>(row[2]) * v[2];
+    }
+    // x and y are subtracted and z added (deliberate: the move's sense per axis).
+    viewState.position[0] = static_cast<float>(viewState.position[0] - turned[0]);
+    viewState.position[1] = static_cast<float>(viewState.position[1] - turned[1]);
+    viewState.position[2] = static_cast<float>(viewState.position[2] + turned[2]);
+}

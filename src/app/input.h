@@ -1,7 +1,9 @@
 // Keyboard and timer input: the user camera (ViewState), the selected camera,
-// the pending key command, and the handlers that change them. The handlers run
-// on the platform's input and timer threads; every word they share with the
-// frame loop is a std::atomic, and the loop's take-and-clear is one exchange.
+// the pending key command, and the handlers that change them. The keyboard
+// handler runs for each key event the platform delivers (on the frame loop's
+// thread, at the top of a frame), the timer handler on the platform's timer
+// thread; every word they share with the frame loop is a std::atomic, and the
+// loop's take-and-clear of the command and of each pending move word is one exchange.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -17,13 +19,20 @@ extern ViewState viewState;
 extern int32_t cameraIndex;                 // -1 = the user camera, else an index into cameras
 extern std::atomic<int32_t> pendingCommand; // one command character, 0 for none
 
-// One raw scan code (set 1: make code, or make | 0x80 for a release).
+// Set-1 scan codes the handler and the frame loop know by name.
+constexpr uint8_t scanEscape = 0x01;
+constexpr uint8_t scanF1 = 0x3B, scanF2 = 0x3C, scanF3 = 0x3D, scanF4 = 0x3E;
+
+// One raw scan code (set 1: make code, or make | 0x80 for a release). Only make
+// codes of the camera and command keys have an effect.
 void keyboardHandler(uint8_t scanCode);
-// One timer tick: the animation advances one frame.
+// One timer tick: the animation advances one frame, wrapping past endFrame.
 void timerHandler();
 // Frame step 1: takes the pending command and applies it.
 void applyKeyCommand();
-// Frame step 9: moves the user camera by the pending move.
+// Frame step 9: moves the user camera by the pending move (only while it is the
+// selected camera), turned by userRotation.
 void applyUserMove();
-// The start values of the user camera (start-up and the Enter command).
+// The user camera's angles and position back to their start values (start-up and
+// the Enter command); pendingMove, speed and cameraIndex are left alone.
 void resetUserCamera();

@@ -1,10 +1,38 @@
-// vorantix: the interactive player.
+// vorantix: the interactive player. Start-up in its fixed order, the frame loop,
+// shut-down.
 #include "app/frame.h"
+#include "app/input.h"
+#include "app/loop.h"
+#include "app/overlay.h"
+#include "app/startup.h"
+#include "render/faces.h"
 #include "scene/reader.h"
+#include "video/modes.h"
+#include "video/present.h"
+
+// Frame steps 1 to 12; the loop never waits, the timer alone sets the animation's pace.
+static void runFrameLoop()
+{
+    while (!frameLoopEnds()) {
+        applyKeyCommand();
+        drawFrame();
+        applyUserMove();
+        presentFrame();
+        finishFrame();
+    }
+}
 
 int main(int argc, char** argv)
 {
+    pendingCommand.store(0);
+    listDisplayModes();
+    chooseDisplayMode();
     loadScene(argc > 1 ? argv[1] : nullptr);
-    printStatistics();
-    return 0;
+    runOptionsOverlay();
+    prepareResources();
+    buildRenderFaces();
+    // No rounding-mode switch: every float-to-integer conversion in the engine is a
+    // truncating cast already, and arithmetic stays round-to-nearest.
+    runFrameLoop();
+    shutDown();
 }

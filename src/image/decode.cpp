@@ -10,6 +10,9 @@
 int loadFileBytes(const char* path, FileBytes& file)
 {
     file = FileBytes{nullptr, 0};
+    struct stat before;
+    if (stat(path, &before) != 0 || !S_ISREG(before.st_mode))
+        return 0;
     FILE* handle = std::fopen(path, "rb");
     if (!handle)
         return 0;

@@ -25,9 +25,13 @@ bool sameIgnoringCase(const char* a, const char* b, size_t length)
     return true;
 }
 
-// The probe: a regular file that opens for binary reading. The handle is closed again.
+// The probe: a regular file that opens for binary reading. The handle is closed
+// again. Checked before opening too, so that a pipe of that name is not waited on.
 bool regularFileOpens(const char* path)
 {
+    struct stat before;
+    if (stat(path, &before) != 0 || !S_ISREG(before.st_mode))
+        return false;
     FILE* handle = std::fopen(path, "rb");
     if (!handle)
         return false;

@@ -1,3 +1,156 @@
+// The platform layer's life cycle: the exit and signal hooks, the keyboard and
+// timer hooks with the timer thread, the millisecond clock and the input drain.
 #include "platform/platform.h"
 
-void platformRestore() {}
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "platform/local.h"
+
+std::atomic<bool> quitRequested;
+
+static std::atomic<KeyboardVector> keyboardVector;
+static std::atomic<TimerVector> timerVector;
+
+// ---- Exit and signal hooks ----------------------------------------------------
+
+// Ctrl-C while the frame loop runs (its keyboard hook is installed) ends the loop
+// like Esc, so the statistics still appear; a second Ctrl-C, or any of these
+// signals at another time, restores the terminal and ends the program.
+static void onSignal(int sig)
+{
+    if (sig == SIGINT && keyboardVector.load() && !quitRequested.load()) {
+        quitRequested.store(true);
+        return;
+    }
+    restoreTerminalFromSignal();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void armExitHooks()
+{
+    static bool armed = false;
+    if (armed) return;
+    armed = true;
+    std::atexit(platformRestore);
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
+}
+
+void platformRestore()
+{
+    closeDisplay();
+    platformSetKeyboardVector(nullptr);
+    stopTimer();
+    restoreTerminal();
+}
+
+// ---- Keyboard hook --------------------------------------------------------------
+
+KeyboardVector platformKeyboardVector()
+{
+    return keyboardVector.load();
+}
+
+void platformSetKeyboardVector(KeyboardVector vector)
+{
+    keyboardVector.store(vector);
+}
+
+// ---- Timer hook and thread --------------------------------------------------------
+
+// The PC timer chip's tick: 1193182 Hz divided by 65536. Tick k is due k * 65536 /
+// 1193182 s after the start, computed in whole nanoseconds as quotient and
+// remainder so that the product cannot overflow for any run length.
+constexpr int64_t tickNumerator = 65536LL * 1000000000LL;
+constexpr int64_t tickDenominator = 1193182;
+
+int64_t timerTickOffsetNs(int64_t tick)
+{
+    constexpr int64_t whole = tickNumerator / tickDenominator;
+    constexpr int64_t rest = tickNumerator % tickDenominator;
+    return tick * whole + tick * rest / tickDenominator;
+}
+
+static std::thread timerThread;
+static std::mutex timerMutex;
+static std::condition_variable timerWake;
+static bool timerStopping;
+
+// Waits for each tick's absolute due time, never for a period after the last
+// one: a late tick does not delay the next, and missed ticks are delivered at once.
+static void runTimer(std::chrono::steady_clock::time_point start)
+{
+    std::unique_lock<std::mutex> lock(timerMutex);
+    for (int64_t tick = 1;; ++tick) {
+        const auto due = start + std::chrono::nanoseconds(timerTickOffsetNs(tick));
+        if (timerWake.wait_until(lock, due, [] { return timerStopping; })) return;
+        const TimerVector vector = timerVector.load();
+        if (vector) vector();
+    }
+}
+
+TimerVector platformTimerVector()
+{
+    return timerVector.load();
+}
+
+void platformSetTimerVector(TimerVector vector)
+{
+    if (!vector) {
+        stopTimer();
+        return;
+    }
+    timerVector.store(vector);
+    if (timerThread.joinable()) return;
+    armExitHooks();
+    timerStopping = false;
+    timerThread = std::thread(runTimer, std::chrono::steady_clock::now());
+}
+
+void stopTimer()
+{
+    timerVector.store(nullptr);
+    if (!timerThread.joinable() || timerThread.get_id() == std::this_thread::get_id()) return;
+    {
+        std::lock_guard<std::mutex> lock(timerMutex);
+        timerStopping = true;
+    }
+    timerWake.notify_all();
+    timerThread.join();
+}
+
+// ---- Clock and input drain ----------------------------------------------------------
+
+uint32_t platformMilliseconds()
+{
+    using namespace std::chrono;
+    const auto now = steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(duration_cast<milliseconds>(now).count());
+}
+
+void platformDrainInput()
+{
+    if (isatty(STDIN_FILENO)) {
+        tcflush(STDIN_FILENO, TCIFLUSH);
+        return;
+    }
+    // A pipe or a file: read what is there now, stop at its end or when nothing is
+    // waiting (a writer that keeps the pipe open must not hold the program up).
+    char discard[256];
+    pollfd input = {STDIN_FILENO, POLLIN, 0};
+    while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {
+        if (read(STDIN_FILENO, discard, sizeof discard) <= 0) break;
+    }
+}

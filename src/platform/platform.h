@@ -1,8 +1,125 @@
 // The platform layer: the only code that knows SDL, the terminal, signals and
-// threads. Everything above it calls these plain functions, so the engine also
-// runs headless (tests, benchmarks, the offline renderer).
+// threads. It stands in for the PC's display BIOS, keyboard controller, timer tick
+// and colour text screen; everything above it calls these plain functions, so the
+// engine also runs headless (tests, benchmarks, the offline renderer).
 #pragma once
+#include <cstdint>
 
-// Undoes whatever the layer has set up so far (window, terminal raw mode, input
-// and timer hooks). Safe to call at any time, any number of times.
+// Undoes whatever the layer has set up so far: closes the window, removes the
+// keyboard and timer hooks (the timer thread is stopped) and returns the terminal
+// to the state it had at start. Safe to call at any time, any number of times.
 void platformRestore();
+
+// ---- Display modes: what a VESA BIOS reports about its modes -----------------
+
+constexpr int modeListLength = 256;
+constexpr uint16_t modeListEnd = 0xFFFF;
+
+// The fields of one mode's information block that the mode menu reads.
+struct DisplayModeInfo {
+    uint16_t bytesPerLine;
+    uint16_t width;
+    uint16_t height;
+    uint8_t bitsPerPixel;
+    uint8_t greenMaskSize;
+    uint8_t reservedMaskSize;
+};
+
+// Copies the display's mode numbers into `numbers`, ended by modeListEnd and padded
+// with it. The display is a table of classic sizes (320x200 to 1280x1024) in each of
+// the 15-, 16-, 24- and 32-bit layouts. When no display can be opened (no X server)
+// the list is empty and platformDisplayError says why.
+void platformModeList(uint16_t numbers[modeListLength]);
+// The information block of `modeNumber`; all zero for a number the display lacks.
+DisplayModeInfo platformModeInfo(uint16_t modeNumber);
+// Why the display is unusable, or "" while it is fine.
+const char* platformDisplayError();
+
+// ---- The window: the graphics mode -------------------------------------------
+
+// Opens a resizable window of width x height showing a streaming texture in the
+// layout of `pixelBits` (15 XRGB1555, 16 RGB565, 24 bytes B G R with bytesPerLine
+// per row, 32 XRGB8888). Returns false, with platformDisplayError set, on failure.
+bool platformOpenWindow(int width, int height, int pixelBits, int bytesPerLine);
+// The texture's memory for this frame, laid out as the mode's display memory:
+// 15, 16 and 32 bits width x height pixels without padding, 24 bits bytesPerLine
+// per row. 4-byte aligned. Null while no window is open.
+uint8_t* platformBeginFrame();
+// Shows the frame written since platformBeginFrame, scaled by a whole factor with
+// the aspect kept. Never waits for the vertical retrace.
+void platformShowFrame();
+// Closes the window (back to the text screen). Nothing happens without one.
+void platformCloseWindow();
+
+// ---- Keyboard and timer hooks: the two interrupt vectors ---------------------
+
+using KeyboardVector = void (*)(uint8_t scanCode);
+using TimerVector = void (*)();
+
+// The installed hooks; null means none (the state before start-up installs its own).
+KeyboardVector platformKeyboardVector();
+void platformSetKeyboardVector(KeyboardVector vector);
+TimerVector platformTimerVector();
+// A non-null hook runs on the timer thread 1193182/65536 times a second (about
+// 18.2065 Hz), scheduled against absolute times so that no drift builds up; null
+// stops the thread.
+void platformSetTimerVector(TimerVector vector);
+// Offset of timer tick k (k >= 1) from the moment the hook was installed, in ns.
+int64_t timerTickOffsetNs(int64_t tick);
+
+// Delivers the window's pending key events: each one is translated into a PC set-1
+// scan code (the make code on a press and on every repeat, make | 0x80 on a
+// release; the grey cursor and editing keys give the keypad codes), recorded as the
+// most recent scan code and passed to the keyboard hook. Closing the window asks
+// the program to quit. Runs on the frame loop's thread.
+void platformPollKeyboard();
+// The scan code of the most recent key event, as the keyboard controller's data
+// port holds it (0 before any).
+uint8_t platformLastScanCode();
+// True once the window was closed or Ctrl-C arrived while the keyboard hook was
+// installed (without the hook Ctrl-C ends the program at once).
+bool platformQuitRequested();
+
+// ---- Clock and input buffer ----------------------------------------------------
+
+// Milliseconds of a monotonic clock (wraps after 49 days, like the DOS clock).
+uint32_t platformMilliseconds();
+// Discards keys waiting on standard input, without waiting for more.
+void platformDrainInput();
+
+// ---- The 80 x 25 colour text screen (the terminal) ----------------------------
+
+constexpr int textColumns = 80;
+constexpr int textRows = 25;
+constexpr uint8_t attributeNormal = 0x07;     // light grey on black
+constexpr uint8_t attributeHighlight = 0x30;  // black on cyan
+
+// Text mode 3: clears the screen, cursor to column 1, row 1, every cell attribute 7.
+void textSetMode3();
+// Columns and rows count from 1; positions off the screen are clamped onto it.
+void textMoveCursor(int column, int row);
+// Writes at the cursor and moves it on: "\n" goes to column 1 of the next row,
+// scrolling on the last row, and a full row wraps. Written cells keep their
+// attribute. Bytes that are not printable ASCII show as '?'.
+void textWrite(const char* text);
+// Sets the attribute of `count` cells from (column, row) on, running on into the
+// following rows, without changing their characters; cells past the screen's
+// end are left alone. The cursor does not move.
+void textSetAttribute(int column, int row, int count, uint8_t attribute);
+// The shadow of the screen, as the program last drew it.
+char textCellCharacter(int column, int row);
+uint8_t textCellAttribute(int column, int row);
+
+// One key as the BIOS keyboard service gives it: the character code, 0 for a key
+// without one (cursor and function keys), and the set-1 scan code.
+struct TextKey {
+    uint8_t charCode;
+    uint8_t scanCode;
+};
+// Waits for a key on standard input, without echo. A terminal is read in raw mode
+// and its escape sequences become the cursor, editing and function keys; any other
+// input is read as bytes. The end of input counts as Enter.
+TextKey textReadKey();
+// The same key as a console read without echo gives it: an extended key comes as
+// 0, and the next call returns its scan code.
+int textGetch();

@@ -1,6 +1,7 @@
 // The scan conversion every span filler shares (see edge.h).
 #include "render/edge.h"
 
+#include <cstring>
 #include <limits>
 
 // The value a filler's attribute slot takes from a prepared corner.
@@ -189,6 +190,7 @@ bool beginPolygon(PolygonWalk& walk, const RenderFace& face, int32_t n, int32_t 
     const int32_t height = screenMode.height;
     if (n < 3 || n > 4 || FrameBuffer == nullptr || width <= 0 || height <= 0) return false;
 
+    walk = PolygonWalk{};
     walk.corners = workPolygon;
     walk.cornerCount = n;
     walk.leftKind = leftKind;
@@ -239,7 +241,7 @@ bool rowSpan(const PolygonWalk& walk, Span& span)
     span.count = xr - xl;
     // Measured from the unclamped left x, so a span cut at 0 is extrapolated.
     const double f = 1.0 - (walk.left.x - xl);
-    for (int a = 0; a < walk.leftKind; ++a) span.start[a] = walk.left.value[a] + f * walk.gradient[a];
+    for (int a = 0; a < maxAttributes; ++a) span.start[a] = walk.left.value[a] + f * walk.gradient[a];
     return true;
 }
 
@@ -252,7 +254,7 @@ static bool stepEdge(PolygonWalk& walk, bool leftSide)
     if (--edge.rowsLeft > 0) {
         edge.x += edge.dxdy;
         if (leftSide)
-            for (int a = 0; a < walk.leftKind; ++a) edge.value[a] += edge.step[a];
+            for (int a = 0; a < maxAttributes; ++a) edge.value[a] += edge.step[a];
         return true;
     }
     return findEdge(walk, leftSide);
@@ -264,19 +266,52 @@ bool nextRow(PolygonWalk& walk)
     return stepEdge(walk, false) && stepEdge(walk, true);
 }
 
-// Fixed-point values of every carried slot from the over-z values.
-static void fixedValues(const PolygonWalk& walk, const double* overZ, int32_t* out)
+// 65536 z from 1/z; a 1/z of 0 has no finite z and yields the out-of-range value.
+static double depthScale(double invZ)
 {
-    // 65536 z; a 1/z of 0 has no finite z and yields the out-of-range value.
-    const double z = overZ[attrInvZ] != 0.0 ? 65536.0 / overZ[attrInvZ] : std::numeric_limits<double>::infinity();
-    out[attrInvZ] = fixedFromDouble(z);
-    for (int a = 1; a < walk.leftKind; ++a) out[a] = fixedFromDouble(overZ[a] * z);
+    return invZ != 0.0 ? 65536.0 / invZ : std::numeric_limits<double>::infinity();
+}
+
+// Fixed-point values of the carried slots from the over-z values and their 65536 z.
+static void fixedValues(int32_t leftKind, const double* overZ, double z, int32_t* out)
+{
+    switch (leftKind) {
+    case leftEdgeDual:
+        out[attrReflV] = fixedFromDouble(overZ[attrReflV] * z);
+        out[attrReflU] = fixedFromDouble(overZ[attrReflU] * z);
+        [[fallthrough]];
+    case leftEdgeTexture:
+        out[attrV] = fixedFromDouble(overZ[attrV] * z);
+        out[attrU] = fixedFromDouble(overZ[attrU] * z);
+        [[fallthrough]];
+    default:
+        out[attrInvZ] = fixedFromDouble(z);
+    }
+}
+
+// Per-pixel step of one slot: the two's-complement difference of the run's
+// ends, shifted right arithmetically.
+static void runStep(SpanRuns& runs, int slot)
+{
+    runs.from[slot] = runs.to[slot];
+    runs.to[slot] = runs.next[slot];
+    const int32_t difference =
+        static_cast<int32_t>(static_cast<uint32_t>(runs.to[slot]) - static_cast<uint32_t>(runs.from[slot]));
+    runs.delta[slot] = difference >> spanShift;
+}
+
+// The next run's end: over-z values one run on, and their fixed-point values.
+static void stepRunEnd(const PolygonWalk& walk, SpanRuns& runs)
+{
+    for (int a = 0; a < walk.leftKind; ++a) runs.overZ[a] += walk.gradient16[a];
+    fixedValues(walk.leftKind, runs.overZ, depthScale(runs.overZ[attrInvZ]), runs.next);
 }
 
 void beginRuns(const PolygonWalk& walk, const Span& span, SpanRuns& runs)
 {
     for (int a = 0; a < walk.leftKind; ++a) runs.overZ[a] = span.start[a];
-    fixedValues(walk, runs.overZ, runs.to);
+    fixedValues(walk.leftKind, runs.overZ, depthScale(runs.overZ[attrInvZ]), runs.to);
+    stepRunEnd(walk, runs);
     runs.x = span.x;
     runs.length = 0;
     runs.remaining = span.count;
@@ -288,28 +323,33 @@ bool nextRun(const PolygonWalk& walk, SpanRuns& runs)
     runs.x += runs.length;
     runs.length = runs.remaining < spanLength ? runs.remaining : spanLength;
     runs.remaining -= runs.length;
+    switch (walk.leftKind) {
+    case leftEdgeDual:
+        runStep(runs, attrReflV);
+        runStep(runs, attrReflU);
+        [[fallthrough]];
+    case leftEdgeTexture:
+        runStep(runs, attrV);
+        runStep(runs, attrU);
+        [[fallthrough]];
+    default:
+        runStep(runs, attrInvZ);
+    }
     // A shorter last run still takes its end values a full spanLength ahead.
-    for (int a = 0; a < walk.leftKind; ++a) {
-        runs.from[a] = runs.to[a];
-        runs.overZ[a] += walk.gradient16[a];
-    }
-    fixedValues(walk, runs.overZ, runs.to);
-    for (int a = 0; a < walk.leftKind; ++a) {
-        // Two's-complement difference, then an arithmetic shift.
-        const int32_t difference = static_cast<int32_t>(static_cast<uint32_t>(runs.to[a]) -
-                                                        static_cast<uint32_t>(runs.from[a]));
-        runs.delta[a] = difference >> spanShift;
-    }
+    if (runs.remaining > 0) stepRunEnd(walk, runs);
     return true;
 }
 
-void commitRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* scratch)
+void commitRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* values)
 {
     uint32_t* frame = frameRow(walk) + runs.x;
     const int32_t m = runs.length;
-    if (walk.writeMode == writeOpaque) return;  // written in place
+    if (walk.writeMode == writeOpaque) {
+        if (values != frame) std::memcpy(frame, values, static_cast<size_t>(m) * sizeof(uint32_t));
+        return;
+    }
     if (walk.writeMode == writeBlend) {
-        for (int32_t k = 0; k < m; ++k) frame[k] = blendPixel(scratch[k], frame[k]);
+        for (int32_t k = 0; k < m; ++k) frame[k] = blendPixel(values[k], frame[k]);
         return;
     }
     // Depth 65536 z per pixel, stepped as an unsigned 32-bit value and tested unsigned.
@@ -320,13 +360,13 @@ void commitRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* sc
         for (int32_t k = 0; k < m; ++k, d += dd)
             if (d < depth[k]) {
                 depth[k] = d;
-                frame[k] = scratch[k];
+                frame[k] = values[k];
             }
         return;
     }
     for (int32_t k = 0; k < m; ++k, d += dd)
         if (d < depth[k]) {
             depth[k] = d;
-            frame[k] = blendPixel(scratch[k], frame[k]);
+            frame[k] = blendPixel(values[k], frame[k]);
         }
 }

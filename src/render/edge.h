@@ -3,14 +3,18 @@
 // perspective runs, the depth test and the 50 % blend. Used only by the fillers
 // (render/fill_*); all state of one polygon lives in a PolygonWalk on its stack.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "app/frame.h"
+#include "image/mapimage.h"
 #include "render/render.h"
 #include "video/screen.h"
 
 // Attribute slots carried down the left edge and interpolated across a span.
 // After corner preparation slot 0 holds 1/z and the others a coordinate over z.
+// Slots a filler does not carry stay 0 throughout, so the per-row loops can
+// always run over all of them.
 constexpr int attrInvZ = 0;
 constexpr int attrU = 1;      // texU / z, texture column
 constexpr int attrV = 2;      // texV / z, texture row
@@ -62,9 +66,12 @@ struct Span {
 
 // The perspective runs of one span: exact values every spanLength pixels and
 // linear steps in between. Fixed-point values per slot: slot 0 the depth
-// 65536 z, the others 16.16 texel coordinates (texel times 65536).
+// 65536 z, the others 16.16 texel coordinates (texel times 65536). Each run's
+// end is computed one run early, so that its division overlaps the pixels of
+// the run before. Only the slots the filler carries are kept.
 struct SpanRuns {
-    double overZ[maxAttributes];   // over-z values at the end of the current run
+    double overZ[maxAttributes];   // over-z values at the end of the next run
+    int32_t next[maxAttributes];   // and their fixed-point values
     int32_t from[maxAttributes];   // fixed-point values at the run's first pixel
     int32_t to[maxAttributes];     // at the first pixel after the run
     int32_t delta[maxAttributes];  // per-pixel steps: (to - from) >> spanShift
@@ -78,8 +85,7 @@ struct SpanRuns {
 // an x87 store yields there), so a depth of 2^31 or more becomes 2^31.
 inline int32_t fixedFromDouble(double v)
 {
-    if (v > -2147483648.0 && v < 2147483648.0) return static_cast<int32_t>(v);
-    return INT32_MIN;
+    return std::fabs(v) < 2147483648.0 ? static_cast<int32_t>(v) : INT32_MIN;
 }
 
 // Truncation toward zero for span ends and screen rows: saturates at the
@@ -136,11 +142,24 @@ inline uint32_t* depthRow(const PolygonWalk& walk)
 void beginRuns(const PolygonWalk& walk, const Span& span, SpanRuns& runs);
 bool nextRun(const PolygonWalk& walk, SpanRuns& runs);
 
-// Where a filler puts the pixel values of the current run: straight into the
-// frame buffer for opaque polygons without depth test, else into `scratch`
-// (spanLength values), which commitRun then blends and depth-tests into place.
-inline uint32_t* runOutput(const PolygonWalk& walk, const SpanRuns& runs, uint32_t* scratch)
+// Pixel values of one run are made a full spanLength at a time (fixed-length
+// loops the compiler vectorises; values past the run's length are made and
+// dropped) into the run's output: the frame buffer itself for a full opaque
+// run without depth test, else a scratch run, which commitRun then puts into
+// the frame buffer as it is, blended, or behind the depth test.
+using ScratchRun = uint32_t[spanLength];
+using RunIndices = uint32_t[spanLength];  // map indices, row x 256 + column
+
+inline uint32_t* runOutput(const PolygonWalk& walk, const SpanRuns& runs, ScratchRun& scratch)
 {
-    return walk.writeMode == writeOpaque ? frameRow(walk) + runs.x : scratch;
+    if (walk.writeMode == writeOpaque && runs.length == spanLength) return frameRow(walk) + runs.x;
+    return scratch;
 }
-void commitRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* scratch);
+// Puts the run's values into place unless runOutput had them made there.
+void commitRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* values);
+
+// Map texels at the run's indices.
+inline void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index)
+{
+    for (int k = 0; k < spanLength; ++k) out[k] = map.pixels[index[k]];
+}

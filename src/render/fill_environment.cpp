@@ -14,10 +14,28 @@ static uint32_t packPair(int32_t row, int32_t column)
     return (((static_cast<uint32_t>(row) >> 8) & 0xFFFFu) << 16) | ((static_cast<uint32_t>(column) >> 8) & 0xFFFFu);
 }
 
-// The texel a pair addresses: row = bits 24-31, column = bits 8-15.
-static inline uint32_t pairIndex(uint32_t pair)
+// The texels a pair addresses over one run, advancing it by its step with one
+// 32-bit addition per pixel: row = bits 24-31, column = bits 8-15.
+static inline void pairIndices(RunIndices& index, uint32_t pair, uint32_t step)
 {
-    return ((pair >> 16) & 0xFF00u) | ((pair >> 8) & 0xFFu);
+    for (int k = 0; k < spanLength; ++k) {
+        index[k] = ((pair >> 16) & 0xFF00u) | ((pair >> 8) & 0xFFu);
+        pair += step;
+    }
+}
+
+// The environment texels of the bump filler: the bump texel holds the
+// horizontal height difference in its lowest byte and the vertical one in its
+// second; each is subtracted from the pair's column and row byte modulo 256
+// (so 255 moves one texel on).
+static inline void bumpedIndices(RunIndices& index, uint32_t pair, uint32_t step, const ScratchRun& bump)
+{
+    for (int k = 0; k < spanLength; ++k) {
+        const uint32_t column = ((pair >> 8) - bump[k]) & 0xFFu;
+        const uint32_t row = ((pair >> 24) - (bump[k] >> 8)) & 0xFFu;
+        index[k] = (row << 8) | column;
+        pair += step;
+    }
 }
 
 // A plus half of E, each colour byte the smaller of 255 and the sum; the top
@@ -33,40 +51,14 @@ static inline uint32_t addHalfSaturate(uint32_t a, uint32_t e)
     return (a & 0xFF000000u) | (sum ^ top) | ((over << 1) - (over >> 7));
 }
 
-static void textureEnvironmentRun(uint32_t* out, const uint32_t* texture, const uint32_t* environment,
-                                  uint32_t p, uint32_t ps, uint32_t q, uint32_t qs, int32_t m)
+static inline void addHalves(uint32_t* out, const ScratchRun& base, const ScratchRun& environment)
 {
-    for (int32_t k = 0; k < m; ++k) {
-        out[k] = addHalfSaturate(texture[pairIndex(p)], environment[pairIndex(q)]);
-        p += ps;
-        q += qs;
-    }
+    for (int k = 0; k < spanLength; ++k) out[k] = addHalfSaturate(base[k], environment[k]);
 }
 
-static void colourEnvironmentRun(uint32_t* out, uint32_t colour, const uint32_t* environment, uint32_t p,
-                                 uint32_t ps, int32_t m)
+static inline void addHalvesToColour(uint32_t* out, uint32_t colour, const ScratchRun& environment)
 {
-    for (int32_t k = 0; k < m; ++k) {
-        out[k] = addHalfSaturate(colour, environment[pairIndex(p)]);
-        p += ps;
-    }
-}
-
-// The bump texel at the texture's index holds the horizontal height difference
-// in its lowest byte and the vertical one in its second; each is subtracted
-// from its environment coordinate modulo 256 (so 255 moves one texel on).
-static void bumpEnvironmentRun(uint32_t* out, const uint32_t* texture, const uint32_t* environment,
-                               const uint32_t* bump, uint32_t p, uint32_t ps, uint32_t q, uint32_t qs, int32_t m)
-{
-    for (int32_t k = 0; k < m; ++k) {
-        const uint32_t i = pairIndex(p);
-        const uint32_t b = bump[i];
-        const uint32_t column = ((q >> 8) - b) & 0xFFu;
-        const uint32_t row = ((q >> 24) - (b >> 8)) & 0xFFu;
-        out[k] = addHalfSaturate(texture[i], environment[(row << 8) | column]);
-        p += ps;
-        q += qs;
-    }
+    for (int k = 0; k < spanLength; ++k) out[k] = addHalfSaturate(colour, environment[k]);
 }
 
 // Texture pair and its step: row from v, column from u.
@@ -94,17 +86,21 @@ void fillTextureEnvironment(const RenderFace& face, int32_t n, const MapImage* t
     if (texture == nullptr || environment == nullptr) return;
     PolygonWalk walk;
     if (!beginPolygon(walk, face, n, leftEdgeDual)) return;
-    uint32_t scratch[spanLength];
+    RunIndices textureIndex, environmentIndex;
+    ScratchRun base, reflected, scratch;
     do {
         Span span;
         if (!rowSpan(walk, span)) continue;
         SpanRuns runs;
         beginRuns(walk, span, runs);
         while (nextRun(walk, runs)) {
-            textureEnvironmentRun(runOutput(walk, runs, scratch), texture->pixels, environment->pixels,
-                                  texturePair(runs), textureStep(runs), environmentPair(runs),
-                                  environmentStep(runs), runs.length);
-            commitRun(walk, runs, scratch);
+            pairIndices(textureIndex, texturePair(runs), textureStep(runs));
+            pairIndices(environmentIndex, environmentPair(runs), environmentStep(runs));
+            gatherTexels(base, *texture, textureIndex);
+            gatherTexels(reflected, *environment, environmentIndex);
+            uint32_t* out = runOutput(walk, runs, scratch);
+            addHalves(out, base, reflected);
+            commitRun(walk, runs, out);
         }
     } while (nextRow(walk));
 }
@@ -116,16 +112,19 @@ void fillColourEnvironment(const RenderFace& face, int32_t n, const MapImage* en
     if (environment == nullptr) return;
     PolygonWalk walk;
     if (!beginPolygon(walk, face, n, leftEdgeTexture)) return;
-    uint32_t scratch[spanLength];
+    RunIndices environmentIndex;
+    ScratchRun reflected, scratch;
     do {
         Span span;
         if (!rowSpan(walk, span)) continue;
         SpanRuns runs;
         beginRuns(walk, span, runs);
         while (nextRun(walk, runs)) {
-            colourEnvironmentRun(runOutput(walk, runs, scratch), face.colour, environment->pixels,
-                                 texturePair(runs), textureStep(runs), runs.length);
-            commitRun(walk, runs, scratch);
+            pairIndices(environmentIndex, texturePair(runs), textureStep(runs));
+            gatherTexels(reflected, *environment, environmentIndex);
+            uint32_t* out = runOutput(walk, runs, scratch);
+            addHalvesToColour(out, face.colour, reflected);
+            commitRun(walk, runs, out);
         }
     } while (nextRow(walk));
 }
@@ -136,17 +135,22 @@ void fillBumpEnvironment(const RenderFace& face, int32_t n, const MapImage* text
     if (texture == nullptr || environment == nullptr || bump == nullptr) return;
     PolygonWalk walk;
     if (!beginPolygon(walk, face, n, leftEdgeDual)) return;
-    uint32_t scratch[spanLength];
+    RunIndices textureIndex, environmentIndex;
+    ScratchRun base, heights, reflected, scratch;
     do {
         Span span;
         if (!rowSpan(walk, span)) continue;
         SpanRuns runs;
         beginRuns(walk, span, runs);
         while (nextRun(walk, runs)) {
-            bumpEnvironmentRun(runOutput(walk, runs, scratch), texture->pixels, environment->pixels,
-                               bump->pixels, texturePair(runs), textureStep(runs), environmentPair(runs),
-                               environmentStep(runs), runs.length);
-            commitRun(walk, runs, scratch);
+            pairIndices(textureIndex, texturePair(runs), textureStep(runs));
+            gatherTexels(heights, *bump, textureIndex);
+            bumpedIndices(environmentIndex, environmentPair(runs), environmentStep(runs), heights);
+            gatherTexels(base, *texture, textureIndex);
+            gatherTexels(reflected, *environment, environmentIndex);
+            uint32_t* out = runOutput(walk, runs, scratch);
+            addHalves(out, base, reflected);
+            commitRun(walk, runs, out);
         }
     } while (nextRow(walk));
 }

@@ -21,7 +21,7 @@ void fillFlat(const RenderFace& face, int32_t n)
 {
     PolygonWalk walk;
     if (!beginPolygon(walk, face, n, depthTesting() ? leftEdgeDepth : leftEdgePlain)) return;
-    uint32_t colours[spanLength];
+    ScratchRun colours;
     std::fill_n(colours, spanLength, face.colour);
     do {
         Span span;

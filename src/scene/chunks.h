@@ -37,8 +37,10 @@ extern bool inTransparency;
 // Scratch for names read before they are copied or compared.
 extern char nameBuffer[nameBufferSize];
 
-// Walks the chunks from the stream position up to `end`. Containers nest at most
-// maxChunkDepth deep; deeper ones are skipped whole.
+constexpr int maxChunkDepth = 64;
+
+// Walks the chunks from the stream position up to `end`. Chunks are read at most
+// maxChunkDepth levels deep: the contents of a chunk at the last level are not walked.
 void walkChunks(SceneStream& stream, size_t end);
 
 // Index of the table row whose id equals `id`, or -1.
@@ -48,8 +50,6 @@ int findChunk(uint16_t id);
 // size - 1 of them are stored, then a NUL; the rest of an over-long name is read and
 // dropped. The stream is left just after the zero byte. False when the file ended first.
 bool readName(SceneStream& stream, char* buffer, size_t size);
-
-constexpr int maxChunkDepth = 64;
 
 // Starts a new walk over a file of `fileSize` bytes: clears containerId and inTransparency
 // and sets the walk's budget. The budget (64 times the file's size in bytes, charged the

@@ -97,8 +97,7 @@ void leaveObjectTable(bool release)
 
 void resetObjectState()
 {
-    if (spareInUse)
-        dropSpareObject();
+    spareInUse = false;  // every Object Block gives the spare record back when it ends
     objectsFullReported = false;
     keptFaceObject = nullptr;
 }
@@ -112,7 +111,12 @@ void readObjectBlock(SceneStream& stream, size_t chunkEnd)
     uint32_t number;
     if (objectCount + 1 < maxObjects) {
         object = static_cast<MeshObject*>(allocateOrExit(sizeof(MeshObject)));
-        objects[++objectCount] = object;
+        ++objectCount;
+        // A record that left the table (a light, the end of a Hierarchy chunk) still sits
+        // in the slot it gives up; it goes now.
+        if (objects[objectCount])
+            freeMeshObject(objects[objectCount]);
+        objects[objectCount] = object;
         number = uint32_t(objectCount);
     } else {
         object = &spareObject;

@@ -130,6 +130,7 @@ struct KeyframeNode {
     int16_t link;         // objects index (object nodes), cameras index (camera/target nodes), or -1
     int32_t hiddenState;  // 0 shown; 1 or -1 hidden this frame
     Matrix34 transform;   // object nodes: world transform; camera nodes: see math/evaluate.h
+    char name[objectNameSize];  // the Track Obj. Name, NUL-terminated (at most 21 characters)
 };
 
 extern MeshObject* objects[maxObjects];

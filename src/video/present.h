@@ -1,13 +1,24 @@
-// Presentation: converting FrameBuffer into the chosen pixel format and clearing
-// it in the same pass.
+// Presentation: setting the chosen mode on the platform display, and converting
+// FrameBuffer (app/frame.h) into the mode's pixel format and display layout once
+// per frame, clearing it in the same pass. Reads screenMode; the player and the
+// offline renderer both present through presentToMemory.
 #pragma once
 #include <cstdint>
 
-// Converts FrameBuffer into `display` in screenMode's format and layout (15, 16
-// and 32 bits one contiguous run of pixels; 24 bits rows at y * bytesPerLine) and
-// sets every presented FrameBuffer pixel to 0.
+// Converts FrameBuffer into `display` in screenMode's format and layout and sets
+// every presented FrameBuffer pixel to 0, in one pass:
+//   15 bits  0RRRRRGGGGGBBBBB, 16 bits RRRRRGGGGG0BBBBB (the lowest green bit stays 0),
+//            both little-endian, two pixels per 32-bit store (even pixel low);
+//   24 bits  bytes blue, green, red; row y at y * bytesPerLine;
+//   32 bits  the pixel unchanged, eight pixels per step.
+// 15, 16 and 32 bits are one run of width x height pixels without padding. An odd
+// last pixel (15, 16 bits) or the last 1 to 7 pixels of a count that is not a
+// multiple of 8 (32 bits) are neither presented nor cleared, as designed.
+// `display` is 4-byte aligned and holds the whole layout.
 void presentToMemory(uint8_t* display);
-// Sets the chosen mode on the platform display (opens the window).
+// Opens the window for screenMode. When the display refuses, prints why and ends
+// the program with status 1.
 void setDisplayMode();
-// Frame step 10: converts, clears and shows the frame.
+// Frame step 10: converts, clears and shows the frame, without waiting for the
+// display's retrace.
 void presentFrame();

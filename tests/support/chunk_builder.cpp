@@ -92,7 +92,8 @@ std::string writeTempFile(const Bytes& bytes, const std::string& name)
     std::string path = (dir / name).string();
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
     }
     return path;

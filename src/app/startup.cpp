@@ -1,0 +1,81 @@
+// The start-up sequence and the hooks it installs.
+#include "app/startup.h"
+
+#include "app/frame.h"
+#include "app/input.h"
+#include "app/maps.h"
+#include "app/memory.h"
+#include "math/evaluate.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "video/present.h"
+#include "video/screen.h"
+
+static KeyboardVector savedKeyboardVector;
+static TimerVector savedTimerVector;
+
+void installHandlers()
+{
+    savedKeyboardVector = platformKeyboardVector();
+    platformSetKeyboardVector(keyboardHandler);
+    savedTimerVector = platformTimerVector();
+    platformSetTimerVector(timerHandler);
+}
+
+void removeHandlers()
+{
+    platformSetKeyboardVector(savedKeyboardVector);
+    platformSetTimerVector(savedTimerVector);
+}
+
+// Step 1.
+static void setStartValues()
+{
+    projDistance = 600;
+    nearLimit = 10;
+    viewState.speed.store(6);
+    resetUserCamera();
+    for (std::atomic<int32_t>& d : viewState.pendingMove) d.store(0);
+    currentFrame.store(0.0f);
+    framesDrawn = 0.0f;
+    RenderMode = renderModeMaterials;
+}
+
+// Steps 2 to 6: these print their messages on the text screen.
+static void loadResources()
+{
+    buildLightTable();
+    readConfiguration();
+    renderFaces = static_cast<RenderFace*>(allocateOrExit(sizeof(RenderFace) * totalFaces));
+    depthList = static_cast<DepthEntry*>(allocateOrExit(sizeof(DepthEntry) * totalFaces));
+    loadMaterialMaps();
+    loadEngineReflectionMap();
+}
+
+// Steps 10 to 12. An allocation failure here comes after the hooks are in:
+// allocateOrExit restores the platform (window, hooks, terminal) before it exits.
+static void prepareBuffers()
+{
+    screenCentreX = static_cast<double>(screenMode.width / 2);
+    screenCentreY = static_cast<double>(screenMode.height / 2);
+    allocatePixelBuffers();
+}
+
+void prepareResources()
+{
+    setStartValues();
+    loadResources();
+    setDisplayMode();
+    clockStart = platformMilliseconds();  // after the mode switch: it costs no frame time
+    installHandlers();
+    prepareBuffers();
+}
+
+void prepareResourcesHeadless()
+{
+    setStartValues();
+    loadResources();
+    clockStart = platformMilliseconds();
+    prepareBuffers();
+}

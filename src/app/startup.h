@@ -1,0 +1,20 @@
+// The start-up sequence between the options screen and the first frame: start
+// values, lookup tables and maps, render arrays, the display mode, the clock,
+// the keyboard and timer hooks, the screen centre and the pixel buffers. Writes
+// the start values of app/, math/evaluate.h and render/; read by the frame loop.
+#pragma once
+
+// The player's start-up, in this order: start values; light table; configuration
+// file; renderFaces and depthList; material maps; the engine's reflection map;
+// setDisplayMode (nothing is printed after it); clockStart; installHandlers;
+// screenCentreX/Y; FrameBuffer and, with zBuffer, DepthBuffer (both cleared).
+void prepareResources();
+// The same steps without the display mode and the hooks, for the offline
+// renderer and the tests: nothing is opened and nothing runs behind the caller's
+// back. clockStart is still taken where the display mode would have been set.
+void prepareResourcesHeadless();
+// Saves the platform's current keyboard and timer hooks, then installs
+// keyboardHandler and timerHandler (each saved before it is replaced).
+void installHandlers();
+// Puts back the hooks saved by installHandlers: the keyboard hook first, then the timer.
+void removeHandlers();

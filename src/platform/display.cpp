@@ -1,0 +1,297 @@
+// The display through SDL2: the table of modes it offers in place of a VESA BIOS,
+// the window with its streaming texture, and the window's key events translated
+// into PC set-1 scan codes.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/local.h"
+#include "platform/platform.h"
+
+// ---- The modes -------------------------------------------------------------------
+
+// One classic size in the four layouts; the numbers follow VESA's where VESA has
+// one (0x10D to 0x11B), the rest come from the OEM range from 0x120 on.
+struct ClassicSize {
+    uint16_t width, height;
+    uint16_t numbers[4];  // 15, 16, 24, 32 bits
+};
+
+static const ClassicSize classicSizes[] = {
+    {320, 200, {0x10D, 0x10E, 0x10F, 0x120}},   {320, 240, {0x121, 0x122, 0x123, 0x124}},
+    {400, 300, {0x125, 0x126, 0x127, 0x128}},   {512, 384, {0x129, 0x12A, 0x12B, 0x12C}},
+    {640, 400, {0x12D, 0x12E, 0x12F, 0x130}},   {640, 480, {0x110, 0x111, 0x112, 0x131}},
+    {800, 600, {0x113, 0x114, 0x115, 0x132}},   {1024, 768, {0x116, 0x117, 0x118, 0x133}},
+    {1280, 1024, {0x119, 0x11A, 0x11B, 0x134}},
+};
+
+// Bits per pixel, green mask size and reserved mask size of the four layouts, as
+// a VESA BIOS describes XRGB1555, RGB565, BGR24 and XRGB8888.
+struct Layout {
+    uint8_t bitsPerPixel, greenMaskSize, reservedMaskSize, bytesPerPixel;
+};
+static const Layout layouts[4] = {{15, 5, 1, 2}, {16, 6, 0, 2}, {24, 8, 0, 3}, {32, 8, 8, 4}};
+
+static bool videoTried;
+static bool videoReady;
+static char displayError[256];
+
+// Connects to the display once; afterwards only reports how that went.
+static bool startVideo()
+{
+    if (videoTried) return videoReady;
+    videoTried = true;
+    armExitHooks();
+    // The layer has its own SIGINT and SIGTERM handling.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Outside a Wayland session only X11 is worth trying (the others print their
+    // own complaints); SDL_VIDEODRIVER still overrides the choice.
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::snprintf(displayError, sizeof displayError, "%s", SDL_GetError());
+        if (!displayError[0]) std::snprintf(displayError, sizeof displayError, "no video device");
+        return false;
+    }
+    // Without a display SDL falls back to drivers that draw nowhere; a window
+    // nobody sees cannot take the keys that steer and end the program.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) {
+        std::snprintf(displayError, sizeof displayError, "no X11 or Wayland display found");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    videoReady = true;
+    displayError[0] = 0;
+    return true;
+}
+
+void platformModeList(uint16_t numbers[modeListLength])
+{
+    for (int i = 0; i < modeListLength; ++i) numbers[i] = modeListEnd;
+    if (!startVideo()) return;
+    int n = 0;
+    for (const ClassicSize& size : classicSizes)
+        for (uint16_t number : size.numbers) numbers[n++] = number;
+}
+
+DisplayModeInfo platformModeInfo(uint16_t modeNumber)
+{
+    for (const ClassicSize& size : classicSizes)
+        for (int layout = 0; layout < 4; ++layout) {
+            if (size.numbers[layout] != modeNumber) continue;
+            const Layout& l = layouts[layout];
+            return {static_cast<uint16_t>(size.width * l.bytesPerPixel), size.width, size.height,
+                    l.bitsPerPixel, l.greenMaskSize, l.reservedMaskSize};
+        }
+    return {};
+}
+
+const char* platformDisplayError()
+{
+    return displayError;
+}
+
+// ---- The window ----------------------------------------------------------------------
+
+static SDL_Window* window;
+static SDL_Renderer* renderer;
+static SDL_Texture* texture;
+static int framePitch;          // bytes per row of the mode's display memory
+static uint8_t* stagingMemory;  // only when the texture's own pitch differs from framePitch
+
+static uint32_t textureFormat(int pixelBits)
+{
+    switch (pixelBits) {
+    case 15: return SDL_PIXELFORMAT_RGB555;
+    case 16: return SDL_PIXELFORMAT_RGB565;
+    case 24: return SDL_PIXELFORMAT_BGR24;
+    default: return SDL_PIXELFORMAT_RGB888;
+    }
+}
+
+static bool failWindow(const char* what)
+{
+    std::snprintf(displayError, sizeof displayError, "%s: %s", what, SDL_GetError());
+    platformCloseWindow();
+    return false;
+}
+
+bool platformOpenWindow(int width, int height, int pixelBits, int bytesPerLine)
+{
+    if (!startVideo()) return false;
+    platformCloseWindow();
+    window = SDL_CreateWindow("vorantix", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                              height, SDL_WINDOW_RESIZABLE);
+    if (!window) return failWindow("cannot open the window");
+    renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer) return failWindow("cannot draw into the window");
+    SDL_RenderSetLogicalSize(renderer, width, height);
+    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    texture = SDL_CreateTexture(renderer, textureFormat(pixelBits), SDL_TEXTUREACCESS_STREAMING,
+                                width, height);
+    if (!texture) return failWindow("cannot make the frame texture");
+
+    framePitch = pixelBits == 24 ? bytesPerLine : width * (pixelBits == 32 ? 4 : 2);
+    void* pixels;
+    int pitch;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
+        return failWindow("cannot write the frame texture");
+    SDL_UnlockTexture(texture);
+    if (pitch != framePitch) {
+        stagingMemory = static_cast<uint8_t*>(
+            std::malloc(static_cast<size_t>(framePitch) * static_cast<size_t>(height)));
+        if (!stagingMemory) return failWindow("no memory for the frame");
+    }
+    SDL_RaiseWindow(window);
+    return true;
+}
+
+uint8_t* platformBeginFrame()
+{
+    if (!texture) return nullptr;
+    if (stagingMemory) return stagingMemory;
+    void* pixels;
+    int pitch;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return nullptr;
+    return static_cast<uint8_t*>(pixels);
+}
+
+void platformShowFrame()
+{
+    if (!texture) return;
+    if (stagingMemory)
+        SDL_UpdateTexture(texture, nullptr, stagingMemory, framePitch);
+    else
+        SDL_UnlockTexture(texture);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+}
+
+void platformCloseWindow()
+{
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    std::free(stagingMemory);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    stagingMemory = nullptr;
+}
+
+void closeDisplay()
+{
+    platformCloseWindow();
+    if (videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoReady = false;
+    videoTried = false;
+}
+
+// ---- Key events ------------------------------------------------------------------------
+
+// Set-1 make code of a key by its position. The grey cursor and editing keys and
+// the grey Enter and "/" give the keypad codes: an enhanced keyboard sends those
+// after an 0xE0 prefix, which matches nothing and is left out here.
+static uint8_t setOneCode(SDL_Scancode key)
+{
+    if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z)
+        return scanCodeOfCharacter(static_cast<uint8_t>('a' + (key - SDL_SCANCODE_A)));
+    if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0)
+        return static_cast<uint8_t>(0x02 + (key - SDL_SCANCODE_1));  // 1..9, 0: 0x02..0x0B
+    if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10)
+        return static_cast<uint8_t>(0x3B + (key - SDL_SCANCODE_F1));
+    switch (key) {
+    case SDL_SCANCODE_ESCAPE: return 0x01;
+    case SDL_SCANCODE_MINUS: return 0x0C;
+    case SDL_SCANCODE_EQUALS: return 0x0D;
+    case SDL_SCANCODE_BACKSPACE: return 0x0E;
+    case SDL_SCANCODE_TAB: return 0x0F;
+    case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
+    case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return 0x1C;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return 0x1D;
+    case SDL_SCANCODE_SEMICOLON: return 0x27;
+    case SDL_SCANCODE_APOSTROPHE: return 0x28;
+    case SDL_SCANCODE_GRAVE: return 0x29;
+    case SDL_SCANCODE_LSHIFT: return 0x2A;
+    case SDL_SCANCODE_BACKSLASH:
+    case SDL_SCANCODE_NONUSHASH: return 0x2B;
+    case SDL_SCANCODE_COMMA: return 0x33;
+    case SDL_SCANCODE_PERIOD: return 0x34;
+    case SDL_SCANCODE_SLASH:
+    case SDL_SCANCODE_KP_DIVIDE: return 0x35;
+    case SDL_SCANCODE_RSHIFT: return 0x36;
+    case SDL_SCANCODE_KP_MULTIPLY:
+    case SDL_SCANCODE_PRINTSCREEN: return 0x37;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT: return 0x38;
+    case SDL_SCANCODE_SPACE: return 0x39;
+    case SDL_SCANCODE_CAPSLOCK: return 0x3A;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return 0x45;
+    case SDL_SCANCODE_SCROLLLOCK: return 0x46;
+    case SDL_SCANCODE_HOME:
+    case SDL_SCANCODE_KP_7: return 0x47;
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_KP_8: return 0x48;
+    case SDL_SCANCODE_PAGEUP:
+    case SDL_SCANCODE_KP_9: return 0x49;
+    case SDL_SCANCODE_KP_MINUS: return 0x4A;
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_KP_4: return 0x4B;
+    case SDL_SCANCODE_KP_5: return 0x4C;
+    case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_KP_6: return 0x4D;
+    case SDL_SCANCODE_KP_PLUS: return 0x4E;
+    case SDL_SCANCODE_END:
+    case SDL_SCANCODE_KP_1: return 0x4F;
+    case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_KP_2: return 0x50;
+    case SDL_SCANCODE_PAGEDOWN:
+    case SDL_SCANCODE_KP_3: return 0x51;
+    case SDL_SCANCODE_INSERT:
+    case SDL_SCANCODE_KP_0: return 0x52;
+    case SDL_SCANCODE_DELETE:
+    case SDL_SCANCODE_KP_PERIOD: return 0x53;
+    case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
+    case SDL_SCANCODE_F11: return 0x57;
+    case SDL_SCANCODE_F12: return 0x58;
+    default: return 0;
+    }
+}
+
+static uint8_t lastScanCode;
+
+void platformPollKeyboard()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT ||
+            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            quitRequested.store(true);
+            continue;
+        }
+        if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) continue;
+        uint8_t code = setOneCode(event.key.keysym.scancode);
+        if (!code) continue;
+        if (event.type == SDL_KEYUP) code |= 0x80;
+        lastScanCode = code;
+        if (const KeyboardVector vector = platformKeyboardVector()) vector(code);
+    }
+}
+
+uint8_t platformLastScanCode()
+{
+    return lastScanCode;
+}
+
+bool platformQuitRequested()
+{
+    return quitRequested.load();
+}

@@ -1,0 +1,24 @@
+// What the platform layer's own files share and nobody above it sees: the exit
+// and signal hooks, the quit request, each part's restore step and the set-1
+// scan codes of the typewriter keys.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+// Registers the exit handler and the signal handlers once; every part of the layer
+// calls it before it changes anything that must be undone.
+void armExitHooks();
+
+// Set by a window close, or by Ctrl-C while the keyboard hook is installed.
+extern std::atomic<bool> quitRequested;
+
+// Each part's share of platformRestore.
+void closeDisplay();     // window and SDL
+void stopTimer();        // timer hook and thread
+void restoreTerminal();  // colours, cursor and termios of the text screen
+// The terminal's part again, restricted to what a signal handler may call.
+void restoreTerminalFromSignal();
+
+// Set-1 make code of a typewriter key given by its unshifted ASCII character
+// (letters in either case, digits and punctuation), or 0 when there is none.
+uint8_t scanCodeOfCharacter(uint8_t character);

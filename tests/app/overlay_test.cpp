@@ -1,0 +1,138 @@
+// The options overlay: its texts, its keys and the whole screen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/frame.h"
+#include "app/input.h"
+#include "app/overlay.h"
+#include "platform/platform.h"
+#include "scene/scene.h"
+
+namespace {
+
+std::string lineText(int32_t line)
+{
+    char text[128];
+    formatOptionLine(line, text, sizeof text);
+    return text;
+}
+
+std::string screenText(int column, int row, int length)
+{
+    std::string text;
+    for (int i = 0; i < length; ++i) text += textCellCharacter(column + i, row);
+    return text;
+}
+
+void threeCameras()
+{
+    resetScene();
+    cameraCount = 3;
+    std::strcpy(cameras[0].name, "Camera01");
+    std::strcpy(cameras[1].name, "Top");
+    std::strcpy(cameras[2].name, "A-name-of-23-characters");
+}
+
+TEST(Overlay, LineTexts)
+{
+    resetScene();
+    twoSided = zBuffer = 0;
+    cameraIndex = -1;
+    EXPECT_EQ(lineText(0), "Two Sided: OFF/on");
+    EXPECT_EQ(lineText(1), "Zbuffer: OFF/on");
+    EXPECT_EQ(lineText(2), "Camera: The User Camera(No More 3DS Cameras)");
+    twoSided = zBuffer = 1;
+    EXPECT_EQ(lineText(0), "Two Sided: ON/off");
+    EXPECT_EQ(lineText(1), "Zbuffer: ON/off");
+
+    threeCameras();
+    EXPECT_EQ(lineText(2), "Camera: The User Camera(3 More 3DS Cameras)");
+    cameraIndex = 1;
+    EXPECT_EQ(lineText(2), "Camera: 3DS-Camera called Top                ");
+    cameraIndex = 2;
+    EXPECT_EQ(lineText(2), "Camera: 3DS-Camera called A-name-of-23-characters                ");
+    cameraIndex = -1;
+}
+
+TEST(Overlay, Keys)
+{
+    struct Case {
+        const char* name;
+        int cameras;
+        std::vector<int32_t> keys;
+        int32_t line;
+        int twoSided, zBuffer, cameraIndex;
+        bool done;
+    };
+    const int32_t down = overlayKeyDown, up = overlayKeyUp;
+    const Case cases[] = {
+        {"Up on the first line", 0, {up}, 0, 0, 0, -1, false},
+        {"Down on the last line", 0, {down, down, down}, 2, 0, 0, -1, false},
+        {"Space toggles two-sided", 0, {' '}, 0, 1, 0, -1, false},
+        {"Space twice", 0, {' ', ' '}, 0, 0, 0, -1, false},
+        {"Space on the depth buffer", 0, {down, ' '}, 1, 0, 1, -1, false},
+        {"no cameras: Space keeps the user camera", 0, {down, down, ' '}, 2, 0, 0, -1, false},
+        {"three cameras and back", 3, {down, down, ' ', ' ', ' ', ' '}, 2, 0, 0, -1, false},
+        {"second camera", 3, {down, down, ' ', ' '}, 2, 0, 0, 1, false},
+        {"letters and function keys only redraw", 3, {'a', 'P', 256 + 0x3B, 256 + 0x4D}, 0, 0, 0, -1, false},
+        {"Enter keeps the settings", 0, {' ', down, ' ', 13}, 1, 1, 1, -1, true},
+        {"Esc keeps them too", 0, {' ', 27}, 0, 1, 0, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetScene();
+        cameraCount = c.cameras;
+        twoSided = zBuffer = 0;
+        cameraIndex = -1;
+        int32_t line = 0;
+        bool done = false;
+        for (int32_t key : c.keys) done = applyOverlayKey(line, key);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(twoSided, c.twoSided);
+        EXPECT_EQ(zBuffer, c.zBuffer);
+        EXPECT_EQ(cameraIndex, c.cameraIndex);
+        EXPECT_EQ(done, c.done);
+    }
+}
+
+// The whole screen, with keys from standard input: the options start from their
+// defaults, whatever they were, and the screen shows the lines as last drawn.
+TEST(Overlay, RunsOnTheTextScreen)
+{
+    threeCameras();
+    twoSided = 1;
+    zBuffer = 1;
+    cameraIndex = 2;
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string keys = "\x1b[B \x1b[B  \x1b[A\x1b[A\x1b[A\x1b";  // Down Space Down Space Space Up Up Up Esc
+    ASSERT_EQ(write(fds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    close(fds[1]);
+    const int saved = dup(STDIN_FILENO);
+    dup2(fds[0], STDIN_FILENO);
+    close(fds[0]);
+    testing::internal::CaptureStdout();
+    runOptionsOverlay();
+    const std::string out = testing::internal::GetCapturedStdout();
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+
+    EXPECT_EQ(out, "\n");
+    EXPECT_EQ(twoSided, 0);
+    EXPECT_EQ(zBuffer, 1);
+    EXPECT_EQ(cameraIndex, 1);
+    EXPECT_EQ(screenText(5, 5, 17), "Two Sided: OFF/on");
+    EXPECT_EQ(screenText(5, 6, 15), "Zbuffer: ON/off");
+    EXPECT_EQ(screenText(5, 7, 46), "Camera: 3DS-Camera called Top" + std::string(17, ' '));
+    EXPECT_EQ(screenText(1, 24, 42), "Use The Cursor keys, Space, Enter/Escape! ");
+    for (int row = 5; row <= 7; ++row)
+        for (int column = 1; column <= 80; ++column)
+            ASSERT_EQ(textCellAttribute(column, row), attributeNormal) << column << "," << row;
+    cameraIndex = -1;
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+#!/usr/bin/env bash
+# Plays a small scene in the real player: Xvfb holds the window, tmux is the
+# terminal, xdotool presses the keys. Checks the mode menu and the options screen
+# as the terminal shows them, the window and a screenshot of it, the statistics
+# after Esc and the terminal's state afterwards; then Ctrl-C in the terminal, the
+# defaults taken from a pipe, and the message when there is no display at all.
+# Usage: player.sh <vorantix> [<vorantix-render>]
+set -u
+
+player=$(realpath "$1")
+scene="$VORANTIX_SOURCE_DIR/../shared/scenes/jml_d4r-white.3ds"
+work=$(mktemp -d)
+socket="vorantix-e2e-$$"
+xvfbPid=""
+playerPid=""
+
+cleanup() {
+    tmux -L "$socket" kill-server 2>/dev/null
+    [ -n "$playerPid" ] && kill "$playerPid" 2>/dev/null
+    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+fail() {
+    echo "FAIL: $*"
+    if [ -s "$work/pane" ]; then
+        echo "--- terminal:"
+        cat "$work/pane"
+    fi
+    exit 1
+}
+
+for tool in Xvfb tmux xdotool xwd convert identify; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+[ -f "$scene" ] || fail "no scene at $scene"
+
+# ---- The display: Xvfb on a free display number, which it reports itself.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfbPid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+display=":$(head -n1 "$work/display")"
+
+# ---- Helpers.
+pane() { # the visible terminal, with colours when $1 is -e
+    tmux -L "$socket" capture-pane -p ${1:+"$1"} -t play >"$work/pane" 2>/dev/null
+}
+
+waitText() { # text [timeout seconds]: until the terminal shows the text
+    local deadline=$((SECONDS + ${2:-15}))
+    while ((SECONDS < deadline)); do
+        pane
+        grep -qF -- "$1" "$work/pane" && return 0
+        sleep 0.1
+    done
+    fail "the terminal never showed '$1'"
+}
+
+waitColoured() { # text: until the text is shown on a cyan background
+    local deadline=$((SECONDS + 15))
+    while ((SECONDS < deadline)); do
+        pane -e
+        grep -qF -- $'\e[46m'"$1" "$work/pane" && return 0
+        sleep 0.1
+    done
+    fail "the highlight never lay on '$1'"
+}
+
+keys() { # tmux key names, one at a time, as a person types them
+    for k in "$@"; do
+        tmux -L "$socket" send-keys -t play "$k"
+        sleep 0.15
+    done
+}
+
+findWindow() {
+    window=$(DISPLAY=$display timeout 15 xdotool search --sync --onlyvisible --name '^vorantix$' | head -n1)
+    [ -n "$window" ] || fail "the player's window did not appear"
+}
+
+windowKeys() {
+    DISPLAY=$display xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+    for k in "$@"; do
+        DISPLAY=$display xdotool key "$k"
+        sleep 0.05
+    done
+}
+
+waitFile() { # file [timeout seconds]
+    local deadline=$((SECONDS + ${2:-15}))
+    while ((SECONDS < deadline)); do
+        [ -s "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "timed out waiting for $(basename "$1")"
+}
+
+# The statistics in order, each line exact; the fps figure must be above 0.
+checkStatistics() { # file
+    local expected=(
+        ''
+        ''
+        '^[0-9]+\.[0-9]{6} fps$'
+        ''
+        '^Number of faces in the 3ds-file: [0-9]+$'
+        ''
+        '^Number of vertexes in the 3ds-file: [0-9]+$'
+        ''
+        '^Number of projectable faces in the last scene: [0-9]+$'
+        ''
+        '^Total number of objects in the 3ds-file: [0-9]+$'
+        '^Total number of materials in the 3ds-file: [0-9]+$'
+        '^Number of frames per the animation: [0-9]+$'
+        '^Total number of nonuser cameras: [0-9]+$'
+    )
+    local start
+    start=$(grep -n ' fps$' "$1" | tail -n1 | cut -d: -f1)
+    [ -n "$start" ] || fail "no fps line in the output"
+    mapfile -t lines < <(sed -n "$((start - 2)),$((start + 11))p" "$1")
+    for i in "${!expected[@]}"; do
+        if [ -z "${expected[$i]}" ]; then
+            [ -z "${lines[$i]:-}" ] || fail "statistics line $i should be empty: '${lines[$i]:-}'"
+        else
+            [[ "${lines[$i]:-}" =~ ${expected[$i]} ]] || fail "statistics line $i: '${lines[$i]:-}'"
+        fi
+    done
+    awk '{ exit !($1 > 0) }' <<<"${lines[2]}" || fail "no frame was drawn: ${lines[2]}"
+}
+
+startInTmux() { # runs the player in a fresh 80 x 25 terminal
+    rm -f "$work/status" "$work/stty"
+    {
+        echo '#!/usr/bin/env bash'
+        printf 'DISPLAY=%q %q %q\n' "$display" "$player" "$scene"
+        printf 'echo $? >%q\n' "$work/status"
+        printf 'stty -a >%q\n' "$work/stty"
+        echo 'exec sleep 600'
+    } >"$work/run.sh"
+    tmux -L "$socket" kill-server 2>/dev/null
+    tmux -L "$socket" -f /dev/null new-session -d -s play -x 80 -y 25 "bash $work/run.sh" ||
+        fail "cannot start tmux"
+}
+
+# ---- 1. The whole run in a terminal.
+startInTmux
+waitText "15Bit Highcolor  16Bit Highcolor  24Bit Truecolor  32Bit Truecolor"
+waitText "1024x768 (0x116) 1024x768 (0x117) 1024x768 (0x118) 1024x768 (0x133)"
+grep -q "1280x" "$work/pane" && fail "a 1280-wide mode is listed"
+waitColoured "320x200 (0x10d)"
+keys Right
+waitColoured "320x200 (0x10e)"
+keys P # a capital P steers like Down
+waitColoured "320x240 (0x122)"
+keys Up
+waitColoured "320x200 (0x10e)"
+keys Enter
+
+waitText "Use The Cursor keys, Space, Enter/Escape!"
+waitText "    Two Sided: OFF/on"
+waitText "    Zbuffer: OFF/on"
+grep -Eq '^    Camera: The User Camera\((No|[0-9]+) More 3DS Cameras\)' "$work/pane" ||
+    fail "no camera line on the options screen"
+waitColoured "Two Sided: OFF/on"
+keys Down Space
+waitText "    Zbuffer: ON/off"
+waitColoured "Zbuffer: ON/off"
+keys Enter
+
+findWindow
+geometry=$(DISPLAY=$display xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+[ "$geometry" = "320x200" ] || fail "the window is $geometry, not 320x200"
+windowKeys F1 F2 F3 F4 space space Up Left Right Down comma period a z c x Return
+sleep 0.5
+DISPLAY=$display xwd -id "$window" -silent | convert xwd:- "png:$work/shot.png" ||
+    fail "no screenshot of the window"
+[ "$(identify -format '%wx%h' "$work/shot.png")" = "320x200" ] || fail "the screenshot is not 320x200"
+cp "$work/shot.png" e2e-player.png 2>/dev/null
+windowKeys Escape
+waitFile "$work/status"
+[ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") after Esc"
+waitFile "$work/stty"
+pane
+checkStatistics "$work/pane"
+grep -Eq '(^| )-icanon( |$)|(^| )-echo( |$)' "$work/stty" && fail "the terminal was left in raw mode"
+DISPLAY=$display xdotool search --name '^vorantix$' >/dev/null && fail "the window is still open"
+
+# ---- 2. Ctrl-C in the terminal ends the frame loop like Esc.
+startInTmux
+waitText "15Bit Highcolor"
+keys Enter
+waitText "Use The Cursor keys, Space, Enter/Escape!"
+keys Enter
+findWindow
+sleep 0.3
+keys C-c
+waitFile "$work/status"
+[ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") after Ctrl-C"
+pane
+checkStatistics "$work/pane"
+
+# ---- 3. Keys from a pipe: two Enters take the defaults; standard output carries
+# only the messages and the statistics, no screen sequences.
+tmux -L "$socket" kill-server 2>/dev/null
+printf '\r\r' | DISPLAY=$display "$player" "$scene" >"$work/piped.txt" 2>"$work/piped.err" &
+playerPid=$!
+findWindow
+sleep 0.3
+windowKeys Escape
+for _ in $(seq 150); do
+    kill -0 "$playerPid" 2>/dev/null || break
+    sleep 0.1
+done
+wait "$playerPid"
+status=$?
+playerPid=""
+[ "$status" = 0 ] || fail "exit status $status with keys from a pipe"
+grep -q $'\e' "$work/piped.txt" && fail "screen sequences in the redirected output"
+checkStatistics "$work/piped.txt"
+
+# ---- 4. No display at all: one clear line and status 1.
+env -u DISPLAY -u WAYLAND_DISPLAY "$player" "$scene" </dev/null >"$work/nodisplay.txt" 2>&1
+status=$?
+[ "$status" = 1 ] || fail "exit status $status without a display"
+[ "$(wc -l <"$work/nodisplay.txt")" = 1 ] || fail "not one line without a display: $(cat "$work/nodisplay.txt")"
+grep -q '^No display available: ' "$work/nodisplay.txt" || fail "no display message: $(cat "$work/nodisplay.txt")"
+
+echo "player end to end: passed"

@@ -1,0 +1,176 @@
+// The BMP reader on files built byte by byte: row order per bit count, palettes,
+// padding, and headers that must be refused.
+#include <gtest/gtest.h>
+
+#include "format_builders.h"
+#include "image/readers.h"
+
+namespace {
+
+int decodeBmp(const Bytes& file, MapImage& map) { return readBmp(file.data(), file.size(), map); }
+
+const uint32_t colourA = 0x102030, colourB = 0x405060, colourC = 0x708090, colourD = 0xA0B0C0;
+
+// Two stored rows, [A B] first and [C D] second, padded to 4 bytes.
+Bytes storedRows(int bits, bool reversed)
+{
+    auto pixel = [&](Bytes& b, uint32_t colour, int index) {
+        if (bits == 8) {
+            b.push_back(uint8_t(index));
+        } else {
+            b.push_back(uint8_t(colour));
+            b.push_back(uint8_t(colour >> 8));
+            b.push_back(uint8_t(colour >> 16));
+        }
+    };
+    Bytes first, second;
+    pixel(first, colourA, 1);
+    pixel(first, colourB, 2);
+    pixel(second, colourC, 3);
+    pixel(second, colourD, 4);
+    first.resize(bits == 8 ? 4 : 8, 0);
+    second.resize(first.size(), 0);
+    Bytes b = reversed ? second : first;
+    Bytes rest = reversed ? first : second;
+    b.insert(b.end(), rest.begin(), rest.end());
+    return b;
+}
+
+// Map corners: 8-bit files put the last stored row (the top of a bottom-up file)
+// at map row 0, 24-bit files the first stored row. A top-down file (negative
+// height) gives the same map as the bottom-up file of the same picture.
+TEST(BmpReader, RowOrder)
+{
+    struct Case {
+        const char* name;
+        int bits;
+        bool topDown;
+        uint32_t topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const uint32_t a = indexColour(1), b = indexColour(2), c = indexColour(3), d = indexColour(4);
+    const Case cases[] = {
+        {"8-bit", 8, false, c, d, a, b},
+        {"8-bit top-down", 8, true, c, d, a, b},
+        {"24-bit", 24, false, colourA, colourB, colourC, colourD},
+        {"24-bit top-down", 24, true, colourA, colourB, colourC, colourD},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        auto map = newMap();
+        ASSERT_EQ(decodeBmp(bmpFile(2, t.topDown ? -2 : 2, t.bits, storedRows(t.bits, t.topDown)), *map), 1);
+        EXPECT_EQ(at(*map, 0, 0), t.topLeft);
+        EXPECT_EQ(at(*map, 127, 127), t.topLeft);
+        EXPECT_EQ(at(*map, 0, 255), t.topRight);
+        EXPECT_EQ(at(*map, 255, 0), t.bottomLeft);
+        EXPECT_EQ(at(*map, 128, 128), t.bottomRight);
+        EXPECT_EQ(at(*map, 255, 255), t.bottomRight);
+    }
+}
+
+// The palette lies between the headers and the pixel data; entries the file does
+// not hold read as black.
+TEST(BmpReader, PaletteEntriesTheFileHolds)
+{
+    struct Case {
+        const char* name;
+        int entries;          // written palette entries
+        uint32_t countField;  // colour count in the header
+        uint32_t expected;    // colour of index 3
+    };
+    const Case cases[] = {
+        {"a full palette", 256, 256, indexColour(3)},
+        {"a colour count of 0 means 256", 256, 0, indexColour(3)},
+        {"a colour count of 3 stops before index 3", 256, 3, 0},
+        {"a short palette ends at the pixel data", 3, 0, 0},
+        {"a colour count larger than 256", 256, 1000, indexColour(3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = bmpFile(1, 1, 8, {3, 0, 0, 0}, c.entries);
+        setLe32(file, 46, c.countField);
+        auto map = newMap();
+        ASSERT_EQ(decodeBmp(file, *map), 1);
+        EXPECT_EQ(at(*map, 0, 0), c.expected);
+    }
+}
+
+TEST(BmpReader, HeadersAndSizes)
+{
+    // 3 x 2, 8-bit: rows of 3 bytes padded to 4.
+    const Bytes valid = bmpFile(3, 2, 8, {1, 2, 3, 0, 4, 5, 6, 0});
+    auto with32 = [&](size_t offset, uint32_t value) {
+        Bytes b = valid;
+        setLe32(b, offset, value);
+        return b;
+    };
+    auto with16 = [&](size_t offset, uint32_t value) {
+        Bytes b = valid;
+        setLe16(b, offset, value);
+        return b;
+    };
+    auto cut = [&](size_t missing) { return Bytes(valid.begin(), valid.end() - missing); };
+    Bytes wide24 = bmpFile(16384, 1, 24, Bytes(16384 * 3, 7));
+    Bytes tooWide24 = bmpFile(16385, 1, 24, Bytes(16388 * 3, 7));
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        int result;
+    };
+    const Case cases[] = {
+        {"the valid file", valid, 1},
+        {"the last row's padding may be missing", cut(1), 1},
+        {"pixel data one byte short", cut(2), 0},
+        {"only the headers", Bytes(valid.begin(), valid.begin() + 54), 0},
+        {"a header cut short", Bytes(valid.begin(), valid.begin() + 40), 0},
+        {"an empty file", Bytes(), 0},
+        {"the 12-byte core header", with32(14, 12), 0},
+        {"a header larger than the file", with32(14, 0xFFFFFFF0u), 0},
+        {"width 0", with32(18, 0), 0},
+        {"negative width", with32(18, uint32_t(-3)), 0},
+        {"height 0", with32(22, 0), 0},
+        {"height -16385", with32(22, uint32_t(-16385)), 0},
+        {"height 16385", with32(22, 16385), 0},
+        {"the smallest negative height", with32(22, 0x80000000u), 0},
+        {"1 bit per pixel", with16(28, 1), 0},
+        {"4 bits per pixel", with16(28, 4), 0},
+        {"16 bits per pixel", with16(28, 16), 0},
+        {"32 bits per pixel", with16(28, 32), 0},
+        {"run-length compression", with32(30, 1), 0},
+        {"pixel data offset inside the headers", with32(10, 20), 0},
+        {"pixel data offset past the end", with32(10, 5000), 0},
+        {"pixel data offset near the largest value", with32(10, 0xFFFFFFFFu), 0},
+        {"16384 wide", wide24, 1},
+        {"16385 wide", tooWide24, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto map = newMap();
+        ASSERT_EQ(decodeBmp(c.file, *map), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(at(*map, 0, 0), 0xDEADBEEFu) << "a refused file leaves the map alone";
+        }
+    }
+}
+
+TEST(BmpReader, PaddedRowsOfEveryWidthStayAligned)
+{
+    // Width w, 24-bit: each row's first pixel is red w, the rest grey; a reader that
+    // ignored the padding would shear the red column for widths not a multiple of 4.
+    for (int width = 1; width <= 5; width++) {
+        SCOPED_TRACE(width);
+        size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
+        Bytes stored(stride * 3, 0x40);
+        for (int row = 0; row < 3; row++) {
+            stored[row * stride] = 0;
+            stored[row * stride + 1] = 0;
+            stored[row * stride + 2] = uint8_t(width);
+        }
+        auto map = newMap();
+        ASSERT_EQ(decodeBmp(bmpFile(width, 3, 24, stored), *map), 1);
+        for (int r : {0, 100, 255})
+            EXPECT_EQ(at(*map, r, 0), uint32_t(width) << 16) << "row " << r;
+    }
+}
+
+}  // namespace
