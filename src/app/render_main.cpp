@@ -14,10 +14,10 @@
 #include "app/frame.h"
 #include "app/input.h"
 #include "app/loop.h"
-#include "app/maps.h"
 #include "app/memory.h"
 #include "app/snapshot.h"
-#include "math/evaluate.h"
+#include "app/startup.h"
+#include "platform/platform.h"
 #include "render/faces.h"
 #include "render/render.h"
 #include "scene/reader.h"
@@ -257,35 +257,16 @@ int32_t bytesPerPixel(int32_t bits)
     return bits == 15 || bits == 16 ? 2 : bits / 8;
 }
 
-// The start-up of the player minus the mode switch, the clock and the input
-// handlers: start values, light table, configuration, render arrays, maps,
-// screen centre and pixel buffers, in that order.
+// The player's start-up without the window and the hooks, then the choices of
+// the command line in place of the start values they replace.
 void prepareOffline(const Options& o)
 {
-    projDistance = 600;
-    nearLimit = 10;
-    viewState.speed = 6;
-    for (int k = 0; k < 3; ++k) {
-        viewState.position[k] = o.eye[k];
-        viewState.pendingMove[k] = 0;
-    }
+    prepareResourcesHeadless();
+    for (int k = 0; k < 3; ++k) viewState.position[k] = o.eye[k];
     viewState.pitch = o.angles[0];
     viewState.yaw = o.angles[1];
     viewState.roll = o.angles[2];
-    pendingCommand = 0;
-    currentFrame = 0.0f;
-    framesDrawn = 0.0f;
     RenderMode = o.mode;
-
-    buildLightTable();
-    readConfiguration();
-    renderFaces = static_cast<RenderFace*>(allocateOrExit(static_cast<size_t>(totalFaces) * sizeof(RenderFace)));
-    depthList = static_cast<DepthEntry*>(allocateOrExit(static_cast<size_t>(totalFaces) * sizeof(DepthEntry)));
-    loadMaterialMaps();
-    loadEngineReflectionMap();
-    screenCentreX = screenMode.width / 2;
-    screenCentreY = screenMode.height / 2;
-    allocatePixelBuffers();
 }
 
 void writePng(const char* path, const uint8_t* rgb)
@@ -295,12 +276,6 @@ void writePng(const char* path, const uint8_t* rgb)
         std::fprintf(stderr, "vorantix-render: cannot write %s: %s\n", path, error);
         exitProgram(1);
     }
-}
-
-uint32_t milliseconds()
-{
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 struct Frames {
@@ -396,10 +371,9 @@ int main(int argc, char** argv)
     std::memset(frames.display, 0, displayBytes);
     frames.rgb = static_cast<uint8_t*>(allocateOrExit(static_cast<size_t>(screenMode.width) * screenMode.height * 3));
 
-    clockStart = milliseconds();
     renderSequence(frames);
     if (options.bench) benchSequence(frames);
-    clockEnd = milliseconds();
+    clockEnd = platformMilliseconds();
     if (options.stats) printStatistics();
     releasePixelBuffers();
     exitProgram(0);

@@ -69,6 +69,19 @@ for bits in 15 16 24 32; do
     [ "$(ls "$work/b$bits" | wc -l)" -eq 3 ] || fail "$bits bits: expected 3 files, got $(ls "$work/b$bits")"
 done
 
+# What the display would show: the demo scene draws a picture, 24 and 32 bits
+# show the same pixels, and the 5-bit formats come close to them.
+for bits in 15 16 24 32; do
+    mean=$(identify -format '%[fx:mean]' "$work/b$bits/f002.png")
+    awk -v m="$mean" 'BEGIN { exit !(m > 0.05) }' || fail "$bits bits: the picture is black (mean $mean)"
+done
+[ "$(compare -metric AE "$work/b24/f002.png" "$work/b32/f002.png" null: 2>&1)" = "0" ] ||
+    fail "24 and 32 bits differ"
+for bits in 15 16; do
+    error=$(compare -metric RMSE "$work/b$bits/f002.png" "$work/b32/f002.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+    awk -v e="$error" 'BEGIN { exit !(e < 0.03) }' || fail "$bits bits: too far from 32 bits (RMSE $error)"
+done
+
 # Fractional frames take their position in the sequence as the number.
 mkdir "$work/half"
 (cd "$work/half" && "$render" "$scene" --size 32x24 --frames 1:2:0.5 --out 'h%d.png' >/dev/null 2>&1) ||
