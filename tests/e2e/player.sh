@@ -13,6 +13,7 @@ work=$(mktemp -d)
 socket="vorantix-e2e-$$"
 xvfbPid=""
 playerPid=""
+session=0  # each run gets a session of its own on one tmux server
 
 cleanup() {
     tmux -L "$socket" kill-server 2>/dev/null
@@ -50,7 +51,7 @@ display=":$(head -n1 "$work/display")"
 
 # ---- Helpers.
 pane() { # the visible terminal, with colours when $1 is -e
-    tmux -L "$socket" capture-pane -p ${1:+"$1"} -t play >"$work/pane" 2>/dev/null
+    tmux -L "$socket" capture-pane -p ${1:+"$1"} -t "play$session" >"$work/pane" 2>/dev/null
 }
 
 waitText() { # text [timeout seconds]: until the terminal shows the text
@@ -75,7 +76,7 @@ waitColoured() { # text: until the text is shown on a cyan background
 
 keys() { # tmux key names, one at a time, as a person types them
     for k in "$@"; do
-        tmux -L "$socket" send-keys -t play "$k"
+        tmux -L "$socket" send-keys -t "play$session" "$k"
         sleep 0.15
     done
 }
@@ -143,9 +144,11 @@ startInTmux() { # runs the player in a fresh 80 x 25 terminal
         printf 'stty -a >%q\n' "$work/stty"
         echo 'exec sleep 600'
     } >"$work/run.sh"
-    tmux -L "$socket" kill-server 2>/dev/null
-    tmux -L "$socket" -f /dev/null new-session -d -s play -x 80 -y 25 "bash $work/run.sh" ||
+    session=$((session + 1))
+    tmux -L "$socket" -f /dev/null new-session -d -s "play$session" -x 80 -y 25 "bash $work/run.sh" ||
         fail "cannot start tmux"
+    # The earlier run's session goes only now, so the server never runs empty.
+    tmux -L "$socket" kill-session -t "play$((session - 1))" 2>/dev/null
 }
 
 # ---- 1. The whole run in a terminal.
