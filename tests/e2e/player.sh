@@ -2,8 +2,9 @@
 # Plays a small scene in the real player: Xvfb holds the window, tmux is the
 # terminal, xdotool presses the keys. Checks the mode menu and the options screen
 # as the terminal shows them, the window and a screenshot of it, the statistics
-# after Esc and the terminal's state afterwards; then Ctrl-C in the terminal, the
-# defaults taken from a pipe, and the message when there is no display at all.
+# after Esc and the terminal's state afterwards; then Ctrl-C in the terminal during
+# play and at the menu, the defaults taken from a pipe, and the message when there
+# is no display at all.
 # Usage: player.sh <vorantix> [<vorantix-render>]
 set -u
 
@@ -139,6 +140,7 @@ startInTmux() { # runs the player in a fresh 80 x 25 terminal
     rm -f "$work/status" "$work/stty"
     {
         echo '#!/usr/bin/env bash'
+        echo "trap 'true' INT" # the shell outlives a Ctrl-C that ends the player
         printf 'DISPLAY=%q %q %q\n' "$display" "$player" "$scene"
         printf 'echo $? >%q\n' "$work/status"
         printf 'stty -a >%q\n' "$work/stty"
@@ -208,7 +210,16 @@ waitFile "$work/status"
 pane
 checkStatistics "$work/pane"
 
-# ---- 3. Keys from a pipe: two Enters take the defaults; standard output carries
+# ---- 3. Ctrl-C at the mode menu ends the program at once, the terminal restored.
+startInTmux
+waitText "15Bit Highcolor"
+keys Right C-c
+waitFile "$work/status"
+[ "$(cat "$work/status")" = 130 ] || fail "exit status $(cat "$work/status") after Ctrl-C at the menu"
+waitFile "$work/stty"
+grep -Eq '(^| )-icanon( |$)|(^| )-echo( |$)' "$work/stty" && fail "the terminal was left in raw mode"
+
+# ---- 4. Keys from a pipe: two Enters take the defaults; standard output carries
 # only the messages and the statistics, no screen sequences.
 tmux -L "$socket" kill-server 2>/dev/null
 printf '\r\r' | DISPLAY=$display "$player" "$scene" >"$work/piped.txt" 2>"$work/piped.err" &
@@ -227,7 +238,7 @@ playerPid=""
 grep -q $'\e' "$work/piped.txt" && fail "screen sequences in the redirected output"
 checkStatistics "$work/piped.txt"
 
-# ---- 4. No display at all: one clear line and status 1.
+# ---- 5. No display at all: one clear line and status 1.
 env -u DISPLAY -u WAYLAND_DISPLAY "$player" "$scene" </dev/null >"$work/nodisplay.txt" 2>&1
 status=$?
 [ "$status" = 1 ] || fail "exit status $status without a display"
