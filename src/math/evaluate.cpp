@@ -50,10 +50,9 @@ static void setRows(Matrix34& m, float a00, float a01, float a02, float a10, flo
 // userRotation = Ry(yaw) . Rx(pitch) . Rz(roll); the eye is moved to the origin first.
 static void buildUserView(double width, double height)
 {
-    const double degree = pi * (1.0 / 180.0);
-    const double pitch = viewState.pitch.load() * degree;
-    const double yaw = viewState.yaw.load() * degree;
-    const double roll = viewState.roll.load() * degree;
+    const double pitch = viewState.pitch.load() * pi * (1.0 / 180);
+    const double yaw = viewState.yaw.load() * pi * (1.0 / 180);
+    const double roll = viewState.roll.load() * pi * (1.0 / 180);
     const float sx = static_cast<float>(std::sin(pitch)), cx = static_cast<float>(std::cos(pitch));
     const float sy = static_cast<float>(std::sin(yaw)), cy = static_cast<float>(std::cos(yaw));
     const float sz = static_cast<float>(std::sin(roll)), cz = static_cast<float>(std::cos(roll));

@@ -144,6 +144,23 @@ void fillFace(const RenderFace& face, int32_t n)
     }
 }
 
+// Sorted far to near, the faces and their corners are visited in no memory
+// order: fetch the face record a few entries ahead, and the corners of one
+// whose record has already arrived, so the copies below do not wait for them.
+constexpr uint32_t faceLookahead = 8;
+constexpr uint32_t cornerLookahead = 4;
+
+void prefetchAhead(uint32_t e)
+{
+    if (e + faceLookahead < visibleFaceCount) __builtin_prefetch(depthList[e + faceLookahead].face);
+    if (e + cornerLookahead < visibleFaceCount) {
+        const RenderFace& ahead = *depthList[e + cornerLookahead].face;
+        __builtin_prefetch(ahead.corner0);
+        __builtin_prefetch(ahead.corner1);
+        __builtin_prefetch(ahead.corner2);
+    }
+}
+
 }  // namespace
 
 int32_t prepareWorkPolygon(const RenderFace& face)
@@ -166,6 +183,7 @@ int32_t prepareWorkPolygon(const RenderFace& face)
 void drawVisibleFaces()
 {
     for (uint32_t e = 0; e < visibleFaceCount; ++e) {
+        prefetchAhead(e);
         const RenderFace& face = *depthList[e].face;
         const int32_t n = prepareWorkPolygon(face);
         if (n < 3) continue;

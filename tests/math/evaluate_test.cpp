@@ -178,6 +178,23 @@ TEST_F(Evaluation, UserCameraTransformsNearTestsAndProjects)
     }
 }
 
+TEST_F(Evaluation, DepthsBeyondTheIntegerRangeSaturate)
+{
+    // A plain cast of these depths would be undefined: very far vertices keep
+    // the largest depth and are projected, non-finite ones count as behind.
+    MeshObject& obj = addObject({{0, 0, 1e12}, {0, 0, -1e12}, {0, 0, NAN}, {1e12, 0, 20}});
+    buildViewTransform();
+    evaluateScene();
+    EXPECT_EQ(obj.vertices[0].depth, INT32_MAX);
+    EXPECT_EQ(obj.vertices[0].behindNear, 0);
+    EXPECT_FLOAT_EQ(obj.vertices[0].screenX, 320.0f);
+    EXPECT_EQ(obj.vertices[1].depth, INT32_MIN);
+    EXPECT_EQ(obj.vertices[1].behindNear, 1);
+    EXPECT_EQ(obj.vertices[2].behindNear, 1);
+    EXPECT_EQ(obj.vertices[3].depth, 20);
+    EXPECT_EQ(obj.vertices[3].screenXi, INT32_MAX);
+}
+
 TEST_F(Evaluation, ObjectVisibleWhenAnyVertexReachesTheNearLimit)
 {
     MeshObject& near = addObject({{0, 0, 5}, {1, 1, 9.5}});

@@ -153,6 +153,20 @@ TEST_F(Dispatch, CornersTurnTowardsTheViewer)
     }
 }
 
+TEST_F(Dispatch, WindingOfHugeScreenPositionsWrapsInsteadOfOverflowing)
+{
+    // V = 2e9 * 1 - 4e9 * 2e9 overflows 32 bits; it wraps as the machine's
+    // arithmetic does, to +1008047104, so this transparent face keeps its order
+    // (and nothing undefined happens on the way).
+    MeshVertex& p0 = screenVertex(-2.0e9f, 0);
+    MeshVertex& p1 = screenVertex(2.0e9f, 1);
+    MeshVertex& p2 = screenVertex(0, 2.0e9f);
+    RenderFace& face = addFace(p0, p1, p2, 0, 10);
+    ASSERT_EQ(prepareWorkPolygon(face), 3);
+    EXPECT_EQ(workPolygon[0].screenXi, -2000000000);
+    EXPECT_EQ(workPolygon[2].screenYi, 2000000000);
+}
+
 TEST_F(Dispatch, ClippedTransparentBackFaceIsReversedWhole)
 {
     // A clipped quadrilateral that faces away: all four corners are reversed.

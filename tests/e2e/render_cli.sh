@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The offline renderer's command line: usage, refusals with status 2 and one
+# line on standard error, and the PNG files it writes for a frame range.
+# Run as: bash render_cli.sh <vorantix> <vorantix-render>, VORANTIX_SOURCE_DIR set.
+set -u
+render=$2
+scene="$VORANTIX_SOURCE_DIR/demo/demo.3ds"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# expect_refusal DESCRIPTION ARGS...: status 2, exactly one line on stderr.
+expect_refusal() {
+    local what=$1
+    shift
+    (cd "$work" && "$render" "$@" >"$work/out" 2>"$work/err")
+    local status=$?
+    [ "$status" -eq 2 ] || fail "$what: status $status, expected 2"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$what: expected one line on stderr, got: $(cat "$work/err")"
+    grep -q '^vorantix-render: ' "$work/err" || fail "$what: message not prefixed: $(cat "$work/err")"
+}
+
+"$render" --help >"$work/help" 2>&1 || fail "--help: status $?"
+grep -q '^usage: vorantix-render SCENE.3ds' "$work/help" || fail "--help: no usage line"
+for option in --size --bits --mode --camera --eye --angles --two-sided --zbuffer --frames --out --stats --bench; do
+    grep -q -- "$option" "$work/help" || fail "--help does not list $option"
+done
+
+expect_refusal "no scene"
+expect_refusal "unknown option" "$scene" --sparkle
+expect_refusal "size without height" "$scene" --size 640
+expect_refusal "size zero" "$scene" --size 0x480
+expect_refusal "size not a number" "$scene" --size axb
+expect_refusal "pixel format" "$scene" --bits 8
+expect_refusal "render mode" "$scene" --mode shiny
+expect_refusal "camera" "$scene" --camera -1
+expect_refusal "camera beyond the scene's" "$scene" --camera 19
+expect_refusal "eye with two numbers" "$scene" --eye 1,2
+expect_refusal "angles with a fraction" "$scene" --angles 1.5,0,0
+expect_refusal "frames backwards" "$scene" --frames 9:3
+expect_refusal "negative frame" "$scene" --frames -1
+expect_refusal "zero step" "$scene" --frames 0:5:0
+expect_refusal "pattern with %s" "$scene" --out 'f%s.png'
+expect_refusal "two numbers in the pattern" "$scene" --out 'f%d_%d.png'
+expect_refusal "several frames, one name" "$scene" --frames 0:2 --out same.png
+expect_refusal "missing value" "$scene" --frames
+expect_refusal "two scenes" "$scene" "$scene"
+
+# Without --out nothing is written.
+mkdir "$work/quiet"
+(cd "$work/quiet" && "$render" "$scene" --size 64x48 --frames 0:3 >/dev/null 2>&1) || fail "plain run: status $?"
+[ -z "$(ls -A "$work/quiet")" ] || fail "files written without --out: $(ls "$work/quiet")"
+
+# A frame range in every pixel format: one PNG per frame, named by frame number.
+for bits in 15 16 24 32; do
+    mkdir "$work/b$bits"
+    (cd "$work/b$bits" && "$render" "$scene" --size 160x120 --bits "$bits" --frames 2:6:2 --out 'f%03d.png' \
+        >/dev/null 2>&1) || fail "$bits bits: status $?"
+    for frame in 002 004 006; do
+        file="$work/b$bits/f$frame.png"
+        [ -f "$file" ] || { fail "$bits bits: f$frame.png missing"; continue; }
+        [ "$(identify -format '%w %h' "$file")" = "160 120" ] || fail "$bits bits: f$frame.png is not 160 x 120"
+    done
+    [ "$(ls "$work/b$bits" | wc -l)" -eq 3 ] || fail "$bits bits: expected 3 files, got $(ls "$work/b$bits")"
+done
+
+# Fractional frames take their position in the sequence as the number.
+mkdir "$work/half"
+(cd "$work/half" && "$render" "$scene" --size 32x24 --frames 1:2:0.5 --out 'h%d.png' >/dev/null 2>&1) ||
+    fail "fractional frames: status $?"
+[ "$(ls "$work/half" | tr '\n' ' ')" = "h0.png h1.png h2.png " ] || fail "fractional frames: $(ls "$work/half")"
+
+# The statistics after the frames, and the frame-rate run.
+(cd "$work" && "$render" "$scene" --size 64x48 --stats --bench --frames 0:1 >"$work/stats" 2>&1) ||
+    fail "--stats --bench: status $?"
+grep -q '^Number of frames per the animation: ' "$work/stats" || fail "--stats: no statistics"
+grep -q 'frames per second$' "$work/stats" || fail "--bench: no frames per second"
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+echo "render_cli: all checks passed"
