@@ -136,13 +136,14 @@ static int16_t linkObject(const char* name)
     return link;
 }
 
-// The last camera of this name read so far.
+// The last camera of this name read so far. A camera's name is its Object Block's name,
+// cut like an object name.
 static int16_t linkCamera(const char* name)
 {
     int16_t link = -1;
     int32_t last = lastIndex(cameraCount, maxCameras);
     for (int32_t j = 0; j <= last; ++j)
-        if (sameName(cameras[j].name, cameraNameSize, name))
+        if (sameName(cameras[j].name, objectNameSize, name))
             link = int16_t(j);
     return link;
 }
