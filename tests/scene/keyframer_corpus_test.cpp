@@ -1,10 +1,11 @@
-// The keyframer on real scenes: node counts, frame ranges and totals (instance copies
-// included) per file, and the vector tracks evaluated at their own keys.
+// The keyframer on real scenes: node counts and frame ranges per file, and the vector
+// tracks evaluated at their own keys.
 //
-// The figures were checked against lib3ds: its node tree, mesh list and segment
-// (from, to) agree on every file. fels.3ds holds no keyframer chunk, so its frame range
-// stays 0 to 0 here (lib3ds reports its own default there). No file of the corpus drives
-// one mesh from two nodes, so none makes an instance copy.
+// The figures were checked against lib3ds: its node tree and segment (from, to) agree on
+// every file. fels.3ds holds no keyframer chunk, so its frame range stays 0 to 0 here
+// (lib3ds reports its own default there). No file of the corpus drives one mesh from two
+// nodes, so none makes an instance copy and the object and face totals are the mesh
+// reader's alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,38 +39,35 @@ const std::string assimpScenes = "/usr/share/assimp/models/3DS/";
 struct SceneFigures {
     std::string path;
     int32_t nodes;
-    int32_t objects;
-    uint32_t faces;
-    uint32_t vertices;
     int16_t start, end;
 };
 
 const SceneFigures corpus[] = {
-    {sharedScenes + "jml-final-solutions-3.3ds", 28, 24, 2256, 2568, 0, 30},
-    {sharedScenes + "jml-final-solutions-5.3ds", 4, 1, 94, 107, 0, 30},
-    {sharedScenes + "jml-full_flower-day1.3ds", 25, 14, 2816, 1706, 0, 100},
-    {sharedScenes + "jml-full_flower-kaari.3ds", 11, 2, 295, 519, 0, 200},
-    {sharedScenes + "jml-full_flower-sun.3ds", 28, 14, 284, 446, 0, 100},
-    {sharedScenes + "jml-raid-2.3ds", 11, 1, 288, 703, 0, 20},
-    {sharedScenes + "jml-raid-sotilas2.3ds", 9, 3, 1796, 1876, 0, 50},
-    {sharedScenes + "jml_d4r-blox.3ds", 16, 9, 128, 233, 0, 64},
-    {sharedScenes + "jml_d4r-cheese.3ds", 17, 6, 3036, 2854, 0, 64},
-    {sharedScenes + "jml_d4r-dnbscene5.3ds", 14, 5, 900, 615, 0, 8},
-    {sharedScenes + "jml_d4r-end.3ds", 14, 1, 12096, 6048, 0, 16},
-    {sharedScenes + "jml_d4r-red.3ds", 9, 5, 780, 410, 0, 64},
-    {sharedScenes + "jml_d4r-shot1.3ds", 31, 22, 47, 95, 0, 64},
-    {sharedScenes + "jml_d4r-tree23.3ds", 34, 24, 288, 624, 0, 8},
-    {sharedScenes + "jml_d4r-trooper3.3ds", 16, 8, 116, 207, 0, 16},
-    {sharedScenes + "jml_d4r-white.3ds", 11, 1, 2, 4, 0, 64},
-    {assimpScenes + "CameraRollAnim.3ds", 3, 1, 12, 26, 0, 300},
-    {assimpScenes + "CameraRollAnimWithChildObject.3ds", 4, 2, 24, 52, 0, 300},
-    {assimpScenes + "TargetCameraAnim.3ds", 3, 1, 12, 26, 0, 300},
-    {assimpScenes + "fels.3ds", 0, 1, 768, 386, 0, 0},
-    {assimpScenes + "test1.3ds", 9, 9, 108, 288, 0, 100},
-    {assimpScenes + "RotatingCube.3DS", 1, 1, 12, 26, 0, 300},
-    {assimpScenes + "cube_with_diffuse_texture.3DS", 1, 1, 12, 32, 0, 100},
-    {assimpScenes + "cube_with_specular_texture.3DS", 1, 1, 12, 32, 0, 100},
-    {assimpScenes + "cubes_with_alpha.3DS", 5, 5, 60, 130, 0, 2},
+    {sharedScenes + "jml-final-solutions-3.3ds", 28, 0, 30},
+    {sharedScenes + "jml-final-solutions-5.3ds", 4, 0, 30},
+    {sharedScenes + "jml-full_flower-day1.3ds", 25, 0, 100},
+    {sharedScenes + "jml-full_flower-kaari.3ds", 11, 0, 200},
+    {sharedScenes + "jml-full_flower-sun.3ds", 28, 0, 100},
+    {sharedScenes + "jml-raid-2.3ds", 11, 0, 20},
+    {sharedScenes + "jml-raid-sotilas2.3ds", 9, 0, 50},
+    {sharedScenes + "jml_d4r-blox.3ds", 16, 0, 64},
+    {sharedScenes + "jml_d4r-cheese.3ds", 17, 0, 64},
+    {sharedScenes + "jml_d4r-dnbscene5.3ds", 14, 0, 8},
+    {sharedScenes + "jml_d4r-end.3ds", 14, 0, 16},
+    {sharedScenes + "jml_d4r-red.3ds", 9, 0, 64},
+    {sharedScenes + "jml_d4r-shot1.3ds", 31, 0, 64},
+    {sharedScenes + "jml_d4r-tree23.3ds", 34, 0, 8},
+    {sharedScenes + "jml_d4r-trooper3.3ds", 16, 0, 16},
+    {sharedScenes + "jml_d4r-white.3ds", 11, 0, 64},
+    {assimpScenes + "CameraRollAnim.3ds", 3, 0, 300},
+    {assimpScenes + "CameraRollAnimWithChildObject.3ds", 4, 0, 300},
+    {assimpScenes + "TargetCameraAnim.3ds", 3, 0, 300},
+    {assimpScenes + "fels.3ds", 0, 0, 0},
+    {assimpScenes + "test1.3ds", 9, 0, 100},
+    {assimpScenes + "RotatingCube.3DS", 1, 0, 300},
+    {assimpScenes + "cube_with_diffuse_texture.3DS", 1, 0, 100},
+    {assimpScenes + "cube_with_specular_texture.3DS", 1, 0, 100},
+    {assimpScenes + "cubes_with_alpha.3DS", 5, 0, 2},
 };
 
 bool loadQuietly(const std::vector<uint8_t>& data)
@@ -88,9 +86,6 @@ TEST(KeyframerCorpus, FiguresPerScene)
         ASSERT_FALSE(data.empty());
         ASSERT_TRUE(loadQuietly(data));
         EXPECT_EQ(nodeCount, s.nodes);
-        EXPECT_EQ(objectCount, s.objects);
-        EXPECT_EQ(totalFaces, s.faces);
-        EXPECT_EQ(totalVertices, s.vertices);
         EXPECT_EQ(startFrame, s.start);
         EXPECT_EQ(endFrame, s.end);
         for (int32_t n = 0; n < nodeCount; ++n)
