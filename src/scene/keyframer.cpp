@@ -13,6 +13,7 @@
 #include "math/tracks.h"
 #include "math/vecmath.h"
 #include "scene/chunks.h"
+#include "scene/handlers.h"
 #include "scene/scene.h"
 
 // Set once a Track Obj. Name has found the node table full: the chunks of that node and
@@ -113,7 +114,12 @@ static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
     copy->faceCount = faceCount;
     totalVertices += vertexCount;
     totalFaces += faceCount;
-    objects[++objectCount] = copy;
+    ++objectCount;
+    // A record that left the table (a light, the end of a Hierarchy chunk) may still sit in
+    // the slot; it goes now.
+    if (objects[objectCount])
+        freeMeshObject(objects[objectCount]);
+    objects[objectCount] = copy;
     return int16_t(objectCount);
 }
 

@@ -142,7 +142,9 @@ TEST_F(KeyframerTest, NodesOnOneMeshGetInstanceCopies)
         mainId,
         {chunk(meshId, {chunk(materialId, {chunk(materialNameId, {cstr("red")})}),
                         meshBlock("box", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 1, 2, 0, 2, 3, 1, 2, 3},
-                                  faceMaterial)}),
+                                  faceMaterial),
+                        // A light leaves the table: the first copy takes the slot it gave up.
+                        chunk(objectId, {cstr("omni"), chunk(0x4600, {f32s({0, 0, 0})})})}),
          chunk(keyframerId,
                {chunk(0xB002, {nodeName("box"), chunk(pivotId, {f32s({1, 2, 3})})}),
                 chunk(0xB002, {nodeName("box"), chunk(pivotId, {f32s({0, 0, 1})})}),
