@@ -1,4 +1,5 @@
-// libFuzzer target: the scene reader and one drawn frame on arbitrary bytes.
+// libFuzzer target: the scene reader and one drawn frame on arbitrary bytes. A scene
+// whose tables do not hold together is a finding as much as a fault is.
 #include <cstddef>
 #include <cstdint>
 
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    runSceneInput(data, size);
+    if (!runSceneInput(data, size).consistent)
+        __builtin_trap();
     return 0;
 }

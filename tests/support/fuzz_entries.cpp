@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "app/frame.h"
 #include "app/input.h"
@@ -119,10 +120,39 @@ void drawOneFrame(size_t choice)
     visibleFaceCount = 0;
 }
 
+bool objectIsConsistent(const MeshObject& object)
+{
+    const MeshVertex* begin = object.vertices;
+    const MeshVertex* end = begin + object.vertexCount;
+    if (object.faceCount > 0 && (!object.faces || !object.faceMaterials || !object.faceNormals))
+        return false;
+    for (uint32_t i = 0; i < object.faceCount; i++) {
+        const MeshFace& face = object.faces[i];
+        for (const MeshVertex* corner : {face.vertA, face.vertB, face.vertC})
+            if (corner < begin || corner >= end)
+                return false;
+        if (object.faceMaterials[i] < -1 || object.faceMaterials[i] >= materialCount)
+            return false;
+    }
+    return true;
+}
+
 // The map every reader entry fills; its content is not looked at.
 MapImage mapTarget;
 
 }  // namespace
+
+bool sceneIsConsistent()
+{
+    if (objectCount < 0 || objectCount > maxObjects || materialCount < 0 ||
+        materialCount > maxMaterials || cameraCount < 0 || cameraCount > maxCameras ||
+        nodeCount < 0 || nodeCount > maxNodes)
+        return false;
+    for (int32_t o = 0; o < objectCount; o++)
+        if (objects[o] && !objectIsConsistent(*objects[o]))
+            return false;
+    return true;
+}
 
 SceneRunResult runSceneInput(const uint8_t* data, size_t size)
 {
@@ -134,6 +164,7 @@ SceneRunResult runSceneInput(const uint8_t* data, size_t size)
     result.nodes = nodeCount;
     result.faces = totalFaces;
     result.vertices = totalVertices;
+    result.consistent = !result.loaded || sceneIsConsistent();
     if (result.loaded && framePossible()) {
         drawOneFrame(size);
         result.drawn = true;

@@ -16,6 +16,7 @@ struct SceneRunResult {
     int32_t nodes;
     uint32_t faces;
     uint32_t vertices;
+    bool consistent;  // the tables as read hold together (see sceneIsConsistent)
 };
 
 // Reads the bytes as a scene, draws one 64 x 48 frame of it headless and releases
@@ -24,6 +25,11 @@ struct SceneRunResult {
 // every filler gets exercised. The frame is skipped when a node lacks the keys its
 // evaluation needs (that path ends the program by design).
 SceneRunResult runSceneInput(const uint8_t* data, size_t size);
+
+// What every scene the reader leaves must satisfy, whatever the file: counters within
+// their tables, every face corner inside its own object's vertex array, every face
+// material -1 or a material read.
+bool sceneIsConsistent();
 
 // Each map reader on the bytes; returns the reader's result (1 or 0).
 int runBmpInput(const uint8_t* data, size_t size);
