@@ -110,10 +110,6 @@ void readObjectBlock(SceneStream& stream, size_t chunkEnd)
     MeshObject* object;
     uint32_t number;
     if (objectCount + 1 < maxObjects) {
-        // A light or a Hierarchy chunk takes its record out of the table but leaves it in
-        // the slot; nothing refers to it any more, so it is freed when the slot is reused.
-        if (objects[objectCount + 1])
-            freeMeshObject(objects[objectCount + 1]);
         object = static_cast<MeshObject*>(allocateOrExit(sizeof(MeshObject)));
         ++objectCount;
         // A record that left the table (a light, the end of a Hierarchy chunk) still sits
