@@ -53,8 +53,9 @@ static bool sameName(const char* stored, size_t fieldSize, const char* name)
 
 static void copyName(char* field, size_t fieldSize, const char* name)
 {
-    std::strncpy(field, name, fieldSize - 1);
-    field[fieldSize - 1] = 0;
+    size_t length = strnlen(name, fieldSize - 1);
+    std::memcpy(field, name, length);
+    field[length] = 0;
 }
 
 // Highest valid index of a table whose counter holds a last index while the file is read.

@@ -240,6 +240,20 @@ TEST_F(KeyframerTest, LinksByNodeKind)
     EXPECT_EQ(totalFaces, 1u);
 }
 
+TEST_F(KeyframerTest, MeshesSharingANameAreAllClaimedByTheFirstNode)
+{
+    // The first node claims every unclaimed mesh of its name and links the last of them;
+    // the second node then finds the first mesh claimed and gets a copy of it.
+    load(sceneFile({triangle("twin"), meshBlock("twin", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 1, 2, 1, 2, 3})},
+                   {chunk(0xB002, {nodeName("twin")}), chunk(0xB002, {nodeName("twin")})}));
+    ASSERT_EQ(objectCount, 3);
+    EXPECT_EQ(nodes[0].link, 1);
+    EXPECT_EQ(objects[0]->claimed, 1);
+    EXPECT_EQ(nodes[1].link, 2);
+    EXPECT_EQ(objects[2]->faceCount, 1u);
+    EXPECT_EQ(totalFaces, 4u);
+}
+
 TEST_F(KeyframerTest, LongNodeNameMatchesTheCutObjectName)
 {
     const std::string name = "a_rather_long_object_name_30ch";
