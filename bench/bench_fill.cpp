@@ -3,7 +3,9 @@
 // memcpy of the frame buffer as the memory-bandwidth floor.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/frame.h"
@@ -65,51 +67,44 @@ int32_t setQuad()
     return 4;
 }
 
+// Time per pixel, shown with its SI prefix (ns, ps).
 void reportPerPixel(benchmark::State& state)
 {
-    state.counters["ns_per_pixel"] = benchmark::Counter(pixels * static_cast<double>(state.iterations()) * 1e-9,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_pixel"] = benchmark::Counter(pixels * static_cast<double>(state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-constexpr int fillFlatKind = 0, fillTextureKind = 1, fillTextureEnvironmentKind = 2,
-              fillColourEnvironmentKind = 3, fillBumpEnvironmentKind = 4;
+enum Filler { flat, textureFiller, textureEnvironment, colourEnvironment, bumpEnvironment };
 
-// range(0): which filler; range(1): 1 with depth buffer; range(2): transparency.
-void BM_Fill(benchmark::State& state)
+void runFiller(Filler filler, const RenderFace& face)
 {
-    const int filler = static_cast<int>(state.range(0));
-    prepareScreen(state.range(1) != 0);
+    const int32_t n = setQuad();
+    switch (filler) {
+    case flat: fillFlat(face, n); break;
+    case textureFiller: fillTexture(face, n, &texture); break;
+    case textureEnvironment: fillTextureEnvironment(face, n, &texture, &environment); break;
+    case colourEnvironment: fillColourEnvironment(face, n, &environment); break;
+    case bumpEnvironment: fillBumpEnvironment(face, n, &texture, &environment, &bump); break;
+    }
+}
+
+// One filler over the full screen; with the depth buffer, its clear is included
+// (BM_DepthClear shows that part alone).
+void fillScreen(benchmark::State& state, Filler filler, bool depthTest, uint8_t transparency)
+{
+    prepareScreen(depthTest);
     RenderFace face{};
     face.colour = 0x00406080;
-    face.transparency = static_cast<uint8_t>(state.range(2));
+    face.transparency = transparency;
     for (auto _ : state) {
-        if (zBuffer) std::fill(depth.begin(), depth.end(), depthClearValue);
-        const int32_t n = setQuad();
-        switch (filler) {
-        case fillFlatKind: fillFlat(face, n); break;
-        case fillTextureKind: fillTexture(face, n, &texture); break;
-        case fillTextureEnvironmentKind: fillTextureEnvironment(face, n, &texture, &environment); break;
-        case fillColourEnvironmentKind: fillColourEnvironment(face, n, &environment); break;
-        default: fillBumpEnvironment(face, n, &texture, &environment, &bump); break;
-        }
+        if (depthTest) std::fill(depth.begin(), depth.end(), depthClearValue);
+        runFiller(filler, face);
         benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();
     }
     reportPerPixel(state);
 }
 
-void fillArguments(benchmark::internal::Benchmark* b)
-{
-    b->ArgNames({"filler", "depth", "transparent"});
-    for (int filler = 0; filler < 5; ++filler) {
-        b->Args({filler, 0, 0});
-        b->Args({filler, 1, 0});
-        b->Args({filler, 0, 1});
-    }
-}
-BENCHMARK(BM_Fill)->Apply(fillArguments);
-
-// The depth-buffer clear is part of the depth runs above; its cost alone.
 void BM_DepthClear(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -120,6 +115,7 @@ void BM_DepthClear(benchmark::State& state)
 }
 BENCHMARK(BM_DepthClear);
 
+// The memory-bandwidth floor: one copy of the frame buffer.
 void BM_FrameCopy(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -132,4 +128,26 @@ BENCHMARK(BM_FrameCopy);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    struct Case {
+        const char* name;
+        Filler filler;
+    };
+    const Case fillers[] = {
+        {"fillFlat", flat},
+        {"fillTexture", textureFiller},
+        {"fillTextureEnvironment", textureEnvironment},
+        {"fillColourEnvironment", colourEnvironment},
+        {"fillBumpEnvironment", bumpEnvironment},
+    };
+    for (const Case& c : fillers) {
+        benchmark::RegisterBenchmark((std::string(c.name) + "/opaque").c_str(), fillScreen, c.filler, false, 0);
+        benchmark::RegisterBenchmark((std::string(c.name) + "/transparent").c_str(), fillScreen, c.filler, false, 1);
+        benchmark::RegisterBenchmark((std::string(c.name) + "/depth").c_str(), fillScreen, c.filler, true, 0);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

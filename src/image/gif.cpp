@@ -243,8 +243,14 @@ int readGif(const uint8_t* data, size_t size, MapImage& out)
     if (r.overrun || minCodeSize < 2 || minCodeSize > 9 || !pictureSizeAccepted(width, height))
         return 0;
 
+    // Every code takes at least 3 bits and expands to at most stackSize pixels, so data
+    // too short to fill the picture is refused before the index buffer is allocated.
+    size_t total = size_t(width) * size_t(height);
+    if (total / stackSize > bytesLeft(r) * 8 / 3)
+        return 0;
+
     IndexSink sink{};
-    sink.total = size_t(width) * size_t(height);
+    sink.total = total;
     sink.buffer = static_cast<uint8_t*>(allocateOrExit(sink.total));
     sink.width = width;
     sink.height = height;

@@ -266,107 +266,49 @@ bool nextRow(PolygonWalk& walk)
     return stepEdge(walk, false) && stepEdge(walk, true);
 }
 
-// 65536 z from 1/z; a 1/z of 0 has no finite z and yields the out-of-range value.
-static double depthScale(double invZ)
+// The blended and depth-tested writes of `m` values, as plain loops so that a
+// full run (m a constant spanLength) is vectorised; __restrict tells the
+// compiler the buffers do not overlap.
+static inline void blendValues(uint32_t* __restrict out, const uint32_t* __restrict values,
+                               const uint32_t* __restrict frame, int32_t m)
 {
-    return invZ != 0.0 ? 65536.0 / invZ : std::numeric_limits<double>::infinity();
+    for (int32_t k = 0; k < m; ++k) out[k] = blendPixel(values[k], frame[k]);
 }
 
-// Fixed-point values of the carried slots from the over-z values and their 65536 z.
-static void fixedValues(int32_t leftKind, const double* overZ, double z, int32_t* out)
+// Depth 65536 z per pixel, stepped as an unsigned 32-bit value and tested
+// unsigned; a pixel failing the test keeps its colour and depth.
+static inline void depthTestValues(uint32_t* __restrict frame, uint32_t* __restrict depth,
+                                   const uint32_t* __restrict values, int32_t m, uint32_t d, uint32_t dd)
 {
-    switch (leftKind) {
-    case leftEdgeDual:
-        out[attrReflV] = fixedFromDouble(overZ[attrReflV] * z);
-        out[attrReflU] = fixedFromDouble(overZ[attrReflU] * z);
-        [[fallthrough]];
-    case leftEdgeTexture:
-        out[attrV] = fixedFromDouble(overZ[attrV] * z);
-        out[attrU] = fixedFromDouble(overZ[attrU] * z);
-        [[fallthrough]];
-    default:
-        out[attrInvZ] = fixedFromDouble(z);
+    for (int32_t k = 0; k < m; ++k, d += dd) {
+        const uint32_t nearer = 0u - static_cast<uint32_t>(d < depth[k]);  // all ones when drawn
+        frame[k] = (values[k] & nearer) | (frame[k] & ~nearer);
+        depth[k] = (d & nearer) | (depth[k] & ~nearer);
     }
 }
 
-// Per-pixel step of one slot: the two's-complement difference of the run's
-// ends, shifted right arithmetically.
-static void runStep(SpanRuns& runs, int slot)
-{
-    runs.from[slot] = runs.to[slot];
-    runs.to[slot] = runs.next[slot];
-    const int32_t difference =
-        static_cast<int32_t>(static_cast<uint32_t>(runs.to[slot]) - static_cast<uint32_t>(runs.from[slot]));
-    runs.delta[slot] = difference >> spanShift;
-}
-
-// The next run's end: over-z values one run on, and their fixed-point values.
-static void stepRunEnd(const PolygonWalk& walk, SpanRuns& runs)
-{
-    for (int a = 0; a < walk.leftKind; ++a) runs.overZ[a] += walk.gradient16[a];
-    fixedValues(walk.leftKind, runs.overZ, depthScale(runs.overZ[attrInvZ]), runs.next);
-}
-
-void beginRuns(const PolygonWalk& walk, const Span& span, SpanRuns& runs)
-{
-    for (int a = 0; a < walk.leftKind; ++a) runs.overZ[a] = span.start[a];
-    fixedValues(walk.leftKind, runs.overZ, depthScale(runs.overZ[attrInvZ]), runs.to);
-    stepRunEnd(walk, runs);
-    runs.x = span.x;
-    runs.length = 0;
-    runs.remaining = span.count;
-}
-
-bool nextRun(const PolygonWalk& walk, SpanRuns& runs)
-{
-    if (runs.remaining <= 0) return false;
-    runs.x += runs.length;
-    runs.length = runs.remaining < spanLength ? runs.remaining : spanLength;
-    runs.remaining -= runs.length;
-    switch (walk.leftKind) {
-    case leftEdgeDual:
-        runStep(runs, attrReflV);
-        runStep(runs, attrReflU);
-        [[fallthrough]];
-    case leftEdgeTexture:
-        runStep(runs, attrV);
-        runStep(runs, attrU);
-        [[fallthrough]];
-    default:
-        runStep(runs, attrInvZ);
-    }
-    // A shorter last run still takes its end values a full spanLength ahead.
-    if (runs.remaining > 0) stepRunEnd(walk, runs);
-    return true;
-}
-
-void commitRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* values)
+void writeRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* values)
 {
     uint32_t* frame = frameRow(walk) + runs.x;
     const int32_t m = runs.length;
     if (walk.writeMode == writeOpaque) {
-        if (values != frame) std::memcpy(frame, values, static_cast<size_t>(m) * sizeof(uint32_t));
+        std::memcpy(frame, values, static_cast<size_t>(m) * sizeof(uint32_t));
         return;
+    }
+    // Blended values are made from the frame as it is, before any depth test.
+    ScratchRun blended;
+    if (walk.writeMode == writeBlend || walk.writeMode == writeDepthBlend) {
+        if (m == spanLength) blendValues(blended, values, frame, spanLength);
+        else blendValues(blended, values, frame, m);
+        values = blended;
     }
     if (walk.writeMode == writeBlend) {
-        for (int32_t k = 0; k < m; ++k) frame[k] = blendPixel(values[k], frame[k]);
+        std::memcpy(frame, values, static_cast<size_t>(m) * sizeof(uint32_t));
         return;
     }
-    // Depth 65536 z per pixel, stepped as an unsigned 32-bit value and tested unsigned.
     uint32_t* depth = depthRow(walk) + runs.x;
-    uint32_t d = static_cast<uint32_t>(runs.from[attrInvZ]);
+    const uint32_t d = static_cast<uint32_t>(runs.from[attrInvZ]);
     const uint32_t dd = static_cast<uint32_t>(runs.delta[attrInvZ]);
-    if (walk.writeMode == writeDepth) {
-        for (int32_t k = 0; k < m; ++k, d += dd)
-            if (d < depth[k]) {
-                depth[k] = d;
-                frame[k] = values[k];
-            }
-        return;
-    }
-    for (int32_t k = 0; k < m; ++k, d += dd)
-        if (d < depth[k]) {
-            depth[k] = d;
-            frame[k] = blendPixel(values[k], frame[k]);
-        }
+    if (m == spanLength) depthTestValues(frame, depth, values, spanLength, d, dd);
+    else depthTestValues(frame, depth, values, m, d, dd);
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "app/frame.h"
 #include "image/mapimage.h"
@@ -137,10 +138,84 @@ inline uint32_t* depthRow(const PolygonWalk& walk)
     return DepthBuffer + static_cast<size_t>(walk.y) * static_cast<size_t>(screenMode.width);
 }
 
-// Starting fixed-point values at span.x; then each nextRun sets up the next
-// run (false when the span is done).
-void beginRuns(const PolygonWalk& walk, const Span& span, SpanRuns& runs);
-bool nextRun(const PolygonWalk& walk, SpanRuns& runs);
+// The per-run stepping is inline and takes the filler's left kind as a
+// constant, so that each filler gets it compiled for just the slots it carries.
+
+// 65536 z from 1/z; a 1/z of 0 has no finite z and yields the out-of-range value.
+inline double depthScale(double invZ)
+{
+    return invZ != 0.0 ? 65536.0 / invZ : std::numeric_limits<double>::infinity();
+}
+
+// Fixed-point values of the carried slots from the over-z values and their 65536 z.
+inline void fixedValues(int32_t leftKind, const double* overZ, double z, int32_t* out)
+{
+    switch (leftKind) {
+    case leftEdgeDual:
+        out[attrReflV] = fixedFromDouble(overZ[attrReflV] * z);
+        out[attrReflU] = fixedFromDouble(overZ[attrReflU] * z);
+        [[fallthrough]];
+    case leftEdgeTexture:
+        out[attrV] = fixedFromDouble(overZ[attrV] * z);
+        out[attrU] = fixedFromDouble(overZ[attrU] * z);
+        [[fallthrough]];
+    default:
+        out[attrInvZ] = fixedFromDouble(z);
+    }
+}
+
+// Per-pixel step of one slot: the two's-complement difference of the run's
+// ends, shifted right arithmetically.
+inline void runStep(SpanRuns& runs, int slot)
+{
+    runs.from[slot] = runs.to[slot];
+    runs.to[slot] = runs.next[slot];
+    const int32_t difference =
+        static_cast<int32_t>(static_cast<uint32_t>(runs.to[slot]) - static_cast<uint32_t>(runs.from[slot]));
+    runs.delta[slot] = difference >> spanShift;
+}
+
+// The next run's end: over-z values one run on, and their fixed-point values.
+inline void stepRunEnd(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
+{
+    for (int a = 0; a < leftKind; ++a) runs.overZ[a] += walk.gradient16[a];
+    fixedValues(leftKind, runs.overZ, depthScale(runs.overZ[attrInvZ]), runs.next);
+}
+
+// Starting fixed-point values at span.x; leftKind is walk.leftKind.
+inline void beginRuns(const PolygonWalk& walk, const Span& span, SpanRuns& runs, int32_t leftKind)
+{
+    for (int a = 0; a < leftKind; ++a) runs.overZ[a] = span.start[a];
+    fixedValues(leftKind, runs.overZ, depthScale(runs.overZ[attrInvZ]), runs.to);
+    stepRunEnd(walk, runs, leftKind);
+    runs.x = span.x;
+    runs.length = 0;
+    runs.remaining = span.count;
+}
+
+// Sets up the next run of the span; false when the span is done.
+inline bool nextRun(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
+{
+    if (runs.remaining <= 0) return false;
+    runs.x += runs.length;
+    runs.length = runs.remaining < spanLength ? runs.remaining : spanLength;
+    runs.remaining -= runs.length;
+    switch (leftKind) {
+    case leftEdgeDual:
+        runStep(runs, attrReflV);
+        runStep(runs, attrReflU);
+        [[fallthrough]];
+    case leftEdgeTexture:
+        runStep(runs, attrV);
+        runStep(runs, attrU);
+        [[fallthrough]];
+    default:
+        runStep(runs, attrInvZ);
+    }
+    // A shorter last run still takes its end values a full spanLength ahead.
+    if (runs.remaining > 0) stepRunEnd(walk, runs, leftKind);
+    return true;
+}
 
 // Pixel values of one run are made a full spanLength at a time (fixed-length
 // loops the compiler vectorises; values past the run's length are made and
@@ -155,11 +230,21 @@ inline uint32_t* runOutput(const PolygonWalk& walk, const SpanRuns& runs, Scratc
     if (walk.writeMode == writeOpaque && runs.length == spanLength) return frameRow(walk) + runs.x;
     return scratch;
 }
+// Puts a scratch run's values into the frame buffer (and depth buffer).
+void writeRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* values);
 // Puts the run's values into place unless runOutput had them made there.
-void commitRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* values);
+inline void commitRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* values)
+{
+    if (values != frameRow(walk) + runs.x) writeRun(walk, runs, values);
+}
 
-// Map texels at the run's indices.
+// Map texels at the run's indices, four per step.
 inline void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index)
 {
-    for (int k = 0; k < spanLength; ++k) out[k] = map.pixels[index[k]];
+    for (int k = 0; k < spanLength; k += 4) {
+        out[k] = map.pixels[index[k]];
+        out[k + 1] = map.pixels[index[k + 1]];
+        out[k + 2] = map.pixels[index[k + 2]];
+        out[k + 3] = map.pixels[index[k + 3]];
+    }
 }

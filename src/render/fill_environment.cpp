@@ -92,8 +92,8 @@ void fillTextureEnvironment(const RenderFace& face, int32_t n, const MapImage* t
         Span span;
         if (!rowSpan(walk, span)) continue;
         SpanRuns runs;
-        beginRuns(walk, span, runs);
-        while (nextRun(walk, runs)) {
+        beginRuns(walk, span, runs, leftEdgeDual);
+        while (nextRun(walk, runs, leftEdgeDual)) {
             pairIndices(textureIndex, texturePair(runs), textureStep(runs));
             pairIndices(environmentIndex, environmentPair(runs), environmentStep(runs));
             gatherTexels(base, *texture, textureIndex);
@@ -118,8 +118,8 @@ void fillColourEnvironment(const RenderFace& face, int32_t n, const MapImage* en
         Span span;
         if (!rowSpan(walk, span)) continue;
         SpanRuns runs;
-        beginRuns(walk, span, runs);
-        while (nextRun(walk, runs)) {
+        beginRuns(walk, span, runs, leftEdgeTexture);
+        while (nextRun(walk, runs, leftEdgeTexture)) {
             pairIndices(environmentIndex, texturePair(runs), textureStep(runs));
             gatherTexels(reflected, *environment, environmentIndex);
             uint32_t* out = runOutput(walk, runs, scratch);
@@ -141,8 +141,8 @@ void fillBumpEnvironment(const RenderFace& face, int32_t n, const MapImage* text
         Span span;
         if (!rowSpan(walk, span)) continue;
         SpanRuns runs;
-        beginRuns(walk, span, runs);
-        while (nextRun(walk, runs)) {
+        beginRuns(walk, span, runs, leftEdgeDual);
+        while (nextRun(walk, runs, leftEdgeDual)) {
             pairIndices(textureIndex, texturePair(runs), textureStep(runs));
             gatherTexels(heights, *bump, textureIndex);
             bumpedIndices(environmentIndex, environmentPair(runs), environmentStep(runs), heights);

@@ -31,7 +31,7 @@ void fillFlat(const RenderFace& face, int32_t n)
             continue;
         }
         SpanRuns runs;
-        beginRuns(walk, span, runs);
-        while (nextRun(walk, runs)) commitRun(walk, runs, colours);
+        beginRuns(walk, span, runs, leftEdgeDepth);
+        while (nextRun(walk, runs, leftEdgeDepth)) commitRun(walk, runs, colours);
     } while (nextRow(walk));
 }

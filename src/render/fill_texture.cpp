@@ -26,8 +26,8 @@ void fillTexture(const RenderFace& face, int32_t n, const MapImage* texture)
         Span span;
         if (!rowSpan(walk, span)) continue;
         SpanRuns runs;
-        beginRuns(walk, span, runs);
-        while (nextRun(walk, runs)) {
+        beginRuns(walk, span, runs, leftEdgeTexture);
+        while (nextRun(walk, runs, leftEdgeTexture)) {
             textureIndices(index, static_cast<uint32_t>(runs.from[attrU]), static_cast<uint32_t>(runs.delta[attrU]),
                            static_cast<uint32_t>(runs.from[attrV]), static_cast<uint32_t>(runs.delta[attrV]));
             uint32_t* out = runOutput(walk, runs, scratch);

@@ -13,6 +13,7 @@
 #include "math/tracks.h"
 #include "math/vecmath.h"
 #include "scene/chunks.h"
+#include "scene/handlers.h"
 #include "scene/scene.h"
 
 // Set once a Track Obj. Name has found the node table full: the chunks of that node and
@@ -52,8 +53,9 @@ static bool sameName(const char* stored, size_t fieldSize, const char* name)
 
 static void copyName(char* field, size_t fieldSize, const char* name)
 {
-    std::strncpy(field, name, fieldSize - 1);
-    field[fieldSize - 1] = 0;
+    size_t length = strnlen(name, fieldSize - 1);
+    std::memcpy(field, name, length);
+    field[length] = 0;
 }
 
 // Highest valid index of a table whose counter holds a last index while the file is read.
@@ -113,7 +115,12 @@ static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
     copy->faceCount = faceCount;
     totalVertices += vertexCount;
     totalFaces += faceCount;
-    objects[++objectCount] = copy;
+    ++objectCount;
+    // A record that left the table (a light, the end of a Hierarchy chunk) may still sit in
+    // the slot; it goes now.
+    if (objects[objectCount])
+        freeMeshObject(objects[objectCount]);
+    objects[objectCount] = copy;
     return int16_t(objectCount);
 }
 
@@ -136,13 +143,14 @@ static int16_t linkObject(const char* name)
     return link;
 }
 
-// The last camera of this name read so far.
+// The last camera of this name read so far. A camera's name is its Object Block's name,
+// cut like an object name.
 static int16_t linkCamera(const char* name)
 {
     int16_t link = -1;
     int32_t last = lastIndex(cameraCount, maxCameras);
     for (int32_t j = 0; j <= last; ++j)
-        if (sameName(cameras[j].name, cameraNameSize, name))
+        if (sameName(cameras[j].name, objectNameSize, name))
             link = int16_t(j);
     return link;
 }

@@ -22,22 +22,44 @@ static inline uint32_t pack16(uint32_t p)
     return ((p >> 8) & 0xF800u) | ((p >> 5) & 0x07C0u) | ((p >> 3) & 0x001Fu);
 }
 
+// Takes eight pixels and clears them where they were.
+static inline void takeEight(uint32_t* __restrict frame, uint32_t pixels[8])
+{
+    std::memcpy(pixels, frame, 32);
+    std::memset(frame, 0, 32);
+}
+
+// Four pairs (eight pixels) a step, then the last pairs one by one. The inner
+// loops have a fixed length, which lets the compiler keep them in vector registers
+// at -O2. Each output word is one pair: the even pixel low, the odd pixel high.
 static void presentPairs15(uint32_t* __restrict out, uint32_t* __restrict frame, size_t pairs)
 {
-    for (size_t k = 0; k < pairs; ++k) {
+    size_t k = 0;
+    for (; k + 4 <= pairs; k += 4) {
+        uint32_t p[8], q[8];
+        takeEight(frame + 2 * k, p);
+        for (int j = 0; j < 8; ++j) q[j] = pack15(p[j]);
+        for (int j = 0; j < 4; ++j) out[k + j] = q[2 * j] | q[2 * j + 1] << 16;
+    }
+    for (; k < pairs; ++k) {
         const uint32_t even = frame[2 * k], odd = frame[2 * k + 1];
-        frame[2 * k] = 0;
-        frame[2 * k + 1] = 0;
+        frame[2 * k] = frame[2 * k + 1] = 0;
         out[k] = pack15(even) | pack15(odd) << 16;
     }
 }
 
 static void presentPairs16(uint32_t* __restrict out, uint32_t* __restrict frame, size_t pairs)
 {
-    for (size_t k = 0; k < pairs; ++k) {
+    size_t k = 0;
+    for (; k + 4 <= pairs; k += 4) {
+        uint32_t p[8], q[8];
+        takeEight(frame + 2 * k, p);
+        for (int j = 0; j < 8; ++j) q[j] = pack16(p[j]);
+        for (int j = 0; j < 4; ++j) out[k + j] = q[2 * j] | q[2 * j + 1] << 16;
+    }
+    for (; k < pairs; ++k) {
         const uint32_t even = frame[2 * k], odd = frame[2 * k + 1];
-        frame[2 * k] = 0;
-        frame[2 * k + 1] = 0;
+        frame[2 * k] = frame[2 * k + 1] = 0;
         out[k] = pack16(even) | pack16(odd) << 16;
     }
 }

@@ -2,8 +2,9 @@
 # Plays a small scene in the real player: Xvfb holds the window, tmux is the
 # terminal, xdotool presses the keys. Checks the mode menu and the options screen
 # as the terminal shows them, the window and a screenshot of it, the statistics
-# after Esc and the terminal's state afterwards; then Ctrl-C in the terminal, the
-# defaults taken from a pipe, and the message when there is no display at all.
+# after Esc and the terminal's state afterwards; then Ctrl-C in the terminal during
+# play and at the menu, the defaults taken from a pipe, and the message when there
+# is no display at all.
 # Usage: player.sh <vorantix> [<vorantix-render>]
 set -u
 
@@ -13,6 +14,7 @@ work=$(mktemp -d)
 socket="vorantix-e2e-$$"
 xvfbPid=""
 playerPid=""
+session=0  # each run gets a session of its own on one tmux server
 
 cleanup() {
     tmux -L "$socket" kill-server 2>/dev/null
@@ -50,7 +52,7 @@ display=":$(head -n1 "$work/display")"
 
 # ---- Helpers.
 pane() { # the visible terminal, with colours when $1 is -e
-    tmux -L "$socket" capture-pane -p ${1:+"$1"} -t play >"$work/pane" 2>/dev/null
+    tmux -L "$socket" capture-pane -p ${1:+"$1"} -t "play$session" >"$work/pane" 2>/dev/null
 }
 
 waitText() { # text [timeout seconds]: until the terminal shows the text
@@ -75,7 +77,7 @@ waitColoured() { # text: until the text is shown on a cyan background
 
 keys() { # tmux key names, one at a time, as a person types them
     for k in "$@"; do
-        tmux -L "$socket" send-keys -t play "$k"
+        tmux -L "$socket" send-keys -t "play$session" "$k"
         sleep 0.15
     done
 }
@@ -138,14 +140,17 @@ startInTmux() { # runs the player in a fresh 80 x 25 terminal
     rm -f "$work/status" "$work/stty"
     {
         echo '#!/usr/bin/env bash'
+        echo "trap 'true' INT" # the shell outlives a Ctrl-C that ends the player
         printf 'DISPLAY=%q %q %q\n' "$display" "$player" "$scene"
         printf 'echo $? >%q\n' "$work/status"
         printf 'stty -a >%q\n' "$work/stty"
         echo 'exec sleep 600'
     } >"$work/run.sh"
-    tmux -L "$socket" kill-server 2>/dev/null
-    tmux -L "$socket" -f /dev/null new-session -d -s play -x 80 -y 25 "bash $work/run.sh" ||
+    session=$((session + 1))
+    tmux -L "$socket" -f /dev/null new-session -d -s "play$session" -x 80 -y 25 "bash $work/run.sh" ||
         fail "cannot start tmux"
+    # The earlier run's session goes only now, so the server never runs empty.
+    tmux -L "$socket" kill-session -t "play$((session - 1))" 2>/dev/null
 }
 
 # ---- 1. The whole run in a terminal.
@@ -205,7 +210,16 @@ waitFile "$work/status"
 pane
 checkStatistics "$work/pane"
 
-# ---- 3. Keys from a pipe: two Enters take the defaults; standard output carries
+# ---- 3. Ctrl-C at the mode menu ends the program at once, the terminal restored.
+startInTmux
+waitText "15Bit Highcolor"
+keys Right C-c
+waitFile "$work/status"
+[ "$(cat "$work/status")" = 130 ] || fail "exit status $(cat "$work/status") after Ctrl-C at the menu"
+waitFile "$work/stty"
+grep -Eq '(^| )-icanon( |$)|(^| )-echo( |$)' "$work/stty" && fail "the terminal was left in raw mode"
+
+# ---- 4. Keys from a pipe: two Enters take the defaults; standard output carries
 # only the messages and the statistics, no screen sequences.
 tmux -L "$socket" kill-server 2>/dev/null
 printf '\r\r' | DISPLAY=$display "$player" "$scene" >"$work/piped.txt" 2>"$work/piped.err" &
@@ -224,7 +238,7 @@ playerPid=""
 grep -q $'\e' "$work/piped.txt" && fail "screen sequences in the redirected output"
 checkStatistics "$work/piped.txt"
 
-# ---- 4. No display at all: one clear line and status 1.
+# ---- 5. No display at all: one clear line and status 1.
 env -u DISPLAY -u WAYLAND_DISPLAY "$player" "$scene" </dev/null >"$work/nodisplay.txt" 2>&1
 status=$?
 [ "$status" = 1 ] || fail "exit status $status without a display"

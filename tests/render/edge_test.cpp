@@ -161,7 +161,7 @@ TEST_F(EdgeFill, ATwentyPixelSpanRunsSixteenThenFourWithEndsSixteenAhead)
     ASSERT_TRUE(rowSpan(walk, span));
     ASSERT_EQ(span.count, 20);
     SpanRuns runs;
-    beginRuns(walk, span, runs);
+    beginRuns(walk, span, runs, leftEdgeTexture);
     // Exact values at x = 1, 17, 33: z 64/63, 64/47, 64/31; u = x z.
     struct Run {
         int32_t x, length;
@@ -173,7 +173,7 @@ TEST_F(EdgeFill, ATwentyPixelSpanRunsSixteenThenFourWithEndsSixteenAhead)
         {16, 4, 1517088, 4464904, 184238, 89240, 135300, 2878},
     };
     for (const Run& r : expected) {
-        ASSERT_TRUE(nextRun(walk, runs));
+        ASSERT_TRUE(nextRun(walk, runs, leftEdgeTexture));
         EXPECT_EQ(runs.x, r.x);
         EXPECT_EQ(runs.length, r.length);
         EXPECT_EQ(runs.from[attrU], r.fromU);
@@ -184,7 +184,7 @@ TEST_F(EdgeFill, ATwentyPixelSpanRunsSixteenThenFourWithEndsSixteenAhead)
         EXPECT_EQ(runs.delta[attrInvZ], r.deltaD);
         EXPECT_EQ(runs.from[attrV], 0);
     }
-    EXPECT_FALSE(nextRun(walk, runs));
+    EXPECT_FALSE(nextRun(walk, runs, leftEdgeTexture));
 }
 
 TEST(SpanRuns, AOneOverZOfZeroGivesTheOutOfRangeValue)
@@ -198,8 +198,8 @@ TEST(SpanRuns, AOneOverZOfZeroGivesTheOutOfRangeValue)
     span.start[attrU] = 5.0;
     span.start[attrV] = 0.0;
     SpanRuns runs;
-    beginRuns(walk, span, runs);
-    ASSERT_TRUE(nextRun(walk, runs));
+    beginRuns(walk, span, runs, leftEdgeTexture);
+    ASSERT_TRUE(nextRun(walk, runs, leftEdgeTexture));
     for (int a = 0; a < leftEdgeTexture; ++a) {
         EXPECT_EQ(runs.from[a], INT32_MIN) << "slot " << a;
         EXPECT_EQ(runs.delta[a], 0) << "slot " << a;

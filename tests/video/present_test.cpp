@@ -114,7 +114,8 @@ TEST(Present, RemaindersStayInFrameBuffer)
         int presented;  // pixels written and cleared
     };
     const Case cases[] = {
-        {3, 3, 15, 8}, {3, 3, 16, 8}, {5, 3, 32, 8}, {7, 1, 32, 0}, {8, 3, 32, 24}, {4, 1, 16, 4},
+        {3, 3, 15, 8}, {3, 3, 16, 8}, {5, 3, 15, 14}, {5, 3, 32, 8}, {7, 1, 32, 0}, {8, 3, 32, 24},
+        {4, 1, 16, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.bits << " bits");

@@ -1,0 +1,60 @@
+#!/bin/bash
+# Seed corpora for the fuzz targets, written under build/corpus/<target>/ (never committed):
+# the shared demo-production scenes, the installed assimp 3DS models, the demo scene and
+# maps, small maps made with ImageMagick in every layout the readers accept, and the
+# checked-in regression inputs.
+# Usage: fuzz/make_corpus.sh [output folder, default build/corpus]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$here/build/corpus}
+shared=${VORANTIX_SHARED_DIR:-$here/../shared}
+[ -d "$shared/scenes" ] || shared=/work/shared
+mkdir -p "$out"/{scene,bmp,cel,gif,tga}
+
+for f in "$shared"/scenes/*.3ds /usr/share/assimp/models/3DS/*.3[dD][sS] "$here"/demo/*.3ds; do
+    [ -f "$f" ] && cp "$f" "$out/scene/$(basename "$f")"
+done
+
+for f in "$here"/demo/*; do
+    case "$f" in
+    *.bmp) cp "$f" "$out/bmp/" ;;
+    *.cel) cp "$f" "$out/cel/" ;;
+    *.gif) cp "$f" "$out/gif/" ;;
+    *.tga) cp "$f" "$out/tga/" ;;
+    esac
+done
+
+# Small pictures: odd sizes (rows needing padding), palette and true colour, compressed
+# and plain, interlaced GIF, top-down and bottom-up.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+convert -size 5x3 gradient:red-blue "$tmp/g.png"
+convert -size 16x16 plasma:fractal -seed 7 "$tmp/p.png" 2>/dev/null || convert -size 16x16 xc:orange "$tmp/p.png"
+convert -size 1x1 xc:'#102030' "$tmp/one.png"
+for src in g p one; do
+    convert "$tmp/$src.png" -type truecolor "BMP3:$out/bmp/$src-24.bmp"
+    convert "$tmp/$src.png" -type palette -colors 16 "BMP3:$out/bmp/$src-8.bmp"
+    convert "$tmp/$src.png" "$out/gif/$src.gif"
+    convert "$tmp/$src.png" -interlace GIF "$out/gif/$src-interlaced.gif"
+    convert "$tmp/$src.png" -type truecolor -compress none "$out/tga/$src-2.tga"
+    convert "$tmp/$src.png" -type truecolor -compress RLE "$out/tga/$src-10.tga"
+    convert "$tmp/$src.png" -type palette -compress none "$out/tga/$src-1.tga"
+    convert "$tmp/$src.png" -type palette -compress RLE "$out/tga/$src-9.tga"
+done
+
+# CEL has no writer in ImageMagick: a 3 x 2 picture written byte by byte.
+python3 - "$out/cel/tiny.cel" <<'PY'
+import struct, sys
+header = struct.pack('<HHHhhBBI', 0x9119, 3, 2, 0, 0, 8, 0, 6) + bytes(16)
+palette = bytes((i * 3 + k) % 64 for i in range(256) for k in range(3))
+open(sys.argv[1], 'wb').write(header + palette + bytes([0, 1, 2, 3, 4, 5]))
+PY
+
+for target in scene bmp cel gif tga; do
+    if [ -d "$here/tests/regress/$target" ]; then
+        cp "$here/tests/regress/$target"/* "$out/$target/" 2>/dev/null || true
+    fi
+done
+for target in scene bmp cel gif tga; do
+    echo "$target: $(ls "$out/$target" | wc -l) seeds"
+done

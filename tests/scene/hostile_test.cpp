@@ -1,0 +1,111 @@
+// Scenes built to make the reader work or allocate far more than their size: counts and
+// lengths that claim millions, and chunk ends that would have the walk go over the same
+// bytes again and again. Each must be read in time that follows the bytes really there
+// (under 2 s even in the sanitizer build, where the honest reads take milliseconds).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "scene/reader.h"
+#include "scene/scene.h"
+#include "support/chunk_builder.h"
+#include "support/fuzz_entries.h"
+
+namespace {
+
+double secondsToRun(const Bytes& file, SceneRunResult& result)
+{
+    auto start = std::chrono::steady_clock::now();
+    result = runSceneInput(file.data(), file.size());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+Bytes repeat(const Bytes& unit, size_t times)
+{
+    Bytes out;
+    out.reserve(unit.size() * times);
+    for (size_t i = 0; i < times; i++)
+        out.insert(out.end(), unit.begin(), unit.end());
+    return out;
+}
+
+Bytes mainChunk(uint32_t length, const Bytes& contents)
+{
+    return cat({u16(0x4D4D), u32(length), contents});
+}
+
+// One mesh whose lists claim the most a 16-bit count can say but hold `held` entries.
+Bytes greedyMesh(size_t held)
+{
+    Bytes vertices = repeat(f32s({1, 2, 3}), held);
+    Bytes faces = repeat(u16s({0, 1, 2, 0}), held);
+    Bytes mapping = repeat(f32s({0.5f, 0.5f}), held);
+    return chunk(0x3D3D, {chunk(0x4000, {cstr("greedy"),
+        chunk(0x4100, {chunk(0x4110, {u16(0xFFFF), vertices}),
+                       chunk(0x4140, {u16(0xFFFF), mapping}),
+                       chunk(0x4120, {u16(0xFFFF), faces,
+                                      chunk(0x4130, {cstr("none"), u16(0xFFFF)})})})})});
+}
+
+}  // namespace
+
+TEST(HostileScene, CountsAreCutToTheEntriesTheFileHolds)
+{
+    // The vertex list claims 4 GiB and 65535 vertices; the file ends after three of them.
+    Bytes cut = mainChunk(0xFFFFFFFF, chunk(0x3D3D, {chunk(0x4000, {cstr("cut"),
+        chunk(0x4100, {chunkWithLength(0x4110, 0xFFFFFFFF, {u16(0xFFFF),
+                                                            f32s({0, 0, 0, 1, 0, 0, 0, 1, 0})})})})}));
+    SceneRunResult result;
+    EXPECT_LT(secondsToRun(cut, result), 2.0);
+    EXPECT_TRUE(result.consistent);
+    EXPECT_EQ(result.objects, 1);
+    EXPECT_EQ(result.vertices, 3u);
+    EXPECT_EQ(result.faces, 0u);
+
+    // Every list is cut to what its chunk holds before it is allocated.
+    Bytes greedy = chunk(0x4D4D, {greedyMesh(5)});
+    EXPECT_LT(secondsToRun(greedy, result), 2.0);
+    EXPECT_TRUE(result.consistent);
+    EXPECT_EQ(result.vertices, 5u);
+    EXPECT_EQ(result.faces, 5u);
+}
+
+TEST(HostileScene, ReadTimeFollowsTheFileNotItsClaims)
+{
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    // A container holding a container that claims the rest of the file: every unit's
+    // inner walk would cover all the units after it, and the walk then comes back to the
+    // unit's own end, so an unchecked walk goes over the file once per unit (and the
+    // nesting compounds it). The walk's budget stops it after 64 passes' worth of bytes.
+    Bytes overlapUnit = cat({u16(0x3D3D), u32(12), u16(0x3D3D), u32(0x7FFFFFFF)});
+    // Containers nested far deeper than any scene, each claiming the whole file.
+    Bytes deep = repeat(cat({u16(0x3D3D), u32(0xFFFFFFFF)}), 100000);
+    // Key and list counts claiming millions in a keyframer and in meshes, repeated.
+    Bytes keys = repeat(chunk(0xB002, {chunk(0xB010, {cstr("greedy"), u16s({0, 0, 0xFFFF})}),
+                                       chunkWithLength(0xB020, 0xFFFFFF, {u16s({0, 0, 0, 0, 0}),
+                                                                          u32(0xFFFFFFFF)})}),
+                        20000);
+    // Names with no end: one long run of non-zero bytes after many name chunks.
+    Bytes names = cat({repeat(chunk(0xAFFF, {chunk(0xA000, {cstr("m")})}), 20000),
+                       chunkWithLength(0xAFFF, 0x7FFFFFFF,
+                                       {chunkWithLength(0xA000, 0x7FFFFFFF, {Bytes(400000, 'x')})})});
+    const Case cases[] = {
+        {"overlapping chunk ends", mainChunk(0xFFFFFFFF, repeat(overlapUnit, 40000))},
+        {"deep nesting", mainChunk(0xFFFFFFFF, deep)},
+        {"greedy lists", mainChunk(0xFFFFFFFF, repeat(greedyMesh(2), 4000))},
+        {"greedy key tracks", mainChunk(0xFFFFFFFF, chunk(0xB000, {keys}))},
+        {"endless names", mainChunk(0xFFFFFFFF, names)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneRunResult result;
+        double seconds = secondsToRun(c.file, result);
+        EXPECT_LT(seconds, 2.0) << c.file.size() << " bytes";
+        EXPECT_TRUE(result.loaded);
+        EXPECT_TRUE(result.consistent);
+    }
+}

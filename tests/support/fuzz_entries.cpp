@@ -1,0 +1,179 @@
+// The shared bodies of the fuzz targets and the regression suites (see fuzz_entries.h).
+#include "support/fuzz_entries.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "app/frame.h"
+#include "app/input.h"
+#include "app/loop.h"
+#include "app/maps.h"
+#include "app/memory.h"
+#include "image/readers.h"
+#include "math/evaluate.h"
+#include "render/faces.h"
+#include "render/render.h"
+#include "scene/reader.h"
+#include "scene/scene.h"
+#include "video/present.h"
+#include "video/screen.h"
+
+namespace {
+
+constexpr int32_t frameWidth = 64;
+constexpr int32_t frameHeight = 48;
+
+// Stand-ins for the material maps: every map a material names is taken as loaded,
+// so the textured, bumped and reflecting fillers all run. Made once, never freed.
+MapImage* sharedTexture;
+MapImage* sharedBump;
+
+void prepareSharedMaps()
+{
+    if (sharedTexture)
+        return;
+    buildLightTable();
+    engineReflectionMap = static_cast<MapImage*>(allocateOrExit(sizeof(MapImage)));
+    fillNeutralReflectionMap(*engineReflectionMap);
+    sharedTexture = static_cast<MapImage*>(allocateOrExit(sizeof(MapImage)));
+    sharedBump = static_cast<MapImage*>(allocateOrExit(sizeof(MapImage)));
+    for (int r = 0; r < mapSize; r++)
+        for (int c = 0; c < mapSize; c++) {
+            sharedTexture->pixels[r * mapSize + c] = ((r ^ c) & 32) ? 0x00C08040u : 0x00204080u;
+            sharedBump->pixels[r * mapSize + c] = uint32_t((r * 7 + c * 3) & 0xFF) * 0x010101u;
+        }
+    makeBumpGradients(*sharedBump);
+}
+
+bool hasKeys(const KeyTrack& track)
+{
+    return track.keyCount > 0 && track.first;
+}
+
+// Evaluating a node without the keys it needs ends the program (a position or scale
+// track with no keys); such scenes are read but not drawn.
+bool framePossible()
+{
+    int32_t count = nodeCount < maxNodes ? nodeCount : maxNodes;
+    for (int32_t n = 0; n < count; n++) {
+        uint16_t kind = nodes[n].kind;
+        if (kind == nodeObject && (!hasKeys(positionTracks[n]) || !hasKeys(scaleTracks[n])))
+            return false;
+        if (kind == nodeCamera && !hasKeys(positionTracks[n]))
+            return false;
+        if (kind == nodeCameraTarget && !hasKeys(targetTracks[n]))
+            return false;
+    }
+    return true;
+}
+
+// The start values the offline renderer sets before its first frame, with the options
+// picked by `choice`.
+void setFrameStart(size_t choice)
+{
+    screenMode = ScreenMode{0x10F, frameWidth, frameHeight, frameWidth * 4, 32};
+    projDistance = 600;
+    nearLimit = 10;
+    screenCentreX = double(frameWidth / 2);
+    screenCentreY = double(frameHeight / 2);
+    viewState.position[0] = 0.0f;
+    viewState.position[1] = 0.0f;
+    viewState.position[2] = -420.0f;
+    viewState.pitch.store(0);
+    viewState.yaw.store(0);
+    viewState.roll.store(0);
+    currentFrame.store(0.0f);
+    RenderMode = int32_t(choice % 4);
+    zBuffer = int32_t(choice / 4 % 2);
+    twoSided = int32_t(choice / 8 % 2);
+    cameraIndex = (choice / 16 % 2 && cameraCount > 0) ? 0 : -1;
+}
+
+void drawOneFrame(size_t choice)
+{
+    prepareSharedMaps();
+    setFrameStart(choice);
+    int32_t materialTotal = materialCount < maxMaterials ? materialCount : maxMaterials;
+    for (int32_t m = 0; m < materialTotal; m++) {
+        Material& material = materials[m];
+        material.textureMap = material.hasTexture ? sharedTexture : nullptr;
+        material.reflectionMap = material.hasReflection ? engineReflectionMap : nullptr;
+        material.bumpMap = material.hasBump ? sharedBump : nullptr;
+    }
+    renderFaces = static_cast<RenderFace*>(allocateOrExit(sizeof(RenderFace) * totalFaces));
+    depthList = static_cast<DepthEntry*>(allocateOrExit(sizeof(DepthEntry) * totalFaces));
+    allocatePixelBuffers();
+
+    buildRenderFaces();
+    drawFrame();
+    static uint8_t display[frameWidth * frameHeight * 4];
+    presentToMemory(display);
+    finishFrame();
+
+    releasePixelBuffers();
+    std::free(renderFaces);
+    std::free(depthList);
+    renderFaces = nullptr;
+    depthList = nullptr;
+    renderFaceCount = 0;
+    visibleFaceCount = 0;
+}
+
+bool objectIsConsistent(const MeshObject& object)
+{
+    const MeshVertex* begin = object.vertices;
+    const MeshVertex* end = begin + object.vertexCount;
+    if (object.faceCount > 0 && (!object.faces || !object.faceMaterials || !object.faceNormals))
+        return false;
+    for (uint32_t i = 0; i < object.faceCount; i++) {
+        const MeshFace& face = object.faces[i];
+        for (const MeshVertex* corner : {face.vertA, face.vertB, face.vertC})
+            if (corner < begin || corner >= end)
+                return false;
+        if (object.faceMaterials[i] < -1 || object.faceMaterials[i] >= materialCount)
+            return false;
+    }
+    return true;
+}
+
+// The map every reader entry fills; its content is not looked at.
+MapImage mapTarget;
+
+}  // namespace
+
+bool sceneIsConsistent()
+{
+    if (objectCount < 0 || objectCount > maxObjects || materialCount < 0 ||
+        materialCount > maxMaterials || cameraCount < 0 || cameraCount > maxCameras ||
+        nodeCount < 0 || nodeCount > maxNodes)
+        return false;
+    for (int32_t o = 0; o < objectCount; o++)
+        if (objects[o] && !objectIsConsistent(*objects[o]))
+            return false;
+    return true;
+}
+
+SceneRunResult runSceneInput(const uint8_t* data, size_t size)
+{
+    SceneRunResult result{};
+    result.loaded = loadSceneFromMemory(data, size);
+    result.objects = objectCount;
+    result.materials = materialCount;
+    result.cameras = cameraCount;
+    result.nodes = nodeCount;
+    result.faces = totalFaces;
+    result.vertices = totalVertices;
+    result.consistent = !result.loaded || sceneIsConsistent();
+    if (result.loaded && framePossible()) {
+        drawOneFrame(size);
+        result.drawn = true;
+    }
+    releaseScene();
+    return result;
+}
+
+int runBmpInput(const uint8_t* data, size_t size) { return readBmp(data, size, mapTarget); }
+int runCelInput(const uint8_t* data, size_t size) { return readCel(data, size, mapTarget); }
+int runGifInput(const uint8_t* data, size_t size) { return readGif(data, size, mapTarget); }
+int runTgaInput(const uint8_t* data, size_t size) { return readTga(data, size, mapTarget); }

@@ -1,0 +1,38 @@
+// One entry per reader for bytes from outside: the scene reader (followed by one drawn
+// frame of what it read) and the four map readers. Owned by the robustness tests; the
+// libFuzzer targets in fuzz/ and the regression suites in tests/ call the same bodies,
+// so a saved fuzz input replays exactly as the fuzzer ran it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// What one scene input came to, for tests that look at more than "no fault".
+struct SceneRunResult {
+    bool loaded;     // the data began with "MM"
+    bool drawn;      // a frame was evaluated, drawn and presented
+    int32_t objects; // counts as the reader left them
+    int32_t materials;
+    int32_t cameras;
+    int32_t nodes;
+    uint32_t faces;
+    uint32_t vertices;
+    bool consistent;  // the tables as read hold together (see sceneIsConsistent)
+};
+
+// Reads the bytes as a scene, draws one 64 x 48 frame of it headless and releases
+// everything again, so that the next call starts from an empty scene. The render mode,
+// depth buffer, two-sided option and starting camera follow from the input's size so
+// every filler gets exercised. The frame is skipped when a node lacks the keys its
+// evaluation needs (that path ends the program by design).
+SceneRunResult runSceneInput(const uint8_t* data, size_t size);
+
+// What every scene the reader leaves must satisfy, whatever the file: counters within
+// their tables, every face corner inside its own object's vertex array, every face
+// material -1 or a material read.
+bool sceneIsConsistent();
+
+// Each map reader on the bytes; returns the reader's result (1 or 0).
+int runBmpInput(const uint8_t* data, size_t size);
+int runCelInput(const uint8_t* data, size_t size);
+int runGifInput(const uint8_t* data, size_t size);
+int runTgaInput(const uint8_t* data, size_t size);

@@ -1,0 +1,22 @@
+#include "support/regress_inputs.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+std::vector<std::pair<std::string, Bytes>> regressionInputs(const std::string& target)
+{
+    std::vector<std::pair<std::string, Bytes>> inputs;
+    std::filesystem::path folder = std::filesystem::path(VORANTIX_SOURCE_DIR) / "tests/regress" / target;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        inputs.emplace_back(entry.path().filename().string(), std::move(bytes));
+    }
+    std::sort(inputs.begin(), inputs.end());
+    return inputs;
+}
