@@ -17,6 +17,8 @@
 #include "app/memory.h"
 #include "app/snapshot.h"
 #include "app/startup.h"
+#include "app/trackdump.h"
+#include "image/image.h"
 #include "platform/platform.h"
 #include "render/faces.h"
 #include "render/render.h"
@@ -49,6 +51,9 @@ const char usage[] =
     "                          and is needed when more than one frame is rendered\n"
     "  --stats                 print the player's exit statistics after the frames\n"
     "  --bench                 render the frames repeatedly and print frames per second\n"
+    "  --dump-tracks           print every keyframer node with its tracks, evaluated at\n"
+    "                          the frame given by --frame, and render nothing\n"
+    "  --frame F               the frame of --dump-tracks (default 0)\n"
     "  --help                  print this text\n"
     "\n"
     "The PNG holds the display's pixels widened back to 8 bits a channel: a 5-bit\n"
@@ -73,6 +78,8 @@ struct Options {
     const char* out = nullptr;
     bool stats = false;
     bool bench = false;
+    bool dumpTracks = false;
+    float dumpFrame = 0.0f;
 };
 
 [[noreturn]] void fail(const char* message, const char* detail)
@@ -207,11 +214,13 @@ Options parseOptions(int argc, char** argv)
         if (std::strcmp(arg, "--zbuffer") == 0) { o.zBuffer = 1; continue; }
         if (std::strcmp(arg, "--stats") == 0) { o.stats = true; continue; }
         if (std::strcmp(arg, "--bench") == 0) { o.bench = true; continue; }
+        if (std::strcmp(arg, "--dump-tracks") == 0) { o.dumpTracks = true; continue; }
 
         const bool takesValue = std::strcmp(arg, "--size") == 0 || std::strcmp(arg, "--bits") == 0 ||
                                 std::strcmp(arg, "--mode") == 0 || std::strcmp(arg, "--camera") == 0 ||
                                 std::strcmp(arg, "--eye") == 0 || std::strcmp(arg, "--angles") == 0 ||
-                                std::strcmp(arg, "--frames") == 0 || std::strcmp(arg, "--out") == 0;
+                                std::strcmp(arg, "--frames") == 0 || std::strcmp(arg, "--out") == 0 ||
+                                std::strcmp(arg, "--frame") == 0;
         if (!takesValue) fail("unknown option", arg);
         if (a + 1 >= argc) fail("option needs a value", arg);
         const char* value = argv[++a];
@@ -237,6 +246,13 @@ Options parseOptions(int argc, char** argv)
             parseAngles(value, o);
         } else if (std::strcmp(arg, "--frames") == 0) {
             parseFrames(value, o);
+        } else if (std::strcmp(arg, "--frame") == 0) {
+            char* end = nullptr;
+            errno = 0;
+            const double f = std::strtod(value, &end);
+            if (end == value || *end != '\0' || errno != 0 || !(f >= 0.0 && f <= 32767.0))
+                fail("bad frame (expected a number from 0 to 32767)", value);
+            o.dumpFrame = static_cast<float>(f);
         } else {
             if (patternConversions(value) < 0)
                 fail("bad output pattern (only one %d or %0Nd, and %%, may appear)", value);
@@ -357,12 +373,17 @@ int main(int argc, char** argv)
     zBuffer = options.zBuffer;
 
     loadScene(options.scene);
+    if (options.dumpTracks) {
+        printTrackDump(options.dumpFrame);
+        exitProgram(0);
+    }
     if (options.camera >= cameraCount) {
         std::fprintf(stderr, "vorantix-render: camera %d out of range: the scene has %d camera%s\n", options.camera,
                      cameraCount, cameraCount == 1 ? "" : "s");
         exitProgram(2);
     }
     cameraIndex = options.camera;
+    setSceneDirectory(options.scene);
     prepareOffline(options);
     buildRenderFaces();
 

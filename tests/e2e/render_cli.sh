@@ -94,5 +94,15 @@ mkdir "$work/half"
 grep -q '^Number of frames per the animation: ' "$work/stats" || fail "--stats: no statistics"
 grep -q 'frames per second$' "$work/stats" || fail "--bench: no frames per second"
 
+# Maps named the DOS way (WOOD.BMP) are found beside the scene, from another directory.
+grep -A1 '^Loading texture map: WOOD.BMP ...$' "$work/stats" | grep -q '^     Loading suxxxesfully performed$' ||
+    fail "the demo's maps were not found beside the scene"
+
+# The track dump: every node with its tracks, evaluated at the given frame.
+(cd "$work" && "$render" "$scene" --dump-tracks --frame 25 >"$work/dump" 2>&1) || fail "--dump-tracks: status $?"
+grep -q '^Tracks at frame 25 (frames 0 to 100, 13 nodes)$' "$work/dump" || fail "--dump-tracks: header: $(head -1 "$work/dump")"
+grep -q '^node 3 object "cube" parent 2 link 2$' "$work/dump" || fail "--dump-tracks: no cube node under the dummy"
+expect_refusal "dump frame" "$scene" --dump-tracks --frame -1
+
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "render_cli: all checks passed"
