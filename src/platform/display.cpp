@@ -35,6 +35,7 @@ struct Layout {
 static const Layout layouts[4] = {{15, 5, 1, 2}, {16, 6, 0, 2}, {24, 8, 0, 3}, {32, 8, 8, 4}};
 
 static bool videoTried;
+static uint8_t lastScanCode;  // what the keyboard controller's data port would hold
 static bool videoReady;
 static char displayError[256];
 
@@ -190,6 +191,7 @@ void closeDisplay()
     if (videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoReady = false;
     videoTried = false;
+    lastScanCode = 0;
 }
 
 // ---- Key events ------------------------------------------------------------------------
@@ -265,8 +267,6 @@ static uint8_t setOneCode(SDL_Scancode key)
     default: return 0;
     }
 }
-
-static uint8_t lastScanCode;
 
 void platformPollKeyboard()
 {

@@ -54,6 +54,7 @@ void platformRestore()
     platformSetKeyboardVector(nullptr);
     stopTimer();
     restoreTerminal();
+    quitRequested.store(false);
 }
 
 // ---- Keyboard hook --------------------------------------------------------------

@@ -195,7 +195,7 @@ TEST(KeyCommands, SpaceCyclesTheCameras)
     }
 }
 
-TEST(Timer, AnimationClockWraps)
+TEST(TimerHandler, AnimationClockWraps)
 {
     struct Case {
         int16_t endFrame;

@@ -82,23 +82,24 @@ void pushKey(SDL_Scancode key, bool down, bool repeat = false)
     ASSERT_EQ(SDL_PushEvent(&event), 1);
 }
 
-struct KeyEvents : testing::Test {
-    void SetUp() override
-    {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
-        platformPollKeyboard();  // nothing left from before
-        delivered.clear();
-        platformSetKeyboardVector(recordScanCode);
-    }
-    void TearDown() override
-    {
-        platformRestore();
-        SDL_QuitSubSystem(SDL_INIT_EVENTS);
-    }
-};
-
-TEST_F(KeyEvents, TranslatedToSetOneCodes)
+// SDL's event queue without a display, the hook recording what it is given.
+void startKeyEvents()
 {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+    platformPollKeyboard();  // nothing left from before
+    delivered.clear();
+    platformSetKeyboardVector(recordScanCode);
+}
+
+void stopKeyEvents()
+{
+    platformRestore();
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+TEST(KeyEvents, TranslatedToSetOneCodes)
+{
+    startKeyEvents();
     struct Case {
         SDL_Scancode key;
         uint8_t code;
@@ -133,10 +134,12 @@ TEST_F(KeyEvents, TranslatedToSetOneCodes)
     pushKey(SDL_SCANCODE_AUDIOPLAY, true);
     platformPollKeyboard();
     EXPECT_TRUE(delivered.empty());
+    stopKeyEvents();
 }
 
-TEST_F(KeyEvents, MostRecentEventDecidesEsc)
+TEST(KeyEvents, MostRecentEventDecidesEsc)
 {
+    startKeyEvents();
     pushKey(SDL_SCANCODE_ESCAPE, true);
     pushKey(SDL_SCANCODE_ESCAPE, false);
     platformPollKeyboard();
@@ -149,10 +152,12 @@ TEST_F(KeyEvents, MostRecentEventDecidesEsc)
     platformPollKeyboard();
     EXPECT_EQ(platformLastScanCode(), 0x01);
     EXPECT_FALSE(platformQuitRequested());
+    stopKeyEvents();
 }
 
-TEST_F(KeyEvents, ClosingTheWindowAsksToQuit)
+TEST(KeyEvents, ClosingTheWindowAsksToQuit)
 {
+    startKeyEvents();
     SDL_Event event = {};
     event.type = SDL_QUIT;
     ASSERT_EQ(SDL_PushEvent(&event), 1);
@@ -161,6 +166,7 @@ TEST_F(KeyEvents, ClosingTheWindowAsksToQuit)
     platformRestore();
     EXPECT_FALSE(platformQuitRequested());
     EXPECT_EQ(platformLastScanCode(), 0);
+    stopKeyEvents();
 }
 
 }  // namespace

@@ -240,6 +240,17 @@ TEST(ModeMenuDeathTest, NoUsableMode)
             chooseDisplayMode();
         },
         testing::ExitedWithCode(1), "No usable display mode\n");
+
+    // A display that draws nowhere is no display: discovery finds no mode at all.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            listDisplayModes();
+            chooseDisplayMode();
+        },
+        testing::ExitedWithCode(1), "No display available: no X11 or Wayland display found\n");
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

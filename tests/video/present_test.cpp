@@ -1,5 +1,6 @@
 // Presentation: pixel formats, display layouts, the odd remainders and the clear.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <random>
@@ -174,6 +175,20 @@ TEST(Present, NoWindowStillClears)
     presentFrame();
     for (int i = 0; i < 8; ++i) EXPECT_EQ(FrameBuffer[i], 0u);
     releasePixelBuffers();
+}
+
+TEST(PresentDeathTest, NoDisplayForTheMode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    screenMode = {0x111, 640, 480, 1280, 16};
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            setDisplayMode();
+        },
+        testing::ExitedWithCode(1), "Cannot set the display mode 0x111: no X11 or Wayland display found\n");
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace
