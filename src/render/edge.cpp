@@ -47,8 +47,7 @@ static void setUpEdge(PolygonWalk& walk, EdgeWalker& edge, int32_t direction, in
     edge.corner = (edge.corner + direction + walk.cornerCount) % walk.cornerCount;
     const WorkVertex& e = walk.corners[edge.corner];
 
-    const int64_t rows = static_cast<int64_t>(e.screenYi) - s.screenYi;
-    edge.rowsLeft = rows > INT32_MAX ? INT32_MAX : rows < INT32_MIN ? INT32_MIN : static_cast<int32_t>(rows);
+    edge.rowsLeft = static_cast<int64_t>(e.screenYi) - s.screenYi;
     if (edge.rowsLeft == 0) return;
 
     const double dy = static_cast<double>(e.screenY) - s.screenY;
@@ -172,7 +171,7 @@ static bool skipEdgeRows(PolygonWalk& walk, bool leftSide, int64_t rows)
         rows -= edge.rowsLeft;
         if (!findEdge(walk, leftSide)) return false;
     }
-    edge.rowsLeft -= static_cast<int32_t>(rows);
+    edge.rowsLeft -= rows;
     edge.x += static_cast<double>(rows) * edge.dxdy;
     if (leftSide)
         for (int a = 0; a < walk.leftKind; ++a) edge.value[a] += static_cast<double>(rows) * edge.step[a];

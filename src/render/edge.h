@@ -38,7 +38,8 @@ constexpr uint8_t writeDepthBlend = 3;  // as writeBlend, behind the depth test
 
 struct EdgeWalker {
     int32_t corner;               // index into the corner ring
-    int32_t rowsLeft;             // rows still to draw on the current edge
+    int64_t rowsLeft;             // rows still to draw on the current edge; 64 bits, as the
+                                  // difference of two 32-bit rows may need them
     double x;                     // the edge's x on the current row
     double dxdy;                  // x step per row
     double value[maxAttributes];  // left walker only: attributes on the current row
