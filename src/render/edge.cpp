@@ -288,7 +288,7 @@ static inline void depthTestValues(uint32_t* __restrict frame, uint32_t* __restr
 
 void writeRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* values)
 {
-    uint32_t* frame = frameRow(walk) + runs.x;
+    uint32_t* frame = runs.frame + runs.x;
     const int32_t m = runs.length;
     if (walk.writeMode == writeOpaque) {
         std::memcpy(frame, values, static_cast<size_t>(m) * sizeof(uint32_t));
@@ -305,7 +305,7 @@ void writeRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* val
         std::memcpy(frame, values, static_cast<size_t>(m) * sizeof(uint32_t));
         return;
     }
-    uint32_t* depth = depthRow(walk) + runs.x;
+    uint32_t* depth = runs.depth + runs.x;
     const uint32_t d = static_cast<uint32_t>(runs.from[attrInvZ]);
     const uint32_t dd = static_cast<uint32_t>(runs.delta[attrInvZ]);
     if (m == spanLength) depthTestValues(frame, depth, values, spanLength, d, dd);
