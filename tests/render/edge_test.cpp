@@ -13,8 +13,7 @@ namespace {
 // Prepared corner values (1/z and coordinates over z) for the walker alone.
 WorkVertex preparedCorner(float x, float y, double iz, float u, float v, float ru, float rv)
 {
-    WorkVertex w = workVertex({x, y, iz, u, v, ru, rv});
-    return w;
+    return workVertex({x, y, iz, u, v, ru, rv});
 }
 
 TEST(EdgeSetUp, EveryRoutineStartsTheEdgeOneRowBelowItsStartCorner)
@@ -28,16 +27,15 @@ TEST(EdgeSetUp, EveryRoutineStartsTheEdgeOneRowBelowItsStartCorner)
     const double step[maxAttributes] = {-0.0125, 1.0, 2.0, 2.0, 3.0};
     struct Case {
         const char* name;
-        void (*advance)(PolygonWalk&);
         bool right;
         int attributes;
     };
     const Case cases[] = {
-        {"advanceRightEdge", advanceRightEdge, true, 0},
-        {"advanceLeftEdge", advanceLeftEdge, false, 0},
-        {"advanceLeftEdgeDepth", advanceLeftEdgeDepth, false, 1},
-        {"advanceLeftEdgeTexture", advanceLeftEdgeTexture, false, 3},
-        {"advanceLeftEdgeDual", advanceLeftEdgeDual, false, 5},
+        {"advanceRightEdge", true, 0},
+        {"advanceLeftEdge", false, leftEdgePlain},
+        {"advanceLeftEdgeDepth", false, leftEdgeDepth},
+        {"advanceLeftEdgeTexture", false, leftEdgeTexture},
+        {"advanceLeftEdgeDual", false, leftEdgeDual},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,7 +45,11 @@ TEST(EdgeSetUp, EveryRoutineStartsTheEdgeOneRowBelowItsStartCorner)
         walk.corners = ring;
         walk.cornerCount = 3;
         walk.leftKind = c.attributes;
-        c.advance(walk);
+        if (c.right) advanceRightEdge(walk);
+        else if (c.attributes == leftEdgePlain) advanceLeftEdge(walk);
+        else if (c.attributes == leftEdgeDepth) advanceLeftEdgeDepth(walk);
+        else if (c.attributes == leftEdgeTexture) advanceLeftEdgeTexture(walk);
+        else advanceLeftEdgeDual(walk);
         const EdgeWalker& edge = c.right ? walk.right : walk.left;
         EXPECT_EQ(edge.corner, c.right ? 2 : 1);
         EXPECT_EQ(edge.rowsLeft, 20);
