@@ -248,7 +248,6 @@ inline bool nextRun(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
 // run without depth test, else a scratch run, which commitRun then puts into
 // the frame buffer as it is, blended, or behind the depth test.
 using ScratchRun = uint32_t[spanLength];
-using RunIndices = uint32_t[spanLength];  // map indices, row x 256 + column
 
 inline uint32_t* runOutput(const PolygonWalk& walk, const SpanRuns& runs, ScratchRun& scratch)
 {
@@ -261,15 +260,4 @@ void writeRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* val
 inline void commitRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* values)
 {
     if (values != runs.frame + runs.x) writeRun(walk, runs, values);
-}
-
-// Map texels at the run's indices, four per step.
-inline void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index)
-{
-    for (int k = 0; k < spanLength; k += 4) {
-        out[k] = map.pixels[index[k]];
-        out[k + 1] = map.pixels[index[k + 1]];
-        out[k + 2] = map.pixels[index[k + 2]];
-        out[k + 3] = map.pixels[index[k + 3]];
-    }
 }
