@@ -47,8 +47,7 @@ static void setUpEdge(PolygonWalk& walk, EdgeWalker& edge, int32_t direction, in
     edge.corner = (edge.corner + direction + walk.cornerCount) % walk.cornerCount;
     const WorkVertex& e = walk.corners[edge.corner];
 
-    const int64_t rows = static_cast<int64_t>(e.screenYi) - s.screenYi;
-    edge.rowsLeft = rows > INT32_MAX ? INT32_MAX : rows < INT32_MIN ? INT32_MIN : static_cast<int32_t>(rows);
+    edge.rowsLeft = static_cast<int64_t>(e.screenYi) - s.screenYi;
     if (edge.rowsLeft == 0) return;
 
     const double dy = static_cast<double>(e.screenY) - s.screenY;
@@ -172,7 +171,7 @@ static bool skipEdgeRows(PolygonWalk& walk, bool leftSide, int64_t rows)
         rows -= edge.rowsLeft;
         if (!findEdge(walk, leftSide)) return false;
     }
-    edge.rowsLeft -= static_cast<int32_t>(rows);
+    edge.rowsLeft -= rows;
     edge.x += static_cast<double>(rows) * edge.dxdy;
     if (leftSide)
         for (int a = 0; a < walk.leftKind; ++a) edge.value[a] += static_cast<double>(rows) * edge.step[a];
@@ -289,7 +288,7 @@ static inline void depthTestValues(uint32_t* __restrict frame, uint32_t* __restr
 
 void writeRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* values)
 {
-    uint32_t* frame = frameRow(walk) + runs.x;
+    uint32_t* frame = runs.frame + runs.x;
     const int32_t m = runs.length;
     if (walk.writeMode == writeOpaque) {
         std::memcpy(frame, values, static_cast<size_t>(m) * sizeof(uint32_t));
@@ -306,7 +305,7 @@ void writeRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* val
         std::memcpy(frame, values, static_cast<size_t>(m) * sizeof(uint32_t));
         return;
     }
-    uint32_t* depth = depthRow(walk) + runs.x;
+    uint32_t* depth = runs.depth + runs.x;
     const uint32_t d = static_cast<uint32_t>(runs.from[attrInvZ]);
     const uint32_t dd = static_cast<uint32_t>(runs.delta[attrInvZ]);
     if (m == spanLength) depthTestValues(frame, depth, values, spanLength, d, dd);

@@ -38,7 +38,8 @@ constexpr uint8_t writeDepthBlend = 3;  // as writeBlend, behind the depth test
 
 struct EdgeWalker {
     int32_t corner;               // index into the corner ring
-    int32_t rowsLeft;             // rows still to draw on the current edge
+    int64_t rowsLeft;             // rows still to draw on the current edge; 64 bits, as the
+                                  // difference of two 32-bit rows may need them
     double x;                     // the edge's x on the current row
     double dxdy;                  // x step per row
     double value[maxAttributes];  // left walker only: attributes on the current row
@@ -79,6 +80,8 @@ struct SpanRuns {
     int32_t x;                     // the run's first pixel
     int32_t length;                // its pixel count, 1 .. spanLength
     int32_t remaining;             // pixels of the span after this run
+    uint32_t* frame;               // the span's frame buffer row
+    uint32_t* depth;               // and depth buffer row, null without depth test
 };
 
 // Truncation toward zero into a 32-bit fixed-point value or depth. Anything
@@ -86,7 +89,10 @@ struct SpanRuns {
 // an x87 store yields there), so a depth of 2^31 or more becomes 2^31.
 inline int32_t fixedFromDouble(double v)
 {
-    return std::fabs(v) < 2147483648.0 ? static_cast<int32_t>(v) : INT32_MIN;
+    // The value is chosen first and the conversion then always defined, which
+    // keeps this free of branches.
+    const double inRange = std::fabs(v) < 2147483648.0 ? v : -2147483648.0;
+    return static_cast<int32_t>(inRange);
 }
 
 // Truncation toward zero for span ends and screen rows: saturates at the
@@ -164,6 +170,23 @@ inline void fixedValues(int32_t leftKind, const double* overZ, double z, int32_t
     }
 }
 
+// The carried over-z values one run on.
+inline void stepOverZ(int32_t leftKind, const double* gradient16, double* overZ)
+{
+    switch (leftKind) {
+    case leftEdgeDual:
+        overZ[attrReflV] += gradient16[attrReflV];
+        overZ[attrReflU] += gradient16[attrReflU];
+        [[fallthrough]];
+    case leftEdgeTexture:
+        overZ[attrV] += gradient16[attrV];
+        overZ[attrU] += gradient16[attrU];
+        [[fallthrough]];
+    default:
+        overZ[attrInvZ] += gradient16[attrInvZ];
+    }
+}
+
 // Per-pixel step of one slot: the two's-complement difference of the run's
 // ends, shifted right arithmetically.
 inline void runStep(SpanRuns& runs, int slot)
@@ -178,7 +201,7 @@ inline void runStep(SpanRuns& runs, int slot)
 // The next run's end: over-z values one run on, and their fixed-point values.
 inline void stepRunEnd(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
 {
-    for (int a = 0; a < leftKind; ++a) runs.overZ[a] += walk.gradient16[a];
+    stepOverZ(leftKind, walk.gradient16, runs.overZ);
     fixedValues(leftKind, runs.overZ, depthScale(runs.overZ[attrInvZ]), runs.next);
 }
 
@@ -191,6 +214,8 @@ inline void beginRuns(const PolygonWalk& walk, const Span& span, SpanRuns& runs,
     runs.x = span.x;
     runs.length = 0;
     runs.remaining = span.count;
+    runs.frame = frameRow(walk);
+    runs.depth = walk.writeMode >= writeDepth ? depthRow(walk) : nullptr;
 }
 
 // Sets up the next run of the span; false when the span is done.
@@ -223,11 +248,10 @@ inline bool nextRun(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
 // run without depth test, else a scratch run, which commitRun then puts into
 // the frame buffer as it is, blended, or behind the depth test.
 using ScratchRun = uint32_t[spanLength];
-using RunIndices = uint32_t[spanLength];  // map indices, row x 256 + column
 
 inline uint32_t* runOutput(const PolygonWalk& walk, const SpanRuns& runs, ScratchRun& scratch)
 {
-    if (walk.writeMode == writeOpaque && runs.length == spanLength) return frameRow(walk) + runs.x;
+    if (walk.writeMode == writeOpaque && runs.length == spanLength) return runs.frame + runs.x;
     return scratch;
 }
 // Puts a scratch run's values into the frame buffer (and depth buffer).
@@ -235,16 +259,5 @@ void writeRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* val
 // Puts the run's values into place unless runOutput had them made there.
 inline void commitRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* values)
 {
-    if (values != frameRow(walk) + runs.x) writeRun(walk, runs, values);
-}
-
-// Map texels at the run's indices, four per step.
-inline void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index)
-{
-    for (int k = 0; k < spanLength; k += 4) {
-        out[k] = map.pixels[index[k]];
-        out[k + 1] = map.pixels[index[k + 1]];
-        out[k + 2] = map.pixels[index[k + 2]];
-        out[k + 3] = map.pixels[index[k + 3]];
-    }
+    if (values != runs.frame + runs.x) writeRun(walk, runs, values);
 }

@@ -11,30 +11,54 @@
 // column half passes into the row half; that carry is deliberate.
 static uint32_t packPair(int32_t row, int32_t column)
 {
-    return (((static_cast<uint32_t>(row) >> 8) & 0xFFFFu) << 16) | ((static_cast<uint32_t>(column) >> 8) & 0xFFFFu);
+    return ((static_cast<uint32_t>(row) << 8) & 0xFFFF0000u) | ((static_cast<uint32_t>(column) >> 8) & 0xFFFFu);
 }
 
-// The texels a pair addresses over one run, advancing it by its step with one
-// 32-bit addition per pixel: row = bits 24-31, column = bits 8-15.
-static inline void pairIndices(RunIndices& index, uint32_t pair, uint32_t step)
+// The texel a pair addresses: row = bits 24-31, column = bits 8-15.
+static inline uint32_t pairIndex(uint32_t pair)
+{
+    return ((pair >> 16) & 0xFF00u) | ((pair >> 8) & 0xFFu);
+}
+
+// Texture and environment texels of one run, both pairs advanced by their
+// steps with one 32-bit addition per pixel.
+static inline void gatherPairs(ScratchRun& base, ScratchRun& reflected, const MapImage& texture,
+                               const MapImage& environment, uint32_t p, uint32_t ps, uint32_t q, uint32_t qs)
 {
     for (int k = 0; k < spanLength; ++k) {
-        index[k] = ((pair >> 16) & 0xFF00u) | ((pair >> 8) & 0xFFu);
-        pair += step;
+        base[k] = texture.pixels[pairIndex(p)];
+        reflected[k] = environment.pixels[pairIndex(q)];
+        p += ps;
+        q += qs;
     }
 }
 
-// The environment texels of the bump filler: the bump texel holds the
-// horizontal height difference in its lowest byte and the vertical one in its
-// second; each is subtracted from the pair's column and row byte modulo 256
-// (so 255 moves one texel on).
-static inline void bumpedIndices(RunIndices& index, uint32_t pair, uint32_t step, const ScratchRun& bump)
+// Environment texels of one run addressed by one pair.
+static inline void gatherPair(ScratchRun& reflected, const MapImage& environment, uint32_t p, uint32_t ps)
 {
     for (int k = 0; k < spanLength; ++k) {
-        const uint32_t column = ((pair >> 8) - bump[k]) & 0xFFu;
-        const uint32_t row = ((pair >> 24) - (bump[k] >> 8)) & 0xFFu;
-        index[k] = (row << 8) | column;
-        pair += step;
+        reflected[k] = environment.pixels[pairIndex(p)];
+        p += ps;
+    }
+}
+
+// As gatherPairs, with the environment lookup displaced by the bump texel at
+// the texture's index: its lowest byte holds the horizontal height difference
+// and its second byte the vertical one; each is subtracted from the pair's
+// column and row byte modulo 256 (so 255 moves one texel on).
+static inline void gatherBumpedPairs(ScratchRun& base, ScratchRun& reflected, const MapImage& texture,
+                                     const MapImage& environment, const MapImage& bump, uint32_t p, uint32_t ps,
+                                     uint32_t q, uint32_t qs)
+{
+    for (int k = 0; k < spanLength; ++k) {
+        const uint32_t i = pairIndex(p);
+        const uint32_t b = bump.pixels[i];
+        const uint32_t column = ((q >> 8) - b) & 0xFFu;
+        const uint32_t row = ((q >> 24) - (b >> 8)) & 0xFFu;
+        base[k] = texture.pixels[i];
+        reflected[k] = environment.pixels[(row << 8) | column];
+        p += ps;
+        q += qs;
     }
 }
 
@@ -51,12 +75,13 @@ static inline uint32_t addHalfSaturate(uint32_t a, uint32_t e)
     return (a & 0xFF000000u) | (sum ^ top) | ((over << 1) - (over >> 7));
 }
 
-static inline void addHalves(uint32_t* out, const ScratchRun& base, const ScratchRun& environment)
+// __restrict: the output (frame buffer or scratch run) overlaps neither input.
+static inline void addHalves(uint32_t* __restrict out, const ScratchRun& base, const ScratchRun& environment)
 {
     for (int k = 0; k < spanLength; ++k) out[k] = addHalfSaturate(base[k], environment[k]);
 }
 
-static inline void addHalvesToColour(uint32_t* out, uint32_t colour, const ScratchRun& environment)
+static inline void addHalvesToColour(uint32_t* __restrict out, uint32_t colour, const ScratchRun& environment)
 {
     for (int k = 0; k < spanLength; ++k) out[k] = addHalfSaturate(colour, environment[k]);
 }
@@ -86,7 +111,6 @@ void fillTextureEnvironment(const RenderFace& face, int32_t n, const MapImage* t
     if (texture == nullptr || environment == nullptr) return;
     PolygonWalk walk;
     if (!beginPolygon(walk, face, n, leftEdgeDual)) return;
-    RunIndices textureIndex, environmentIndex;
     ScratchRun base, reflected, scratch;
     do {
         Span span;
@@ -94,10 +118,8 @@ void fillTextureEnvironment(const RenderFace& face, int32_t n, const MapImage* t
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDual);
         while (nextRun(walk, runs, leftEdgeDual)) {
-            pairIndices(textureIndex, texturePair(runs), textureStep(runs));
-            pairIndices(environmentIndex, environmentPair(runs), environmentStep(runs));
-            gatherTexels(base, *texture, textureIndex);
-            gatherTexels(reflected, *environment, environmentIndex);
+            gatherPairs(base, reflected, *texture, *environment, texturePair(runs), textureStep(runs),
+                        environmentPair(runs), environmentStep(runs));
             uint32_t* out = runOutput(walk, runs, scratch);
             addHalves(out, base, reflected);
             commitRun(walk, runs, out);
@@ -112,7 +134,6 @@ void fillColourEnvironment(const RenderFace& face, int32_t n, const MapImage* en
     if (environment == nullptr) return;
     PolygonWalk walk;
     if (!beginPolygon(walk, face, n, leftEdgeTexture)) return;
-    RunIndices environmentIndex;
     ScratchRun reflected, scratch;
     do {
         Span span;
@@ -120,8 +141,7 @@ void fillColourEnvironment(const RenderFace& face, int32_t n, const MapImage* en
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeTexture);
         while (nextRun(walk, runs, leftEdgeTexture)) {
-            pairIndices(environmentIndex, texturePair(runs), textureStep(runs));
-            gatherTexels(reflected, *environment, environmentIndex);
+            gatherPair(reflected, *environment, texturePair(runs), textureStep(runs));
             uint32_t* out = runOutput(walk, runs, scratch);
             addHalvesToColour(out, face.colour, reflected);
             commitRun(walk, runs, out);
@@ -135,19 +155,15 @@ void fillBumpEnvironment(const RenderFace& face, int32_t n, const MapImage* text
     if (texture == nullptr || environment == nullptr || bump == nullptr) return;
     PolygonWalk walk;
     if (!beginPolygon(walk, face, n, leftEdgeDual)) return;
-    RunIndices textureIndex, environmentIndex;
-    ScratchRun base, heights, reflected, scratch;
+    ScratchRun base, reflected, scratch;
     do {
         Span span;
         if (!rowSpan(walk, span)) continue;
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDual);
         while (nextRun(walk, runs, leftEdgeDual)) {
-            pairIndices(textureIndex, texturePair(runs), textureStep(runs));
-            gatherTexels(heights, *bump, textureIndex);
-            bumpedIndices(environmentIndex, environmentPair(runs), environmentStep(runs), heights);
-            gatherTexels(base, *texture, textureIndex);
-            gatherTexels(reflected, *environment, environmentIndex);
+            gatherBumpedPairs(base, reflected, *texture, *environment, *bump, texturePair(runs), textureStep(runs),
+                              environmentPair(runs), environmentStep(runs));
             uint32_t* out = runOutput(walk, runs, scratch);
             addHalves(out, base, reflected);
             commitRun(walk, runs, out);

@@ -4,6 +4,8 @@
 #include "render/edge.h"
 #include "render/fill.h"
 
+using RunIndices = uint32_t[spanLength];  // map indices, row x 256 + column
+
 // Texel indices of one run. u and v are 16.16 texel coordinates stepped in
 // 32-bit wrapping arithmetic; the map repeats, so only bits 16-23 of each count.
 static void textureIndices(RunIndices& index, uint32_t u, uint32_t du, uint32_t v, uint32_t dv)
@@ -12,6 +14,17 @@ static void textureIndices(RunIndices& index, uint32_t u, uint32_t du, uint32_t 
         index[k] = ((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu);
         u += du;
         v += dv;
+    }
+}
+
+// Map texels at the run's indices, four per step.
+static void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index)
+{
+    for (int k = 0; k < spanLength; k += 4) {
+        out[k] = map.pixels[index[k]];
+        out[k + 1] = map.pixels[index[k + 1]];
+        out[k + 2] = map.pixels[index[k + 2]];
+        out[k + 3] = map.pixels[index[k + 3]];
     }
 }
 

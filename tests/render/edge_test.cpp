@@ -13,8 +13,7 @@ namespace {
 // Prepared corner values (1/z and coordinates over z) for the walker alone.
 WorkVertex preparedCorner(float x, float y, double iz, float u, float v, float ru, float rv)
 {
-    WorkVertex w = workVertex({x, y, iz, u, v, ru, rv});
-    return w;
+    return workVertex({x, y, iz, u, v, ru, rv});
 }
 
 TEST(EdgeSetUp, EveryRoutineStartsTheEdgeOneRowBelowItsStartCorner)
@@ -28,16 +27,15 @@ TEST(EdgeSetUp, EveryRoutineStartsTheEdgeOneRowBelowItsStartCorner)
     const double step[maxAttributes] = {-0.0125, 1.0, 2.0, 2.0, 3.0};
     struct Case {
         const char* name;
-        void (*advance)(PolygonWalk&);
         bool right;
         int attributes;
     };
     const Case cases[] = {
-        {"advanceRightEdge", advanceRightEdge, true, 0},
-        {"advanceLeftEdge", advanceLeftEdge, false, 0},
-        {"advanceLeftEdgeDepth", advanceLeftEdgeDepth, false, 1},
-        {"advanceLeftEdgeTexture", advanceLeftEdgeTexture, false, 3},
-        {"advanceLeftEdgeDual", advanceLeftEdgeDual, false, 5},
+        {"advanceRightEdge", true, 0},
+        {"advanceLeftEdge", false, leftEdgePlain},
+        {"advanceLeftEdgeDepth", false, leftEdgeDepth},
+        {"advanceLeftEdgeTexture", false, leftEdgeTexture},
+        {"advanceLeftEdgeDual", false, leftEdgeDual},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,7 +45,11 @@ TEST(EdgeSetUp, EveryRoutineStartsTheEdgeOneRowBelowItsStartCorner)
         walk.corners = ring;
         walk.cornerCount = 3;
         walk.leftKind = c.attributes;
-        c.advance(walk);
+        if (c.right) advanceRightEdge(walk);
+        else if (c.attributes == leftEdgePlain) advanceLeftEdge(walk);
+        else if (c.attributes == leftEdgeDepth) advanceLeftEdgeDepth(walk);
+        else if (c.attributes == leftEdgeTexture) advanceLeftEdgeTexture(walk);
+        else advanceLeftEdgeDual(walk);
         const EdgeWalker& edge = c.right ? walk.right : walk.left;
         EXPECT_EQ(edge.corner, c.right ? 2 : 1);
         EXPECT_EQ(edge.rowsLeft, 20);
@@ -142,6 +144,16 @@ TEST_F(EdgeFill, RowsAndPixelsAPolygonCovers)
         }
         EXPECT_EQ(drawnCount(), expectedCount);
     }
+}
+
+TEST_F(EdgeFill, AnEdgeFromFarAboveTheScreenStillReachesItsRows)
+{
+    // The top corner lies 3e9 rows up: the walkers jump most of the way and
+    // step the last 2^20 rows; the right edge is then just short of x = 10.
+    openScreen(16, 16);
+    fillFlat(flatFace(0x00FFFFFF), setPolygon({{2, -3e9f, 1}, {2, 8, 1}, {10, 8, 1}}));
+    for (int32_t y = 0; y < 7; ++y) EXPECT_EQ(drawnRange(y), std::make_pair(2, 9)) << "row " << y;
+    EXPECT_EQ(drawnRange(8), std::make_pair(0, 0));
 }
 
 // A quad receding to the right: 1/z = 1 - x / 64, u/z = x, v 0, on rows 0 to 3.
