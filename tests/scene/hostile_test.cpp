@@ -77,11 +77,19 @@ TEST(HostileScene, ReadTimeFollowsTheFileNotItsClaims)
         const char* what;
         Bytes file;
     };
-    // A container holding a container that claims the rest of the file: every unit's
-    // inner walk would cover all the units after it, and the walk then comes back to the
-    // unit's own end, so an unchecked walk goes over the file once per unit (and the
-    // nesting compounds it). The walk's budget stops it after 64 passes' worth of bytes.
-    Bytes overlapUnit = cat({u16(0x3D3D), u32(12), u16(0x3D3D), u32(0x7FFFFFFF)});
+    // A container holding a container that ends exactly at the end of the file: every
+    // unit's inner walk covers all the units after it without a failed read, and the walk
+    // then comes back to the unit's own end, so an unchecked walk goes over the rest of
+    // the file again for every unit at every level of nesting. The walk's budget stops it
+    // after 64 passes' worth of bytes.
+    const size_t overlapUnits = 40000;
+    const size_t overlapEnd = 6 + 12 * overlapUnits;
+    Bytes overlap;
+    for (size_t k = 0; k < overlapUnits; k++) {
+        Bytes unit = cat({u16(0x3D3D), u32(12), u16(0x3D3D),
+                          u32(uint32_t(overlapEnd - (6 + 12 * k + 6)))});
+        overlap.insert(overlap.end(), unit.begin(), unit.end());
+    }
     // Containers nested far deeper than any scene, each claiming the whole file.
     Bytes deep = repeat(cat({u16(0x3D3D), u32(0xFFFFFFFF)}), 100000);
     // Key and list counts claiming millions in a keyframer and in meshes, repeated.
@@ -94,7 +102,7 @@ TEST(HostileScene, ReadTimeFollowsTheFileNotItsClaims)
                        chunkWithLength(0xAFFF, 0x7FFFFFFF,
                                        {chunkWithLength(0xA000, 0x7FFFFFFF, {Bytes(400000, 'x')})})});
     const Case cases[] = {
-        {"overlapping chunk ends", mainChunk(0xFFFFFFFF, repeat(overlapUnit, 40000))},
+        {"overlapping chunk ends", mainChunk(uint32_t(overlapEnd), overlap)},
         {"deep nesting", mainChunk(0xFFFFFFFF, deep)},
         {"greedy lists", mainChunk(0xFFFFFFFF, repeat(greedyMesh(2), 4000))},
         {"greedy key tracks", mainChunk(0xFFFFFFFF, chunk(0xB000, {keys}))},
