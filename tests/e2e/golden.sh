@@ -44,6 +44,16 @@ cases=(
     "fillers-lit-zbuffer|fillers|--size 80x60 --mode lit --zbuffer|fillers-lit"
 )
 
+# The committed scenes and maps must be what the generator writes now.
+if command -v python3 >/dev/null; then
+    python3 "$VORANTIX_SOURCE_DIR/tools/make_golden.py" "$work/generated" || { echo "FAIL: tools/make_golden.py failed"; exit 1; }
+    for file in "$work"/generated/scenes/* "$work"/generated/maps/*; do
+        committed="$golden/${file#"$work"/generated/}"
+        cmp -s "$file" "$committed" ||
+            { echo "FAIL: $committed differs from what tools/make_golden.py writes: rerun it and commit its output"; exit 1; }
+    done
+fi
+
 # The maps and the engine's reflect.bmp are found in the current directory.
 cp "$golden"/maps/* "$work"/
 cd "$work" || exit 1
