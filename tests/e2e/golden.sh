@@ -21,7 +21,9 @@ for tool in convert identify; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 
-# name, scene, options. All are seen by the user camera at its start position.
+# name, scene, options and, when it differs from the name, the reference: the
+# depth buffer must not change a picture whose faces do not overlap, or whose
+# nearer face is drawn last. All are seen by the user camera at its start position.
 cases=(
     "flat-32|flat|--size 64x48 --bits 32"
     "flat-24|flat|--size 64x48 --bits 24"
@@ -32,10 +34,25 @@ cases=(
     "depth-zbuffer|depth|--size 64x48 --zbuffer"
     "near|near|--size 64x48"
     "texture|texture|--size 64x48"
+    "texture-zbuffer|texture|--size 64x48 --zbuffer|texture"
+    "blend-zbuffer|blend|--size 64x48 --zbuffer|blend"
     "fillers-materials|fillers|--size 80x60 --mode materials"
     "fillers-chrome|fillers|--size 80x60 --mode chrome"
     "fillers-lit|fillers|--size 80x60 --mode lit"
+    "fillers-materials-zbuffer|fillers|--size 80x60 --mode materials --zbuffer|fillers-materials"
+    "fillers-chrome-zbuffer|fillers|--size 80x60 --mode chrome --zbuffer|fillers-chrome"
+    "fillers-lit-zbuffer|fillers|--size 80x60 --mode lit --zbuffer|fillers-lit"
 )
+
+# The committed scenes and maps must be what the generator writes now.
+if command -v python3 >/dev/null; then
+    python3 "$VORANTIX_SOURCE_DIR/tools/make_golden.py" "$work/generated" || { echo "FAIL: tools/make_golden.py failed"; exit 1; }
+    for file in "$work"/generated/scenes/* "$work"/generated/maps/*; do
+        committed="$golden/${file#"$work"/generated/}"
+        cmp -s "$file" "$committed" ||
+            { echo "FAIL: $committed differs from what tools/make_golden.py writes: rerun it and commit its output"; exit 1; }
+    done
+fi
 
 # The maps and the engine's reflect.bmp are found in the current directory.
 cp "$golden"/maps/* "$work"/
@@ -44,9 +61,9 @@ cd "$work" || exit 1
 failures=0
 passed=0
 for entry in "${cases[@]}"; do
-    IFS='|' read -r name scene options <<<"$entry"
+    IFS='|' read -r name scene options shared <<<"$entry"
     picture="$work/$name.png"
-    reference="$golden/$name.png"
+    reference="$golden/${shared:-$name}.png"
     # shellcheck disable=SC2086
     if ! "$render" "$golden/scenes/$scene.3ds" $options --out "$picture" >"$work/$name.log" 2>&1; then
         echo "FAIL: golden $name: vorantix-render failed:"
@@ -54,7 +71,7 @@ for entry in "${cases[@]}"; do
         failures=$((failures + 1))
         continue
     fi
-    if [ "${VORANTIX_UPDATE_GOLDEN:-}" = 1 ]; then
+    if [ "${VORANTIX_UPDATE_GOLDEN:-}" = 1 ] && [ -z "$shared" ]; then
         cp "$picture" "$reference"
         echo "updated $reference"
         passed=$((passed + 1))
