@@ -8,6 +8,12 @@
 # Usage: player.sh <vorantix> [<vorantix-render>]
 set -u
 
+# The whole test ends within two minutes whatever hangs: it runs under timeout,
+# whose TERM goes to the trap below and so to the cleanup.
+if [ -z "${PLAYER_E2E_TIMED:-}" ]; then
+    PLAYER_E2E_TIMED=1 exec timeout 120 bash "$0" "$@"
+fi
+
 player=$(realpath "$1")
 scene="$VORANTIX_SOURCE_DIR/../shared/scenes/jml_d4r-white.3ds"
 work=$(mktemp -d)
@@ -24,7 +30,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'exit 1' INT TERM
+trap 'echo "FAIL: stopped (time limit or signal)"; exit 1' INT TERM
 
 fail() {
     echo "FAIL: $*"
@@ -88,9 +94,9 @@ findWindow() {
 }
 
 windowKeys() {
-    DISPLAY=$display xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+    DISPLAY=$display timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
     for k in "$@"; do
-        DISPLAY=$display xdotool key "$k"
+        DISPLAY=$display timeout 5 xdotool key "$k"
         sleep 0.05
     done
 }
@@ -179,11 +185,11 @@ waitColoured "Zbuffer: ON/off"
 keys Enter
 
 findWindow
-geometry=$(DISPLAY=$display xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+geometry=$(DISPLAY=$display timeout 5 xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 [ "$geometry" = "320x200" ] || fail "the window is $geometry, not 320x200"
 windowKeys F1 F2 F3 F4 space space Up Left Right Down comma period a z c x Return
 sleep 0.5
-DISPLAY=$display xwd -id "$window" -silent | convert xwd:- "png:$work/shot.png" ||
+DISPLAY=$display timeout 10 xwd -id "$window" -silent | timeout 10 convert xwd:- "png:$work/shot.png" ||
     fail "no screenshot of the window"
 [ "$(identify -format '%wx%h' "$work/shot.png")" = "320x200" ] || fail "the screenshot is not 320x200"
 cp "$work/shot.png" e2e-player.png 2>/dev/null
@@ -194,7 +200,7 @@ waitFile "$work/stty"
 pane
 checkStatistics "$work/pane"
 grep -Eq '(^| )-icanon( |$)|(^| )-echo( |$)' "$work/stty" && fail "the terminal was left in raw mode"
-DISPLAY=$display xdotool search --name '^vorantix$' >/dev/null && fail "the window is still open"
+DISPLAY=$display timeout 5 xdotool search --name '^vorantix$' >/dev/null && fail "the window is still open"
 
 # ---- 2. Ctrl-C in the terminal ends the frame loop like Esc.
 startInTmux
@@ -231,6 +237,7 @@ for _ in $(seq 150); do
     kill -0 "$playerPid" 2>/dev/null || break
     sleep 0.1
 done
+kill -0 "$playerPid" 2>/dev/null && fail "the player with piped keys did not end on Esc"
 wait "$playerPid"
 status=$?
 playerPid=""
@@ -239,7 +246,7 @@ grep -q $'\e' "$work/piped.txt" && fail "screen sequences in the redirected outp
 checkStatistics "$work/piped.txt"
 
 # ---- 5. No display at all: one clear line and status 1.
-env -u DISPLAY -u WAYLAND_DISPLAY "$player" "$scene" </dev/null >"$work/nodisplay.txt" 2>&1
+timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY "$player" "$scene" </dev/null >"$work/nodisplay.txt" 2>&1
 status=$?
 [ "$status" = 1 ] || fail "exit status $status without a display"
 [ "$(wc -l <"$work/nodisplay.txt")" = 1 ] || fail "not one line without a display: $(cat "$work/nodisplay.txt")"
