@@ -2,6 +2,7 @@
 #include "app/input.h"
 
 #include "math/evaluate.h"
+#include "math/vecmath.h"
 #include "render/faces.h"
 #include "render/render.h"
 #include "scene/scene.h"
@@ -94,19 +95,15 @@ void applyKeyCommand()
 void applyUserMove()
 {
     if (cameraIndex != -1) return;  // the move waits until the user camera is back
-    const double v[3] = {static_cast<double>(viewState.pendingMove[0].exchange(0)),
-                         static_cast<double>(viewState.pendingMove[1].exchange(0)),
-                         static_cast<double>(viewState.pendingMove[2].exchange(0))};
-    // The move along the camera's own axes, turned by the rotation part of
-    // userRotation (its translation column is zero), in double precision.
-    double turned[3];
-    for (int i = 0; i < 3; ++i) {
-        const float* row = userRotation.m[i];
-        turned[i] = static_cast<double>(row[0]) * v[0] + static_cast<double>(row[1]) * v[1] +
-                    static_cast<double>(row[2]) * v[2];
-    }
+    const Vec3d v = {static_cast<double>(viewState.pendingMove[0].exchange(0)),
+                     static_cast<double>(viewState.pendingMove[1].exchange(0)),
+                     static_cast<double>(viewState.pendingMove[2].exchange(0))};
+    // The move along the camera's own axes, turned by userRotation (its translation
+    // column is zero, so only the rotation acts).
+    Vec3d turned;
+    mat_transform_point(userRotation, v, turned);
     // x and y are subtracted and z added (deliberate: the move's sense per axis).
-    viewState.position[0] = static_cast<float>(viewState.position[0] - turned[0]);
-    viewState.position[1] = static_cast<float>(viewState.position[1] - turned[1]);
-    viewState.position[2] = static_cast<float>(viewState.position[2] + turned[2]);
+    viewState.position[0] = static_cast<float>(viewState.position[0] - turned.x);
+    viewState.position[1] = static_cast<float>(viewState.position[1] - turned.y);
+    viewState.position[2] = static_cast<float>(viewState.position[2] + turned.z);
 }

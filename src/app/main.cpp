@@ -5,6 +5,7 @@
 #include "app/loop.h"
 #include "app/overlay.h"
 #include "app/startup.h"
+#include "image/image.h"
 #include "render/faces.h"
 #include "scene/reader.h"
 #include "video/modes.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     listDisplayModes();
     chooseDisplayMode();
     loadScene(argc > 1 ? argv[1] : nullptr);
+    setSceneDirectory(argv[1]);  // maps beside the scene are found after every other place
     runOptionsOverlay();
     prepareResources();
     buildRenderFaces();
