@@ -18,7 +18,7 @@ build: deps
 	@cmake --build $(BUILD_RELEASE) -j $(JOBS)
 
 play: build
-	cd demo && ../$(BUILD_RELEASE)/vorantix $(if $(filter demo/%,$(SCENE)),$(patsubst demo/%,%,$(SCENE)),$(abspath $(SCENE)))
+	$(BUILD_RELEASE)/vorantix $(SCENE)
 
 test: deps
 	@cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORANTIX_SANITIZE=ON >/dev/null
@@ -28,7 +28,7 @@ test: deps
 bench: deps
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORANTIX_TESTS=OFF -DVORANTIX_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
-	@for b in build/bench/bench_*; do $$b; done
+	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:
 	rm -rf build
