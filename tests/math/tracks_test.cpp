@@ -39,13 +39,13 @@ void setSpline(TrackKey& key, float tension, float continuity, float bias, float
 
 // Position-style keys: value (0, x, y, z), vector (x, y, z). With y = z = 0 the
 // same keys are a field-of-view/roll track: value (0, v, 0, 0), scalar v.
-void buildVector(TestTrack& t, const std::vector<VKey>& spec, uint16_t loop = 0)
+void buildVector(TestTrack& t, const std::vector<VKey>& wanted, uint16_t loop = 0)
 {
-    t.keys.assign(spec.size(), TrackKey{});
+    t.keys.assign(wanted.size(), TrackKey{});
     t.track = KeyTrack{};
     t.track.loop = loop;
     size_t i = 0;
-    for (const VKey& k : spec) {
+    for (const VKey& k : wanted) {
         TrackKey& key = t.keys[i++];
         setSpline(key, k.tension, k.continuity, k.bias, k.easeTo, k.easeFrom);
         key.vector = Vec3d{k.x, k.y, k.z};
@@ -65,16 +65,16 @@ struct RKey {
     float tension = 0, continuity = 0, bias = 0, easeTo = 0, easeFrom = 0;
 };
 
-void buildRotation(TestTrack& t, const std::vector<RKey>& spec, uint16_t loop = 0)
+void buildRotation(TestTrack& t, const std::vector<RKey>& wanted, uint16_t loop = 0)
 {
-    t.keys.assign(spec.size(), TrackKey{});
+    t.keys.assign(wanted.size(), TrackKey{});
     t.track = KeyTrack{};
     t.track.loop = loop;
     int32_t running = 0;
     Quat orientation;
     quat_identity(orientation);
     size_t i = 0;
-    for (const RKey& k : spec) {
+    for (const RKey& k : wanted) {
         TrackKey& key = t.keys[i++];
         setSpline(key, k.tension, k.continuity, k.bias, k.easeTo, k.easeFrom);
         rotation_key_accumulate(key, k.angle, k.ax, k.ay, k.az, running, orientation);
