@@ -56,6 +56,7 @@ struct PolygonWalk {
     double gradient[maxAttributes];    // d(attribute)/dx across the polygon
     double gradient16[maxAttributes];  // spanLength times that
     int32_t y;                         // the row being drawn
+    int32_t width, height;             // of the screen mode, read once per polygon
     uint8_t writeMode;
 };
 
@@ -129,10 +130,51 @@ bool depthTesting();
 // no frame buffer, off screen, no rows, or collinear first three corners on a
 // filler that interpolates. On true, walk.y is the first row, below height.
 bool beginPolygon(PolygonWalk& walk, const RenderFace& face, int32_t n, int32_t leftKind);
+// Advances one walker over edges that span no row until it has rows to draw;
+// false when it reaches the bottom corner first.
+bool findEdge(PolygonWalk& walk, bool leftSide);
+
+// The row loop is inline and takes the number of attribute slots the filler
+// carries (its left kind; the others stay 0), so that each filler gets it
+// compiled for just those slots. The defaults carry every slot.
+
 // The clipped span of row walk.y; false when the row draws nothing.
-bool rowSpan(const PolygonWalk& walk, Span& span);
+inline bool rowSpan(const PolygonWalk& walk, Span& span, int32_t carried = maxAttributes)
+{
+    if (walk.y < 0) return false;
+    int32_t xl = truncSaturate(walk.left.x);
+    int32_t xr = truncSaturate(walk.right.x);
+    if (xr < 0 || xl >= walk.width || xl == xr) return false;
+    if (xr >= walk.width) xr = walk.width;  // the pixel at xr is never drawn
+    if (xl < 0) xl = 0;
+    if (xr - xl <= 0) return false;  // left end right of the right end: a back face
+    span.x = xl;
+    span.count = xr - xl;
+    // Measured from the unclamped left x, so a span cut at 0 is extrapolated.
+    const double f = 1.0 - (walk.left.x - xl);
+    for (int a = 0; a < carried; ++a) span.start[a] = walk.left.value[a] + f * walk.gradient[a];
+    return true;
+}
+
+// One row down for one walker: on along its edge, or on to the next edge with
+// rows. False at the bottom corner: the polygon is finished, and its bottom
+// row is deliberately never drawn.
+inline bool stepEdge(PolygonWalk& walk, EdgeWalker& edge, bool leftSide, int32_t carried)
+{
+    if (--edge.rowsLeft > 0) {
+        edge.x += edge.dxdy;
+        for (int a = 0; a < carried; ++a) edge.value[a] += edge.step[a];
+        return true;
+    }
+    return findEdge(walk, leftSide);
+}
+
 // Moves both walkers down one row; false when the polygon is finished.
-bool nextRow(PolygonWalk& walk);
+inline bool nextRow(PolygonWalk& walk, int32_t carried = maxAttributes)
+{
+    if (++walk.y >= walk.height) return false;
+    return stepEdge(walk, walk.right, false, 0) && stepEdge(walk, walk.left, true, carried);
+}
 
 // Frame and depth buffer rows of walk.y.
 inline uint32_t* frameRow(const PolygonWalk& walk)

@@ -114,7 +114,7 @@ void fillTextureEnvironment(const RenderFace& face, int32_t n, const MapImage* t
     ScratchRun base, reflected, scratch;
     do {
         Span span;
-        if (!rowSpan(walk, span)) continue;
+        if (!rowSpan(walk, span, leftEdgeDual)) continue;
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDual);
         while (nextRun(walk, runs, leftEdgeDual)) {
@@ -124,7 +124,7 @@ void fillTextureEnvironment(const RenderFace& face, int32_t n, const MapImage* t
             addHalves(out, base, reflected);
             commitRun(walk, runs, out);
         }
-    } while (nextRow(walk));
+    } while (nextRow(walk, leftEdgeDual));
 }
 
 // The dispatcher has put the reflection coordinates into texU and texV, so the
@@ -137,7 +137,7 @@ void fillColourEnvironment(const RenderFace& face, int32_t n, const MapImage* en
     ScratchRun reflected, scratch;
     do {
         Span span;
-        if (!rowSpan(walk, span)) continue;
+        if (!rowSpan(walk, span, leftEdgeTexture)) continue;
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeTexture);
         while (nextRun(walk, runs, leftEdgeTexture)) {
@@ -146,7 +146,7 @@ void fillColourEnvironment(const RenderFace& face, int32_t n, const MapImage* en
             addHalvesToColour(out, face.colour, reflected);
             commitRun(walk, runs, out);
         }
-    } while (nextRow(walk));
+    } while (nextRow(walk, leftEdgeTexture));
 }
 
 void fillBumpEnvironment(const RenderFace& face, int32_t n, const MapImage* texture, const MapImage* environment,
@@ -158,7 +158,7 @@ void fillBumpEnvironment(const RenderFace& face, int32_t n, const MapImage* text
     ScratchRun base, reflected, scratch;
     do {
         Span span;
-        if (!rowSpan(walk, span)) continue;
+        if (!rowSpan(walk, span, leftEdgeDual)) continue;
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDual);
         while (nextRun(walk, runs, leftEdgeDual)) {
@@ -168,5 +168,5 @@ void fillBumpEnvironment(const RenderFace& face, int32_t n, const MapImage* text
             addHalves(out, base, reflected);
             commitRun(walk, runs, out);
         }
-    } while (nextRow(walk));
+    } while (nextRow(walk, leftEdgeDual));
 }

@@ -20,18 +20,22 @@ static void fillColourSpan(const PolygonWalk& walk, const Span& span, uint32_t c
 void fillFlat(const RenderFace& face, int32_t n)
 {
     PolygonWalk walk;
-    if (!beginPolygon(walk, face, n, depthTesting() ? leftEdgeDepth : leftEdgePlain)) return;
+    if (!depthTesting()) {
+        if (!beginPolygon(walk, face, n, leftEdgePlain)) return;
+        do {
+            Span span;
+            if (rowSpan(walk, span, leftEdgePlain)) fillColourSpan(walk, span, face.colour);
+        } while (nextRow(walk, leftEdgePlain));
+        return;
+    }
+    if (!beginPolygon(walk, face, n, leftEdgeDepth)) return;
     ScratchRun colours;
     std::fill_n(colours, spanLength, face.colour);
     do {
         Span span;
-        if (!rowSpan(walk, span)) continue;
-        if (walk.leftKind == leftEdgePlain) {
-            fillColourSpan(walk, span, face.colour);
-            continue;
-        }
+        if (!rowSpan(walk, span, leftEdgeDepth)) continue;
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDepth);
         while (nextRun(walk, runs, leftEdgeDepth)) commitRun(walk, runs, colours);
-    } while (nextRow(walk));
+    } while (nextRow(walk, leftEdgeDepth));
 }

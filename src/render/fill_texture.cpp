@@ -37,7 +37,7 @@ void fillTexture(const RenderFace& face, int32_t n, const MapImage* texture)
     ScratchRun scratch;
     do {
         Span span;
-        if (!rowSpan(walk, span)) continue;
+        if (!rowSpan(walk, span, leftEdgeTexture)) continue;
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeTexture);
         while (nextRun(walk, runs, leftEdgeTexture)) {
@@ -47,5 +47,5 @@ void fillTexture(const RenderFace& face, int32_t n, const MapImage* texture)
             gatherTexels(out, *texture, index);
             commitRun(walk, runs, out);
         }
-    } while (nextRow(walk));
+    } while (nextRow(walk, leftEdgeTexture));
 }
