@@ -207,7 +207,16 @@ bool beginPolygon(PolygonWalk& walk, const RenderFace& face, int32_t n, int32_t 
     if (minX > width || maxX < 0 || minY > height || maxY < 0) return false;
     if (minY == maxY || minY >= height) return false;
 
-    walk = PolygonWalk{};
+    // The fields the walk reads are set here; the attribute slots start at 0,
+    // and those the filler does not carry stay 0. (Field by field: zeroing the
+    // whole record at once costs more than the set-up of a small polygon.)
+    for (int a = 0; a < maxAttributes; ++a) {
+        walk.left.value[a] = walk.left.step[a] = 0.0;
+        walk.gradient[a] = walk.gradient16[a] = 0.0;
+    }
+    walk.left.rowsLeft = walk.right.rowsLeft = 0;
+    walk.left.x = walk.left.dxdy = walk.right.x = walk.right.dxdy = 0.0;
+    walk.y = 0;
     walk.corners = workPolygon;
     walk.cornerCount = n;
     walk.leftKind = leftKind;

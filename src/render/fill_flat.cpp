@@ -1,20 +1,27 @@
 // The flat colour filler: every pixel of the polygon gets the face's colour, or
 // its 50 % blend with the frame buffer; with the depth buffer it interpolates
 // 1/z along the edges and depth across the spans.
+#include <emmintrin.h>
+
 #include <algorithm>
 
 #include "render/edge.h"
 #include "render/fill.h"
 
-// Without depth buffer a span is one colour fill, or one blend pass.
+// Without depth buffer a span is one colour fill, four pixels per store, or
+// one blend pass.
 static void fillColourSpan(const PolygonWalk& walk, const Span& span, uint32_t colour)
 {
     uint32_t* frame = frameRow(walk) + span.x;
+    const int32_t count = span.count;
     if (walk.writeMode == writeOpaque) {
-        std::fill_n(frame, span.count, colour);
+        const __m128i four = _mm_set1_epi32(static_cast<int32_t>(colour));
+        int32_t k = 0;
+        for (; k + 4 <= count; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + k), four);
+        for (; k < count; ++k) frame[k] = colour;
         return;
     }
-    for (int32_t k = 0; k < span.count; ++k) frame[k] = blendPixel(colour, frame[k]);
+    for (int32_t k = 0; k < count; ++k) frame[k] = blendPixel(colour, frame[k]);
 }
 
 void fillFlat(const RenderFace& face, int32_t n)
