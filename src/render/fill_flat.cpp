@@ -12,7 +12,7 @@
 // one blend pass.
 static void fillColourSpan(const PolygonWalk& walk, const Span& span, uint32_t colour)
 {
-    uint32_t* frame = frameRow(walk) + span.x;
+    uint32_t* frame = frameRow(span) + span.x;
     const int32_t count = span.count;
     if (walk.writeMode == writeOpaque) {
         const __m128i four = _mm_set1_epi32(static_cast<int32_t>(colour));
@@ -29,20 +29,22 @@ void fillFlat(const RenderFace& face, int32_t n)
     PolygonWalk walk;
     if (!depthTesting()) {
         if (!beginPolygon(walk, face, n, leftEdgePlain)) return;
+        RowCursor row = rowCursor(walk, leftEdgePlain);
         do {
             Span span;
-            if (rowSpan(walk, span, leftEdgePlain)) fillColourSpan(walk, span, face.colour);
-        } while (nextRow(walk, leftEdgePlain));
+            if (rowSpan(walk, row, span, leftEdgePlain)) fillColourSpan(walk, span, face.colour);
+        } while (nextRow(walk, row, leftEdgePlain));
         return;
     }
     if (!beginPolygon(walk, face, n, leftEdgeDepth)) return;
+    RowCursor row = rowCursor(walk, leftEdgeDepth);
     ScratchRun colours;
     std::fill_n(colours, spanLength, face.colour);
     do {
         Span span;
-        if (!rowSpan(walk, span, leftEdgeDepth)) continue;
+        if (!rowSpan(walk, row, span, leftEdgeDepth)) continue;
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDepth);
         while (nextRun(walk, runs, leftEdgeDepth)) commitRun(walk, runs, colours);
-    } while (nextRow(walk, leftEdgeDepth));
+    } while (nextRow(walk, row, leftEdgeDepth));
 }
