@@ -2,6 +2,9 @@
 // face crosses it, and the dispatch to the span filler of the face's kind.
 #include "render/dispatch.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "app/frame.h"
 #include "app/maps.h"
 #include "math/evaluate.h"
@@ -9,20 +12,20 @@
 
 namespace {
 
+// A WorkVertex is the leading fields of a MeshVertex, laid out alike, so a
+// corner is copied as one block.
+static_assert(offsetof(MeshVertex, camX) == offsetof(WorkVertex, camX) &&
+                  offsetof(MeshVertex, screenX) == offsetof(WorkVertex, screenX) &&
+                  offsetof(MeshVertex, screenXi) == offsetof(WorkVertex, screenXi) &&
+                  offsetof(MeshVertex, texU) == offsetof(WorkVertex, texU) &&
+                  offsetof(MeshVertex, reflU) == offsetof(WorkVertex, reflU) &&
+                  offsetof(MeshVertex, depth) == offsetof(WorkVertex, depth),
+              "WorkVertex mirrors the head of MeshVertex");
+constexpr size_t workVertexBytes = offsetof(WorkVertex, depth) + sizeof(int32_t);
+
 void copyCorner(const MeshVertex& v, WorkVertex& w)
 {
-    w.camX = v.camX;
-    w.camY = v.camY;
-    w.camZ = v.camZ;
-    w.screenX = v.screenX;
-    w.screenY = v.screenY;
-    w.screenXi = v.screenXi;
-    w.screenYi = v.screenYi;
-    w.texU = v.texU;
-    w.texV = v.texV;
-    w.reflU = v.reflU;
-    w.reflV = v.reflV;
-    w.depth = v.depth;
+    std::memcpy(&w, &v, workVertexBytes);
 }
 
 // The point of edge a-b on the plane z = nearLimit, measured from a, projected

@@ -40,12 +40,15 @@ bool depthTesting()
 // Moves `edge` one corner on (direction +1 forward, -1 backward) and prepares
 // the new edge with `attributes` slots. `useReciprocal` selects the routines
 // that multiply by 1 / dy instead of dividing by dy.
-static void setUpEdge(PolygonWalk& walk, EdgeWalker& edge, int32_t direction, int32_t attributes,
-                      bool useReciprocal)
+static inline void setUpEdge(PolygonWalk& walk, EdgeWalker& edge, int32_t direction, int32_t attributes,
+                             bool useReciprocal)
 {
     const WorkVertex& s = walk.corners[edge.corner];
-    edge.corner = (edge.corner + direction + walk.cornerCount) % walk.cornerCount;
-    const WorkVertex& e = walk.corners[edge.corner];
+    int32_t next = edge.corner + direction;
+    if (next < 0) next = walk.cornerCount - 1;
+    if (next >= walk.cornerCount) next = 0;
+    edge.corner = next;
+    const WorkVertex& e = walk.corners[next];
 
     edge.rowsLeft = static_cast<int64_t>(e.screenYi) - s.screenYi;
     if (edge.rowsLeft == 0) return;
@@ -108,10 +111,9 @@ static void advanceEdge(PolygonWalk& walk, bool leftSide)
     }
 }
 
-// Advances one walker over edges that span no row until it has rows to draw;
-// false when it reaches the bottom corner first. Every step moves one corner
-// round the ring, so the bottom is reached within cornerCount steps.
-static bool findEdge(PolygonWalk& walk, bool leftSide)
+// Every step moves one corner round the ring, so the bottom is reached within
+// cornerCount steps.
+bool findEdge(PolygonWalk& walk, bool leftSide)
 {
     EdgeWalker& edge = leftSide ? walk.left : walk.right;
     do {
@@ -140,9 +142,10 @@ static void prepareCorners(WorkVertex* corners, int32_t n, int32_t leftKind)
     }
 }
 
-// The x-gradients from the first three corners. False when they are collinear
-// on the screen (D = 0): such a polygon has no defined gradient and is skipped.
-static bool computeGradients(PolygonWalk& walk)
+// The x-gradients of the first `carried` slots from the first three corners.
+// False when they are collinear on the screen (D = 0): such a polygon has no
+// defined gradient and is skipped. Inline, so each left kind gets its own copy.
+static inline bool computeGradients(PolygonWalk& walk, int32_t carried)
 {
     const WorkVertex* p = walk.corners;
     const double x0 = p[0].screenX, x1 = p[1].screenX, x2 = p[2].screenX;
@@ -152,11 +155,11 @@ static bool computeGradients(PolygonWalk& walk)
     const double d = (x0 - x2) * t1 - (x1 - x2) * t2;
     if (d == 0.0) return false;
     // The flat filler divides by D; the fillers with maps multiply by 1/D.
-    const double inverse = 1.0 / d;
-    for (int a = 0; a < walk.leftKind; ++a) {
+    const double inverse = carried == leftEdgeDepth ? 0.0 : 1.0 / d;
+    for (int a = 0; a < carried; ++a) {
         const double a0 = cornerValue(p[0], a), a1 = cornerValue(p[1], a), a2 = cornerValue(p[2], a);
         const double numerator = (a0 - a2) * t1 - (a1 - a2) * t2;
-        walk.gradient[a] = walk.leftKind == leftEdgeDepth ? numerator / d : numerator * inverse;
+        walk.gradient[a] = carried == leftEdgeDepth ? numerator / d : numerator * inverse;
         walk.gradient16[a] = spanLengthF * walk.gradient[a];
     }
     return true;
@@ -189,30 +192,56 @@ bool beginPolygon(PolygonWalk& walk, const RenderFace& face, int32_t n, int32_t 
     const int32_t height = screenMode.height;
     if (n < 3 || n > 4 || FrameBuffer == nullptr || width <= 0 || height <= 0) return false;
 
-    walk = PolygonWalk{};
-    walk.corners = workPolygon;
-    walk.cornerCount = n;
-    walk.leftKind = leftKind;
-    prepareCorners(walk.corners, n, leftKind);
-
-    const WorkVertex* c = walk.corners;
-    walk.top = 0;
-    walk.bottom = 0;
+    // Rejection first: off screen, or no row at all, costs no division.
+    const WorkVertex* c = workPolygon;
+    int32_t top = 0, bottom = 0;
     int32_t minX = c[0].screenXi, maxX = c[0].screenXi;
     for (int32_t i = 1; i < n; ++i) {
-        if (c[i].screenYi < c[walk.top].screenYi) walk.top = i;
-        if (c[i].screenYi > c[walk.bottom].screenYi) walk.bottom = i;
+        if (c[i].screenYi < c[top].screenYi) top = i;
+        if (c[i].screenYi > c[bottom].screenYi) bottom = i;
         if (c[i].screenXi < minX) minX = c[i].screenXi;
         if (c[i].screenXi > maxX) maxX = c[i].screenXi;
     }
-    const int32_t minY = c[walk.top].screenYi;
-    const int32_t maxY = c[walk.bottom].screenYi;
+    const int32_t minY = c[top].screenYi;
+    const int32_t maxY = c[bottom].screenYi;
     if (minX > width || maxX < 0 || minY > height || maxY < 0) return false;
+    if (minY == maxY || minY >= height) return false;
 
-    walk.left.corner = walk.top;
-    walk.right.corner = walk.top;
-    if (!findEdge(walk, false) || !findEdge(walk, true)) return false;
-    if (leftKind != leftEdgePlain && !computeGradients(walk)) return false;
+    // The fields the walk reads are set here; the attribute slots start at 0,
+    // and those the filler does not carry stay 0. (Field by field: zeroing the
+    // whole record at once costs more than the set-up of a small polygon.)
+    for (int a = 0; a < maxAttributes; ++a) {
+        walk.left.value[a] = walk.left.step[a] = 0.0;
+        walk.gradient[a] = walk.gradient16[a] = 0.0;
+    }
+    walk.left.rowsLeft = walk.right.rowsLeft = 0;
+    walk.left.x = walk.left.dxdy = walk.right.x = walk.right.dxdy = 0.0;
+    walk.y = 0;
+    walk.corners = workPolygon;
+    walk.cornerCount = n;
+    walk.leftKind = leftKind;
+    walk.top = top;
+    walk.bottom = bottom;
+    walk.width = width;
+    walk.height = height;
+    walk.left.corner = top;
+    walk.right.corner = top;
+    // The right walker carries x alone, so it needs no prepared corners.
+    if (!findEdge(walk, false)) return false;
+    prepareCorners(walk.corners, n, leftKind);
+    if (!findEdge(walk, true)) return false;
+    switch (leftKind) {
+    case leftEdgePlain: break;
+    case leftEdgeDepth:
+        if (!computeGradients(walk, leftEdgeDepth)) return false;
+        break;
+    case leftEdgeTexture:
+        if (!computeGradients(walk, leftEdgeTexture)) return false;
+        break;
+    default:
+        if (!computeGradients(walk, leftEdgeDual)) return false;
+        break;
+    }
 
     const bool depth = depthTesting();
     const bool blend = face.transparency != 0;
@@ -223,46 +252,7 @@ bool beginPolygon(PolygonWalk& walk, const RenderFace& face, int32_t n, int32_t 
         if (!skipEdgeRows(walk, false, rows) || !skipEdgeRows(walk, true, rows)) return false;
         walk.y = -maxRowsSteppedAbove;
     }
-    return walk.y < height;
-}
-
-bool rowSpan(const PolygonWalk& walk, Span& span)
-{
-    const int32_t width = screenMode.width;
-    if (walk.y < 0) return false;
-    int32_t xl = truncSaturate(walk.left.x);
-    int32_t xr = truncSaturate(walk.right.x);
-    if (xr < 0 || xl >= width || xl == xr) return false;
-    if (xr >= width) xr = width;  // the pixel at xr is never drawn
-    if (xl < 0) xl = 0;
-    if (xr - xl <= 0) return false;  // left end right of the right end: a back face
-    span.x = xl;
-    span.count = xr - xl;
-    // Measured from the unclamped left x, so a span cut at 0 is extrapolated.
-    const double f = 1.0 - (walk.left.x - xl);
-    for (int a = 0; a < maxAttributes; ++a) span.start[a] = walk.left.value[a] + f * walk.gradient[a];
     return true;
-}
-
-// One row down for one walker: on along its edge, or on to the next edge with
-// rows. False at the bottom corner: the polygon is finished, and its bottom
-// row is deliberately never drawn.
-static bool stepEdge(PolygonWalk& walk, bool leftSide)
-{
-    EdgeWalker& edge = leftSide ? walk.left : walk.right;
-    if (--edge.rowsLeft > 0) {
-        edge.x += edge.dxdy;
-        if (leftSide)
-            for (int a = 0; a < maxAttributes; ++a) edge.value[a] += edge.step[a];
-        return true;
-    }
-    return findEdge(walk, leftSide);
-}
-
-bool nextRow(PolygonWalk& walk)
-{
-    if (++walk.y >= screenMode.height) return false;
-    return stepEdge(walk, false) && stepEdge(walk, true);
 }
 
 // The blended and depth-tested writes of `m` values, as plain loops so that a

@@ -56,11 +56,13 @@ struct PolygonWalk {
     double gradient[maxAttributes];    // d(attribute)/dx across the polygon
     double gradient16[maxAttributes];  // spanLength times that
     int32_t y;                         // the row being drawn
+    int32_t width, height;             // of the screen mode, read once per polygon
     uint8_t writeMode;
 };
 
 // The clipped span of the current row.
 struct Span {
+    int32_t y;                    // its row
     int32_t x;                    // first pixel
     int32_t count;                // pixels x .. x + count - 1, at least 1
     double start[maxAttributes];  // attributes at pixel x
@@ -129,19 +131,106 @@ bool depthTesting();
 // no frame buffer, off screen, no rows, or collinear first three corners on a
 // filler that interpolates. On true, walk.y is the first row, below height.
 bool beginPolygon(PolygonWalk& walk, const RenderFace& face, int32_t n, int32_t leftKind);
-// The clipped span of row walk.y; false when the row draws nothing.
-bool rowSpan(const PolygonWalk& walk, Span& span);
-// Moves both walkers down one row; false when the polygon is finished.
-bool nextRow(PolygonWalk& walk);
+// Advances one walker over edges that span no row until it has rows to draw;
+// false when it reaches the bottom corner first.
+bool findEdge(PolygonWalk& walk, bool leftSide);
 
-// Frame and depth buffer rows of walk.y.
-inline uint32_t* frameRow(const PolygonWalk& walk)
+// The row loop is inline and takes the number of attribute slots the filler
+// carries (its left kind; the others stay 0), so that each filler gets it
+// compiled for just those slots. What changes from row to row lives in a
+// RowCursor, a local of the filler's loop that never leaves it, so that it
+// stays in registers; the walk's own row fields are out of date meanwhile, and
+// only the edge set-up, when an edge ends, goes through the walk.
+struct RowCursor {
+    int32_t y;                    // the row being drawn
+    int64_t leftRows, rightRows;  // rows left on each walker's edge
+    double leftX, rightX;         // each edge's x on the row
+    double value[maxAttributes];  // the left walker's attributes on the row
+};
+
+inline RowCursor rowCursor(const PolygonWalk& walk, int32_t carried)
 {
-    return FrameBuffer + static_cast<size_t>(walk.y) * static_cast<size_t>(screenMode.width);
+    RowCursor row;
+    row.y = walk.y;
+    row.leftRows = walk.left.rowsLeft;
+    row.rightRows = walk.right.rowsLeft;
+    row.leftX = walk.left.x;
+    row.rightX = walk.right.x;
+    for (int a = 0; a < carried; ++a) row.value[a] = walk.left.value[a];
+    return row;
 }
-inline uint32_t* depthRow(const PolygonWalk& walk)
+
+// The clipped span of the cursor's row; false when the row draws nothing.
+inline bool rowSpan(const PolygonWalk& walk, const RowCursor& row, Span& span, int32_t carried)
 {
-    return DepthBuffer + static_cast<size_t>(walk.y) * static_cast<size_t>(screenMode.width);
+    if (row.y < 0) return false;
+    int32_t xl = truncSaturate(row.leftX);
+    int32_t xr = truncSaturate(row.rightX);
+    if (xr < 0 || xl >= walk.width || xl == xr) return false;
+    if (xr >= walk.width) xr = walk.width;  // the pixel at xr is never drawn
+    if (xl < 0) xl = 0;
+    if (xr - xl <= 0) return false;  // left end right of the right end: a back face
+    span.y = row.y;
+    span.x = xl;
+    span.count = xr - xl;
+    // Measured from the unclamped left x, so a span cut at 0 is extrapolated.
+    const double f = 1.0 - (row.leftX - xl);
+    for (int a = 0; a < carried; ++a) span.start[a] = row.value[a] + f * walk.gradient[a];
+    return true;
+}
+
+// One row down: on along each edge, or on to the walker's next edge with rows
+// (right walker first). False when the polygon is finished: at the bottom
+// corner, so its bottom row is deliberately never drawn, or at the screen's end.
+inline bool nextRow(PolygonWalk& walk, RowCursor& row, int32_t carried)
+{
+    if (++row.y >= walk.height) return false;
+    if (--row.rightRows > 0) {
+        row.rightX += walk.right.dxdy;
+    } else {
+        if (!findEdge(walk, false)) return false;
+        row.rightRows = walk.right.rowsLeft;
+        row.rightX = walk.right.x;
+    }
+    if (--row.leftRows > 0) {
+        row.leftX += walk.left.dxdy;
+        for (int a = 0; a < carried; ++a) row.value[a] += walk.left.step[a];
+    } else {
+        if (!findEdge(walk, true)) return false;
+        row.leftRows = walk.left.rowsLeft;
+        row.leftX = walk.left.x;
+        for (int a = 0; a < carried; ++a) row.value[a] = walk.left.value[a];
+    }
+    return true;
+}
+
+// The same on the walk itself, every slot: the cursor taken from the walk and
+// put back.
+inline bool rowSpan(const PolygonWalk& walk, Span& span)
+{
+    return rowSpan(walk, rowCursor(walk, maxAttributes), span, maxAttributes);
+}
+inline bool nextRow(PolygonWalk& walk)
+{
+    RowCursor row = rowCursor(walk, maxAttributes);
+    const bool more = nextRow(walk, row, maxAttributes);
+    walk.y = row.y;
+    walk.left.rowsLeft = row.leftRows;
+    walk.right.rowsLeft = row.rightRows;
+    walk.left.x = row.leftX;
+    walk.right.x = row.rightX;
+    for (int a = 0; a < maxAttributes; ++a) walk.left.value[a] = row.value[a];
+    return more;
+}
+
+// Frame and depth buffer rows of a span.
+inline uint32_t* frameRow(const Span& span)
+{
+    return FrameBuffer + static_cast<size_t>(span.y) * static_cast<size_t>(screenMode.width);
+}
+inline uint32_t* depthRow(const Span& span)
+{
+    return DepthBuffer + static_cast<size_t>(span.y) * static_cast<size_t>(screenMode.width);
 }
 
 // The per-run stepping is inline and takes the filler's left kind as a
@@ -214,8 +303,8 @@ inline void beginRuns(const PolygonWalk& walk, const Span& span, SpanRuns& runs,
     runs.x = span.x;
     runs.length = 0;
     runs.remaining = span.count;
-    runs.frame = frameRow(walk);
-    runs.depth = walk.writeMode >= writeDepth ? depthRow(walk) : nullptr;
+    runs.frame = frameRow(span);
+    runs.depth = walk.writeMode >= writeDepth ? depthRow(span) : nullptr;
 }
 
 // Sets up the next run of the span; false when the span is done.

@@ -111,10 +111,11 @@ void fillTextureEnvironment(const RenderFace& face, int32_t n, const MapImage* t
     if (texture == nullptr || environment == nullptr) return;
     PolygonWalk walk;
     if (!beginPolygon(walk, face, n, leftEdgeDual)) return;
+    RowCursor row = rowCursor(walk, leftEdgeDual);
     ScratchRun base, reflected, scratch;
     do {
         Span span;
-        if (!rowSpan(walk, span)) continue;
+        if (!rowSpan(walk, row, span, leftEdgeDual)) continue;
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDual);
         while (nextRun(walk, runs, leftEdgeDual)) {
@@ -124,7 +125,7 @@ void fillTextureEnvironment(const RenderFace& face, int32_t n, const MapImage* t
             addHalves(out, base, reflected);
             commitRun(walk, runs, out);
         }
-    } while (nextRow(walk));
+    } while (nextRow(walk, row, leftEdgeDual));
 }
 
 // The dispatcher has put the reflection coordinates into texU and texV, so the
@@ -134,10 +135,11 @@ void fillColourEnvironment(const RenderFace& face, int32_t n, const MapImage* en
     if (environment == nullptr) return;
     PolygonWalk walk;
     if (!beginPolygon(walk, face, n, leftEdgeTexture)) return;
+    RowCursor row = rowCursor(walk, leftEdgeTexture);
     ScratchRun reflected, scratch;
     do {
         Span span;
-        if (!rowSpan(walk, span)) continue;
+        if (!rowSpan(walk, row, span, leftEdgeTexture)) continue;
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeTexture);
         while (nextRun(walk, runs, leftEdgeTexture)) {
@@ -146,7 +148,7 @@ void fillColourEnvironment(const RenderFace& face, int32_t n, const MapImage* en
             addHalvesToColour(out, face.colour, reflected);
             commitRun(walk, runs, out);
         }
-    } while (nextRow(walk));
+    } while (nextRow(walk, row, leftEdgeTexture));
 }
 
 void fillBumpEnvironment(const RenderFace& face, int32_t n, const MapImage* texture, const MapImage* environment,
@@ -155,10 +157,11 @@ void fillBumpEnvironment(const RenderFace& face, int32_t n, const MapImage* text
     if (texture == nullptr || environment == nullptr || bump == nullptr) return;
     PolygonWalk walk;
     if (!beginPolygon(walk, face, n, leftEdgeDual)) return;
+    RowCursor row = rowCursor(walk, leftEdgeDual);
     ScratchRun base, reflected, scratch;
     do {
         Span span;
-        if (!rowSpan(walk, span)) continue;
+        if (!rowSpan(walk, row, span, leftEdgeDual)) continue;
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDual);
         while (nextRun(walk, runs, leftEdgeDual)) {
@@ -168,5 +171,5 @@ void fillBumpEnvironment(const RenderFace& face, int32_t n, const MapImage* text
             addHalves(out, base, reflected);
             commitRun(walk, runs, out);
         }
-    } while (nextRow(walk));
+    } while (nextRow(walk, row, leftEdgeDual));
 }

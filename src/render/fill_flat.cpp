@@ -1,37 +1,50 @@
 // The flat colour filler: every pixel of the polygon gets the face's colour, or
 // its 50 % blend with the frame buffer; with the depth buffer it interpolates
 // 1/z along the edges and depth across the spans.
+#include <emmintrin.h>
+
 #include <algorithm>
 
 #include "render/edge.h"
 #include "render/fill.h"
 
-// Without depth buffer a span is one colour fill, or one blend pass.
+// Without depth buffer a span is one colour fill, four pixels per store, or
+// one blend pass.
 static void fillColourSpan(const PolygonWalk& walk, const Span& span, uint32_t colour)
 {
-    uint32_t* frame = frameRow(walk) + span.x;
+    uint32_t* frame = frameRow(span) + span.x;
+    const int32_t count = span.count;
     if (walk.writeMode == writeOpaque) {
-        std::fill_n(frame, span.count, colour);
+        const __m128i four = _mm_set1_epi32(static_cast<int32_t>(colour));
+        int32_t k = 0;
+        for (; k + 4 <= count; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + k), four);
+        for (; k < count; ++k) frame[k] = colour;
         return;
     }
-    for (int32_t k = 0; k < span.count; ++k) frame[k] = blendPixel(colour, frame[k]);
+    for (int32_t k = 0; k < count; ++k) frame[k] = blendPixel(colour, frame[k]);
 }
 
 void fillFlat(const RenderFace& face, int32_t n)
 {
     PolygonWalk walk;
-    if (!beginPolygon(walk, face, n, depthTesting() ? leftEdgeDepth : leftEdgePlain)) return;
+    if (!depthTesting()) {
+        if (!beginPolygon(walk, face, n, leftEdgePlain)) return;
+        RowCursor row = rowCursor(walk, leftEdgePlain);
+        do {
+            Span span;
+            if (rowSpan(walk, row, span, leftEdgePlain)) fillColourSpan(walk, span, face.colour);
+        } while (nextRow(walk, row, leftEdgePlain));
+        return;
+    }
+    if (!beginPolygon(walk, face, n, leftEdgeDepth)) return;
+    RowCursor row = rowCursor(walk, leftEdgeDepth);
     ScratchRun colours;
     std::fill_n(colours, spanLength, face.colour);
     do {
         Span span;
-        if (!rowSpan(walk, span)) continue;
-        if (walk.leftKind == leftEdgePlain) {
-            fillColourSpan(walk, span, face.colour);
-            continue;
-        }
+        if (!rowSpan(walk, row, span, leftEdgeDepth)) continue;
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDepth);
         while (nextRun(walk, runs, leftEdgeDepth)) commitRun(walk, runs, colours);
-    } while (nextRow(walk));
+    } while (nextRow(walk, row, leftEdgeDepth));
 }

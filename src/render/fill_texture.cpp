@@ -33,11 +33,12 @@ void fillTexture(const RenderFace& face, int32_t n, const MapImage* texture)
     if (texture == nullptr) return;
     PolygonWalk walk;
     if (!beginPolygon(walk, face, n, leftEdgeTexture)) return;
+    RowCursor row = rowCursor(walk, leftEdgeTexture);
     RunIndices index;
     ScratchRun scratch;
     do {
         Span span;
-        if (!rowSpan(walk, span)) continue;
+        if (!rowSpan(walk, row, span, leftEdgeTexture)) continue;
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeTexture);
         while (nextRun(walk, runs, leftEdgeTexture)) {
@@ -47,5 +48,5 @@ void fillTexture(const RenderFace& face, int32_t n, const MapImage* texture)
             gatherTexels(out, *texture, index);
             commitRun(walk, runs, out);
         }
-    } while (nextRow(walk));
+    } while (nextRow(walk, row, leftEdgeTexture));
 }
