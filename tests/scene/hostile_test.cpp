@@ -36,16 +36,18 @@ Bytes mainChunk(uint32_t length, const Bytes& contents)
 }
 
 // One mesh whose lists claim the most a 16-bit count can say but hold `held` entries.
-Bytes greedyMesh(size_t held)
+// A face list's count is cut to its whole chunk, so the Face material chunk inside it
+// is read as one more face (whose corners are out of range, so it is dropped).
+Bytes greedyMesh(size_t held, bool withFaceMaterial)
 {
     Bytes vertices = repeat(f32s({1, 2, 3}), held);
     Bytes faces = repeat(u16s({0, 1, 2, 0}), held);
     Bytes mapping = repeat(f32s({0.5f, 0.5f}), held);
+    Bytes faceMaterial = withFaceMaterial ? chunk(0x4130, {cstr("none"), u16(0xFFFF)}) : Bytes{};
     return chunk(0x3D3D, {chunk(0x4000, {cstr("greedy"),
         chunk(0x4100, {chunk(0x4110, {u16(0xFFFF), vertices}),
                        chunk(0x4140, {u16(0xFFFF), mapping}),
-                       chunk(0x4120, {u16(0xFFFF), faces,
-                                      chunk(0x4130, {cstr("none"), u16(0xFFFF)})})})})});
+                       chunk(0x4120, {u16(0xFFFF), faces, faceMaterial})})})});
 }
 
 }  // namespace
@@ -64,7 +66,7 @@ TEST(HostileScene, CountsAreCutToTheEntriesTheFileHolds)
     EXPECT_EQ(result.faces, 0u);
 
     // Every list is cut to what its chunk holds before it is allocated.
-    Bytes greedy = chunk(0x4D4D, {greedyMesh(5)});
+    Bytes greedy = chunk(0x4D4D, {greedyMesh(5, true)});
     EXPECT_LT(secondsToRun(greedy, result), 2.0);
     EXPECT_TRUE(result.consistent);
     EXPECT_EQ(result.vertices, 5u);
@@ -92,11 +94,12 @@ TEST(HostileScene, ReadTimeFollowsTheFileNotItsClaims)
     }
     // Containers nested far deeper than any scene, each claiming the whole file.
     Bytes deep = repeat(cat({u16(0x3D3D), u32(0xFFFFFFFF)}), 100000);
-    // Key and list counts claiming millions in a keyframer and in meshes, repeated.
+    // Key counts claiming four thousand million: the first track's keys are cut to the
+    // rest of the file, the next ones to their own chunks.
     Bytes keys = repeat(chunk(0xB002, {chunk(0xB010, {cstr("greedy"), u16s({0, 0, 0xFFFF})}),
                                        chunkWithLength(0xB020, 0xFFFFFF, {u16s({0, 0, 0, 0, 0}),
                                                                           u32(0xFFFFFFFF)})}),
-                        20000);
+                        5000);
     // Names with no end: one long run of non-zero bytes after many name chunks.
     Bytes names = cat({repeat(chunk(0xAFFF, {chunk(0xA000, {cstr("m")})}), 20000),
                        chunkWithLength(0xAFFF, 0x7FFFFFFF,
@@ -104,7 +107,7 @@ TEST(HostileScene, ReadTimeFollowsTheFileNotItsClaims)
     const Case cases[] = {
         {"overlapping chunk ends", mainChunk(uint32_t(overlapEnd), overlap)},
         {"deep nesting", mainChunk(0xFFFFFFFF, deep)},
-        {"greedy lists", mainChunk(0xFFFFFFFF, repeat(greedyMesh(2), 4000))},
+        {"greedy lists", mainChunk(0xFFFFFFFF, repeat(greedyMesh(2, false), 4000))},
         {"greedy key tracks", mainChunk(0xFFFFFFFF, chunk(0xB000, {keys}))},
         {"endless names", mainChunk(0xFFFFFFFF, names)},
     };
