@@ -182,9 +182,11 @@ static bool skipEdgeRows(PolygonWalk& walk, bool leftSide, int64_t rows)
 }
 
 // Rows above the screen are stepped one by one like all others. Only a polygon
-// reaching more than this many rows above it (absurd corner values) jumps
-// straight to that row, so that the row loop stays bounded.
-constexpr int32_t maxRowsSteppedAbove = 1 << 20;
+// reaching more than this many rows above it (sixteen times the tallest display,
+// from corners far outside the view) jumps straight to that row, so that the cost
+// of a frame stays bounded by what the screen shows: a hostile scene of many such
+// faces would otherwise spend seconds stepping through rows nobody sees.
+constexpr int32_t maxRowsSteppedAbove = 1 << 14;
 
 bool beginPolygon(PolygonWalk& walk, const RenderFace& face, int32_t n, int32_t leftKind)
 {
