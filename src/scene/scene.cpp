@@ -1,8 +1,12 @@
 // Storage of the scene tables (see scene.h).
 #include "scene/scene.h"
 
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
+
+// Culling and clipping read a corner's flags and screen fields together.
+static_assert(offsetof(MeshVertex, behindNear) < 64, "a corner's flags share its first cache line");
 
 MeshObject* objects[maxObjects];
 Material materials[maxMaterials];

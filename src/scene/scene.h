@@ -42,7 +42,8 @@ constexpr uint16_t nodePointLightTarget = 0xB006;
 constexpr uint16_t nodeSpotLight = 0xB007;
 
 // The leading fields, camX to depth, are the working-polygon corner (render/):
-// keep their order.
+// keep their order. The two per-frame flags sit right after them, in the padding
+// before the doubles, so that culling and clipping read one cache line per corner.
 struct MeshVertex {
     double camX, camY, camZ;    // camera space this frame; camY stored negated (y down)
     float screenX, screenY;     // projected position
@@ -50,11 +51,11 @@ struct MeshVertex {
     float texU, texV;           // texels of a 256 x 256 map: column, row
     float reflU, reflV;         // environment lookup: row (from normal y), column (from normal x)
     int32_t depth;              // camZ truncated toward zero
+    uint8_t needsNormal;        // a corner of a visible face that needs normals this frame
+    uint8_t behindNear;         // before the near limit (or hidden) this frame: not projected
     double localX, localY, localZ;
     double morphX, morphY, morphZ;
     double normalX, normalY, normalZ;
-    uint8_t needsNormal;
-    uint8_t behindNear;
 };
 
 struct MeshFace {
