@@ -3,6 +3,8 @@
 // perspective runs, the depth test and the 50 % blend. Used only by the fillers
 // (render/fill_*); all state of one polygon lives in a PolygonWalk on its stack.
 #pragma once
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -102,9 +104,11 @@ inline int32_t fixedFromDouble(double v)
 // counts as far left.
 inline int32_t truncSaturate(double v)
 {
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v > -2147483648.0) return static_cast<int32_t>(v);
-    return INT32_MIN;
+    // The SSE2 truncation gives 0x80000000 (INT32_MIN) for everything below
+    // the range and for not-a-number, so only the top end needs a test; the
+    // choice compiles to a conditional move instead of two branches.
+    const int32_t t = _mm_cvttsd_si32(_mm_set_sd(v));
+    return v >= 2147483647.0 ? INT32_MAX : t;
 }
 
 // 50 % transparency: each channel of both pixels halved (its lowest bit
