@@ -26,7 +26,7 @@
 
 namespace {
 
-// The folder holding spec.md and scenes/, beside the source tree.
+// The shared folder beside the source tree, which holds the real scenes.
 std::string sharedDir()
 {
     std::string file = __FILE__;

@@ -10,6 +10,7 @@
 #include "app/overlay.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
+#include "support/text_screen.h"
 
 namespace {
 
@@ -17,13 +18,6 @@ std::string lineText(int32_t line)
 {
     char text[128];
     formatOptionLine(line, text, sizeof text);
-    return text;
-}
-
-std::string screenText(int column, int row, int length)
-{
-    std::string text;
-    for (int i = 0; i < length; ++i) text += textCellCharacter(column + i, row);
     return text;
 }
 
