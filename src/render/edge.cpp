@@ -182,11 +182,12 @@ static bool skipEdgeRows(PolygonWalk& walk, bool leftSide, int64_t rows)
 }
 
 // Rows above the screen are stepped one by one like all others. Only a polygon
-// reaching more than this many rows above it (sixteen times the tallest display,
-// from corners far outside the view) jumps straight to that row, so that the cost
-// of a frame stays bounded by what the screen shows: a hostile scene of many such
-// faces would otherwise spend seconds stepping through rows nobody sees.
-constexpr int32_t maxRowsSteppedAbove = 1 << 14;
+// reaching more than this many rows above it (more than the tallest display, from
+// corners far outside the view) jumps straight to that row, so that the cost of a
+// frame stays bounded by what the screen shows: a hostile scene of many such faces
+// would otherwise spend seconds stepping through rows nobody sees. Rendering every
+// real scene here in every mode gives the same pixels with the jump as without it.
+constexpr int32_t maxRowsSteppedAbove = 1 << 10;
 
 bool beginPolygon(PolygonWalk& walk, const RenderFace& face, int32_t n, int32_t leftKind)
 {
