@@ -273,115 +273,6 @@ static bool readKeyStart(SceneStream& stream, size_t chunkEnd, TrackKey& key, in
 
 constexpr size_t keyStartSize = 6;  // frame and spline flags
 
-// Position, target and scale tracks: keys of three floats, stored in engine axes.
-static void readVectorTrack(SceneStream& stream, size_t chunkEnd, KeyTrack* table)
-{
-    int32_t n = currentNode();
-    if (n < 0)
-        return;
-    KeyTrack& track = table[n];
-    TrackKey* keys;
-    uint16_t capacity;
-    if (!startTrack(stream, chunkEnd, track, keyStartSize + 12, keys, capacity))
-        return;
-    for (uint16_t i = 0; i < capacity; ++i) {
-        TrackKey& key = keys[i];
-        int16_t frame;
-        const uint8_t* p;
-        if (!readKeyStart(stream, chunkEnd, key, frame) || !(p = takeInChunk(stream, chunkEnd, 12)))
-            break;
-        float x = loadF32(p), y = loadF32(p + 4), z = loadF32(p + 8);
-        key.vector = Vec3d{x, z, y};
-        key.value[1] = x;
-        key.value[2] = z;
-        key.value[3] = y;
-        track_append_key(&track, &key, frame);
-    }
-    keepKeys(track, keys);
-    track_setup_tangents(track);
-}
-
-// Field-of-view and roll tracks: keys of one float, in degrees.
-static void readScalarTrack(SceneStream& stream, size_t chunkEnd, KeyTrack* table)
-{
-    int32_t n = currentNode();
-    if (n < 0)
-        return;
-    KeyTrack& track = table[n];
-    TrackKey* keys;
-    uint16_t capacity;
-    if (!startTrack(stream, chunkEnd, track, keyStartSize + 4, keys, capacity))
-        return;
-    for (uint16_t i = 0; i < capacity; ++i) {
-        TrackKey& key = keys[i];
-        int16_t frame;
-        const uint8_t* p;
-        if (!readKeyStart(stream, chunkEnd, key, frame) || !(p = takeInChunk(stream, chunkEnd, 4)))
-            break;
-        key.scalar = loadF32(p);
-        key.value[1] = key.scalar;
-        track_append_key(&track, &key, frame);
-    }
-    keepKeys(track, keys);
-    track_setup_tangents(track);
-}
-
-// Position keys go by the node chunk that holds them: those of camera targets and light
-// targets are target positions.
-void readPositionKeys(SceneStream& stream, size_t chunkEnd)
-{
-    bool ownPosition = containerId == nodeAmbient || containerId == nodeObject ||
-                       containerId == nodeCamera || containerId == nodePointLight ||
-                       containerId == nodeSpotLight;
-    readVectorTrack(stream, chunkEnd, ownPosition ? positionTracks : targetTracks);
-}
-
-void readScaleKeys(SceneStream& stream, size_t chunkEnd)
-{
-    readVectorTrack(stream, chunkEnd, scaleTracks);
-}
-
-void readFovKeys(SceneStream& stream, size_t chunkEnd)
-{
-    readScalarTrack(stream, chunkEnd, fovTracks);
-}
-
-void readRollKeys(SceneStream& stream, size_t chunkEnd)
-{
-    readScalarTrack(stream, chunkEnd, rollTracks);
-}
-
-// Rotation keys are relative to the key before: each key's orientation is the running
-// product of the rotations read so far, and its value carries the running angle in whole
-// radians (see rotation_key_accumulate).
-void readRotationKeys(SceneStream& stream, size_t chunkEnd)
-{
-    int32_t n = currentNode();
-    if (n < 0)
-        return;
-    KeyTrack& track = rotationTracks[n];
-    TrackKey* keys;
-    uint16_t capacity;
-    if (!startTrack(stream, chunkEnd, track, keyStartSize + 16, keys, capacity))
-        return;
-    int32_t runningAngle = 0;
-    Quat runningOrientation;
-    quat_identity(runningOrientation);
-    for (uint16_t i = 0; i < capacity; ++i) {
-        TrackKey& key = keys[i];
-        int16_t frame;
-        const uint8_t* p;
-        if (!readKeyStart(stream, chunkEnd, key, frame) || !(p = takeInChunk(stream, chunkEnd, 16)))
-            break;
-        // Angle and axis go on as read, in file axes.
-        rotation_key_accumulate(key, loadF32(p), loadF32(p + 4), loadF32(p + 8), loadF32(p + 12),
-                                runningAngle, runningOrientation);
-        track_append_key(&track, &key, frame);
-    }
-    keepKeys(track, keys);
-    track_setup_rotation(track);
-}
-
 // The object a morph key names, the last of that name winning, or -1 (the morphing skips
 // such a key). Every mesh named becomes a morph target that is never drawn, except the
 // node's own mesh, which becomes a morphing object.
@@ -399,31 +290,113 @@ static int16_t findMorphTarget(const char* name, int16_t ownMesh)
     return target;
 }
 
-void readMorphKeys(SceneStream& stream, size_t chunkEnd)
+// What a key carries after its frame and spline values.
+enum KeyValue {
+    keyVector,    // position, target and scale: three floats, stored in engine axes
+    keyScalar,    // field of view and roll: one float, in degrees
+    keyRotation,  // angle and axis, relative to the key before
+    keyMorph,     // the name of the target object
+};
+
+// Reads one key track of the current node into `table` and sets it up for evaluation.
+// Rotation keys are relative to the key before: each key's orientation is the running
+// product of the rotations read so far, and its value carries the running angle in whole
+// radians (see rotation_key_accumulate). A key that does not lie whole inside the chunk
+// ends the track.
+static void readKeyTrack(SceneStream& stream, size_t chunkEnd, KeyTrack* table, KeyValue kind)
 {
     int32_t n = currentNode();
     if (n < 0)
         return;
-    KeyTrack& track = morphTracks[n];
+    static const size_t valueSize[] = {12, 4, 16, 1};  // the smallest value of each kind
+    KeyTrack& track = table[n];
     TrackKey* keys;
     uint16_t capacity;
-    if (!startTrack(stream, chunkEnd, track, keyStartSize + 1, keys, capacity))
+    if (!startTrack(stream, chunkEnd, track, keyStartSize + valueSize[kind], keys, capacity))
         return;
+    int32_t runningAngle = 0;
+    Quat runningOrientation;
+    quat_identity(runningOrientation);
     // Only an object node's link is an object index.
-    int16_t ownMesh = nodes[n].kind == nodeObject ? nodes[n].link : int16_t(-1);
+    const int16_t ownMesh = nodes[n].kind == nodeObject ? nodes[n].link : int16_t(-1);
     for (uint16_t i = 0; i < capacity; ++i) {
         TrackKey& key = keys[i];
         int16_t frame;
-        if (!readKeyStart(stream, chunkEnd, key, frame) || bytesBefore(stream, chunkEnd) == 0)
+        if (!readKeyStart(stream, chunkEnd, key, frame))
             break;
-        // A name whose end lies beyond the chunk ends the track.
-        if (!readName(stream, nameBuffer, nameBufferSize) || stream.pos > chunkEnd)
+        const uint8_t* p = nullptr;
+        if (kind != keyMorph && !(p = takeInChunk(stream, chunkEnd, valueSize[kind])))
             break;
-        key.morphTarget = findMorphTarget(nameBuffer, ownMesh);
+        bool whole = true;
+        switch (kind) {
+        case keyVector: {
+            float x = loadF32(p), y = loadF32(p + 4), z = loadF32(p + 8);
+            key.vector = Vec3d{x, z, y};
+            key.value[1] = x;
+            key.value[2] = z;
+            key.value[3] = y;
+            break;
+        }
+        case keyScalar:
+            key.scalar = loadF32(p);
+            key.value[1] = key.scalar;
+            break;
+        case keyRotation:
+            // Angle and axis go on as read, in file axes.
+            rotation_key_accumulate(key, loadF32(p), loadF32(p + 4), loadF32(p + 8), loadF32(p + 12),
+                                    runningAngle, runningOrientation);
+            break;
+        case keyMorph:
+            // A name whose end lies beyond the chunk ends the track.
+            whole = bytesBefore(stream, chunkEnd) > 0 && readName(stream, nameBuffer, nameBufferSize) &&
+                    stream.pos <= chunkEnd;
+            if (whole) key.morphTarget = findMorphTarget(nameBuffer, ownMesh);
+            break;
+        }
+        if (!whole)
+            break;
         track_append_key(&track, &key, frame);
     }
     keepKeys(track, keys);
-    track_setup_tangents(track);
+    if (kind == keyRotation)
+        track_setup_rotation(track);
+    else
+        track_setup_tangents(track);
+}
+
+// Position keys go by the node chunk that holds them: those of camera targets and light
+// targets are target positions.
+void readPositionKeys(SceneStream& stream, size_t chunkEnd)
+{
+    bool ownPosition = containerId == nodeAmbient || containerId == nodeObject ||
+                       containerId == nodeCamera || containerId == nodePointLight ||
+                       containerId == nodeSpotLight;
+    readKeyTrack(stream, chunkEnd, ownPosition ? positionTracks : targetTracks, keyVector);
+}
+
+void readScaleKeys(SceneStream& stream, size_t chunkEnd)
+{
+    readKeyTrack(stream, chunkEnd, scaleTracks, keyVector);
+}
+
+void readFovKeys(SceneStream& stream, size_t chunkEnd)
+{
+    readKeyTrack(stream, chunkEnd, fovTracks, keyScalar);
+}
+
+void readRollKeys(SceneStream& stream, size_t chunkEnd)
+{
+    readKeyTrack(stream, chunkEnd, rollTracks, keyScalar);
+}
+
+void readRotationKeys(SceneStream& stream, size_t chunkEnd)
+{
+    readKeyTrack(stream, chunkEnd, rotationTracks, keyRotation);
+}
+
+void readMorphKeys(SceneStream& stream, size_t chunkEnd)
+{
+    readKeyTrack(stream, chunkEnd, morphTracks, keyMorph);
 }
 
 // Hide keys carry a frame and spline flags and nothing else; each one toggles the node
