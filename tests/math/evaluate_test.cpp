@@ -9,6 +9,7 @@
 #include "math/vecmath.h"
 #include "scene/scene.h"
 #include "video/screen.h"
+#include "math/tracks.h"
 
 namespace {
 
@@ -94,15 +95,7 @@ struct SceneFixture : ::testing::Test {
     {
         TrackKey& k = keys.emplace_back();
         k = TrackKey{};
-        k.frame = frame;
-        k.prev = track.last;
-        if (track.last)
-            track.last->next = &k;
-        else
-            track.first = &k;
-        track.last = &k;
-        track.lastFrame = frame;
-        ++track.keyCount;
+        track_append_key(&track, &k, frame);
         return k;
     }
 

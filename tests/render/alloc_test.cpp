@@ -14,6 +14,7 @@
 #include "render/faces.h"
 #include "render_fixture.h"
 #include "video/present.h"
+#include "math/tracks.h"
 
 namespace {
 
@@ -127,15 +128,7 @@ struct FrameAllocations : RenderFixture {
     {
         TrackKey& k = keys.emplace_back();
         k = TrackKey{};
-        k.frame = frame;
-        k.prev = track.last;
-        if (track.last)
-            track.last->next = &k;
-        else
-            track.first = &k;
-        track.last = &k;
-        track.lastFrame = frame;
-        ++track.keyCount;
+        track_append_key(&track, &k, frame);
         return k;
     }
 
