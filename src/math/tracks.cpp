@@ -225,6 +225,23 @@ void tangent_pair(float p0, float p1, float p2, float& outIn, float& outOut,
     outOut = static_cast<float>(static_cast<double>(k3) * d1 + static_cast<double>(k4) * d2);
 }
 
+// The tangent of an open end key from its two neighbours on the inside, `near` and
+// `far`: for the first key (sense +1) its outgoing tangent, for the last key (sense -1,
+// differences taken from the end key backwards) its incoming one.
+static void openEndTangent(const TrackKey& end, const TrackKey& near, const TrackKey& far, double sense,
+                           float out[4])
+{
+    const double fNear = sense * (near.frame - end.frame);
+    const double fFar = sense * (far.frame - end.frame);
+    const double m = 0.25 - fNear / (2.0 * fFar);
+    for (int j = 0; j < 4; ++j) {
+        const double dNear = sense * (static_cast<double>(near.value[j]) - end.value[j]);
+        const double dFar = sense * (static_cast<double>(far.value[j]) - end.value[j]);
+        const double h = dFar * 0.5;
+        out[j] = static_cast<float>((dFar * m + 1.5 * (dNear - h) + h) * (1.0 - end.tension));
+    }
+}
+
 void track_setup_tangents(KeyTrack& track)
 {
     const int n = linkedCount(track);
@@ -264,31 +281,8 @@ void track_setup_tangents(KeyTrack& track)
 
     // Open ends: only the tangent that points into the track is computed.
     const TrackKey& third = *second.next;
-    {
-        const double f01 = second.frame - first.frame;
-        const double f02 = third.frame - first.frame;
-        const double m = 0.25 - f01 / (2.0 * f02);
-        for (int j = 0; j < 4; ++j) {
-            const double d01 = static_cast<double>(second.value[j]) - first.value[j];
-            const double d02 = static_cast<double>(third.value[j]) - first.value[j];
-            const double h = d02 * 0.5;
-            first.tangentOut[j] =
-                static_cast<float>((d02 * m + 1.5 * (d01 - h) + h) * (1.0 - first.tension));
-        }
-    }
-    {
-        const TrackKey& a = *beforeLast.prev;
-        const double fca = last.frame - a.frame;
-        const double fcb = last.frame - beforeLast.frame;
-        const double m = 0.25 - fcb / (2.0 * fca);
-        for (int j = 0; j < 4; ++j) {
-            const double dca = static_cast<double>(last.value[j]) - a.value[j];
-            const double dcb = static_cast<double>(last.value[j]) - beforeLast.value[j];
-            const double h = dca * 0.5;
-            last.tangentIn[j] =
-                static_cast<float>((dca * m + 1.5 * (dcb - h) + h) * (1.0 - last.tension));
-        }
-    }
+    openEndTangent(first, second, third, 1.0, first.tangentOut);
+    openEndTangent(last, beforeLast, *beforeLast.prev, -1.0, last.tangentIn);
 }
 
 void track_setup_rotation(KeyTrack& track)
