@@ -59,7 +59,9 @@ void releasePixelBuffers()
 bool frameLoopEnds()
 {
     platformPollKeyboard();
-    return platformLastScanCode() == scanEscape || platformQuitRequested();
+    // Both tests run every time, so a latched press never outlives this check.
+    const bool tapped = platformTakeEscapePress();
+    return tapped || platformLastScanCode() == scanEscape || platformQuitRequested();
 }
 
 void shutDown()

@@ -36,6 +36,9 @@ static const Layout layouts[4] = {{15, 5, 1, 2}, {16, 6, 0, 2}, {24, 8, 0, 3}, {
 
 static bool videoTried;
 static uint8_t lastScanCode;  // what the keyboard controller's data port would hold
+// An Esc press seen since the loop last asked: a tap pressed and released between
+// two polls leaves only the release in lastScanCode, and must still end the loop.
+static bool escapePressLatched;
 static bool videoReady;
 static char displayError[256];
 
@@ -192,6 +195,7 @@ void closeDisplay()
     videoReady = false;
     videoTried = false;
     lastScanCode = 0;
+    escapePressLatched = false;
 }
 
 // ---- Key events ------------------------------------------------------------------------
@@ -282,6 +286,7 @@ void platformPollKeyboard()
         if (!code) continue;
         if (event.type == SDL_KEYUP) code |= 0x80;
         lastScanCode = code;
+        if (code == 0x01) escapePressLatched = true;
         if (const KeyboardVector vector = platformKeyboardVector()) vector(code);
     }
 }
@@ -289,6 +294,13 @@ void platformPollKeyboard()
 uint8_t platformLastScanCode()
 {
     return lastScanCode;
+}
+
+bool platformTakeEscapePress()
+{
+    const bool pressed = escapePressLatched;
+    escapePressLatched = false;
+    return pressed;
 }
 
 bool platformQuitRequested()

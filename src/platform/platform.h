@@ -76,6 +76,9 @@ void platformPollKeyboard();
 // The scan code of the most recent key event, as the keyboard controller's data
 // port holds it (0 before any).
 uint8_t platformLastScanCode();
+// True when an Esc press (make code 0x01) was delivered since the previous call;
+// the call forgets it. A press and release within one poll is still seen here.
+bool platformTakeEscapePress();
 // True once the window was closed or Ctrl-C arrived while the keyboard hook was
 // installed (without the hook Ctrl-C ends the program at once).
 bool platformQuitRequested();

@@ -78,17 +78,21 @@ void pushKey(SDL_Scancode key, bool down)
     SDL_PushEvent(&event);
 }
 
-// Only the press of Esc as the most recent key event ends the loop.
-TEST(FrameLoop, EndsOnTheMostRecentEscPress)
+// Any Esc press since the previous test ends the loop, even a tap released before
+// the loop looked, or one followed by other keys; a release alone does not.
+TEST(FrameLoop, EndsOnAnEscPressSinceTheLastTest)
 {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
     platformRestore();
     EXPECT_FALSE(frameLoopEnds());
     pushKey(SDL_SCANCODE_ESCAPE, true);
     pushKey(SDL_SCANCODE_ESCAPE, false);
-    EXPECT_FALSE(frameLoopEnds());  // pressed and released again since the last test
+    EXPECT_TRUE(frameLoopEnds());   // a tap within one frame
+    EXPECT_FALSE(frameLoopEnds());  // told once: only the release is left
     pushKey(SDL_SCANCODE_ESCAPE, true);
     pushKey(SDL_SCANCODE_UP, true);
+    EXPECT_TRUE(frameLoopEnds());
+    pushKey(SDL_SCANCODE_UP, false);
     EXPECT_FALSE(frameLoopEnds());
     pushKey(SDL_SCANCODE_ESCAPE, true);
     EXPECT_TRUE(frameLoopEnds());

@@ -155,6 +155,30 @@ TEST(KeyEvents, MostRecentEventDecidesEsc)
     stopKeyEvents();
 }
 
+// A quick tap, pressed and released between two polls, leaves only the release as
+// the most recent code; the press is kept until it is asked for, once.
+TEST(KeyEvents, EscapeTapWithinOnePollIsKept)
+{
+    startKeyEvents();
+    EXPECT_FALSE(platformTakeEscapePress());
+    pushKey(SDL_SCANCODE_ESCAPE, true);
+    pushKey(SDL_SCANCODE_ESCAPE, false);
+    pushKey(SDL_SCANCODE_A, true);
+    platformPollKeyboard();
+    EXPECT_EQ(platformLastScanCode(), 0x1E);
+    EXPECT_TRUE(platformTakeEscapePress());
+    EXPECT_FALSE(platformTakeEscapePress());
+    // A release alone is no press; a restore forgets a press nobody asked for.
+    pushKey(SDL_SCANCODE_ESCAPE, false);
+    platformPollKeyboard();
+    EXPECT_FALSE(platformTakeEscapePress());
+    pushKey(SDL_SCANCODE_ESCAPE, true);
+    platformPollKeyboard();
+    platformRestore();
+    EXPECT_FALSE(platformTakeEscapePress());
+    stopKeyEvents();
+}
+
 TEST(KeyEvents, ClosingTheWindowAsksToQuit)
 {
     startKeyEvents();
