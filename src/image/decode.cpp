@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "app/memory.h"
+#include "image/readers.h"
+
+const char* mapReadReason;
 
 int loadFileBytes(const char* path, FileBytes& file)
 {

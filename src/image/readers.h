@@ -8,6 +8,11 @@
 
 #include "image/mapimage.h"
 
+// Why the last failed read failed, in a few words ("truncated", "unsupported
+// variant: ..."), or nullptr when the reader gave no reason. A static string, set
+// by a reader just before it returns 0; the front end clears it before each read.
+extern const char* mapReadReason;
+
 // Read the file at `path` (opened, read whole and closed within the call).
 int readBmp(const char* path, MapImage& out);
 int readCel(const char* path, MapImage& out);
