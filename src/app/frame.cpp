@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "app/input.h"
-#include "app/memory.h"
+#include "base/memory.h"
 #include "app/startup.h"
 #include "platform/platform.h"
 #include "render/render.h"

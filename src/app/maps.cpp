@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/memory.h"
+#include "base/memory.h"
 #include "image/image.h"
 #include "scene/scene.h"
 

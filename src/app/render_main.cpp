@@ -14,7 +14,7 @@
 #include "app/frame.h"
 #include "app/input.h"
 #include "app/loop.h"
-#include "app/memory.h"
+#include "base/memory.h"
 #include "app/snapshot.h"
 #include "app/startup.h"
 #include "app/trackdump.h"

@@ -4,7 +4,7 @@
 #include "app/frame.h"
 #include "app/input.h"
 #include "app/maps.h"
-#include "app/memory.h"
+#include "base/memory.h"
 #include "math/evaluate.h"
 #include "platform/platform.h"
 #include "render/render.h"

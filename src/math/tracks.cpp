@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/memory.h"
+#include "base/memory.h"
 
 namespace {
 

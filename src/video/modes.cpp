@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/memory.h"
+#include "base/memory.h"
 #include "video/screen.h"
 
 ModeList modeLists[modeColumnCount];

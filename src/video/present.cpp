@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/frame.h"
-#include "app/memory.h"
+#include "base/memory.h"
 #include "platform/platform.h"
 #include "video/screen.h"
 

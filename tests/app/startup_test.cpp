@@ -9,7 +9,7 @@
 
 #include "app/frame.h"
 #include "app/input.h"
-#include "app/memory.h"
+#include "base/memory.h"
 #include "app/startup.h"
 #include "math/evaluate.h"
 #include "platform/platform.h"

@@ -9,7 +9,7 @@
 #include "app/input.h"
 #include "app/loop.h"
 #include "app/maps.h"
-#include "app/memory.h"
+#include "base/memory.h"
 #include "image/readers.h"
 #include "math/evaluate.h"
 #include "render/faces.h"
