@@ -6,6 +6,7 @@
 #include "render/dispatch.h"
 #include "render/normals.h"
 #include "render/render.h"
+#include "render/target.h"
 
 void drawFrame()
 {

@@ -8,10 +8,8 @@
 
 #include "base/memory.h"
 #include "image/image.h"
+#include "render/sampled.h"
 #include "scene/scene.h"
-
-MapImage* LightTable;
-MapImage* engineReflectionMap;
 
 namespace {
 

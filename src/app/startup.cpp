@@ -8,9 +8,10 @@
 #include "math/evaluate.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "render/screen.h"
+#include "render/target.h"
 #include "scene/scene.h"
 #include "video/present.h"
-#include "video/screen.h"
 
 static KeyboardVector savedKeyboardVector;
 static TimerVector savedTimerVector;

@@ -6,8 +6,8 @@
 
 #include "app/input.h"
 #include "math/tracks.h"
+#include "render/screen.h"
 #include "scene/scene.h"
-#include "video/screen.h"
 
 Matrix34 viewMatrix;
 Matrix34 userRotation;

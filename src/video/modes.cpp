@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/memory.h"
-#include "video/screen.h"
+#include "render/screen.h"
 
 ModeList modeLists[modeColumnCount];
 

@@ -6,10 +6,10 @@
 
 #include "app/input.h"
 #include "math/evaluate.h"
-#include "math/vecmath.h"
-#include "scene/scene.h"
-#include "video/screen.h"
 #include "math/tracks.h"
+#include "math/vecmath.h"
+#include "render/screen.h"
+#include "scene/scene.h"
 
 namespace {
 
