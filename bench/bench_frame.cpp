@@ -15,7 +15,7 @@
 #include "app/input.h"
 #include "app/loop.h"
 #include "app/maps.h"
-#include "math/evaluate.h"
+#include "render/evaluate.h"
 #include "render/faces.h"
 #include "render/render.h"
 #include "render/sampled.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "math/evaluate.h"
+#include "render/evaluate.h"
 #include "render/fill.h"
 #include "render/sampled.h"
 #include "render/target.h"

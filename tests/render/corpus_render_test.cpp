@@ -17,7 +17,7 @@
 #include "app/input.h"
 #include "app/loop.h"
 #include "app/startup.h"
-#include "math/evaluate.h"
+#include "render/evaluate.h"
 #include "render/faces.h"
 #include "render/render.h"
 #include "render/screen.h"

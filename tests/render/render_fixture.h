@@ -9,8 +9,8 @@
 #include <deque>
 #include <vector>
 
-#include "math/evaluate.h"
 #include "math/vecmath.h"
+#include "render/evaluate.h"
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/target.h"

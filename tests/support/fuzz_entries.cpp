@@ -10,7 +10,7 @@
 #include "app/maps.h"
 #include "base/memory.h"
 #include "image/readers.h"
-#include "math/evaluate.h"
+#include "render/evaluate.h"
 #include "render/faces.h"
 #include "render/render.h"
 #include "render/sampled.h"
