@@ -18,34 +18,7 @@ import os
 import struct
 import sys
 
-# ---------------------------------------------------------------------------
-# Chunk writing. A chunk is (id, payload bytes); containers nest.
-
-
-def chunk(cid, *parts):
-    body = b"".join(parts)
-    return struct.pack("<HI", cid, 6 + len(body)) + body
-
-
-def u8(v):
-    return struct.pack("<B", v)
-
-
-def u16(v):
-    return struct.pack("<H", v & 0xFFFF)
-
-
-def u32(v):
-    return struct.pack("<I", v & 0xFFFFFFFF)
-
-
-def f32(*vs):
-    return b"".join(struct.pack("<f", v) for v in vs)
-
-
-def cstr(s):
-    return s.encode("ascii") + b"\0"
-
+from chunkwriter import chunk, cstr, f32, u8, u16, u32
 
 # ---------------------------------------------------------------------------
 # Meshes, in file axes (z up). Faces wind counter-clockwise seen from outside.

@@ -21,22 +21,7 @@ import os
 import struct
 import sys
 
-
-def chunk(cid, *parts):
-    body = b"".join(parts)
-    return struct.pack("<HI", cid, 6 + len(body)) + body
-
-
-def u16(v):
-    return struct.pack("<H", v)
-
-
-def f32(*vs):
-    return b"".join(struct.pack("<f", v) for v in vs)
-
-
-def cstr(s):
-    return s.encode("ascii") + b"\0"
+from chunkwriter import chunk, cstr, f32, u16
 
 
 # --- materials ----------------------------------------------------------------
