@@ -7,8 +7,7 @@
 
 namespace {
 
-const double kPi = 3.14159265359;
-const double kTwoPi = 6.28318530718;
+const double kTwoPi = 2 * kPi;
 const double kInvTwoPi = 0.15915494309188485;
 // Deliberately not 2π (6.28318530718): it differs in the seventh digit. It is
 // compared with a difference of whole-radian running angles, so any difference of

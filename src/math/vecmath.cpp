@@ -9,7 +9,6 @@
 
 namespace {
 
-const double kPi = 3.14159265359;
 // The right angle the logarithms use when their arctangent would divide by zero.
 const float kRightAngle = 1.5707964f;
 

@@ -4,6 +4,10 @@
 // when it stores a float; outputs may alias inputs (results go through a temporary).
 #pragma once
 
+// π to the twelve digits every angle conversion of the engine uses. Kept short of
+// the double nearest π so that angles turn into the same floats as they always have.
+constexpr double kPi = 3.14159265359;
+
 // Three rows of four floats; columns 0..2 the linear part, column 3 the translation.
 // Acts on column vectors: p'[i] = m[i][0]*x + m[i][1]*y + m[i][2]*z + m[i][3].
 struct Matrix34 {

@@ -15,8 +15,6 @@ int32_t projDistance = 600;
 int32_t nearLimit = 10;
 double screenCentreX, screenCentreY;
 
-constexpr double pi = 3.14159265359;
-
 // The scene tables are fixed arrays; a counter beyond them (or below zero) never
 // reaches outside them.
 static int32_t boundedCount(int32_t count, int32_t capacity)
@@ -49,9 +47,9 @@ static void setRows(Matrix34& m, float a00, float a01, float a02, float a10, flo
 // userRotation = Ry(yaw) . Rx(pitch) . Rz(roll); the eye is moved to the origin first.
 static void buildUserView(const ViewState& view, double width, double height)
 {
-    const double pitch = view.pitch.load() * pi * (1.0 / 180);
-    const double yaw = view.yaw.load() * pi * (1.0 / 180);
-    const double roll = view.roll.load() * pi * (1.0 / 180);
+    const double pitch = view.pitch.load() * kPi * (1.0 / 180);
+    const double yaw = view.yaw.load() * kPi * (1.0 / 180);
+    const double roll = view.roll.load() * kPi * (1.0 / 180);
     const float sx = static_cast<float>(std::sin(pitch)), cx = static_cast<float>(std::cos(pitch));
     const float sy = static_cast<float>(std::sin(yaw)), cy = static_cast<float>(std::cos(yaw));
     const float sz = static_cast<float>(std::sin(roll)), cz = static_cast<float>(std::cos(roll));
@@ -80,7 +78,7 @@ static void buildCameraView(const CameraRecord& cam, double width, double height
     const double dz = cam.targetZ - cam.posZ;
     const float dist = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
 
-    const float focal = static_cast<float>(0.5 / std::tan(cam.fov * 0.5 * (1.0 / 180) * pi));
+    const float focal = static_cast<float>(0.5 / std::tan(cam.fov * 0.5 * (1.0 / 180) * kPi));
     projScaleX = width * (1.0 / 640) * focal;
     projScaleY = height * (1.0 / 480) * focal;
 
@@ -95,7 +93,7 @@ static void buildCameraView(const CameraRecord& cam, double width, double height
     }
     const double heading = -std::atan2(dx, dz);
     const double pitch = std::asin(sinPitch);
-    const double bank = -cam.roll * pi * (1.0 / 180);
+    const double bank = -cam.roll * kPi * (1.0 / 180);
     const float sa = static_cast<float>(std::sin(heading)), ca = static_cast<float>(std::cos(heading));
     const float sb = static_cast<float>(std::sin(pitch)), cb = static_cast<float>(std::cos(pitch));
     const float sg = static_cast<float>(std::sin(bank)), cg = static_cast<float>(std::cos(bank));

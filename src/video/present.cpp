@@ -32,35 +32,21 @@ static inline void takeEight(uint32_t* __restrict frame, uint32_t pixels[8])
 // Four pairs (eight pixels) a step, then the last pairs one by one. The inner
 // loops have a fixed length, which lets the compiler keep them in vector registers
 // at -O2. Each output word is one pair: the even pixel low, the odd pixel high.
-static void presentPairs15(uint32_t* __restrict out, uint32_t* __restrict frame, size_t pairs)
+// `pack` is pack15 or pack16, fixed at compile time so each depth gets its own loop.
+template <uint32_t (*pack)(uint32_t)>
+static void presentPairs(uint32_t* __restrict out, uint32_t* __restrict frame, size_t pairs)
 {
     size_t k = 0;
     for (; k + 4 <= pairs; k += 4) {
         uint32_t p[8], q[8];
         takeEight(frame + 2 * k, p);
-        for (int j = 0; j < 8; ++j) q[j] = pack15(p[j]);
+        for (int j = 0; j < 8; ++j) q[j] = pack(p[j]);
         for (int j = 0; j < 4; ++j) out[k + j] = q[2 * j] | q[2 * j + 1] << 16;
     }
     for (; k < pairs; ++k) {
         const uint32_t even = frame[2 * k], odd = frame[2 * k + 1];
         frame[2 * k] = frame[2 * k + 1] = 0;
-        out[k] = pack15(even) | pack15(odd) << 16;
-    }
-}
-
-static void presentPairs16(uint32_t* __restrict out, uint32_t* __restrict frame, size_t pairs)
-{
-    size_t k = 0;
-    for (; k + 4 <= pairs; k += 4) {
-        uint32_t p[8], q[8];
-        takeEight(frame + 2 * k, p);
-        for (int j = 0; j < 8; ++j) q[j] = pack16(p[j]);
-        for (int j = 0; j < 4; ++j) out[k + j] = q[2 * j] | q[2 * j + 1] << 16;
-    }
-    for (; k < pairs; ++k) {
-        const uint32_t even = frame[2 * k], odd = frame[2 * k + 1];
-        frame[2 * k] = frame[2 * k + 1] = 0;
-        out[k] = pack16(even) | pack16(odd) << 16;
+        out[k] = pack(even) | pack(odd) << 16;
     }
 }
 
@@ -95,8 +81,8 @@ void presentToMemory(uint8_t* display)
     const size_t height = static_cast<size_t>(screenMode.height);
     uint32_t* out = reinterpret_cast<uint32_t*>(display);
     switch (screenMode.pixelBits) {
-    case 15: presentPairs15(out, FrameBuffer, width * height / 2); break;
-    case 16: presentPairs16(out, FrameBuffer, width * height / 2); break;
+    case 15: presentPairs<pack15>(out, FrameBuffer, width * height / 2); break;
+    case 16: presentPairs<pack16>(out, FrameBuffer, width * height / 2); break;
     case 24:
         presentRows24(display, FrameBuffer, width, height,
                       static_cast<size_t>(screenMode.bytesPerLine));
