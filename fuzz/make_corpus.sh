@@ -8,7 +8,6 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$here/build/corpus}
 shared=${VORANTIX_SHARED_DIR:-$here/../shared}
-[ -d "$shared/scenes" ] || shared=/work/shared
 mkdir -p "$out"/{scene,bmp,cel,gif,tga}
 
 for f in "$shared"/scenes/*.3ds /usr/share/assimp/models/3DS/*.3[dD][sS] "$here"/demo/*.3ds; do

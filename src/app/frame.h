@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-extern float framesDrawn;    // a float: stops growing at 2^24, as designed
+extern float framesDrawn;    // a float: it stops growing at 2^24 frames
 extern uint32_t clockStart;  // milliseconds
 extern uint32_t clockEnd;
 

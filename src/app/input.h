@@ -23,9 +23,9 @@ constexpr uint8_t scanF1 = 0x3B, scanF2 = 0x3C, scanF3 = 0x3D, scanF4 = 0x3E;
 void keyboardHandler(uint8_t scanCode);
 // One timer tick: the animation advances one frame, wrapping past endFrame.
 void timerHandler();
-// Frame step 1: takes the pending command and applies it.
+// First thing in a frame: takes the pending command and applies it.
 void applyKeyCommand();
-// Frame step 9: moves the user camera by the pending move (only while it is the
+// After drawing, before presenting: moves the user camera by the pending move (only while it is the
 // selected camera), turned by userRotation.
 void applyUserMove();
 // The user camera's angles and position back to their start values (start-up and

@@ -11,7 +11,8 @@
 #include "video/modes.h"
 #include "video/present.h"
 
-// Frame steps 1 to 12; the loop never waits, the timer alone sets the animation's pace.
+// One frame an iteration: key command, drawing, user move, presentation, depth clear
+// and counter; the loop never waits, the timer alone sets the animation's pace.
 static void runFrameLoop()
 {
     while (!frameLoopEnds()) {

@@ -30,7 +30,8 @@ void removeHandlers()
     platformSetTimerVector(savedTimerVector);
 }
 
-// Step 1.
+// The values every run starts from: projection, speed, the user camera, the
+// animation frame, Materials mode.
 static void setStartValues()
 {
     projDistance = 600;
@@ -43,7 +44,8 @@ static void setStartValues()
     RenderMode = renderModeMaterials;
 }
 
-// Steps 2 to 6: these print their messages on the text screen.
+// The light table, vorantix.cfg, the face lists and the maps, before the mode is
+// set: these print their messages on the text screen.
 static void loadResources()
 {
     buildLightTable();
@@ -54,7 +56,8 @@ static void loadResources()
     loadEngineReflectionMap();
 }
 
-// Steps 10 to 12. An allocation failure here comes after the hooks are in:
+// The screen centre and the pixel buffers, once the mode and the hooks are in. An
+// allocation failure here comes after the hooks are in:
 // allocateOrExit restores the platform (window, hooks, terminal) before it exits.
 static void prepareBuffers()
 {

@@ -185,8 +185,8 @@ static bool skipEdgeRows(PolygonWalk& walk, bool leftSide, int64_t rows)
 // reaching more than this many rows above it (more than the tallest display, from
 // corners far outside the view) jumps straight to that row, so that the cost of a
 // frame stays bounded by what the screen shows: a hostile scene of many such faces
-// would otherwise spend seconds stepping through rows nobody sees. Rendering every
-// real scene here in every mode gives the same pixels with the jump as without it.
+// would otherwise spend seconds stepping through rows nobody sees. Every polygon
+// that starts within this many rows of the screen is stepped as before.
 constexpr int32_t maxRowsSteppedAbove = 1 << 10;
 
 bool beginPolygon(PolygonWalk& walk, const RenderFace& face, int32_t n, int32_t leftKind)

@@ -69,7 +69,7 @@ void readPercentage(SceneStream& stream, size_t)
     if (inTransparency && material) {
         if (value != 0)
             std::printf("          The transparency is: %u%%\n", unsigned(value));
-        material->transparency = uint8_t(value);  // low 8 bits, as designed
+        material->transparency = uint8_t(value);  // the low 8 bits only: 256% reads as 0%
     }
     // Only the first percentage of a Transparency chunk counts.
     inTransparency = false;

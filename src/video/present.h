@@ -13,12 +13,12 @@
 //   32 bits  the pixel unchanged, eight pixels per step.
 // 15, 16 and 32 bits are one run of width x height pixels without padding. An odd
 // last pixel (15, 16 bits) or the last 1 to 7 pixels of a count that is not a
-// multiple of 8 (32 bits) are neither presented nor cleared, as designed.
+// multiple of 8 (32 bits) are neither presented nor cleared.
 // `display` is 4-byte aligned and holds the whole layout.
 void presentToMemory(uint8_t* display);
 // Opens the window for screenMode. When the display refuses, prints why and ends
 // the program with status 1.
 void setDisplayMode();
-// Frame step 10: converts, clears and shows the frame, without waiting for the
+// Once a frame, after drawing: converts, clears and shows the frame, without waiting for the
 // display's retrace.
 void presentFrame();

@@ -96,7 +96,7 @@ std::unique_ptr<MapImage> greyMap(const std::function<int(int, int)>& height)
     return map;
 }
 
-TEST(BumpGradients, HeightPicksAByteAsDesigned)
+TEST(BumpGradients, HeightPicksOneChannelByte)
 {
     struct Case {
         uint8_t blue, green, red;

@@ -149,7 +149,7 @@ TEST_F(EdgeFill, RowsAndPixelsAPolygonCovers)
 TEST_F(EdgeFill, AnEdgeFromFarAboveTheScreenStillReachesItsRows)
 {
     // The top corner lies 3e9 rows up: the walkers jump most of the way and
-    // step the last 2^20 rows; the right edge is then just short of x = 10.
+    // step the last 2^10 rows; the right edge is then just short of x = 10.
     openScreen(16, 16);
     fillFlat(flatFace(0x00FFFFFF), setPolygon({{2, -3e9f, 1}, {2, 8, 1}, {10, 8, 1}}));
     for (int32_t y = 0; y < 7; ++y) EXPECT_EQ(drawnRange(y), std::make_pair(2, 9)) << "row " << y;

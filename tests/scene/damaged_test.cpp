@@ -23,7 +23,7 @@ Bytes readScene(const std::string& name)
 }
 
 // A light or camera Object Block whose chunk is cut or ends its level before the light's
-// position is read stays in the object table as an empty mesh (as designed for lights),
+// position is read stays in the object table as an empty mesh (as a light's block always does),
 // so one damage may leave one object more than the intact file; nothing else may grow.
 void expectWithin(const SceneRunResult& part, const SceneRunResult& whole)
 {

@@ -1,11 +1,9 @@
 // The keyframer on real scenes: node counts and frame ranges per file, and the vector
 // tracks evaluated at their own keys.
 //
-// The figures were checked against lib3ds: its node tree and segment (from, to) agree on
-// every file. fels.3ds holds no keyframer chunk, so its frame range stays 0 to 0 here
-// (lib3ds reports its own default there). No file of the corpus drives one mesh from two
-// nodes, so none makes an instance copy and the object and face totals are the mesh
-// reader's alone.
+// fels.3ds holds no keyframer chunk, so its frame range stays 0 to 0. No file of the
+// corpus drives one mesh from two nodes, so none makes an instance copy and the object
+// and face totals are the mesh reader's alone.
 #include <gtest/gtest.h>
 
 #include <cmath>

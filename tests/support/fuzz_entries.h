@@ -23,7 +23,7 @@ struct SceneRunResult {
 // everything again, so that the next call starts from an empty scene. The render mode,
 // depth buffer, two-sided option and starting camera follow from the input's size so
 // every filler gets exercised. The frame is skipped when a node lacks the keys its
-// evaluation needs (that path ends the program by design).
+// evaluation needs (that path ends the program).
 SceneRunResult runSceneInput(const uint8_t* data, size_t size);
 
 // What every scene the reader leaves must satisfy, whatever the file: counters within
