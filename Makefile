@@ -1,14 +1,16 @@
 # Front door for the two quick-start commands. Everything real lives in CMake.
 #   make play   builds the player and plays the bundled demo scene
-#   make test   builds the sanitizer test build and runs every test
+#   make test   builds the sanitizer test build and everything again with clang
+#               (warnings are errors in both), then runs every test
 # SCENE=... plays another scene; JOBS=... limits the build's parallelism.
 
 SCENE ?= demo/demo.3ds
 BUILD_RELEASE := build/release
 BUILD_TEST := build/test
+BUILD_CLANG := build/clang
 JOBS ?= $(shell nproc)
 
-.PHONY: play test build bench deps clean
+.PHONY: play test clang build bench deps clean
 
 deps:
 	@tools/check-deps
@@ -21,9 +23,17 @@ play: build
 	$(BUILD_RELEASE)/vorantix $(SCENE)
 
 test: deps
-	@cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORANTIX_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORANTIX_SANITIZE=ON -DVORANTIX_WERROR=ON >/dev/null
 	@cmake --build $(BUILD_TEST) -j $(JOBS)
+	@$(MAKE) --no-print-directory clang JOBS=$(JOBS)
 	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
+
+# The programs, tests and benchmarks compiled by clang, warnings as errors, so that
+# both compilers stay clean (the tests run in the g++ sanitizer build).
+clang: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD_CLANG) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORANTIX_WERROR=ON \
+		-DVORANTIX_BENCH=ON >/dev/null
+	@cmake --build $(BUILD_CLANG) -j $(JOBS)
 
 bench: deps
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORANTIX_TESTS=OFF -DVORANTIX_BENCH=ON >/dev/null

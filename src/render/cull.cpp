@@ -2,6 +2,8 @@
 // it far to near.
 #include "render/cull.h"
 
+#include <cassert>
+
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/target.h"
@@ -121,6 +123,9 @@ void heapSortRange(int32_t lo, int32_t hi)
 
 void sortDepthListWithStack(int32_t first, int32_t last, int32_t capacity)
 {
+    // The stack size is the caller's constant, never data: one outside the stack is a
+    // mistake in the caller (release builds still clamp it).
+    assert(capacity >= 1 && capacity <= sortStackCapacity);
     if (capacity < 1) capacity = 1;
     if (capacity > sortStackCapacity) capacity = sortStackCapacity;
     if (first < 0) first = 0;

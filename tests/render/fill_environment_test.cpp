@@ -27,7 +27,7 @@ void runFiller(int filler, const RenderFace& face, int32_t n, const MapImage* te
     switch (filler) {
     case fillerTextureEnvironment: fillTextureEnvironment(face, n, texture, environment); break;
     case fillerColourEnvironment: fillColourEnvironment(face, n, environment); break;
-    default: fillBumpEnvironment(face, n, texture, environment, bump); break;
+    case fillerBumpEnvironment: fillBumpEnvironment(face, n, texture, environment, bump); break;
     }
 }
 
