@@ -1,12 +1,15 @@
 // The start-up sequence and the hooks it installs.
 #include "app/startup.h"
 
+#include <cstdlib>
+
 #include "app/frame.h"
 #include "app/input.h"
 #include "app/maps.h"
 #include "base/memory.h"
 #include "platform/platform.h"
 #include "render/evaluate.h"
+#include "render/sampled.h"
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/target.h"
@@ -82,4 +85,17 @@ void prepareResourcesHeadless()
     loadResources();
     clockStart = platformMilliseconds();
     prepareBuffers();
+}
+
+void releaseResources()
+{
+    std::free(LightTable);
+    LightTable = nullptr;
+    std::free(engineReflectionMap);
+    engineReflectionMap = nullptr;
+    std::free(renderFaces);
+    renderFaces = nullptr;
+    std::free(depthList);
+    depthList = nullptr;
+    releasePixelBuffers();
 }

@@ -14,6 +14,10 @@ void prepareResources();
 // renderer and the tests: nothing is opened and nothing runs behind the caller's
 // back. clockStart is still taken where the display mode would have been set.
 void prepareResourcesHeadless();
+// Frees what the start-up allocated (the light table, the engine's reflection map,
+// renderFaces, depthList and the pixel buffers) and sets the pointers to null, so
+// that a test can run the start-up again. The material maps stay with the scene.
+void releaseResources();
 // Saves the platform's current keyboard and timer hooks, then installs
 // keyboardHandler and timerHandler (each saved before it is replaced).
 void installHandlers();

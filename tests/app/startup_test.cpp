@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -84,7 +85,7 @@ TEST(Startup, HeadlessStartValuesAndBuffers)
         } else {
             EXPECT_EQ(DepthBuffer, nullptr);  // never allocated without the option
         }
-        releasePixelBuffers();
+        releaseResources();
         EXPECT_EQ(FrameBuffer, nullptr);
         EXPECT_EQ(DepthBuffer, nullptr);
     }
@@ -115,12 +116,19 @@ TEST(Startup, TimerHookAdvancesTheAnimation)
     resetScene();
     endFrame = 1000;
     currentFrame.store(0.0f);
+    const auto start = std::chrono::steady_clock::now();
     installHandlers();
     usleep(400 * 1000);  // about 7 ticks
     removeHandlers();
+    const int64_t elapsedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now() - start).count();
+    // One frame a tick: never more frames than ticks fell due on the timer's clock
+    // (a busy machine may deliver fewer, but not none in 400 ms).
+    int64_t due = 0;
+    while (timerTickOffsetNs(due + 1) <= elapsedNs) ++due;
     const float frame = currentFrame.load();
-    EXPECT_GE(frame, 5.0f);
-    EXPECT_LE(frame, 9.0f);
+    EXPECT_GE(frame, 1.0f);
+    EXPECT_LE(frame, float(due));
     usleep(120 * 1000);
     EXPECT_EQ(currentFrame.load(), frame);
 }

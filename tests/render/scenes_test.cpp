@@ -68,7 +68,7 @@ TEST(RealScenes, EveryFrameStepRunsCleanOnTheCorpus)
     for (uint32_t k = 0; k < mapPixels; ++k) engine.pixels[k] = k * 2654435761u;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        resetScene();
+        releaseScene();
         loadScene(file.c_str());
         ASSERT_GT(totalFaces, 0u);
         std::vector<RenderFace> faces(totalFaces);
@@ -110,7 +110,7 @@ TEST(RealScenes, EveryFrameStepRunsCleanOnTheCorpus)
     FrameBuffer = DepthBuffer = nullptr;
     engineReflectionMap = nullptr;
     zBuffer = 0;
-    resetScene();
+    releaseScene();
 }
 
 }  // namespace
