@@ -84,12 +84,32 @@ Bytes prefix(const Bytes& bytes, size_t size)
     return Bytes(bytes.begin(), bytes.begin() + (size < bytes.size() ? size : bytes.size()));
 }
 
+namespace {
+
+// The folder writeTempFile writes into, one per test process; the process that made it
+// removes it with its files when it ends (a forked death-test child leaves it alone).
+struct ProcessTempFolder {
+    std::filesystem::path path;
+    pid_t owner;
+    ProcessTempFolder()
+        : path(std::filesystem::temp_directory_path() / ("vorantix-test-" + std::to_string(getpid()))),
+          owner(getpid())
+    {
+        std::filesystem::create_directories(path);
+    }
+    ~ProcessTempFolder()
+    {
+        std::error_code ignored;
+        if (getpid() == owner) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+}  // namespace
+
 std::string writeTempFile(const Bytes& bytes, const std::string& name)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("vorantix-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::string path = (dir / name).string();
+    static ProcessTempFolder folder;
+    std::string path = (folder.path / name).string();
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file) {
         if (!bytes.empty())

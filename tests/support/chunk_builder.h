@@ -33,5 +33,6 @@ Bytes chunkWithLength(uint16_t id, uint32_t length, std::initializer_list<Bytes>
 // The first `size` bytes (all of them when size is larger).
 Bytes prefix(const Bytes& bytes, size_t size);
 
-// Writes the bytes to a fresh file under the system's temporary folder; returns its path.
+// Writes the bytes to a file of that name in the test process's own temporary folder
+// (removed when the process ends); returns its path.
 std::string writeTempFile(const Bytes& bytes, const std::string& name);
