@@ -1,6 +1,5 @@
 // The options overlay: its texts, its keys and the whole screen.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -101,19 +100,12 @@ TEST(Overlay, RunsOnTheTextScreen)
     zBuffer = 1;
     cameraIndex = 2;
 
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const std::string keys = "\x1b[B \x1b[B  \x1b[A\x1b[A\x1b[A\x1b";  // Down Space Down Space Space Up Up Up Esc
-    ASSERT_EQ(write(fds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    close(fds[1]);
-    const int saved = dup(STDIN_FILENO);
-    dup2(fds[0], STDIN_FILENO);
-    close(fds[0]);
+    // Down Space Down Space Space Up Up Up Esc
+    const int saved = feedKeys("\x1b[B \x1b[B  \x1b[A\x1b[A\x1b[A\x1b");
     testing::internal::CaptureStdout();
     runOptionsOverlay();
     const std::string out = testing::internal::GetCapturedStdout();
-    dup2(saved, STDIN_FILENO);
-    close(saved);
+    restoreStdin(saved);
 
     EXPECT_EQ(out, "\n");
     EXPECT_EQ(twoSided, 0);
