@@ -7,72 +7,27 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
 
 #include "scene/reader.h"
 #include "scene/scene.h"
+#include "support/chunk_builder.h"
+#include "support/files.h"
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-// The shared scenes sit beside the project: <project>/../shared/scenes.
-static fs::path sharedScenes()
-{
-    return fs::path(__FILE__).parent_path().parent_path() / ".." / "shared" / "scenes";
-}
-
+// The largest scene of the shared folder; empty when there is none.
 static Bytes largestSharedScene()
 {
-    fs::path largest;
+    std::filesystem::path largest;
     uintmax_t largestSize = 0;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(sharedScenes(), error))
-        if (entry.path().extension() == ".3ds" && entry.file_size() > largestSize) {
-            largest = entry.path();
-            largestSize = entry.file_size();
+    for (const RealScene& scene : realScenes()) {
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(scene.path, error);
+        if (scene.name.starts_with("scenes/") && !error && size > largestSize) {
+            largest = scene.path;
+            largestSize = size;
         }
-    std::ifstream in(largest, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-static void put16(Bytes& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-static void put32(Bytes& b, uint32_t v)
-{
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
-
-static void putFloat(Bytes& b, float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    put32(b, bits);
-}
-
-// Appends a chunk header now and fills its length in when the chunk is closed.
-static size_t openChunk(Bytes& b, uint16_t id)
-{
-    size_t start = b.size();
-    put16(b, id);
-    put32(b, 0);
-    return start;
-}
-
-static void closeChunk(Bytes& b, size_t start)
-{
-    uint32_t length = uint32_t(b.size() - start);
-    for (int i = 0; i < 4; ++i)
-        b[start + 2 + i] = uint8_t(length >> (8 * i));
+    }
+    return largestSize > 0 ? readFileBytes(largest) : Bytes();
 }
 
 // One material and one object: 65,535 vertices with mapping coordinates, 65,535 faces all
@@ -80,63 +35,32 @@ static void closeChunk(Bytes& b, size_t start)
 static Bytes generatedObject()
 {
     const uint32_t count = 65535;
-    Bytes b;
-    size_t main = openChunk(b, 0x4D4D);
-    size_t editor = openChunk(b, 0x3D3D);
-    size_t material = openChunk(b, 0xAFFF);
-    size_t name = openChunk(b, 0xA000);
-    for (char c : std::string("stone"))
-        b.push_back(uint8_t(c));
-    b.push_back(0);
-    closeChunk(b, name);
-    closeChunk(b, material);
-
-    size_t object = openChunk(b, 0x4000);
-    for (char c : std::string("big"))
-        b.push_back(uint8_t(c));
-    b.push_back(0);
-    size_t mesh = openChunk(b, 0x4100);
-    size_t vertices = openChunk(b, 0x4110);
-    put16(b, count);
+    Bytes vertices, mappings, corners, faceMaterials;
+    putLe16(vertices, count);
+    putLe16(mappings, count);
+    putLe16(corners, count);
+    append(faceMaterials, cstr("stone"));
+    putLe16(faceMaterials, count);
     for (uint32_t i = 0; i < count; ++i) {
-        putFloat(b, float(i % 256));
-        putFloat(b, float(i / 256));
-        putFloat(b, float(i % 7));
+        putF32(vertices, float(i % 256));
+        putF32(vertices, float(i / 256));
+        putF32(vertices, float(i % 7));
+        putF32(mappings, float(i % 256) / 255.0f);
+        putF32(mappings, float(i / 256) / 255.0f);
+        putLe16(corners, i);
+        putLe16(corners, (i + 1) % count);
+        putLe16(corners, (i + 256) % count);
+        putLe16(corners, 0);
+        putLe16(faceMaterials, i);
     }
-    closeChunk(b, vertices);
-    size_t mappings = openChunk(b, 0x4140);
-    put16(b, count);
-    for (uint32_t i = 0; i < count; ++i) {
-        putFloat(b, float(i % 256) / 255.0f);
-        putFloat(b, float(i / 256) / 255.0f);
-    }
-    closeChunk(b, mappings);
-    size_t faces = openChunk(b, 0x4120);
-    put16(b, count);
-    for (uint32_t i = 0; i < count; ++i) {
-        put16(b, i);
-        put16(b, (i + 1) % count);
-        put16(b, (i + 256) % count);
-        put16(b, 0);
-    }
-    size_t faceMaterial = openChunk(b, 0x4130);
-    for (char c : std::string("stone"))
-        b.push_back(uint8_t(c));
-    b.push_back(0);
-    put16(b, count);
-    for (uint32_t i = 0; i < count; ++i)
-        put16(b, i);
-    closeChunk(b, faceMaterial);
-    closeChunk(b, faces);
-    size_t matrix = openChunk(b, 0x4160);
-    for (float f : {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 10.0f, 20.0f, 30.0f})
-        putFloat(b, f);
-    closeChunk(b, matrix);
-    closeChunk(b, mesh);
-    closeChunk(b, object);
-    closeChunk(b, editor);
-    closeChunk(b, main);
-    return b;
+    return chunk(0x4D4D,
+                 {chunk(0x3D3D,
+                        {chunk(0xAFFF, {chunk(0xA000, {cstr("stone")})}),
+                         chunk(0x4000,
+                               {cstr("big"),
+                                chunk(0x4100, {chunk(0x4110, {vertices}), chunk(0x4140, {mappings}),
+                                               chunk(0x4120, {corners, chunk(0x4130, {faceMaterials})}),
+                                               chunk(0x4160, {f32s({1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 20, 30})})})})})});
 }
 
 static void loadRepeatedly(benchmark::State& state, const Bytes& file)

@@ -132,7 +132,7 @@ TEST(ImageMagickPictures, DecodeLikeImageMagickThroughTheResamplingRule)
         std::string path = dir / output.substr(output.find(':') + 1);
         ASSERT_TRUE(run("cd '" + dir.path + "' && convert " + source + " " + c.options + " " + output));
 
-        Bytes file = readFile(path);
+        Bytes file = readFileBytes(path);
         switch (c.patch) {
         case none: break;
         case bmpTopDown: flipBmpToTopDown(file); break;
@@ -142,7 +142,7 @@ TEST(ImageMagickPictures, DecodeLikeImageMagickThroughTheResamplingRule)
         writeFile(path, file);
 
         ASSERT_TRUE(run("convert '" + path + "' -depth 8 rgb:'" + (dir / "pixels.rgb") + "'"));
-        Bytes rgb = readFile(dir / "pixels.rgb");
+        Bytes rgb = readFileBytes(dir / "pixels.rgb");
         ASSERT_EQ(rgb.size(), size_t(c.width) * c.height * 3);
         std::vector<uint32_t> picture(size_t(c.width) * c.height);
         for (size_t i = 0; i < picture.size(); i++)

@@ -1,6 +1,6 @@
-// Test helpers for the map readers: temporary directories, files, ImageMagick,
-// little-endian byte builders and map images on the heap. Header-only so that the
-// app tests can use it as well.
+// Test helpers for the map readers: temporary directories, files, ImageMagick and
+// map images on the heap (the byte writers are support/chunk_builder.h's).
+// Header-only so that the app tests can use it as well.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,14 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "image/mapimage.h"
-
-using Bytes = std::vector<uint8_t>;
+#include "support/chunk_builder.h"
+#include "support/files.h"
 
 // A fresh directory under the system's temporary directory, removed with its content.
 struct TempDir {
@@ -57,12 +56,6 @@ inline void writeText(const std::string& path, const std::string& text)
     writeFile(path, Bytes(text.begin(), text.end()));
 }
 
-inline Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 inline bool haveImageMagick()
 {
     static const bool present = std::system("convert -version >/dev/null 2>&1") == 0;
@@ -73,30 +66,6 @@ inline bool haveImageMagick()
 inline bool run(const std::string& command)
 {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-inline void putLe16(Bytes& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-inline void putLe32(Bytes& b, uint32_t v)
-{
-    putLe16(b, v & 0xFFFF);
-    putLe16(b, v >> 16);
-}
-
-inline void setLe16(Bytes& b, size_t at, uint32_t v)
-{
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-
-inline void setLe32(Bytes& b, size_t at, uint32_t v)
-{
-    setLe16(b, at, v & 0xFFFF);
-    setLe16(b, at + 2, v >> 16);
 }
 
 // MapImages are 256 KiB: keep them on the heap, filled with a marker so that a

@@ -1,14 +1,17 @@
 // Whole-pipeline run over the real scenes: every scene of the shared corpus and of
 // the assimp test models is loaded, prepared as the offline renderer does, and
-// drawn at every animation frame from 0 to its last one, from the user camera and
-// from each of its cameras, in each render mode. Under the sanitizers this shows
-// that no real scene faults anywhere in evaluation, culling, clipping or filling,
-// and each camera must show something in at least one frame.
+// drawn at every animation frame from 0 to its last one (then at a fraction of a
+// frame and at frame 31, past the end of short scenes), from the user camera and
+// from each of its cameras, in each render mode: once with the offline renderer's
+// options for the mode, once with the depth buffer and two-sided faces in every
+// other mode. Under the sanitizers this shows that no real scene faults anywhere in
+// evaluation, culling, clipping or filling; after every frame the depth list must
+// hold only drawable faces with their depth sums, far to near; and with the offline
+// renderer's options each camera must show something in at least one frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -24,6 +27,7 @@
 #include "render/target.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
+#include "support/files.h"
 #include "video/present.h"
 
 namespace {
@@ -64,31 +68,15 @@ bool allowedBlack(const std::string& file, int32_t camera, int32_t mode)
     return false;
 }
 
-bool hasSceneExtension(const fs::path& p)
-{
-    std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".3ds";
-}
-
 std::vector<CorpusCase> corpusCases()
 {
-    std::vector<std::string> paths;
-    const fs::path roots[] = {fs::path(VORANTIX_SHARED_DIR) / "scenes", "/usr/share/assimp/models/3DS"};
-    for (const fs::path& root : roots) {
-        std::error_code error;
-        if (!fs::is_directory(root, error)) continue;
-        for (fs::recursive_directory_iterator it(root, error), end; it != end && !error; it.increment(error))
-            if (it->is_regular_file() && hasSceneExtension(it->path())) paths.push_back(it->path().string());
-    }
-    std::sort(paths.begin(), paths.end());
     std::vector<CorpusCase> cases;
-    for (const std::string& path : paths) {
+    for (const RealScene& scene : realScenes()) {
         std::string name;
-        for (char c : fs::path(path).filename().string())
+        for (char c : scene.path.filename().string())
             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
         for (int32_t mode = renderModePlain; mode <= renderModeLit; ++mode)
-            cases.push_back({path, name, mode});
+            cases.push_back({scene.path.string(), name, mode});
     }
     return cases;
 }
@@ -101,14 +89,17 @@ void PrintTo(const CorpusCase& c, std::ostream* out)
 
 class CorpusRender : public ::testing::TestWithParam<CorpusCase> {};
 
-// The offline renderer's preparation at 160 x 120 in 32 bits, with the depth
-// buffer in Lit mode so that both depth paths of the fillers run.
-void prepare(const CorpusCase& c)
+struct Options {
+    int32_t twoSided, zBuffer;
+};
+
+// The offline renderer's preparation at 160 x 120 in 32 bits with the given options.
+void prepare(const CorpusCase& c, const Options& options)
 {
     releaseScene();
     screenMode = ScreenMode{0, 160, 120, 160 * 4, 32};
-    twoSided = c.mode == renderModeChrome;
-    zBuffer = c.mode == renderModeLit;
+    twoSided = options.twoSided;
+    zBuffer = options.zBuffer;
     testing::internal::CaptureStdout();
     loadScene(c.path.c_str());
     prepareResourcesHeadless();
@@ -117,32 +108,70 @@ void prepare(const CorpusCase& c)
     testing::internal::GetCapturedStdout();
 }
 
+// The depth list after a frame: drawable faces of the face list, each keyed by the sum
+// of its corner depths, far to near once sorted.
+void checkDepthList()
+{
+    ASSERT_LE(visibleFaceCount, renderFaceCount);
+    for (uint32_t e = 0; e < visibleFaceCount; ++e) {
+        const RenderFace& f = *depthList[e].face;
+        ASSERT_GE(&f, renderFaces);
+        ASSERT_LT(&f, renderFaces + renderFaceCount);
+        ASSERT_NE(f.drawn, 0);
+        ASSERT_FALSE(f.corner0->behindNear && f.corner1->behindNear && f.corner2->behindNear);
+        const uint32_t sum = static_cast<uint32_t>(f.corner0->depth) + static_cast<uint32_t>(f.corner1->depth) +
+                             static_cast<uint32_t>(f.corner2->depth);
+        ASSERT_EQ(depthList[e].key, static_cast<int32_t>(sum));
+        if (visibleFaceCount > 2 && e > 0) {
+            ASSERT_GE(depthList[e - 1].key, depthList[e].key);
+        }
+    }
+}
+
 TEST_P(CorpusRender, EveryFrameFromEveryCamera)
 {
     const CorpusCase& c = GetParam();
-    prepare(c);
     const std::string file = fs::path(c.path).filename().string();
-    std::vector<uint32_t> display(static_cast<size_t>(screenMode.width) * screenMode.height);
-    const int32_t lastFrame = std::max<int32_t>(endFrame, 0);
+    // The offline renderer's options for the mode (two-sided in Chrome, the depth buffer
+    // in Lit), then the depth buffer always and two-sided in Materials and Lit.
+    const Options optionSets[] = {
+        {c.mode == renderModeChrome, c.mode == renderModeLit},
+        {c.mode % 2, 1},
+    };
+    for (const Options& options : optionSets) {
+        SCOPED_TRACE(::testing::Message() << "two-sided " << options.twoSided << ", depth buffer " << options.zBuffer);
+        prepare(c, options);
+        ASSERT_EQ(renderFaceCount, totalFaces);
+        std::vector<uint32_t> display(static_cast<size_t>(screenMode.width) * screenMode.height);
+        const int32_t lastFrame = std::max<int32_t>(endFrame, 0);
+        std::vector<float> frames;
+        for (int32_t frame = 0; frame <= lastFrame; ++frame) frames.push_back(static_cast<float>(frame));
+        frames.push_back(7.5f);
+        frames.push_back(31.0f);
 
-    for (int32_t camera = -1; camera < cameraCount; ++camera) {
-        cameraIndex = camera;
-        resetUserCamera();
-        bool shown = false;
-        for (int32_t frame = 0; frame <= lastFrame; ++frame) {
-            currentFrame.store(static_cast<float>(frame));
-            drawFrame();
-            presentToMemory(reinterpret_cast<uint8_t*>(display.data()));
-            finishFrame();
-            shown = shown || std::any_of(display.begin(), display.end(), [](uint32_t p) { return p != 0; });
+        for (int32_t camera = -1; camera < cameraCount; ++camera) {
+            cameraIndex = camera;
+            resetUserCamera();
+            bool shown = false;
+            for (float frame : frames) {
+                currentFrame.store(frame);
+                drawFrame();
+                presentToMemory(reinterpret_cast<uint8_t*>(display.data()));
+                finishFrame();
+                SCOPED_TRACE(::testing::Message() << "camera " << camera << ", frame " << frame);
+                checkDepthList();
+                if (::testing::Test::HasFatalFailure()) return;
+                shown = shown || std::any_of(display.begin(), display.end(), [](uint32_t p) { return p != 0; });
+            }
+            if (&options == &optionSets[0] && !allowedBlack(file, camera, c.mode)) {
+                EXPECT_TRUE(shown) << file << ": every frame is black from "
+                                   << (camera < 0 ? std::string("the user camera") : "camera " + std::to_string(camera))
+                                   << " in " << modeNames[c.mode] << " mode";
+            }
         }
-        if (!allowedBlack(file, camera, c.mode)) {
-            EXPECT_TRUE(shown) << file << ": every frame 0 to " << lastFrame << " is black from "
-                               << (camera < 0 ? std::string("the user camera") : "camera " + std::to_string(camera))
-                               << " in " << modeNames[c.mode] << " mode";
-        }
+        releaseResources();
     }
-    releasePixelBuffers();
+    releaseScene();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, CorpusRender, ::testing::ValuesIn(corpusCases()),

@@ -1,17 +1,15 @@
 // Every real scene loads with sound records and the statistics in corpus_stats.txt.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "scene_files.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -37,44 +35,17 @@ static std::map<std::string, SceneStats> readStatsTable()
     return table;
 }
 
-// Every .3ds file under the two folders (any case of the extension), named as in the table.
-static std::map<std::string, fs::path> findScenes()
-{
-    const std::pair<std::string, fs::path> folders[] = {
-        {"scenes/", fs::path(VORANTIX_SHARED_DIR) / "scenes"},
-        {"assimp/", "/usr/share/assimp/models/3DS"},
-    };
-    std::map<std::string, fs::path> scenes;
-    for (const auto& [prefix, folder] : folders) {
-        if (!fs::is_directory(folder))
-            continue;
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-            std::string extension = entry.path().extension().string();
-            std::transform(extension.begin(), extension.end(), extension.begin(),
-                           [](unsigned char ch) { return char(std::tolower(ch)); });
-            if (entry.is_regular_file() && extension == ".3ds")
-                scenes[prefix + fs::relative(entry.path(), folder).string()] = entry.path();
-        }
-    }
-    return scenes;
-}
-
-static Bytes readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(Corpus, EveryRealSceneMatchesItsStatistics)
 {
     std::map<std::string, SceneStats> table = readStatsTable();
-    std::map<std::string, fs::path> scenes = findScenes();
+    std::map<std::string, fs::path> scenes;
+    for (const RealScene& scene : realScenes()) scenes[scene.name] = scene.path;
     ASSERT_GE(scenes.size(), 16u);
     for (const auto& [name, stats] : table)
         EXPECT_TRUE(scenes.count(name)) << "no file for the row " << name;
 
     for (const auto& [name, path] : scenes) {
-        Loaded loaded = loadCaptured(readFile(path));
+        Loaded loaded = loadCaptured(readFileBytes(path));
         ASSERT_TRUE(loaded.isScene) << name;
         std::ostringstream actual;
         actual << name << " " << objectCount << " " << materialCount << " " << cameraCount << " "
@@ -107,7 +78,7 @@ TEST(Corpus, EveryRealSceneMatchesItsStatistics)
 // One real scene's messages in full: a texture, lights and cameras taking slot 1 in turn.
 TEST(Corpus, MessagesOfARealScene)
 {
-    Loaded loaded = loadCaptured(readFile(fs::path(VORANTIX_SHARED_DIR) / "scenes/jml-raid-2.3ds"));
+    Loaded loaded = loadCaptured(readFileBytes(sharedScenesFolder() / "jml-raid-2.3ds"));
     EXPECT_EQ(loaded.printed,
               "    Reading Material block: 01 - Default\n"
               "        which uses TEXT2.JPG file\n"

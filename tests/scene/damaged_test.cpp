@@ -5,21 +5,19 @@
 // of the intact scene, so no count may exceed the intact file's (but see expectWithin).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "scene/chunks.h"
 #include "support/chunk_builder.h"
+#include "support/files.h"
 #include "support/fuzz_entries.h"
 
 namespace {
 
 Bytes readScene(const std::string& name)
 {
-    std::ifstream file(std::string(VORANTIX_SHARED_DIR) + "/scenes/" + name, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return readFileBytes(sharedScenesFolder() / name);
 }
 
 // A light or camera Object Block whose chunk is cut or ends its level before the light's
@@ -58,12 +56,6 @@ void collectHeaders(const Bytes& file, size_t begin, size_t end, int depth,
             collectHeaders(file, pos + 6, pos + length, depth + 1, headers);
         pos += length;
     }
-}
-
-void setLength(Bytes& file, size_t offset, uint32_t length)
-{
-    for (int i = 0; i < 4; i++)
-        file[offset + 2 + i] = uint8_t(length >> (8 * i));
 }
 
 struct DamagedScene {
@@ -113,7 +105,7 @@ TEST(DamagedScene, OverwrittenChunkHeaders)
                 SCOPED_TRACE(std::string(scene.name) + " header at " + std::to_string(at) +
                              " length " + std::to_string(length));
                 Bytes damaged = file;
-                setLength(damaged, at, length);
+                setLe32(damaged, at + 2, length);
                 SceneRunResult result = runSceneInput(damaged.data(), damaged.size());
                 EXPECT_TRUE(result.consistent);
                 expectWithin(result, whole);
@@ -125,7 +117,7 @@ TEST(DamagedScene, OverwrittenChunkHeaders)
                 SCOPED_TRACE(std::string(scene.name) + " header at " + std::to_string(at) +
                              " length " + std::to_string(length));
                 Bytes damaged = file;
-                setLength(damaged, at, length);
+                setLe32(damaged, at + 2, length);
                 EXPECT_TRUE(runSceneInput(damaged.data(), damaged.size()).consistent);
             }
             for (uint8_t flip : {uint8_t(0x01), uint8_t(0x80)}) {

@@ -14,22 +14,9 @@
 #include "math/tracks.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
+#include "support/files.h"
 
 namespace {
-
-std::vector<uint8_t> readFile(const std::string& path)
-{
-    std::vector<uint8_t> data;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return data;
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        data.insert(data.end(), buffer, buffer + n);
-    std::fclose(file);
-    return data;
-}
 
 const std::string sharedScenes = VORANTIX_SHARED_DIR "/scenes/";
 const std::string assimpScenes = "/usr/share/assimp/models/3DS/";
@@ -80,7 +67,7 @@ TEST(KeyframerCorpus, FiguresPerScene)
 {
     for (const SceneFigures& s : corpus) {
         SCOPED_TRACE(s.path);
-        std::vector<uint8_t> data = readFile(s.path);
+        std::vector<uint8_t> data = readFileBytes(s.path);
         ASSERT_FALSE(data.empty());
         ASSERT_TRUE(loadQuietly(data));
         EXPECT_EQ(nodeCount, s.nodes);
@@ -111,7 +98,7 @@ TEST(KeyframerCorpus, VectorTracksPassThroughTheirKeys)
         if (s.path.rfind(sharedScenes, 0) != 0)
             continue;
         SCOPED_TRACE(s.path);
-        ASSERT_TRUE(loadQuietly(readFile(s.path)));
+        ASSERT_TRUE(loadQuietly(readFileBytes(s.path)));
         for (int32_t n = 0; n < nodeCount; ++n) {
             for (const KeyTrack* track : {&positionTracks[n], &targetTracks[n], &scaleTracks[n]}) {
                 if (track->loop || track->keyCount == 0 || !ordered(*track))

@@ -6,6 +6,42 @@
 
 #include <unistd.h>
 
+void putLe16(Bytes& bytes, uint32_t value)
+{
+    bytes.push_back(uint8_t(value));
+    bytes.push_back(uint8_t(value >> 8));
+}
+
+void putLe32(Bytes& bytes, uint32_t value)
+{
+    putLe16(bytes, value & 0xFFFF);
+    putLe16(bytes, value >> 16);
+}
+
+void putF32(Bytes& bytes, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    putLe32(bytes, bits);
+}
+
+void setLe16(Bytes& bytes, size_t at, uint32_t value)
+{
+    bytes[at] = uint8_t(value);
+    bytes[at + 1] = uint8_t(value >> 8);
+}
+
+void setLe32(Bytes& bytes, size_t at, uint32_t value)
+{
+    setLe16(bytes, at, value & 0xFFFF);
+    setLe16(bytes, at + 2, value >> 16);
+}
+
+void append(Bytes& bytes, const Bytes& part)
+{
+    bytes.insert(bytes.end(), part.begin(), part.end());
+}
+
 Bytes u8(uint8_t value)
 {
     return Bytes{value};
@@ -13,38 +49,36 @@ Bytes u8(uint8_t value)
 
 Bytes u16(uint16_t value)
 {
-    return Bytes{uint8_t(value), uint8_t(value >> 8)};
+    Bytes out;
+    putLe16(out, value);
+    return out;
 }
 
 Bytes u32(uint32_t value)
 {
-    return Bytes{uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    Bytes out;
+    putLe32(out, value);
+    return out;
 }
 
 Bytes f32(float value)
 {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return u32(bits);
+    Bytes out;
+    putF32(out, value);
+    return out;
 }
 
 Bytes u16s(std::initializer_list<uint16_t> values)
 {
     Bytes out;
-    for (uint16_t v : values) {
-        Bytes b = u16(v);
-        out.insert(out.end(), b.begin(), b.end());
-    }
+    for (uint16_t v : values) putLe16(out, v);
     return out;
 }
 
 Bytes f32s(std::initializer_list<float> values)
 {
     Bytes out;
-    for (float v : values) {
-        Bytes b = f32(v);
-        out.insert(out.end(), b.begin(), b.end());
-    }
+    for (float v : values) putF32(out, v);
     return out;
 }
 
@@ -63,8 +97,7 @@ Bytes raw(std::initializer_list<uint8_t> bytes)
 Bytes cat(std::initializer_list<Bytes> parts)
 {
     Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
+    for (const Bytes& part : parts) append(out, part);
     return out;
 }
 

@@ -1,7 +1,8 @@
 // Writes .3ds bytes from a readable tree, so a test shows the file it feeds:
 //   chunk(0x4D4D, {chunk(0x3D3D, {chunk(0x4000, {cstr("box"), chunk(0x4100, {...})})})})
 // Every piece is a byte vector; chunk() puts the 6-byte header (id, length counting the
-// header and contents) in front of its parts. Shared by every test suite and fuzz seed.
+// header and contents) in front of its parts. Shared by every test suite, fuzz seed and
+// benchmark.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -9,6 +10,15 @@
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
+
+// Little-endian fields appended to `bytes`, or written over the bytes from `at` on.
+void putLe16(Bytes& bytes, uint32_t value);
+void putLe32(Bytes& bytes, uint32_t value);
+void putF32(Bytes& bytes, float value);
+void setLe16(Bytes& bytes, size_t at, uint32_t value);
+void setLe32(Bytes& bytes, size_t at, uint32_t value);
+// `part` appended to `bytes`.
+void append(Bytes& bytes, const Bytes& part);
 
 // Little-endian fields.
 Bytes u8(uint8_t value);

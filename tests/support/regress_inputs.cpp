@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "support/files.h"
 
 std::vector<std::pair<std::string, Bytes>> regressionInputs(const std::string& target)
 {
@@ -13,9 +13,7 @@ std::vector<std::pair<std::string, Bytes>> regressionInputs(const std::string& t
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         if (!entry.is_regular_file())
             continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        inputs.emplace_back(entry.path().filename().string(), std::move(bytes));
+        inputs.emplace_back(entry.path().filename().string(), readFileBytes(entry.path()));
     }
     std::sort(inputs.begin(), inputs.end());
     return inputs;
