@@ -56,7 +56,8 @@ void cullFaces()
 {
     visibleFaceCount = 0;
     if (!renderFaces || !depthList) return;
-    // depthList has room for totalFaces entries.
+    // depthList has room for totalFaces entries; buildRenderFaces never lists more.
+    assert(renderFaceCount <= totalFaces);
     const uint32_t count = renderFaceCount < totalFaces ? renderFaceCount : totalFaces;
     for (uint32_t i = 0; i < count; ++i) {
         RenderFace& face = renderFaces[i];
