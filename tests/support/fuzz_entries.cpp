@@ -158,6 +158,7 @@ bool sceneIsConsistent()
 SceneRunResult runSceneInput(const uint8_t* data, size_t size)
 {
     SceneRunResult result{};
+    releaseScene();  // whatever the caller loaded before
     result.loaded = loadSceneFromMemory(data, size);
     result.objects = objectCount;
     result.materials = materialCount;
