@@ -15,23 +15,15 @@ int32_t projDistance = 600;
 int32_t nearLimit = 10;
 double screenCentreX, screenCentreY;
 
-// The scene tables are fixed arrays; a counter beyond them (or below zero) never
-// reaches outside them.
-static int32_t boundedCount(int32_t count, int32_t capacity)
-{
-    if (count < 0) return 0;
-    return count < capacity ? count : capacity;
-}
-
 static MeshObject* linkedObject(int32_t link)
 {
-    if (link < 0 || link >= boundedCount(objectCount, maxObjects)) return nullptr;
+    if (link < 0 || link >= tableCount(objectCount, maxObjects)) return nullptr;
     return objects[link];
 }
 
 static CameraRecord* linkedCamera(int32_t link)
 {
-    if (link < 0 || link >= boundedCount(cameraCount, maxCameras)) return nullptr;
+    if (link < 0 || link >= tableCount(cameraCount, maxCameras)) return nullptr;
     return &cameras[link];
 }
 
@@ -265,13 +257,13 @@ void evaluateScene()
     const float frame = currentFrame.load();
     const float kx = static_cast<float>(projDistance * projScaleX);
     const float ky = static_cast<float>(projDistance * projScaleY);
-    const int32_t count = boundedCount(nodeCount, maxNodes);
+    const int32_t count = tableCount(nodeCount, maxNodes);
 
     evaluateNodes(frame, count);
     morphObjects(frame);
     copyNodesToRecords(count);
 
-    const int32_t objCount = boundedCount(objectCount, maxObjects);
+    const int32_t objCount = tableCount(objectCount, maxObjects);
     for (int32_t o = 0; o < objCount; ++o) {
         MeshObject* obj = objects[o];
         if (!obj || obj->role == roleMorphTarget) continue;
@@ -294,7 +286,7 @@ static const MeshObject* morphTarget(const TrackKey& key, uint32_t vertices)
 
 void morphObjects(float frame)
 {
-    const int32_t count = boundedCount(nodeCount, maxNodes);
+    const int32_t count = tableCount(nodeCount, maxNodes);
     for (int32_t n = 0; n < count; ++n) {
         KeyTrack& track = morphTracks[n];
         if (track.keyCount < 2 || !track.first) continue;

@@ -7,12 +7,6 @@
 #include "render/render.h"
 #include "scene/scene.h"
 
-static int32_t objectTableCount()
-{
-    if (objectCount < 0) return 0;
-    return objectCount < maxObjects ? objectCount : maxObjects;
-}
-
 static bool marked(const MeshFace& f)
 {
     return f.vertA->needsNormal || f.vertB->needsNormal || f.vertC->needsNormal;
@@ -69,7 +63,7 @@ static void computeObjectNormals(MeshObject& obj)
 void computeVertexNormals()
 {
     if (RenderMode == renderModePlain) return;
-    const int32_t count = objectTableCount();
+    const int32_t count = tableCount(objectCount, maxObjects);
     for (int32_t o = 0; o < count; ++o) {
         MeshObject* obj = objects[o];
         if (!obj || !obj->role || !obj->visible || !obj->needsNormals) continue;
@@ -87,7 +81,7 @@ static float clampCoordinate(float c)
 
 void computeReflectionCoordinates()
 {
-    const int32_t count = objectTableCount();
+    const int32_t count = tableCount(objectCount, maxObjects);
     for (int32_t o = 0; o < count; ++o) {
         MeshObject* obj = objects[o];
         if (!obj || !obj->role || !obj->visible || !obj->needsNormals) continue;

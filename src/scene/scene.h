@@ -10,6 +10,7 @@
 // hold the number of records.
 #pragma once
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 
 #include "image/mapimage.h"
@@ -137,6 +138,16 @@ extern int16_t startFrame;
 extern int16_t endFrame;
 // Animation time in frames: advanced by the timer thread, read once per frame.
 extern std::atomic<float> currentFrame;
+
+// How many entries of a table its counter names once the file is read: the counter cut
+// to 0 .. capacity. The reader keeps every counter within its table, so a cut that
+// changes the count is a fault, which debug builds stop at.
+inline int32_t tableCount(int32_t count, int32_t capacity)
+{
+    assert(count >= 0 && count <= capacity);
+    if (count < 0) return 0;
+    return count < capacity ? count : capacity;
+}
 
 // Returns every table, counter and scene-wide value to its program-start state
 // (all zero). Memory held by earlier records is not released: the reader's blocks
