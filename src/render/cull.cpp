@@ -2,7 +2,12 @@
 // it far to near.
 #include "render/cull.h"
 
+#include <atomic>
+#include <cstring>
+
 #include "app/frame.h"
+#include "platform/platform.h"
+#include "render/dispatch.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "video/screen.h"
@@ -48,15 +53,30 @@ int32_t depthKey(const MeshVertex& c0, const MeshVertex& c1, const MeshVertex& c
                                 static_cast<uint32_t>(c2.depth));
 }
 
-}  // namespace
-
-void cullFaces()
+// The rows a face can draw, clamped into the screen: its corners' smallest to
+// largest row (the largest is never drawn), every row when it crosses the near
+// limit, since clipping makes new corners.
+void setEntryRows(DepthEntry& entry, const RenderFace& face, const MeshVertex& c0, const MeshVertex& c1,
+                  const MeshVertex& c2)
 {
-    visibleFaceCount = 0;
-    if (!renderFaces || !depthList) return;
-    // depthList has room for totalFaces entries.
-    const uint32_t count = renderFaceCount < totalFaces ? renderFaceCount : totalFaces;
-    for (uint32_t i = 0; i < count; ++i) {
+    const int32_t height = screenMode.height < maxBandedHeight ? screenMode.height : maxBandedHeight;
+    int32_t first = 0, end = height;
+    if (!face.crossesNear) {
+        first = min3(c0.screenYi, c1.screenYi, c2.screenYi);
+        end = max3(c0.screenYi, c1.screenYi, c2.screenYi);
+        first = first < 0 ? 0 : (first > height ? height : first);
+        end = end < 0 ? 0 : (end > height ? height : end);
+    }
+    entry.firstRow = static_cast<uint16_t>(first);
+    entry.endRow = static_cast<uint16_t>(end);
+}
+
+// Culls renderFaces[begin .. end - 1] into `out` in face order; returns the
+// count. The entries' rows are set when the frame is drawn in bands.
+uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, bool withRows)
+{
+    uint32_t visible = 0;
+    for (uint32_t i = begin; i < end; ++i) {
         RenderFace& face = renderFaces[i];
         if (!face.drawn) continue;
         MeshVertex& c0 = *face.corner0;
@@ -71,12 +91,65 @@ void cullFaces()
             if (!face.transparency && !twoSided && !facesViewer(c0, c1, c2)) continue;
             if (offScreen(c0, c1, c2)) continue;
         }
-        if (face.shading != shadeFlatColour && face.shading != shadeTexture)
-            c0.needsNormal = c1.needsNormal = c2.needsNormal = 1;
-        DepthEntry& entry = depthList[visibleFaceCount++];
+        if (face.shading != shadeFlatColour && face.shading != shadeTexture) {
+            // Faces culled at the same time on other workers may share the corner:
+            // each only ever stores 1, as one relaxed atomic store.
+            std::atomic_ref<uint8_t>(c0.needsNormal).store(1, std::memory_order_relaxed);
+            std::atomic_ref<uint8_t>(c1.needsNormal).store(1, std::memory_order_relaxed);
+            std::atomic_ref<uint8_t>(c2.needsNormal).store(1, std::memory_order_relaxed);
+        }
+        DepthEntry& entry = out[visible++];
         entry.face = &face;
         entry.key = depthKey(c0, c1, c2);
+        if (withRows) setEntryRows(entry, face, c0, c1, c2);
     }
+    return visible;
+}
+
+// The faces culled in parallel: worker k takes the k-th of equal slices and
+// writes its entries into depthList from the slice's own first index, so
+// the slices never overlap; they are closed up in slice order afterwards.
+uint32_t cullCount;
+uint32_t sliceVisible[maxWorkers];
+
+uint32_t sliceStart(int32_t worker, int32_t workers)
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(cullCount) * static_cast<uint32_t>(worker) /
+                                 static_cast<uint32_t>(workers));
+}
+
+void cullSliceJob(int32_t worker, int32_t workers)
+{
+    const uint32_t begin = sliceStart(worker, workers);
+    const uint32_t end = sliceStart(worker + 1, workers);
+    sliceVisible[worker] = cullRange(begin, end, depthList + begin, true);
+}
+
+}  // namespace
+
+void cullFaces()
+{
+    visibleFaceCount = 0;
+    if (!renderFaces || !depthList) return;
+    // depthList has room for totalFaces entries.
+    const uint32_t count = renderFaceCount < totalFaces ? renderFaceCount : totalFaces;
+    if (!drawingInBands()) {
+        visibleFaceCount = cullRange(0, count, depthList, false);
+        return;
+    }
+    cullCount = count;
+    const int32_t workers = platformWorkerCount();
+    platformRunWorkers(cullSliceJob);
+    // Each slice's entries move down to follow the previous ones: never onto
+    // entries of a later slice, which starts at or after its own first index.
+    uint32_t visible = 0;
+    for (int32_t k = 0; k < workers; ++k) {
+        const uint32_t begin = sliceStart(k, workers);
+        if (begin != visible && sliceVisible[k] != 0)
+            std::memmove(depthList + visible, depthList + begin, sliceVisible[k] * sizeof(DepthEntry));
+        visible += sliceVisible[k];
+    }
+    visibleFaceCount = visible;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "render_fixture.h"
 #include "video/present.h"
 #include "math/tracks.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -195,26 +196,33 @@ struct FrameAllocations : RenderFixture {
     }
 };
 
+// On one thread and in bands on worker threads: the pool is started before the
+// count, and its threads' allocations would be counted too.
 TEST_F(FrameAllocations, FrameStepsAllocateNothing)
 {
     ASSERT_EQ(hooksInstalled, 1);
     buildScene();
-    for (int32_t mode = 0; mode < 4; ++mode) {
-        for (int32_t sided = 0; sided < 2; ++sided) {
-            RenderMode = mode;
-            twoSided = sided;
-            buildRenderFaces();
-            frame();  // first frame outside the count
-            allocations = 0;
-            counting = true;
-            buildRenderFaces();  // the F1 to F4 commands rebuild it inside the loop
-            frame();
-            counting = false;
-            SCOPED_TRACE(::testing::Message() << "mode " << mode << ", two-sided " << sided);
-            EXPECT_EQ(allocations.load(), 0);
+    for (int32_t workers : {1, 4}) {
+        platformStartWorkers(workers);
+        for (int32_t mode = 0; mode < 4; ++mode) {
+            for (int32_t sided = 0; sided < 2; ++sided) {
+                RenderMode = mode;
+                twoSided = sided;
+                buildRenderFaces();
+                frame();  // first frame outside the count
+                allocations = 0;
+                counting = true;
+                buildRenderFaces();  // the F1 to F4 commands rebuild it inside the loop
+                frame();
+                counting = false;
+                SCOPED_TRACE(::testing::Message()
+                             << workers << " workers, mode " << mode << ", two-sided " << sided);
+                EXPECT_EQ(allocations.load(), 0);
+            }
         }
+        EXPECT_GT(visibleFaceCount, 0u);
     }
-    EXPECT_GT(visibleFaceCount, 0u);
+    platformStartWorkers(1);
 }
 
 TEST_F(FrameAllocations, CountingSeesAnAllocation)
