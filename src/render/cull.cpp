@@ -7,6 +7,7 @@
 
 #include "app/frame.h"
 #include "platform/platform.h"
+#include "render/bands.h"
 #include "render/dispatch.h"
 #include "render/render.h"
 #include "scene/scene.h"
@@ -53,27 +54,35 @@ int32_t depthKey(const MeshVertex& c0, const MeshVertex& c1, const MeshVertex& c
                                 static_cast<uint32_t>(c2.depth));
 }
 
+int32_t clampTo(int32_t v, int32_t limit)
+{
+    return v < 0 ? 0 : (v > limit ? limit : v);
+}
+
 // The rows a face can draw, clamped into the screen: its corners' smallest to
 // largest row (the largest is never drawn), every row when it crosses the near
-// limit, since clipping makes new corners.
+// limit, since clipping makes new corners. The face's cost goes to `costs`.
 void setEntryRows(DepthEntry& entry, const RenderFace& face, const MeshVertex& c0, const MeshVertex& c1,
-                  const MeshVertex& c2)
+                  const MeshVertex& c2, RowCosts& costs)
 {
     const int32_t height = screenMode.height < maxBandedHeight ? screenMode.height : maxBandedHeight;
     int32_t first = 0, end = height;
     if (!face.crossesNear) {
-        first = min3(c0.screenYi, c1.screenYi, c2.screenYi);
-        end = max3(c0.screenYi, c1.screenYi, c2.screenYi);
-        first = first < 0 ? 0 : (first > height ? height : first);
-        end = end < 0 ? 0 : (end > height ? height : end);
+        first = clampTo(min3(c0.screenYi, c1.screenYi, c2.screenYi), height);
+        end = clampTo(max3(c0.screenYi, c1.screenYi, c2.screenYi), height);
+        const int32_t width = screenMode.width;
+        const int32_t columns = clampTo(max3(c0.screenXi, c1.screenXi, c2.screenXi), width) -
+                                clampTo(min3(c0.screenXi, c1.screenXi, c2.screenXi), width);
+        addFaceCost(costs, first, end, columns, height);
     }
     entry.firstRow = static_cast<uint16_t>(first);
     entry.endRow = static_cast<uint16_t>(end);
 }
 
 // Culls renderFaces[begin .. end - 1] into `out` in face order; returns the
-// count. The entries' rows are set when the frame is drawn in bands.
-uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, bool withRows)
+// count. With `costs` (when the frame is drawn in bands) the entries' rows are
+// set and the faces' costs added there.
+uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* costs)
 {
     uint32_t visible = 0;
     for (uint32_t i = begin; i < end; ++i) {
@@ -85,9 +94,12 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, bool withRows)
         if (c0.behindNear && c1.behindNear && c2.behindNear) continue;
         // A face crossing the near limit skips the facing and bounds tests: it is
         // clipped first, and the fillers drop what is off screen or turned away.
-        face.crossesNear = 1;
-        if (!c0.behindNear && !c1.behindNear && !c2.behindNear) {
-            face.crossesNear = 0;
+        // The flag is stored only when it changes, so that the face's record is
+        // not written (and taken from the caches of the threads that draw) each
+        // frame.
+        const uint8_t crosses = !c0.behindNear && !c1.behindNear && !c2.behindNear ? 0 : 1;
+        if (face.crossesNear != crosses) face.crossesNear = crosses;
+        if (!crosses) {
             if (!face.transparency && !twoSided && !facesViewer(c0, c1, c2)) continue;
             if (offScreen(c0, c1, c2)) continue;
         }
@@ -101,7 +113,7 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, bool withRows)
         DepthEntry& entry = out[visible++];
         entry.face = &face;
         entry.key = depthKey(c0, c1, c2);
-        if (withRows) setEntryRows(entry, face, c0, c1, c2);
+        if (costs) setEntryRows(entry, face, c0, c1, c2, *costs);
     }
     return visible;
 }
@@ -122,7 +134,8 @@ void cullSliceJob(int32_t worker, int32_t workers)
 {
     const uint32_t begin = sliceStart(worker, workers);
     const uint32_t end = sliceStart(worker + 1, workers);
-    sliceVisible[worker] = cullRange(begin, end, depthList + begin, true);
+    clearRowCosts(workerRowCosts[worker]);
+    sliceVisible[worker] = cullRange(begin, end, depthList + begin, &workerRowCosts[worker]);
 }
 
 }  // namespace
@@ -134,7 +147,7 @@ void cullFaces()
     // depthList has room for totalFaces entries.
     const uint32_t count = renderFaceCount < totalFaces ? renderFaceCount : totalFaces;
     if (!drawingInBands()) {
-        visibleFaceCount = cullRange(0, count, depthList, false);
+        visibleFaceCount = cullRange(0, count, depthList, nullptr);
         return;
     }
     cullCount = count;
@@ -150,6 +163,7 @@ void cullFaces()
         visible += sliceVisible[k];
     }
     visibleFaceCount = visible;
+    cutBands(workers, screenMode.height);
 }
 
 namespace {
@@ -190,6 +204,26 @@ void heapSortRange(int32_t lo, int32_t hi)
     }
 }
 
+// Partitions depthList[lo..hi] around the middle entry's key; the scan loop
+// stops as soon as i is no longer below j, so the two ranges lo..j and i..hi
+// that remain may share entry i == j.
+void partitionRange(int32_t lo, int32_t hi, int32_t& iOut, int32_t& jOut)
+{
+    const int32_t pivot = depthList[(lo + hi) >> 1].key;
+    int32_t i = lo, j = hi;
+    do {
+        while (depthList[i].key > pivot) ++i;
+        while (depthList[j].key < pivot) --j;
+        if (i <= j) {
+            swapEntries(depthList[i], depthList[j]);
+            ++i;
+            --j;
+        }
+    } while (i < j);
+    iOut = i;
+    jOut = j;
+}
+
 }  // namespace
 
 void sortDepthListWithStack(int32_t first, int32_t last, int32_t capacity)
@@ -204,19 +238,8 @@ void sortDepthListWithStack(int32_t first, int32_t last, int32_t capacity)
     int32_t pending = 0;
     int32_t lo = first, hi = last;
     for (;;) {
-        // Partition around the middle entry's key; the scan loop stops as soon as
-        // i is no longer below j, so the two ranges may share entry i == j.
-        const int32_t pivot = depthList[(lo + hi) >> 1].key;
-        int32_t i = lo, j = hi;
-        do {
-            while (depthList[i].key > pivot) ++i;
-            while (depthList[j].key < pivot) --j;
-            if (i <= j) {
-                swapEntries(depthList[i], depthList[j]);
-                ++i;
-                --j;
-            }
-        } while (i < j);
+        int32_t i, j;
+        partitionRange(lo, hi, i, j);
 
         const bool left = lo < j;
         const bool right = i < hi;
@@ -250,7 +273,136 @@ void sortDepthListWithStack(int32_t first, int32_t last, int32_t capacity)
     }
 }
 
+namespace {
+
+// The sort on worker threads. The first partitions are made here, exactly as
+// the sort above makes them, until there are ranges enough for every worker;
+// each range that remains is then sorted on its own. The sort above finishes
+// a range it starts with `pending` ranges waiting before it returns to them,
+// using only the stack entries above them, so a range sorted alone with a
+// stack of capacity - pending entries gets exactly the same swaps, and ranges
+// that share no entry can be sorted at the same time. Where the two sides of a
+// partition share an entry, the left one is sorted first, so both stay one
+// task, in that order.
+struct SortTask {
+    SortRange first, then;  // `then` is empty (lo > hi) unless the sides share an entry
+    int32_t firstPending, thenPending;
+    int32_t worker;
+};
+
+constexpr int32_t maxSortTasks = 4 * maxWorkers;
+// Ranges smaller than this are not worth partitioning here.
+constexpr int32_t minSplitSize = 2048;
+
+SortTask sortTasks[maxSortTasks];
+int32_t sortTaskCount;
+
+int32_t rangeSize(const SortRange& r)
+{
+    return r.hi - r.lo + 1;
+}
+
+void runSortRange(const SortRange& r, int32_t pending)
+{
+    if (r.lo < r.hi) sortDepthListWithStack(r.lo, r.hi, sortStackCapacity - pending);
+}
+
+void sortTasksJob(int32_t worker, int32_t)
+{
+    for (int32_t t = 0; t < sortTaskCount; ++t) {
+        const SortTask& task = sortTasks[t];
+        if (task.worker != worker) continue;
+        runSortRange(task.first, task.firstPending);
+        runSortRange(task.then, task.thenPending);
+    }
+}
+
+// Partitions the largest single range until every worker can have a few.
+void splitSortTasks(int32_t first, int32_t last, int32_t workers)
+{
+    sortTaskCount = 1;
+    sortTasks[0] = SortTask{{first, last}, {1, 0}, 0, 0, 0};
+    const int32_t wanted = 2 * workers < maxSortTasks ? 2 * workers : maxSortTasks;
+    while (sortTaskCount < wanted) {
+        int32_t largest = -1;
+        for (int32_t t = 0; t < sortTaskCount; ++t) {
+            const SortTask& task = sortTasks[t];
+            if (task.then.lo <= task.then.hi || rangeSize(task.first) < minSplitSize) continue;
+            if (task.firstPending + 1 >= sortStackCapacity) continue;  // the sort would not push here
+            if (largest < 0 || rangeSize(task.first) > rangeSize(sortTasks[largest].first)) largest = t;
+        }
+        if (largest < 0) return;
+        SortTask& task = sortTasks[largest];
+        const int32_t lo = task.first.lo, hi = task.first.hi, pending = task.firstPending;
+        int32_t i, j;
+        partitionRange(lo, hi, i, j);
+        const bool left = lo < j;
+        const bool right = i < hi;
+        if (left && right) {
+            if (j < i) {
+                // As the sort chooses: the larger range waits on the stack.
+                SortRange now{lo, j}, later{i, hi};
+                if (j - lo > hi - i) {
+                    now = SortRange{i, hi};
+                    later = SortRange{lo, j};
+                }
+                task.first = now;
+                task.firstPending = pending + 1;
+                sortTasks[sortTaskCount++] = SortTask{later, {1, 0}, pending, 0, 0};
+            } else {
+                task.first = SortRange{lo, j};
+                task.firstPending = pending + 1;
+                task.then = SortRange{i, hi};
+                task.thenPending = pending;
+            }
+        } else if (left) {
+            task.first = SortRange{lo, j};
+        } else if (right) {
+            task.first = SortRange{i, hi};
+        } else {
+            task.first = SortRange{1, 0};
+        }
+    }
+}
+
+// Each task, largest first, goes to the worker with the least work so far.
+void assignSortTasks(int32_t workers)
+{
+    int64_t load[maxWorkers] = {};
+    bool assigned[maxSortTasks] = {};
+    for (int32_t n = 0; n < sortTaskCount; ++n) {
+        int32_t pick = -1;
+        int64_t pickSize = -1;
+        for (int32_t t = 0; t < sortTaskCount; ++t) {
+            if (assigned[t]) continue;
+            const SortTask& task = sortTasks[t];
+            const int64_t size = rangeSize(task.first) + (task.then.lo <= task.then.hi ? rangeSize(task.then) : 0);
+            if (size > pickSize) {
+                pick = t;
+                pickSize = size;
+            }
+        }
+        assigned[pick] = true;
+        int32_t least = 0;
+        for (int32_t k = 1; k < workers; ++k)
+            if (load[k] < load[least]) least = k;
+        sortTasks[pick].worker = least;
+        load[least] += pickSize;
+    }
+}
+
+}  // namespace
+
 void sortDepthList(int32_t first, int32_t last)
 {
-    sortDepthListWithStack(first, last, sortStackCapacity);
+    if (first < 0) first = 0;
+    if (last > static_cast<int32_t>(visibleFaceCount) - 1) last = static_cast<int32_t>(visibleFaceCount) - 1;
+    if (!drawingInBands() || last - first < minSplitSize) {
+        sortDepthListWithStack(first, last, sortStackCapacity);
+        return;
+    }
+    const int32_t workers = platformWorkerCount();
+    splitSortTasks(first, last, workers);
+    assignSortTasks(workers);
+    platformRunWorkers(sortTasksJob);
 }

@@ -9,6 +9,7 @@
 #include "app/maps.h"
 #include "math/evaluate.h"
 #include "platform/platform.h"
+#include "render/bands.h"
 #include "render/fill.h"
 #include "video/screen.h"
 
@@ -229,14 +230,13 @@ void drawBandFaces(DrawBand& band)
 
 DrawBand bands[maxWorkers];
 
-// Worker k draws the k-th of equal bands of rows.
-void drawBandJob(int32_t worker, int32_t workers)
+// Worker k draws the k-th band that culling cut.
+void drawBandJob(int32_t worker, int32_t)
 {
     DrawBand& band = bands[worker];
-    const int64_t height = screenMode.height;
-    band.firstRow = static_cast<int32_t>(height * worker / workers);
-    band.endRow = static_cast<int32_t>(height * (worker + 1) / workers);
-    drawBandFaces(band);
+    band.firstRow = bandRows[worker];
+    band.endRow = bandRows[worker + 1];
+    if (band.firstRow < band.endRow) drawBandFaces(band);
 }
 
 }  // namespace

@@ -237,7 +237,7 @@ struct DispatchMaps : RenderFixture {
         face.primaryMap = &texture;
         face.reflectionMap = withReflection ? &reflection : nullptr;
         face.bumpMap = &bump;
-        depthList[0] = DepthEntry{&face, 300};
+        depthList[0] = DepthEntry{&face, 300, 0, 0};
         visibleFaceCount = 1;
         drawVisibleFaces();
         return pixels[20 * 64 + 20];
