@@ -5,13 +5,13 @@
 #include <atomic>
 #include <cstring>
 
-#include "app/frame.h"
 #include "platform/platform.h"
 #include "render/bands.h"
 #include "render/dispatch.h"
 #include "render/render.h"
+#include "render/screen.h"
+#include "render/target.h"
 #include "scene/scene.h"
-#include "video/screen.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstring>
 
-#include "app/frame.h"
-#include "app/maps.h"
-#include "math/evaluate.h"
 #include "platform/platform.h"
 #include "render/bands.h"
+#include "render/evaluate.h"
 #include "render/fill.h"
-#include "video/screen.h"
+#include "render/sampled.h"
+#include "render/screen.h"
+#include "render/target.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/frame.h"
 #include "app/input.h"
 #include "app/loop.h"
-#include "app/maps.h"
-#include "render/faces.h"
-#include "render_fixture.h"
-#include "video/present.h"
 #include "math/tracks.h"
 #include "platform/platform.h"
+#include "render/faces.h"
+#include "render/sampled.h"
+#include "render/target.h"
+#include "render_fixture.h"
+#include "video/present.h"
 
 namespace {
 
