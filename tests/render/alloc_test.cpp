@@ -29,19 +29,20 @@ void noteAllocation()
 
 }  // namespace
 
-// Under AddressSanitizer every allocation (malloc, calloc, realloc, new) passes
-// its allocator, which reports them to a hook; otherwise the C allocation
-// entry points are interposed, and operator new reaches them through malloc.
+// Under AddressSanitizer or ThreadSanitizer every allocation (malloc, calloc,
+// realloc, new) passes the sanitizer's allocator, which reports them to a hook;
+// otherwise the C allocation entry points are interposed, and operator new
+// reaches them through malloc.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORANTIX_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORANTIX_SANITIZER_ALLOCATOR 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VORANTIX_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORANTIX_SANITIZER_ALLOCATOR 1
 #endif
 
-#ifdef VORANTIX_ASAN
+#ifdef VORANTIX_SANITIZER_ALLOCATOR
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
                                                          void (*)(const volatile void*));
 namespace {
