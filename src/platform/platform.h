@@ -96,20 +96,23 @@ void platformDrainInput();
 // The processor cores this process may run on (at least 1).
 int32_t platformCoreCount();
 
-// A job runs once on each worker at the same time: `worker` is 0 .. workers - 1,
-// and worker 0 is the thread that handed the job out.
-using WorkerJob = void (*)(int32_t worker, int32_t workers);
+// A job is a number of items, each run once by whichever worker takes it
+// first; items of one job may run at the same time, in any order.
+using WorkerJob = void (*)(int32_t item);
 constexpr int32_t maxWorkers = 64;
+constexpr int32_t maxJobItems = 65535;
 
 // Starts the pool with `count` workers (clamped to 1 .. maxWorkers): count - 1
-// threads besides the caller. Meant for start-up: a pool of another size is
-// stopped first; 1 means no threads at all. Returns the worker count.
+// threads besides the caller, each ready for work when this returns. Meant for
+// start-up: a pool of another size is stopped first; 1 means no threads at all.
+// Returns the worker count.
 int32_t platformStartWorkers(int32_t count);
 // The pool's workers, 1 while none were started.
 int32_t platformWorkerCount();
-// Runs `job` on every worker and returns when all have finished it. Starts no
-// thread and allocates nothing; with one worker it is a plain call.
-void platformRunWorkers(WorkerJob job);
+// Runs items 0 .. count - 1 (at most maxJobItems) of `job` on the workers, the
+// calling thread among them, and returns when all are done. Starts no thread
+// and allocates nothing; with one worker the items run in order on the caller.
+void platformRunItems(WorkerJob job, int32_t count);
 
 // ---- The 80 x 25 colour text screen (the terminal) ----------------------------
 

@@ -1,8 +1,9 @@
 // The cost histograms and the band boundaries (see bands.h).
 #include "render/bands.h"
 
-RowCosts workerRowCosts[maxWorkers];
-int32_t bandRows[maxWorkers + 1];
+RowCosts sliceRowCosts[maxBands];
+int32_t bandRows[maxBands + 1];
+int32_t bandCount;
 
 namespace {
 
@@ -38,16 +39,16 @@ void addFaceCost(RowCosts& costs, int32_t first, int32_t end, int32_t columns, i
     costs.once[b] += faceCost;
 }
 
-void cutBands(int32_t workers, int32_t height)
+void cutBands(int32_t slices, int32_t bands, int32_t height)
 {
     int64_t bucketCost[costBuckets];
     int64_t total = 0;
     int64_t perRow = 0;
     for (int32_t b = 0; b < costBuckets; ++b) {
         int64_t once = 0;
-        for (int32_t k = 0; k < workers; ++k) {
-            perRow += workerRowCosts[k].perRow[b];
-            once += workerRowCosts[k].once[b];
+        for (int32_t k = 0; k < slices; ++k) {
+            perRow += sliceRowCosts[k].perRow[b];
+            once += sliceRowCosts[k].once[b];
         }
         const int64_t rows = bucketRow(b + 1, height) - bucketRow(b, height);
         // Every bucket costs a little, so that empty rows still get shared out.
@@ -57,11 +58,12 @@ void cutBands(int32_t workers, int32_t height)
     bandRows[0] = 0;
     int64_t sum = 0;
     int32_t b = 0;
-    for (int32_t k = 1; k < workers; ++k) {
-        const int64_t share = total * k / workers;
+    for (int32_t k = 1; k < bands; ++k) {
+        const int64_t share = total * k / bands;
         while (b < costBuckets && sum + bucketCost[b] <= share) sum += bucketCost[b++];
         const int32_t row = bucketRow(b, height);
         bandRows[k] = row > bandRows[k - 1] ? row : bandRows[k - 1];
     }
-    bandRows[workers] = height;
+    bandRows[bands] = height;
+    bandCount = bands;
 }

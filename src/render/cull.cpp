@@ -118,24 +118,25 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* cost
     return visible;
 }
 
-// The faces culled in parallel: worker k takes the k-th of equal slices and
-// writes its entries into depthList from the slice's own first index, so
-// the slices never overlap; they are closed up in slice order afterwards.
+// The faces culled in parallel: item k is the k-th of equal slices, and writes
+// its entries into depthList from the slice's own first index, so the slices
+// never overlap; they are closed up in slice order afterwards.
 uint32_t cullCount;
-uint32_t sliceVisible[maxWorkers];
+int32_t cullSlices;
+uint32_t sliceVisible[maxBands];
 
-uint32_t sliceStart(int32_t worker, int32_t workers)
+uint32_t sliceStart(int32_t slice)
 {
-    return static_cast<uint32_t>(static_cast<uint64_t>(cullCount) * static_cast<uint32_t>(worker) /
-                                 static_cast<uint32_t>(workers));
+    return static_cast<uint32_t>(static_cast<uint64_t>(cullCount) * static_cast<uint32_t>(slice) /
+                                 static_cast<uint32_t>(cullSlices));
 }
 
-void cullSliceJob(int32_t worker, int32_t workers)
+void cullSliceJob(int32_t slice)
 {
-    const uint32_t begin = sliceStart(worker, workers);
-    const uint32_t end = sliceStart(worker + 1, workers);
-    clearRowCosts(workerRowCosts[worker]);
-    sliceVisible[worker] = cullRange(begin, end, depthList + begin, &workerRowCosts[worker]);
+    const uint32_t begin = sliceStart(slice);
+    const uint32_t end = sliceStart(slice + 1);
+    clearRowCosts(sliceRowCosts[slice]);
+    sliceVisible[slice] = cullRange(begin, end, depthList + begin, &sliceRowCosts[slice]);
 }
 
 }  // namespace
@@ -151,19 +152,19 @@ void cullFaces()
         return;
     }
     cullCount = count;
-    const int32_t workers = platformWorkerCount();
-    platformRunWorkers(cullSliceJob);
+    cullSlices = bandsFor(platformWorkerCount());
+    platformRunItems(cullSliceJob, cullSlices);
     // Each slice's entries move down to follow the previous ones: never onto
     // entries of a later slice, which starts at or after its own first index.
     uint32_t visible = 0;
-    for (int32_t k = 0; k < workers; ++k) {
-        const uint32_t begin = sliceStart(k, workers);
+    for (int32_t k = 0; k < cullSlices; ++k) {
+        const uint32_t begin = sliceStart(k);
         if (begin != visible && sliceVisible[k] != 0)
             std::memmove(depthList + visible, depthList + begin, sliceVisible[k] * sizeof(DepthEntry));
         visible += sliceVisible[k];
     }
     visibleFaceCount = visible;
-    cutBands(workers, screenMode.height);
+    cutBands(cullSlices, cullSlices, screenMode.height);
 }
 
 namespace {
@@ -287,7 +288,6 @@ namespace {
 struct SortTask {
     SortRange first, then;  // `then` is empty (lo > hi) unless the sides share an entry
     int32_t firstPending, thenPending;
-    int32_t worker;
 };
 
 constexpr int32_t maxSortTasks = 4 * maxWorkers;
@@ -307,21 +307,18 @@ void runSortRange(const SortRange& r, int32_t pending)
     if (r.lo < r.hi) sortDepthListWithStack(r.lo, r.hi, sortStackCapacity - pending);
 }
 
-void sortTasksJob(int32_t worker, int32_t)
+void sortTaskJob(int32_t t)
 {
-    for (int32_t t = 0; t < sortTaskCount; ++t) {
-        const SortTask& task = sortTasks[t];
-        if (task.worker != worker) continue;
-        runSortRange(task.first, task.firstPending);
-        runSortRange(task.then, task.thenPending);
-    }
+    const SortTask& task = sortTasks[t];
+    runSortRange(task.first, task.firstPending);
+    runSortRange(task.then, task.thenPending);
 }
 
 // Partitions the largest single range until every worker can have a few.
 void splitSortTasks(int32_t first, int32_t last, int32_t workers)
 {
     sortTaskCount = 1;
-    sortTasks[0] = SortTask{{first, last}, {1, 0}, 0, 0, 0};
+    sortTasks[0] = SortTask{{first, last}, {1, 0}, 0, 0};
     const int32_t wanted = 2 * workers < maxSortTasks ? 2 * workers : maxSortTasks;
     while (sortTaskCount < wanted) {
         int32_t largest = -1;
@@ -348,7 +345,7 @@ void splitSortTasks(int32_t first, int32_t last, int32_t workers)
                 }
                 task.first = now;
                 task.firstPending = pending + 1;
-                sortTasks[sortTaskCount++] = SortTask{later, {1, 0}, pending, 0, 0};
+                sortTasks[sortTaskCount++] = SortTask{later, {1, 0}, pending, 0};
             } else {
                 task.first = SortRange{lo, j};
                 task.firstPending = pending + 1;
@@ -365,29 +362,19 @@ void splitSortTasks(int32_t first, int32_t last, int32_t workers)
     }
 }
 
-// Each task, largest first, goes to the worker with the least work so far.
-void assignSortTasks(int32_t workers)
+int64_t taskSize(const SortTask& task)
 {
-    int64_t load[maxWorkers] = {};
-    bool assigned[maxSortTasks] = {};
-    for (int32_t n = 0; n < sortTaskCount; ++n) {
-        int32_t pick = -1;
-        int64_t pickSize = -1;
-        for (int32_t t = 0; t < sortTaskCount; ++t) {
-            if (assigned[t]) continue;
-            const SortTask& task = sortTasks[t];
-            const int64_t size = rangeSize(task.first) + (task.then.lo <= task.then.hi ? rangeSize(task.then) : 0);
-            if (size > pickSize) {
-                pick = t;
-                pickSize = size;
-            }
-        }
-        assigned[pick] = true;
-        int32_t least = 0;
-        for (int32_t k = 1; k < workers; ++k)
-            if (load[k] < load[least]) least = k;
-        sortTasks[pick].worker = least;
-        load[least] += pickSize;
+    return rangeSize(task.first) + (task.then.lo <= task.then.hi ? rangeSize(task.then) : 0);
+}
+
+// Largest first, so that the workers start on them and the small ones fill in.
+void orderSortTasks()
+{
+    for (int32_t t = 1; t < sortTaskCount; ++t) {
+        const SortTask task = sortTasks[t];
+        int32_t k = t;
+        for (; k > 0 && taskSize(sortTasks[k - 1]) < taskSize(task); --k) sortTasks[k] = sortTasks[k - 1];
+        sortTasks[k] = task;
     }
 }
 
@@ -401,8 +388,7 @@ void sortDepthList(int32_t first, int32_t last)
         sortDepthListWithStack(first, last, sortStackCapacity);
         return;
     }
-    const int32_t workers = platformWorkerCount();
-    splitSortTasks(first, last, workers);
-    assignSortTasks(workers);
-    platformRunWorkers(sortTasksJob);
+    splitSortTasks(first, last, platformWorkerCount());
+    orderSortTasks();
+    platformRunItems(sortTaskJob, sortTaskCount);
 }

@@ -228,14 +228,14 @@ void drawBandFaces(DrawBand& band)
     }
 }
 
-DrawBand bands[maxWorkers];
+DrawBand bands[maxBands];
 
-// Worker k draws the k-th band that culling cut.
-void drawBandJob(int32_t worker, int32_t)
+// Item k draws the k-th band that culling cut.
+void drawBandJob(int32_t item)
 {
-    DrawBand& band = bands[worker];
-    band.firstRow = bandRows[worker];
-    band.endRow = bandRows[worker + 1];
+    DrawBand& band = bands[item];
+    band.firstRow = bandRows[item];
+    band.endRow = bandRows[item + 1];
     if (band.firstRow < band.endRow) drawBandFaces(band);
 }
 
@@ -249,7 +249,7 @@ bool drawingInBands()
 void drawVisibleFaces()
 {
     if (drawingInBands()) {
-        platformRunWorkers(drawBandJob);
+        platformRunItems(drawBandJob, bandCount);
         return;
     }
     for (uint32_t e = 0; e < visibleFaceCount; ++e) {

@@ -1,17 +1,17 @@
 // Drawing the visible faces far to near: the working polygon (with near-plane
 // clipping and the turn towards the viewer) and the choice of filler and maps,
-// on one thread over the whole frame or, with worker threads, in one band of
-// rows per worker. Reads depthList and the faces' corners; writes the working
+// on one thread over the whole frame or, with worker threads, band by band of
+// rows on the workers. Reads depthList and the faces' corners; writes the working
 // polygon of the band, which the fillers consume.
 #pragma once
 #include <cstdint>
 
 #include "render/render.h"
 
-// Every visible face in depthList order. With more than one worker each draws
-// the faces meeting its band (by the entries' rows) into that band alone, so
-// every pixel sees the same faces in the same order as on one thread and the
-// frame and depth buffers come out byte for byte the same.
+// Every visible face in depthList order. With more than one worker each band
+// is drawn by one of them, the faces meeting it (by the entries' rows) into
+// that band alone, so every pixel sees the same faces in the same order as on
+// one thread and the frame and depth buffers come out byte for byte the same.
 void drawVisibleFaces();
 // Fills band.polygon for `face`; returns the corner count (0, 3 or 4).
 int32_t prepareWorkPolygon(DrawBand& band, const RenderFace& face);

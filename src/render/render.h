@@ -66,7 +66,7 @@ extern uint32_t visibleFaceCount;
 // A horizontal band of the frame, rows firstRow .. endRow - 1, and the working
 // polygon its faces are drawn through. The single-threaded path draws the
 // whole frame as wholeFrame; with worker threads each band is drawn by one
-// worker, so that no two threads write the same pixel or polygon.
+// worker at a time, so that no two threads write the same pixel or polygon.
 struct DrawBand {
     WorkVertex polygon[4];
     int32_t cornerCount;
