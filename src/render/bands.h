@@ -27,7 +27,7 @@ inline int32_t bandsFor(int32_t workers)
 // bucket less that of the faces that end there (summed up from the top, the
 // cost of one row of the bucket), and the faces' fixed costs by their first
 // bucket.
-struct RowCosts {
+struct alignas(64) RowCosts {  // lines of its own: slices are culled side by side
     int32_t perRow[costBuckets + 1];
     int32_t once[costBuckets + 1];
 };

@@ -67,7 +67,9 @@ extern uint32_t visibleFaceCount;
 // polygon its faces are drawn through. The single-threaded path draws the
 // whole frame as wholeFrame; with worker threads each band is drawn by one
 // worker at a time, so that no two threads write the same pixel or polygon.
-struct DrawBand {
+// Each band has cache lines of its own, so that workers writing the polygons
+// of neighbouring bands do not take the same line from each other.
+struct alignas(64) DrawBand {
     WorkVertex polygon[4];
     int32_t cornerCount;
     int32_t firstRow, endRow;

@@ -84,21 +84,48 @@ static void presentRows24(uint8_t* __restrict display, uint32_t* __restrict fram
     }
 }
 
-void presentToMemory(uint8_t* display)
+// Part `part` of `parts` of the pass into `display`: every pixel is converted
+// on its own, so the parts make together exactly what one pass makes. The
+// units are the pass's own: pairs (15, 16 bits), rows (24), groups of eight (32).
+static uint8_t* presentDisplay;
+static int32_t presentParts;
+
+static void presentPart(int32_t part)
 {
     const size_t width = static_cast<size_t>(screenMode.width);
     const size_t height = static_cast<size_t>(screenMode.height);
-    uint32_t* out = reinterpret_cast<uint32_t*>(display);
-    switch (screenMode.pixelBits) {
-    case 15: presentPairs<15>(out, FrameBuffer, width * height / 2); break;
-    case 16: presentPairs<16>(out, FrameBuffer, width * height / 2); break;
-    case 24:
-        presentRows24(display, FrameBuffer, width, height,
-                      static_cast<size_t>(screenMode.bytesPerLine));
+    const int32_t bits = screenMode.pixelBits;
+    const size_t units = bits == 24 ? height : bits == 32 ? width * height / 8 : width * height / 2;
+    const size_t begin = units * static_cast<size_t>(part) / static_cast<size_t>(presentParts);
+    const size_t end = units * static_cast<size_t>(part + 1) / static_cast<size_t>(presentParts);
+    uint32_t* out = reinterpret_cast<uint32_t*>(presentDisplay);
+    switch (bits) {
+    case 15: presentPairs<15>(out + begin, FrameBuffer + 2 * begin, end - begin); break;
+    case 16: presentPairs<16>(out + begin, FrameBuffer + 2 * begin, end - begin); break;
+    case 24: {
+        const size_t bytesPerLine = static_cast<size_t>(screenMode.bytesPerLine);
+        presentRows24(presentDisplay + begin * bytesPerLine, FrameBuffer + begin * width, width, end - begin,
+                      bytesPerLine);
         break;
-    case 32: presentGroups32(display, FrameBuffer, width * height / 8); break;
+    }
+    case 32: presentGroups32(presentDisplay + 32 * begin, FrameBuffer + 8 * begin, end - begin); break;
     default: break;
     }
+}
+
+void presentToMemory(uint8_t* display)
+{
+    // With worker threads a large frame is presented in parts, two a worker.
+    constexpr size_t minParallelPixels = 65536;
+    const size_t pixels = static_cast<size_t>(screenMode.width) * static_cast<size_t>(screenMode.height);
+    presentDisplay = display;
+    if (platformWorkerCount() > 1 && pixels >= minParallelPixels) {
+        presentParts = 2 * platformWorkerCount();
+        platformRunItems(presentPart, presentParts);
+        return;
+    }
+    presentParts = 1;
+    presentPart(0);
 }
 
 void setDisplayMode()
