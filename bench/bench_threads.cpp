@@ -5,7 +5,8 @@
 // and without it. The thread counts take turns, round after round, so that a
 // change in the machine's load touches them all alike; each figure is the
 // median of the rounds. Prints frames per second and the speed-up over one
-// thread.
+// thread. Arguments: the number of rounds (15), and `all` for every thread
+// count from 1 to the cores.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -199,6 +200,11 @@ int main(int argc, char** argv)
     fillMaps();
     std::vector<int32_t> counts{1, 2, 4, 8};
     const int32_t cores = std::min(platformCoreCount(), maxWorkers);
+    if (argc > 2 && std::string(argv[2]) == "all") {
+        counts.clear();
+        for (int32_t n = 1; n <= cores; ++n) counts.push_back(n);
+    }
+    counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
     if (std::find(counts.begin(), counts.end(), cores) == counts.end()) counts.push_back(cores);
     const Workload workloads[] = {
         {"quad + 2,000 textured triangles, depth buffer", 2000, 1},
