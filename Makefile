@@ -1,13 +1,18 @@
 # Front door for the two quick-start commands. Everything real lives in CMake.
 #   make play   builds the player and plays the bundled demo scene
 #   make test   builds the sanitizer test build and everything again with clang
-#               (warnings are errors in both), then runs every test
+#               (warnings are errors in both), runs the drawing on worker threads
+#               under ThreadSanitizer, then runs every test
 # SCENE=... plays another scene; JOBS=... limits the build's parallelism.
 
 SCENE ?= demo/demo.3ds
 BUILD_RELEASE := build/release
 BUILD_TEST := build/test
 BUILD_CLANG := build/clang
+BUILD_TSAN := build/tsan
+# The banded drawing and the parallel sort under ThreadSanitizer: the demo scene
+# and the largest shared one (skipped without ../shared) on 1 to all threads.
+TSAN_TESTS := Scenes/BandedDrawing.*/demo3ds:Scenes/BandedDrawing.*/jmld4rend3ds:Sorting.WorkerThreads*
 JOBS ?= $(shell nproc)
 
 .PHONY: play test clang build bench deps clean
@@ -26,6 +31,9 @@ test: deps
 	@cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORANTIX_SANITIZE=ON -DVORANTIX_WERROR=ON >/dev/null
 	@cmake --build $(BUILD_TEST) -j $(JOBS)
 	@$(MAKE) --no-print-directory clang JOBS=$(JOBS)
+	@cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORANTIX_TSAN=ON >/dev/null
+	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target test_render
+	TSAN_OPTIONS=halt_on_error=1 $(BUILD_TSAN)/tests/test_render --gtest_brief=1 --gtest_filter='$(TSAN_TESTS)'
 	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
 
 # The programs, tests and benchmarks compiled by clang, warnings as errors, so that
