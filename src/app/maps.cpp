@@ -91,7 +91,7 @@ void readConfiguration()
 
 void loadMaterialMaps()
 {
-    for (int i = 0; i < materialCount && i < maxMaterials; i++) {
+    for (int i = 0; i < materialCount && i < materialCapacity; i++) {
         Material& m = materials[i];
         if (m.hasTexture)
             loadOneMap("texture", m.textureFile, sizeof m.textureFile, m.textureMap, m.hasTexture);

@@ -238,7 +238,7 @@ Options parseOptions(int argc, char** argv)
         } else if (std::strcmp(arg, "--camera") == 0) {
             if (std::strcmp(value, "user") == 0)
                 o.camera = -1;
-            else if (!parseInt(value, 0, maxCameras - 1, o.camera))
+            else if (!parseInt(value, 0, tableCeiling - 1, o.camera))
                 fail("bad camera (expected user or a camera number from 0)", value);
         } else if (std::strcmp(arg, "--eye") == 0) {
             parseEye(value, o);

@@ -59,7 +59,7 @@ void printTrackDump(float frame)
 {
     // Also false for a frame that is not a number.
     bool evaluate = frame >= 0.0f;
-    int32_t count = nodeCount < 0 ? 0 : nodeCount < maxNodes ? nodeCount : maxNodes;
+    int32_t count = nodeCount < 0 ? 0 : nodeCount < nodeCapacity ? nodeCount : nodeCapacity;
     std::printf("Tracks at frame %g (frames %d to %d, %d nodes)%s\n", double(frame),
                 int(startFrame), int(endFrame), int(count),
                 evaluate ? "" : ": nothing is evaluated before frame 0");

@@ -18,8 +18,7 @@ double screenCentreX, screenCentreY;
 
 constexpr double pi = 3.14159265359;
 
-// The scene tables are fixed arrays; a counter beyond them (or below zero) never
-// reaches outside them.
+// A counter beyond its table's capacity (or below zero) never reaches outside it.
 static int32_t boundedCount(int32_t count, int32_t capacity)
 {
     if (count < 0) return 0;
@@ -28,13 +27,13 @@ static int32_t boundedCount(int32_t count, int32_t capacity)
 
 static MeshObject* linkedObject(int32_t link)
 {
-    if (link < 0 || link >= boundedCount(objectCount, maxObjects)) return nullptr;
+    if (link < 0 || link >= boundedCount(objectCount, objectCapacity)) return nullptr;
     return objects[link];
 }
 
 static CameraRecord* linkedCamera(int32_t link)
 {
-    if (link < 0 || link >= boundedCount(cameraCount, maxCameras)) return nullptr;
+    if (link < 0 || link >= boundedCount(cameraCount, cameraCapacity)) return nullptr;
     return &cameras[link];
 }
 
@@ -268,13 +267,13 @@ void evaluateScene()
     const float frame = currentFrame.load();
     const float kx = static_cast<float>(projDistance * projScaleX);
     const float ky = static_cast<float>(projDistance * projScaleY);
-    const int32_t count = boundedCount(nodeCount, maxNodes);
+    const int32_t count = boundedCount(nodeCount, nodeCapacity);
 
     evaluateNodes(frame, count);
     morphObjects(frame);
     copyNodesToRecords(count);
 
-    const int32_t objCount = boundedCount(objectCount, maxObjects);
+    const int32_t objCount = boundedCount(objectCount, objectCapacity);
     for (int32_t o = 0; o < objCount; ++o) {
         MeshObject* obj = objects[o];
         if (!obj || obj->role == roleMorphTarget) continue;
@@ -297,7 +296,7 @@ static const MeshObject* morphTarget(const TrackKey& key, uint32_t vertices)
 
 void morphObjects(float frame)
 {
-    const int32_t count = boundedCount(nodeCount, maxNodes);
+    const int32_t count = boundedCount(nodeCount, nodeCapacity);
     for (int32_t n = 0; n < count; ++n) {
         KeyTrack& track = morphTracks[n];
         if (track.keyCount < 2 || !track.first) continue;

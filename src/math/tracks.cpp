@@ -151,7 +151,7 @@ bool hasKeys(const KeyTrack* track)
 {
     const char* kind = nullptr;
     int node = 0;
-    for (; track && node < maxNodes; ++node) {
+    for (; track && node < nodeCapacity; ++node) {
         if (track == &positionTracks[node])
             kind = "position";
         else if (track == &scaleTracks[node])

@@ -16,9 +16,9 @@
 #include "scene/handlers.h"
 #include "scene/scene.h"
 
-// Set once a Track Obj. Name has found the node table full: the chunks of that node and
-// of every later one belong to no node and are dropped, instead of replacing the tracks
-// of the table's last node.
+// Set once a Track Obj. Name has found the node table at its ceiling: the chunks of that
+// node and of every later one belong to no node and are dropped, instead of replacing the
+// tracks of the table's last node.
 static bool nodeDropped;
 
 void resetKeyframerReader()
@@ -30,7 +30,7 @@ void resetKeyframerReader()
 // are dropped.
 static int32_t currentNode()
 {
-    if (nodeDropped || nodeCount < 0 || nodeCount >= maxNodes)
+    if (nodeDropped || nodeCount < 0 || nodeCount >= nodeCapacity)
         return -1;
     return nodeCount;
 }
@@ -77,10 +77,10 @@ void readFrames(SceneStream& stream, size_t chunkEnd)
 // A second node naming an already claimed mesh drives a copy of its own, appended to
 // objects. The copy takes the source's vertices as they are now: after its Matrix chunk
 // and after the pivot of any earlier node that drives the source. Returns the copy's
-// index, or -1 when the object table has no room (the node then drives nothing).
+// index, or -1 when the object table is at its ceiling (the node then drives nothing).
 static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
 {
-    if (objectCount + 1 >= maxObjects)
+    if (!reserveObject(objectCount + 1))
         return -1;
     MeshObject* copy = static_cast<MeshObject*>(allocateOrExit(sizeof(MeshObject)));
     std::memset(copy, 0, sizeof *copy);
@@ -128,7 +128,7 @@ static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
 static int16_t linkObject(const char* name)
 {
     int16_t link = -1;
-    int32_t last = lastIndex(objectCount, maxObjects);
+    int32_t last = lastIndex(objectCount, objectCapacity);
     for (int32_t j = 0; j <= last; ++j) {
         MeshObject* object = objects[j];
         if (!object || !sameName(object->name, objectNameSize, name))
@@ -148,7 +148,7 @@ static int16_t linkObject(const char* name)
 static int16_t linkCamera(const char* name)
 {
     int16_t link = -1;
-    int32_t last = lastIndex(cameraCount, maxCameras);
+    int32_t last = lastIndex(cameraCount, cameraCapacity);
     for (int32_t j = 0; j <= last; ++j)
         if (sameName(cameras[j].name, objectNameSize, name))
             link = int16_t(j);
@@ -164,7 +164,7 @@ void readNodeName(SceneStream& stream, size_t chunkEnd)
     if (!p)
         return;
     uint16_t parent = loadU16(p + 4);
-    if (nodeCount + 1 >= maxNodes) {
+    if (!reserveNode(nodeCount + 1)) {
         nodeDropped = true;
         return;
     }
@@ -180,9 +180,9 @@ void readNodeName(SceneStream& stream, size_t chunkEnd)
     std::memset(&node, 0, sizeof node);
     node.kind = containerId;
     // 0xFFFF is "no parent"; any other index the table cannot hold is treated alike, so
-    // parent is always -1 or below maxNodes (the evaluation also checks it against
+    // parent is always -1 or below tableCeiling (the evaluation also checks it against
     // nodeCount).
-    node.parent = parent < maxNodes ? int16_t(parent) : int16_t(-1);
+    node.parent = parent < tableCeiling ? int16_t(parent) : int16_t(-1);
     node.link = link;
     copyName(node.name, objectNameSize, nameBuffer);
 }
@@ -194,7 +194,7 @@ void readPivot(SceneStream& stream, size_t chunkEnd)
     if (!p || n < 0)
         return;
     const KeyframeNode& node = nodes[n];
-    if (node.kind != nodeObject || node.link < 0 || node.link > lastIndex(objectCount, maxObjects))
+    if (node.kind != nodeObject || node.link < 0 || node.link > lastIndex(objectCount, objectCapacity))
         return;
     MeshObject* object = objects[node.link];
     if (!object)
@@ -279,7 +279,7 @@ constexpr size_t keyStartSize = 6;  // frame and spline flags
 static int16_t findMorphTarget(const char* name, int16_t ownMesh)
 {
     int16_t target = -1;
-    int32_t last = lastIndex(objectCount, maxObjects);
+    int32_t last = lastIndex(objectCount, objectCapacity);
     for (int32_t j = 0; j <= last; ++j) {
         MeshObject* object = objects[j];
         if (!object || !sameName(object->name, objectNameSize, name))

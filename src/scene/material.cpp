@@ -13,7 +13,7 @@ constexpr uint16_t textureMapId = 0xA200;
 constexpr uint16_t reflectionMapId = 0xA220;
 constexpr uint16_t bumpMapId = 0xA230;
 
-// Once a material name finds the table full, no material is current for the rest of the
+// Once a material name finds the table at its ceiling, no material is current for the rest of the
 // file, so the excess materials' chunks are dropped with their names.
 static bool materialsFull;
 static bool camerasFullReported;
@@ -80,9 +80,9 @@ void readMaterialName(SceneStream& stream, size_t)
     readName(stream, nameBuffer, nameBufferSize);
     if (materialsFull)
         return;
-    if (materialCount + 1 >= maxMaterials) {
+    if (!reserveMaterial(materialCount + 1)) {
         materialsFull = true;
-        std::printf("Material table full (%d materials): the rest are dropped\n", maxMaterials);
+        std::printf("Material table full (%d materials): the rest are dropped\n", tableCeiling);
         return;
     }
     Material& material = materials[++materialCount];
@@ -156,9 +156,9 @@ void readCamera(SceneStream& stream, size_t)
     MeshObject* object = currentObject();
     if (!p || !object)
         return;
-    if (cameraCount + 1 >= maxCameras) {
+    if (!reserveCamera(cameraCount + 1)) {
         if (!camerasFullReported)
-            std::printf("Camera table full (%d cameras): the rest are dropped\n", maxCameras);
+            std::printf("Camera table full (%d cameras): the rest are dropped\n", tableCeiling);
         camerasFullReported = true;
     } else {
         CameraRecord& camera = cameras[++cameraCount];

@@ -70,14 +70,14 @@ void loadScene(const char* path)
 
 void releaseScene()
 {
-    for (MeshObject*& object : objects) {
-        if (object)
-            freeMeshObject(object);
-        object = nullptr;
+    for (int32_t i = 0; i < objectCapacity; ++i) {
+        if (objects[i])
+            freeMeshObject(objects[i]);
+        objects[i] = nullptr;
     }
     for (KeyTrack* table : {positionTracks, targetTracks, rotationTracks, scaleTracks, rollTracks,
                             fovTracks, morphTracks, hideTracks})
-        for (int i = 0; i < maxNodes; ++i)
+        for (int32_t i = 0; i < nodeCapacity; ++i)
             std::free(table[i].first);
     resetScene();
 }

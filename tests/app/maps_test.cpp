@@ -11,6 +11,7 @@
 #include "image/format_builders.h"
 #include "image/image.h"
 #include "scene/scene.h"
+#include "support/scene_tables.h"
 
 namespace {
 
@@ -171,6 +172,7 @@ struct MaterialMapsTest : ::testing::Test {
     void SetUp() override
     {
         resetScene();
+        reserveSceneTables();
         searchDirectoryCount = 0;
         setSceneDirectory(nullptr);
         std::snprintf(searchDirectories[searchDirectoryCount++], searchDirectorySize, "%s", dir.path.c_str());
@@ -183,6 +185,7 @@ struct MaterialMapsTest : ::testing::Test {
             std::free(materials[i].bumpMap);
         }
         resetScene();
+        reserveSceneTables();
         searchDirectoryCount = 0;
     }
 };

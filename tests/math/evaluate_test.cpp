@@ -10,6 +10,7 @@
 #include "scene/scene.h"
 #include "video/screen.h"
 #include "math/tracks.h"
+#include "support/scene_tables.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ struct SceneFixture : ::testing::Test {
     void SetUp() override
     {
         resetScene();
+        reserveSceneTables();
         screenMode = ScreenMode{0, 640, 480, 640 * 4, 32};
         screenCentreX = 320.0;
         screenCentreY = 240.0;

@@ -21,6 +21,7 @@
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "video/screen.h"
+#include "support/scene_tables.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ TEST(RealScenes, EveryFrameStepRunsCleanOnTheCorpus)
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         resetScene();
+        reserveSceneTables();
         loadScene(file.c_str());
         ASSERT_GT(totalFaces, 0u);
         std::vector<RenderFace> faces(totalFaces);
@@ -110,6 +112,7 @@ TEST(RealScenes, EveryFrameStepRunsCleanOnTheCorpus)
     engineReflectionMap = nullptr;
     zBuffer = 0;
     resetScene();
+    reserveSceneTables();
 }
 
 }  // namespace
