@@ -7,15 +7,29 @@
 #include "render/normals.h"
 #include "render/render.h"
 
-void drawFrame()
+// Frame steps 4 to 8, on the scene as evaluated and projected.
+static void drawEvaluatedScene()
 {
-    buildViewTransform();
-    evaluateScene();
     cullFaces();
     computeVertexNormals();
     if (RenderMode != renderModePlain) computeReflectionCoordinates();
     if (visibleFaceCount > 2) sortDepthList(0, static_cast<int32_t>(visibleFaceCount) - 1);
     drawVisibleFaces();
+}
+
+void drawFrame()
+{
+    buildViewTransform();
+    evaluateScene();
+    drawEvaluatedScene();
+}
+
+void drawFrameSceneFirst()
+{
+    animateScene();
+    buildViewTransform();
+    projectScene();
+    drawEvaluatedScene();
 }
 
 void finishFrame()

@@ -4,6 +4,12 @@
 // Frame steps 2 to 8: the view of the active camera, the scene at the current
 // animation frame, culling, normals, reflection coordinates (not in Plain mode),
 // the depth sort (more than two visible faces) and drawing far to near.
+// The player's order: the view is built before the scene is evaluated, so a scene
+// camera's view lags its animation by one frame.
 void drawFrame();
+// The same steps with the scene brought to the current frame before the view is built,
+// so that a scene camera shows this frame's view: a frame drawn alone and the same frame
+// inside any sequence give one picture. The offline renderer draws this way.
+void drawFrameSceneFirst();
 // Frame steps 11 and 12: the depth-buffer clear (with the option on) and the frame counter.
 void finishFrame();

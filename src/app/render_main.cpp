@@ -310,7 +310,7 @@ float frameAt(const Frames& f, uint32_t index)
 void renderOne(const Frames& f, uint32_t index)
 {
     currentFrame = frameAt(f, index);
-    drawFrame();
+    drawFrameSceneFirst();
     presentToMemory(f.display);
     finishFrame();
 }

@@ -262,17 +262,19 @@ static void projectObject(MeshObject& obj, float kx, float ky)
     }
 }
 
-void evaluateScene()
+void animateScene()
 {
     const float frame = currentFrame.load();
-    const float kx = static_cast<float>(projDistance * projScaleX);
-    const float ky = static_cast<float>(projDistance * projScaleY);
     const int32_t count = boundedCount(nodeCount, nodeCapacity);
-
     evaluateNodes(frame, count);
     morphObjects(frame);
     copyNodesToRecords(count);
+}
 
+void projectScene()
+{
+    const float kx = static_cast<float>(projDistance * projScaleX);
+    const float ky = static_cast<float>(projDistance * projScaleY);
     const int32_t objCount = boundedCount(objectCount, objectCapacity);
     for (int32_t o = 0; o < objCount; ++o) {
         MeshObject* obj = objects[o];
@@ -284,6 +286,12 @@ void evaluateScene()
         }
         projectObject(*obj, kx, ky);
     }
+}
+
+void evaluateScene()
+{
+    animateScene();
+    projectScene();
 }
 
 // The target mesh a morph key names, when it has at least `vertices` vertices.

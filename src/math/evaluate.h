@@ -16,7 +16,13 @@ extern int32_t nearLimit;       // 10: a vertex is projected when its integer de
 extern double screenCentreX, screenCentreY;
 
 void buildViewTransform();
+// The scene at the current animation frame: animateScene, then projectScene.
 void evaluateScene();
+// The node hierarchy with its tracks, morphing, and the results copied into the object
+// and camera records (the scene cameras' positions, targets, roll and field of view).
+void animateScene();
+// Transform, near test and projection of every drawable vertex through viewMatrix.
+void projectScene();
 void morphObjects(float frame);
 
 // Float-to-integer conversion truncating toward zero, as every conversion of the
