@@ -125,13 +125,25 @@ void buildViewTransform()
         buildUserView(width, height);
 }
 
-// Object node: scaled, then rotated, then moved to its position.
+// A position or scale track without keys (an exporter may leave out a track that never
+// changes) gives `fallback`; the reader has warned about the node at load.
+static void evaluateVectorOr(const KeyTrack& track, float frame, const Vec3d& fallback, Vec3d& out)
+{
+    if (track.keyCount == 0 || !track.first) {
+        out = fallback;
+        return;
+    }
+    track_eval_vector(&track, frame, out);
+}
+
+// Object node: scaled, then rotated, then moved to its position. Without position keys
+// it is not moved, without scale keys it keeps unit scale.
 static void evaluateObjectNode(int32_t n, float frame)
 {
     KeyframeNode& node = nodes[n];
     Vec3d position, scale;
-    track_eval_vector(&positionTracks[n], frame, position);
-    track_eval_vector(&scaleTracks[n], frame, scale);
+    evaluateVectorOr(positionTracks[n], frame, Vec3d{0.0, 0.0, 0.0}, position);
+    evaluateVectorOr(scaleTracks[n], frame, Vec3d{1.0, 1.0, 1.0}, scale);
     // A node without rotation keys keeps the identity orientation.
     Quat orientation;
     quat_identity(orientation);
@@ -149,13 +161,14 @@ static void evaluateObjectNode(int32_t n, float frame)
 
 // Camera node: column 0 carries the position, column 2 the field of view (row 0)
 // and the roll (row 1). Without keys of their own the field of view and roll
-// keep the camera record's values.
+// keep the camera record's values, and so does the position without position keys.
 static void evaluateCameraNode(int32_t n, float frame)
 {
     KeyframeNode& node = nodes[n];
-    Vec3d position;
-    track_eval_vector(&positionTracks[n], frame, position);
     const CameraRecord* cam = linkedCamera(node.link);
+    Vec3d position;
+    evaluateVectorOr(positionTracks[n], frame, cam ? Vec3d{cam->posX, cam->posY, cam->posZ} : Vec3d{0.0, 0.0, 0.0},
+                     position);
     float fov = cam ? cam->fov : node.transform.m[0][2];
     float roll = cam ? cam->roll : node.transform.m[1][2];
     track_eval_scalar(&fovTracks[n], frame, fov);
@@ -167,12 +180,15 @@ static void evaluateCameraNode(int32_t n, float frame)
     node.transform.m[1][2] = roll;
 }
 
-// Camera target node: column 1 carries the target position.
+// Camera target node: column 1 carries the target position; without keys it keeps the
+// camera record's target.
 static void evaluateTargetNode(int32_t n, float frame)
 {
     KeyframeNode& node = nodes[n];
+    const CameraRecord* cam = linkedCamera(node.link);
     Vec3d position;
-    track_eval_vector(&targetTracks[n], frame, position);
+    evaluateVectorOr(targetTracks[n], frame,
+                     cam ? Vec3d{cam->targetX, cam->targetY, cam->targetZ} : Vec3d{0.0, 0.0, 0.0}, position);
     node.transform.m[0][1] = static_cast<float>(position.x);
     node.transform.m[1][1] = static_cast<float>(position.y);
     node.transform.m[2][1] = static_cast<float>(position.z);

@@ -6,6 +6,7 @@
 // chunk end (or the file's end) is not read, and what depends on it is dropped.
 #include "scene/keyframer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -431,4 +432,33 @@ void readHideKeys(SceneStream& stream, size_t chunkEnd)
         track_append_key(&track, &keys[i], int16_t(loadU16(k)));
     }
     keepKeys(track, keys);
+}
+
+static bool trackHasKeys(const KeyTrack& track)
+{
+    return track.keyCount > 0 && track.first;
+}
+
+void warnNodesWithoutTracks()
+{
+    for (int32_t n = 0; n < nodeCount && n < nodeCapacity; ++n) {
+        const KeyframeNode& node = nodes[n];
+        const bool position = trackHasKeys(positionTracks[n]);
+        const char* what = nullptr;
+        if (node.kind == nodeObject) {
+            const bool scale = trackHasKeys(scaleTracks[n]);
+            if (!position && !scale)
+                what = "position and no scale keys: it is not moved and keeps unit scale";
+            else if (!position)
+                what = "position keys: it is not moved";
+            else if (!scale)
+                what = "scale keys: it keeps unit scale";
+        } else if (node.kind == nodeCamera && !position) {
+            what = "position keys: the camera stays where the file puts it";
+        } else if (node.kind == nodeCameraTarget && !trackHasKeys(targetTracks[n])) {
+            what = "target keys: the camera keeps the target the file gives it";
+        }
+        if (what)
+            std::printf("Node %s has no %s\n", node.name, what);
+    }
 }

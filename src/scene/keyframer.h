@@ -31,6 +31,11 @@ void readRollKeys(SceneStream& stream, size_t chunkEnd);      // 0xB024
 void readMorphKeys(SceneStream& stream, size_t chunkEnd);     // 0xB026
 void readHideKeys(SceneStream& stream, size_t chunkEnd);      // 0xB029
 
+// One line for every object, camera or camera target node without the position (or, for
+// object nodes, scale) keys the evaluation needs, naming the node and what it falls back
+// to. The loader calls it once the walk is over and the counters hold counts.
+void warnNodesWithoutTracks();
+
 // Clears the keyframer handlers' own state for a new file; the loader calls it before
 // every walk.
 void resetKeyframerReader();

@@ -33,6 +33,7 @@ bool loadSceneFromMemory(const uint8_t* data, size_t size)
     ++cameraCount;
     ++objectCount;
     ++materialCount;
+    warnNodesWithoutTracks();
     return true;
 }
 
