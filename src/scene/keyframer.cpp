@@ -400,7 +400,8 @@ void readMorphKeys(SceneStream& stream, size_t chunkEnd)
     readKeyTrack(stream, chunkEnd, morphTracks, keyMorph);
 }
 
-// Hide keys carry a frame and spline flags and nothing else; each one toggles the node
+// Hide keys carry a frame, spline flags and the spline values the flags announce (read and
+// dropped, as other exporters' readers do), and no value; each one toggles the node
 // between shown and hidden. Every read is tested and the first that fails ends the
 // handler. No set-up follows.
 void readHideKeys(SceneStream& stream, size_t chunkEnd)
@@ -425,11 +426,13 @@ void readHideKeys(SceneStream& stream, size_t chunkEnd)
         std::memset(keys, 0, capacity * sizeof(TrackKey));
     }
     for (uint16_t i = 0; i < capacity; ++i) {
-        // The frame's low half, then its high half and the spline flags, both dropped.
-        const uint8_t* k = takeInChunk(stream, chunkEnd, keyStartSize);
-        if (!k)
+        // The frame's low half, then its high half (dropped) and the spline flags, whose
+        // values are not kept: the key array is zeroed.
+        TrackKey dropped{};
+        int16_t frame;
+        if (!readKeyStart(stream, chunkEnd, dropped, frame))
             break;
-        track_append_key(&track, &keys[i], int16_t(loadU16(k)));
+        track_append_key(&track, &keys[i], frame);
     }
     keepKeys(track, keys);
 }

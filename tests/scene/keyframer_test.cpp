@@ -530,7 +530,7 @@ TEST_F(KeyframerTest, TracksCutAtEveryByte)
         {fovId, &fovTracks, 12, {cat({keyStart(0), f32(40)}), cat({keyStart(10, 0x0001, {0.5f}), f32(50)})}},
         {rollId, &rollTracks, 12, {cat({keyStart(0), f32(1)}), cat({keyStart(10), f32(2)})}},
         {morphId, &morphTracks, 12, {cat({keyStart(0), cstr("box")}), cat({keyStart(10, 0x0004, {1}), cstr("box")})}},
-        {hideId, &hideTracks, 14, {keyStart(0), keyStart(10, 0x0003), keyStart(20)}},
+        {hideId, &hideTracks, 14, {keyStart(0), keyStart(10, 0x0003, {0.5f, 0.25f}), keyStart(20)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -578,15 +578,30 @@ TEST_F(KeyframerTest, KeysStopAtTheChunkEnd)
     EXPECT_EQ(frames(scaleTracks[0]), std::vector<int16_t>{30});
 }
 
+// Hide keys carry no value, but their spline flags announce values as in every other
+// track: those are read and dropped, so the next key's frame is not taken from a float.
 TEST_F(KeyframerTest, HideKeys)
 {
-    load(sceneFile({}, {chunk(0xB002, {nodeName("n"), track(hideId, 0x0003, 3,
-                                                          {keyStart(10), keyStart(0x00010014, 0xFFFF), keyStart(30)})})}));
-    const KeyTrack& t = hideTracks[0];
-    // Flags are not examined, so no spline values follow even with every bit set.
-    EXPECT_EQ(frames(t), (std::vector<int16_t>{10, 20, 30}));
-    EXPECT_EQ(t.first[1].tension, 0);
-    EXPECT_EQ(t.lastFrame, 30);
+    struct Case {
+        const char* what;
+        std::vector<Bytes> keys;
+        std::vector<int16_t> frames;
+    };
+    const Case cases[] = {
+        {"no flags, high frame half dropped", {keyStart(10), keyStart(0x00010014), keyStart(30)}, {10, 20, 30}},
+        {"tension and ease from", {keyStart(10), keyStart(20, 0x0011, {0.5f, 1.0f}), keyStart(30)}, {10, 20, 30}},
+        {"every bit", {keyStart(10, 0xFFFF, std::vector<float>(16, 7.0f)), keyStart(20)}, {10, 20}},
+        {"values cut by the chunk end", {keyStart(10), keyStart(20, 0x0003, {0.5f})}, {10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(sceneFile({}, {chunk(0xB002, {nodeName("n"), track(hideId, 0x0003, uint32_t(c.keys.size()), c.keys)})}));
+        const KeyTrack& t = hideTracks[0];
+        EXPECT_EQ(frames(t), c.frames);
+        EXPECT_EQ(t.lastFrame, c.frames.back());
+        for (const TrackKey* k = t.first; k; k = k->next)
+            EXPECT_EQ(k->tension, 0);
+    }
 }
 
 TEST_F(KeyframerTest, ChunksWithoutANode)
