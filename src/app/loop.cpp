@@ -13,7 +13,9 @@ static void drawEvaluatedScene()
     cullFaces();
     computeVertexNormals();
     if (RenderMode != renderModePlain) computeReflectionCoordinates();
-    if (visibleFaceCount > 2) sortDepthList(0, static_cast<int32_t>(visibleFaceCount) - 1);
+    // Two visible faces are sorted too: left in culling order the far one could paint
+    // over the near one.
+    if (visibleFaceCount >= 2) sortDepthList(0, static_cast<int32_t>(visibleFaceCount) - 1);
     drawVisibleFaces();
 }
 

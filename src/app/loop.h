@@ -3,7 +3,7 @@
 
 // Frame steps 2 to 8: the view of the active camera, the scene at the current
 // animation frame, culling, normals, reflection coordinates (not in Plain mode),
-// the depth sort (more than two visible faces) and drawing far to near.
+// the depth sort (two or more visible faces) and drawing far to near.
 // The player's order: the view is built before the scene is evaluated, so a scene
 // camera's view lags its animation by one frame.
 void drawFrame();
