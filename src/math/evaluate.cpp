@@ -318,12 +318,29 @@ static const MeshObject* morphTarget(const TrackKey& key, uint32_t vertices)
     return target;
 }
 
+// A morphing object whose track cannot morph (one key, or a key naming no usable target)
+// is drawn in its own shape rather than from morph coordinates never written.
+static void keepOwnShape(MeshObject* obj)
+{
+    if (!obj || obj->role != roleMorphing) return;
+    for (uint32_t i = 0; i < obj->vertexCount; ++i) {
+        MeshVertex& v = obj->vertices[i];
+        v.morphX = v.localX;
+        v.morphY = v.localY;
+        v.morphZ = v.localZ;
+    }
+}
+
 void morphObjects(float frame)
 {
     const int32_t count = boundedCount(nodeCount, nodeCapacity);
     for (int32_t n = 0; n < count; ++n) {
         KeyTrack& track = morphTracks[n];
-        if (track.keyCount < 2 || !track.first) continue;
+        if (!track.first) continue;
+        if (track.keyCount < 2) {
+            keepOwnShape(linkedObject(nodes[n].link));
+            continue;
+        }
 
         // The search resumes where the previous frame left it; it finds the
         // same pair of keys a search from the first key would.
@@ -339,7 +356,10 @@ void morphObjects(float frame)
         const TrackKey* k2 = k->next ? k->next : k;
         const MeshObject* a = morphTarget(*k, obj->vertexCount);
         const MeshObject* b = morphTarget(*k2, obj->vertexCount);
-        if (!a || !b) continue;
+        if (!a || !b) {
+            keepOwnShape(obj);
+            continue;
+        }
 
         // Two keys on one frame would divide by zero: take the later shape.
         const int32_t span = k2->frame - k->frame;

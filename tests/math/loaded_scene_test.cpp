@@ -117,4 +117,40 @@ TEST(MissingTracks, CameraNodesKeepTheFilesCamera)
     releaseScene();
 }
 
+// A morph track that cannot morph leaves the node's own mesh in its shape: one key naming
+// the mesh itself, or two keys of which one names a mesh with too few vertices.
+TEST(MorphTracks, ATrackThatCannotMorphLeavesTheMeshAsItIs)
+{
+    auto morphKey = [](uint32_t frame, const std::string& target) { return cat({u32(frame), u16(0), cstr(target)}); };
+    auto morphTrack = [](const std::vector<Bytes>& keys) {
+        return chunk(0xB026, {u16(0), u32(0), u32(0), u32(uint32_t(keys.size())), join(keys)});
+    };
+    struct Case {
+        const char* what;
+        std::vector<Bytes> keys;
+    };
+    const Case cases[] = {
+        {"one key naming its own mesh", {morphKey(0, "box")}},
+        {"a second key naming a smaller mesh", {morphKey(0, "box"), morphKey(10, "dot")}},
+    };
+    Bytes dot = chunk(0x4000, {cstr("dot"), chunk(0x4100, {chunk(0x4110, {u16(1), f32s({9, 9, 9})})})});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadFile({triangleBlock("box"), dot},
+                 {chunk(0xB002, {nodeName("box"), oneKeyTrack(positionId, 0, 0, 0), oneKeyTrack(scaleId, 1, 1, 1),
+                                 morphTrack(c.keys)})});
+        ASSERT_EQ(objects[0]->role, roleMorphing);
+        currentFrame = 5.0f;
+        animateScene();
+        for (uint32_t i = 0; i < objects[0]->vertexCount; ++i) {
+            const MeshVertex& v = objects[0]->vertices[i];
+            EXPECT_EQ(v.morphX, v.localX);
+            EXPECT_EQ(v.morphY, v.localY);
+            EXPECT_EQ(v.morphZ, v.localZ);
+        }
+        EXPECT_EQ(objects[0]->vertices[1].morphX, 1.0);
+    }
+    releaseScene();
+}
+
 }  // namespace
