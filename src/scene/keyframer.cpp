@@ -45,11 +45,12 @@ static const uint8_t* takeInChunk(SceneStream& stream, size_t chunkEnd, size_t n
     return takeBytes(stream, n);
 }
 
-// Names are compared as their records store them: a name longer than the field matches
-// the record whose name was cut from it.
-static bool sameName(const char* stored, size_t fieldSize, const char* name)
+// Names link as the file writes them: two names that differ only past the cut of the
+// printed name are different names. Both sides are read through nameBuffer's size.
+static_assert(wholeNameSize == nameBufferSize, "whole names are read as nameBuffer is");
+static bool sameName(const char* wholeName, const char* name)
 {
-    return std::strncmp(stored, name, fieldSize - 1) == 0;
+    return std::strcmp(wholeName, name) == 0;
 }
 
 static void copyName(char* field, size_t fieldSize, const char* name)
@@ -89,6 +90,7 @@ static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
     copy->role = rolePlain;
     mat_identity(copy->transform);
     copyName(copy->name, objectNameSize, name);
+    copyName(copy->wholeName, wholeNameSize, name);
 
     uint32_t vertexCount = source.vertexCount;
     uint32_t faceCount = source.faceCount;
@@ -132,7 +134,7 @@ static int16_t linkObject(const char* name)
     int32_t last = lastIndex(objectCount, objectCapacity);
     for (int32_t j = 0; j <= last; ++j) {
         MeshObject* object = objects[j];
-        if (!object || !sameName(object->name, objectNameSize, name))
+        if (!object || !sameName(object->wholeName, name))
             continue;
         if (object->claimed)
             return makeInstanceCopy(*object, name);
@@ -144,14 +146,13 @@ static int16_t linkObject(const char* name)
     return link;
 }
 
-// The last camera of this name read so far. A camera's name is its Object Block's name,
-// cut like an object name.
+// The last camera of this name read so far. A camera's name is its Object Block's name.
 static int16_t linkCamera(const char* name)
 {
     int16_t link = -1;
     int32_t last = lastIndex(cameraCount, cameraCapacity);
     for (int32_t j = 0; j <= last; ++j)
-        if (sameName(cameras[j].name, objectNameSize, name))
+        if (sameName(cameras[j].wholeName, name))
             link = int16_t(j);
     return link;
 }
@@ -283,7 +284,7 @@ static int16_t findMorphTarget(const char* name, int16_t ownMesh)
     int32_t last = lastIndex(objectCount, objectCapacity);
     for (int32_t j = 0; j <= last; ++j) {
         MeshObject* object = objects[j];
-        if (!object || !sameName(object->name, objectNameSize, name))
+        if (!object || !sameName(object->wholeName, name))
             continue;
         target = int16_t(j);
         object->role = j == ownMesh ? roleMorphing : roleMorphTarget;

@@ -163,6 +163,7 @@ void readCamera(SceneStream& stream, size_t)
     } else {
         CameraRecord& camera = cameras[++cameraCount];
         copyName(camera.name, cameraNameSize, object->name);
+        copyName(camera.wholeName, wholeNameSize, object->wholeName);
         // File (x, y, z) becomes engine (x, z, y).
         camera.posX = loadF32(p);
         camera.posY = loadF32(p + 8);

@@ -127,7 +127,8 @@ void readObjectBlock(SceneStream& stream, size_t chunkEnd)
     object->role = rolePlain;  // claimed 0, no counts, no arrays
     // No node may ever drive the object; the identity leaves its local frame in place.
     mat_identity(object->transform);
-    readName(stream, object->name, objectNameSize);
+    readName(stream, object->wholeName, wholeNameSize);
+    std::memcpy(object->name, object->wholeName, objectNameSize - 1);  // the NUL is already there
     std::printf("Reading Object Block(%u) %s\n", number, object->name);
 
     walkChunks(stream, chunkEnd);

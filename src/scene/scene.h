@@ -22,6 +22,7 @@
 constexpr int32_t tableCeiling = 32767;
 
 constexpr int objectNameSize = 22;     // at most 21 characters and the NUL
+constexpr int wholeNameSize = 100;     // names as the file gives them (at most 99 characters)
 constexpr int materialNameSize = 100;  // at most 99 characters
 constexpr int cameraNameSize = 24;     // at most 23 characters
 constexpr int textureFileSize = 22;
@@ -72,13 +73,14 @@ struct MeshObject {
     double (*faceNormals)[3];
     MeshFace* faces;
     int16_t* faceMaterials;     // -1 = no material
-    char name[objectNameSize];
+    char name[objectNameSize];  // cut to the field, for printing
     uint8_t claimed;
     uint8_t visible;
     uint8_t role;
     uint8_t needsNormals;
     uint8_t hidden;
     Matrix34 transform;
+    char wholeName[wholeNameSize];  // the Object Block's name uncut: nodes and morph keys link by it
 };
 
 struct Material {
@@ -102,6 +104,7 @@ struct CameraRecord {
     double targetX, targetY, targetZ;
     float roll;  // degrees
     float fov;   // degrees
+    char wholeName[wholeNameSize];  // the Object Block's name uncut: camera nodes link by it
 };
 
 struct TrackKey {

@@ -254,12 +254,46 @@ TEST_F(KeyframerTest, MeshesSharingANameAreAllClaimedByTheFirstNode)
     EXPECT_EQ(totalFaces, 4u);
 }
 
-TEST_F(KeyframerTest, LongNodeNameMatchesTheCutObjectName)
+TEST_F(KeyframerTest, LongNodeNameMatchesTheWholeObjectName)
 {
     const std::string name = "a_rather_long_object_name_30ch";
     load(sceneFile({triangle(name)}, {chunk(0xB002, {nodeName(name)})}));
     EXPECT_EQ(nodes[0].link, 0);
     EXPECT_STREQ(nodes[0].name, name.substr(0, objectNameSize - 1).c_str());
+    EXPECT_STREQ(objects[0]->name, name.substr(0, objectNameSize - 1).c_str());
+}
+
+// Names that differ only after the 21st character (where the printed name is cut) are
+// different names for nodes, cameras and morph keys alike.
+TEST_F(KeyframerTest, NamesLinkWhole)
+{
+    const std::string stem = "exported_object_name_";  // 21 characters
+    const std::string one = stem + "one", two = stem + "two";
+    ASSERT_EQ(stem.size(), size_t(objectNameSize - 1));
+
+    load(sceneFile({triangle(one), triangle(two)}, {chunk(0xB002, {nodeName(two)}), chunk(0xB002, {nodeName(one)})}));
+    ASSERT_EQ(objectCount, 2);  // no instance copy
+    EXPECT_EQ(nodes[0].link, 1);
+    EXPECT_EQ(nodes[1].link, 0);
+    EXPECT_STREQ(objects[1]->name, stem.c_str());
+
+    load(sceneFile({triangle(one), triangle(stem)}, {chunk(0xB002, {nodeName(stem)})}));
+    EXPECT_EQ(nodes[0].link, 1);
+    EXPECT_EQ(objects[0]->claimed, 0);
+
+    load(sceneFile({cameraBlock(one), cameraBlock(two)},
+                   {chunk(0xB003, {nodeName(one)}), chunk(0xB004, {nodeName(two)})}));
+    ASSERT_EQ(cameraCount, 2);
+    EXPECT_EQ(nodes[0].link, 0);
+    EXPECT_EQ(nodes[1].link, 1);
+
+    Bytes morph = track(morphId, {cat({keyStart(0), cstr(one)}), cat({keyStart(10), cstr(two)})});
+    load(sceneFile({triangle(one), triangle(two), triangle(stem + "three")}, {chunk(0xB002, {nodeName(one), morph})}));
+    EXPECT_EQ(morphTracks[0].first[0].morphTarget, 0);
+    EXPECT_EQ(morphTracks[0].first[1].morphTarget, 1);
+    EXPECT_EQ(objects[0]->role, roleMorphing);
+    EXPECT_EQ(objects[1]->role, roleMorphTarget);
+    EXPECT_EQ(objects[2]->role, rolePlain);
 }
 
 TEST_F(KeyframerTest, ParentIndex)
