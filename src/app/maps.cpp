@@ -8,6 +8,7 @@
 
 #include "app/memory.h"
 #include "image/image.h"
+#include "scene/chunks.h"
 #include "scene/scene.h"
 
 MapImage* LightTable;
@@ -26,7 +27,8 @@ bool loadOneMap(const char* label, const char* file, size_t fileSize, MapImage*&
     size_t length = strnlen(file, fileSize < sizeof name ? fileSize : sizeof name - 1);
     std::memcpy(name, file, length);
     name[length] = 0;
-    std::printf("Loading %s map: %s ...\n", label, name);
+    char shown[sizeof name];
+    std::printf("Loading %s map: %s ...\n", label, printableName(name, shown, sizeof shown));
     map = static_cast<MapImage*>(allocateOrExit(sizeof(MapImage)));
     if (loadMapImage(name, *map))
         return true;

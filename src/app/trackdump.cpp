@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "math/tracks.h"
+#include "scene/chunks.h"
 #include "scene/scene.h"
 
 static const char* kindName(uint16_t kind)
@@ -70,8 +71,9 @@ void printTrackDump(float frame)
             std::printf("%s", kind);
         else
             std::printf("kind 0x%04X", unsigned(node.kind));
-        std::printf(" \"%.*s\" parent %d link %d\n", objectNameSize - 1, node.name,
-                    int(node.parent), int(node.link));
+        char shown[objectNameSize];
+        std::printf(" \"%s\" parent %d link %d\n", printableName(node.name, shown, sizeof shown), int(node.parent),
+                    int(node.link));
 
         printVector("position", positionTracks[n], frame, evaluate);
         printVector("target", targetTracks[n], frame, evaluate);

@@ -462,7 +462,8 @@ void warnNodesWithoutTracks()
         } else if (node.kind == nodeCameraTarget && !trackHasKeys(targetTracks[n])) {
             what = "target keys: the camera keeps the target the file gives it";
         }
+        char shown[objectNameSize];
         if (what)
-            std::printf("Node %s has no %s\n", node.name, what);
+            std::printf("Node %s has no %s\n", printableName(node.name, shown, sizeof shown), what);
     }
 }

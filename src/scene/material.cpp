@@ -88,7 +88,8 @@ void readMaterialName(SceneStream& stream, size_t)
     Material& material = materials[++materialCount];
     std::memset(&material, 0, sizeof material);
     copyName(material.name, materialNameSize, nameBuffer);
-    std::printf("    Reading Material block: %s\n", material.name);
+    char shown[materialNameSize];
+    std::printf("    Reading Material block: %s\n", printableName(material.name, shown, sizeof shown));
 }
 
 // The slot a file name fills follows the map chunk entered last; names in any other map
@@ -99,20 +100,22 @@ void readMapFilename(SceneStream& stream, size_t)
     Material* material = currentMaterial();
     if (!material)
         return;
+    char shown[bumpFileSize];
     switch (containerId) {
     case textureMapId:
         copyName(material->textureFile, textureFileSize, nameBuffer);
-        std::printf("        which uses %s file\n", material->textureFile);
+        std::printf("        which uses %s file\n", printableName(material->textureFile, shown, sizeof shown));
         material->hasTexture = 1;
         break;
     case bumpMapId:
         copyName(material->bumpFile, bumpFileSize, nameBuffer);
-        std::printf("        bump map: %s file\n", material->bumpFile);
+        std::printf("        bump map: %s file\n", printableName(material->bumpFile, shown, sizeof shown));
         material->hasBump = 1;
         break;
     case reflectionMapId:
         copyName(material->reflectionFile, reflectionFileSize, nameBuffer);
-        std::printf("        reflection map: %s file\n", material->reflectionFile);
+        std::printf("        reflection map: %s file\n",
+                    printableName(material->reflectionFile, shown, sizeof shown));
         material->hasReflection = 1;
         break;
     default:

@@ -129,7 +129,8 @@ void readObjectBlock(SceneStream& stream, size_t chunkEnd)
     mat_identity(object->transform);
     readName(stream, object->wholeName, wholeNameSize);
     std::memcpy(object->name, object->wholeName, objectNameSize - 1);  // the NUL is already there
-    std::printf("Reading Object Block(%u) %s\n", number, object->name);
+    char shown[objectNameSize];
+    std::printf("Reading Object Block(%u) %s\n", number, printableName(object->name, shown, sizeof shown));
 
     walkChunks(stream, chunkEnd);
 
