@@ -6,6 +6,7 @@
 #include "app/overlay.h"
 #include "app/startup.h"
 #include "image/image.h"
+#include "math/rounding.h"
 #include "render/faces.h"
 #include "scene/reader.h"
 #include "video/modes.h"
@@ -33,8 +34,7 @@ int main(int argc, char** argv)
     runOptionsOverlay();
     prepareResources();
     buildRenderFaces();
-    // No rounding-mode switch: every float-to-integer conversion in the engine is a
-    // truncating cast already, and arithmetic stays round-to-nearest.
+    useFrameRounding();  // toward zero from the first frame to the end of the run
     runFrameLoop();
     shutDown();
 }

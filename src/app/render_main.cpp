@@ -19,6 +19,7 @@
 #include "app/startup.h"
 #include "app/trackdump.h"
 #include "image/image.h"
+#include "math/rounding.h"
 #include "platform/platform.h"
 #include "render/faces.h"
 #include "render/render.h"
@@ -392,6 +393,7 @@ int main(int argc, char** argv)
     std::memset(frames.display, 0, displayBytes);
     frames.rgb = static_cast<uint8_t*>(allocateOrExit(static_cast<size_t>(screenMode.width) * screenMode.height * 3));
 
+    useFrameRounding();  // toward zero from the first frame to the end of the run, as in the player
     renderSequence(frames);
     if (options.bench) benchSequence(frames);
     clockEnd = platformMilliseconds();
