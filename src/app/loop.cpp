@@ -1,11 +1,13 @@
 #include "app/loop.h"
 
 #include "app/frame.h"
-#include "math/evaluate.h"
+#include "app/input.h"
 #include "render/cull.h"
 #include "render/dispatch.h"
+#include "render/evaluate.h"
 #include "render/normals.h"
 #include "render/render.h"
+#include "render/target.h"
 
 // Frame steps 4 to 8, on the scene as evaluated and projected.
 static void drawEvaluatedScene()
@@ -21,7 +23,7 @@ static void drawEvaluatedScene()
 
 void drawFrame()
 {
-    buildViewTransform();
+    buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     drawEvaluatedScene();
 }
@@ -29,7 +31,7 @@ void drawFrame()
 void drawFrameSceneFirst()
 {
     animateScene();
-    buildViewTransform();
+    buildViewTransform(viewState, cameraIndex);
     projectScene();
     drawEvaluatedScene();
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/memory.h"
+#include "base/memory.h"
 
 // Culling and clipping read a corner's flags and screen fields together.
 static_assert(offsetof(MeshVertex, behindNear) < 64, "a corner's flags share its first cache line");

@@ -5,12 +5,11 @@
 #include <cfenv>
 #include <vector>
 
-#include "app/input.h"
-#include "math/evaluate.h"
 #include "math/rounding.h"
+#include "render/evaluate.h"
+#include "render/screen.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
-#include "video/screen.h"
 
 namespace {
 
@@ -35,10 +34,8 @@ int32_t projectedColumn()
     screenMode = ScreenMode{0, 640, 480, 640 * 4, 32};
     screenCentreX = 320.0;
     screenCentreY = 240.0;
-    cameraIndex = -1;
-    viewState.position[0] = viewState.position[1] = viewState.position[2] = 0.0f;
-    viewState.pitch = viewState.yaw = viewState.roll = 0;
-    buildViewTransform();
+    ViewState view{};
+    buildViewTransform(view, -1);
     projectScene();
     const int32_t column = vertices[0].screenXi;
     resetScene();

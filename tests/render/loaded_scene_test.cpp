@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "math/evaluate.h"
+#include "render/evaluate.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "support/chunk_builder.h"

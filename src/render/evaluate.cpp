@@ -1,13 +1,12 @@
 // The view of the active camera, the keyframer evaluation of one animation frame
 // and the transform and projection of every drawable vertex.
-#include "math/evaluate.h"
+#include "render/evaluate.h"
 
 #include <cmath>
 
-#include "app/input.h"
 #include "math/tracks.h"
+#include "render/screen.h"
 #include "scene/scene.h"
-#include "video/screen.h"
 
 Matrix34 viewMatrix;
 Matrix34 userRotation;
@@ -47,11 +46,11 @@ static void setRows(Matrix34& m, float a00, float a01, float a02, float a10, flo
 }
 
 // userRotation = Ry(yaw) . Rx(pitch) . Rz(roll); the eye is moved to the origin first.
-static void buildUserView(double width, double height)
+static void buildUserView(const ViewState& view, double width, double height)
 {
-    const double pitch = viewState.pitch.load() * pi * (1.0 / 180);
-    const double yaw = viewState.yaw.load() * pi * (1.0 / 180);
-    const double roll = viewState.roll.load() * pi * (1.0 / 180);
+    const double pitch = view.pitch.load() * pi * (1.0 / 180);
+    const double yaw = view.yaw.load() * pi * (1.0 / 180);
+    const double roll = view.roll.load() * pi * (1.0 / 180);
     const float sx = static_cast<float>(std::sin(pitch)), cx = static_cast<float>(std::cos(pitch));
     const float sy = static_cast<float>(std::sin(yaw)), cy = static_cast<float>(std::cos(yaw));
     const float sz = static_cast<float>(std::sin(roll)), cz = static_cast<float>(std::cos(roll));
@@ -67,7 +66,7 @@ static void buildUserView(double width, double height)
     mat_mul(userRotation, ry, userRotation);
     mat_mul(userRotation, rx, userRotation);
     mat_mul(userRotation, rz, userRotation);
-    mat_translate(-viewState.position[0], -viewState.position[1], -viewState.position[2],
+    mat_translate(-view.position[0], -view.position[1], -view.position[2],
                   userRotation, viewMatrix);
 }
 
@@ -113,27 +112,28 @@ static void buildCameraView(const CameraRecord& cam, double width, double height
     mat_translate(-cam.posX, -cam.posY, -cam.posZ, viewMatrix, viewMatrix);
 }
 
-void buildViewTransform()
+void buildViewTransform(const ViewState& view, int32_t camera)
 {
     const double width = screenMode.width;
     const double height = screenMode.height;
     // An index that names no camera of this scene shows the user camera.
-    const CameraRecord* cam = cameraIndex == -1 ? nullptr : linkedCamera(cameraIndex);
+    const CameraRecord* cam = camera == -1 ? nullptr : linkedCamera(camera);
     if (cam)
         buildCameraView(*cam, width, height);
     else
-        buildUserView(width, height);
+        buildUserView(view, width, height);
 }
 
 // A position or scale track without keys (an exporter may leave out a track that never
 // changes) gives `fallback`; the reader has warned about the node at load.
-static void evaluateVectorOr(const KeyTrack& track, float frame, const Vec3d& fallback, Vec3d& out)
+static void evaluateVectorOr(const KeyTrack& track, float frame, const Vec3d& fallback, Vec3d& out,
+                             TrackLabel label)
 {
     if (track.keyCount == 0 || !track.first) {
         out = fallback;
         return;
     }
-    track_eval_vector(&track, frame, out);
+    track_eval_vector(&track, frame, out, label);
 }
 
 // Object node: scaled, then rotated, then moved to its position. Without position keys
@@ -142,8 +142,8 @@ static void evaluateObjectNode(int32_t n, float frame)
 {
     KeyframeNode& node = nodes[n];
     Vec3d position, scale;
-    evaluateVectorOr(positionTracks[n], frame, Vec3d{0.0, 0.0, 0.0}, position);
-    evaluateVectorOr(scaleTracks[n], frame, Vec3d{1.0, 1.0, 1.0}, scale);
+    evaluateVectorOr(positionTracks[n], frame, Vec3d{0.0, 0.0, 0.0}, position, {n, "position"});
+    evaluateVectorOr(scaleTracks[n], frame, Vec3d{1.0, 1.0, 1.0}, scale, {n, "scale"});
     // A node without rotation keys keeps the identity orientation.
     Quat orientation;
     quat_identity(orientation);
@@ -168,7 +168,7 @@ static void evaluateCameraNode(int32_t n, float frame)
     const CameraRecord* cam = linkedCamera(node.link);
     Vec3d position;
     evaluateVectorOr(positionTracks[n], frame, cam ? Vec3d{cam->posX, cam->posY, cam->posZ} : Vec3d{0.0, 0.0, 0.0},
-                     position);
+                     position, {n, "position"});
     float fov = cam ? cam->fov : node.transform.m[0][2];
     float roll = cam ? cam->roll : node.transform.m[1][2];
     track_eval_scalar(&fovTracks[n], frame, fov);
@@ -188,7 +188,8 @@ static void evaluateTargetNode(int32_t n, float frame)
     const CameraRecord* cam = linkedCamera(node.link);
     Vec3d position;
     evaluateVectorOr(targetTracks[n], frame,
-                     cam ? Vec3d{cam->targetX, cam->targetY, cam->targetZ} : Vec3d{0.0, 0.0, 0.0}, position);
+                     cam ? Vec3d{cam->targetX, cam->targetY, cam->targetZ} : Vec3d{0.0, 0.0, 0.0}, position,
+                     {n, "target position"});
     node.transform.m[0][1] = static_cast<float>(position.x);
     node.transform.m[1][1] = static_cast<float>(position.y);
     node.transform.m[2][1] = static_cast<float>(position.z);
