@@ -73,9 +73,10 @@ struct Span {
 
 // The perspective runs of one span: exact values every spanLength pixels and
 // linear steps in between. Fixed-point values per slot: slot 0 the depth value
-// of 65536 z (depthFromScaled), the others 16.16 texel coordinates (texel times 65536). Each run's
-// end is computed one run early, so that its division overlaps the pixels of
-// the run before. Only the slots the filler carries are kept.
+// of 65536 z (depthFromScaled), the others 16.16 texel coordinates (texel times
+// 65536). Each run's end is computed one run early, so that its division
+// overlaps the pixels of the run before. Only the slots the filler carries are
+// kept.
 struct SpanRuns {
     double overZ[maxAttributes];   // over-z values at the end of the next run
     int32_t next[maxAttributes];   // and their fixed-point values
@@ -337,7 +338,7 @@ inline void beginRuns(const PolygonWalk& walk, const Span& span, SpanRuns& runs,
     runs.depth = walk.writeMode >= writeDepth ? depthRow(span) : nullptr;
     const double z = depthScale(runs.overZ[attrInvZ]);
     fixedValues(leftKind, runs.overZ, z, runs.to);
-    if (runs.depth) runs.to[attrInvZ] = depthFromScaled(z);
+    if (runs.depth) [[unlikely]] runs.to[attrInvZ] = depthFromScaled(z);
     stepRunEnd(walk, runs, leftKind);
     runs.x = span.x;
     runs.length = 0;
