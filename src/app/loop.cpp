@@ -8,6 +8,7 @@
 #include "render/normals.h"
 #include "render/render.h"
 #include "render/target.h"
+#include "scene/scene.h"
 
 // Frame steps 4 to 8, on the scene as evaluated and projected.
 static void drawEvaluatedScene()
@@ -28,9 +29,26 @@ void drawFrame()
     drawEvaluatedScene();
 }
 
-void drawFrameSceneFirst()
+int32_t settlingPasses()
 {
-    animateScene();
+    int32_t passes = 1;
+    for (int32_t n = 0; n < nodeCount && n < nodeCapacity; ++n) {
+        int32_t needed = 1;
+        int32_t child = n;
+        for (int32_t step = 0; step < maxChainWalk && needed < maxSettlingPasses; ++step) {
+            const int32_t parent = nodes[child].parent;
+            if (parent < 0 || parent >= nodeCount) break;
+            if (parent > child) ++needed;
+            child = parent;
+        }
+        if (needed > passes) passes = needed;
+    }
+    return passes;
+}
+
+void drawFrameSceneFirst(int32_t passes)
+{
+    for (int32_t pass = 0; pass < passes; ++pass) animateScene();
     buildViewTransform(viewState, cameraIndex);
     projectScene();
     drawEvaluatedScene();

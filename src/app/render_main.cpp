@@ -302,6 +302,7 @@ struct Frames {
     bool whole;  // every frame a whole number: file names carry the frame number
     uint8_t* display;
     uint8_t* rgb;
+    int32_t passes;  // of the node evaluation, see settlingPasses
 };
 
 float frameAt(const Frames& f, uint32_t index)
@@ -312,7 +313,7 @@ float frameAt(const Frames& f, uint32_t index)
 void renderOne(const Frames& f, uint32_t index)
 {
     currentFrame = frameAt(f, index);
-    drawFrameSceneFirst();
+    drawFrameSceneFirst(f.passes);
     presentToMemory(f.display);
     finishFrame();
 }
@@ -361,7 +362,7 @@ int main(int argc, char** argv)
     Frames frames{&options, frameCount(options),
                   std::floor(options.firstFrame) == options.firstFrame &&
                       std::floor(options.frameStep) == options.frameStep,
-                  nullptr, nullptr};
+                  nullptr, nullptr, 1};
     if (options.out && frames.count > 1 && patternConversions(options.out) == 0)
         fail("several frames need a %d in the output pattern", options.out);
 
@@ -388,6 +389,7 @@ int main(int argc, char** argv)
     setSceneDirectory(options.scene);
     prepareOffline(options);
     buildRenderFaces();
+    frames.passes = settlingPasses();
 
     const size_t displayBytes = static_cast<size_t>(screenMode.bytesPerLine) * screenMode.height;
     frames.display = static_cast<uint8_t*>(allocateOrExit(displayBytes));

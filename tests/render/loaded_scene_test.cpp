@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/loop.h"
 #include "render/evaluate.h"
+#include "render/faces.h"
+#include "render_fixture.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "support/chunk_builder.h"
@@ -39,9 +42,9 @@ Bytes cameraBlock(const std::string& name)
     return chunk(0x4000, {cstr(name), chunk(0x4700, {f32s({1, 2, 3, 4, 5, 6, 0, 50})})});
 }
 
-Bytes nodeName(const std::string& name)
+Bytes nodeName(const std::string& name, uint16_t parent = 0xFFFF)
 {
-    return chunk(0xB010, {cstr(name), u16s({0, 0, 0xFFFF})});
+    return chunk(0xB010, {cstr(name), u16s({0, 0, parent})});
 }
 
 struct Loaded {
@@ -150,6 +153,57 @@ TEST(MorphTracks, ATrackThatCannotMorphLeavesTheMeshAsItIs)
         }
         EXPECT_EQ(objects[0]->vertices[1].morphX, 1.0);
     }
+    releaseScene();
+}
+
+// The runs of the node evaluation a frame needs: one, and one more for every parent that
+// comes after its child along a chain; a cycle stops at the cap.
+TEST(SettlingPasses, OneMoreForEveryParentAfterItsChild)
+{
+    struct Case {
+        std::vector<uint16_t> parents;  // 0xFFFF for none
+        int32_t passes;
+    };
+    const Case cases[] = {
+        {{}, 1},
+        {{0xFFFF, 0, 1}, 1},
+        {{1, 0xFFFF}, 2},
+        {{1, 2, 0xFFFF}, 3},
+        {{0xFFFF, 2, 0, 0xFFFF}, 2},
+        {{9}, 1},  // a parent beyond the nodes counts as none
+        {{1, 0}, maxSettlingPasses},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.parents));
+        std::vector<Bytes> keyframer;
+        for (uint16_t parent : c.parents) keyframer.push_back(chunk(0xB002, {nodeName("$$$DUMMY", parent)}));
+        loadFile({}, keyframer);
+        EXPECT_EQ(settlingPasses(), c.passes);
+    }
+    releaseScene();
+}
+
+// A mesh whose parent node comes after it in the file: the offline frame still shows the
+// parent where it is at that frame, drawn alone as inside a sequence.
+struct ParentAfterChild : RenderFixture {
+    std::vector<uint32_t> pixels;
+};
+
+TEST_F(ParentAfterChild, FrameAloneTakesTheParentAtThatFrame)
+{
+    pixels.assign(640 * 480, 0);
+    FrameBuffer = pixels.data();
+    Bytes moving = chunk(0xB020, {u16(0), u32(0), u32(0), u32(2), u32(0), u16(0), f32s({0, 0, 0}), u32(10), u16(0),
+                                  f32s({10, 0, 0})});
+    loadFile({triangleBlock("box")},
+             {chunk(0xB002, {nodeName("box", 1), oneKeyTrack(positionId, 0, 0, 0), oneKeyTrack(scaleId, 1, 1, 1)}),
+              chunk(0xB002, {nodeName("$$$DUMMY"), moving, oneKeyTrack(scaleId, 1, 1, 1)})});
+    buildRenderFaces();
+    ASSERT_EQ(settlingPasses(), 2);
+    currentFrame = 5.0f;
+    drawFrameSceneFirst(settlingPasses());
+    EXPECT_FLOAT_EQ(objects[0]->transform.m[0][3], 5.0f);
+    EXPECT_FLOAT_EQ(objects[0]->transform.m[0][0], 1.0f);
     releaseScene();
 }
 
