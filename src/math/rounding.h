@@ -7,5 +7,6 @@
 #pragma once
 
 // Switches the calling thread's rounding (SSE and x87 alike) toward zero. The mode
-// belongs to a thread: any thread that computes part of a frame must call it too.
+// belongs to a thread, and a thread started afterwards takes it from its creator: the
+// drawing workers are started right after the switch for that.
 void useFrameRounding();
