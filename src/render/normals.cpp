@@ -78,7 +78,7 @@ static void objectNormalsJob(int32_t o)
 void computeVertexNormals()
 {
     if (RenderMode == renderModePlain) return;
-    const int32_t count = tableCount(objectCount, maxObjects);
+    const int32_t count = tableCount(objectCount, objectCapacity);
     if (platformWorkerCount() > 1 && count > 1) {
         platformRunItems(objectNormalsJob, count);
         return;
@@ -96,7 +96,7 @@ static float clampCoordinate(float c)
 
 void computeReflectionCoordinates()
 {
-    const int32_t count = tableCount(objectCount, maxObjects);
+    const int32_t count = tableCount(objectCount, objectCapacity);
     for (int32_t o = 0; o < count; ++o) {
         MeshObject* obj = objects[o];
         if (!obj || !obj->role || !obj->visible || !obj->needsNormals) continue;

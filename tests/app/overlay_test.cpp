@@ -10,6 +10,7 @@
 #include "render/target.h"
 #include "scene/scene.h"
 #include "support/text_screen.h"
+#include "support/scene_tables.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ std::string lineText(int32_t line)
 void threeCameras()
 {
     resetScene();
+    reserveSceneTables();
     cameraCount = 3;
     std::strcpy(cameras[0].name, "Camera01");
     std::strcpy(cameras[1].name, "Top");
@@ -32,6 +34,7 @@ void threeCameras()
 TEST(Overlay, LineTexts)
 {
     resetScene();
+    reserveSceneTables();
     twoSided = zBuffer = 0;
     cameraIndex = -1;
     EXPECT_EQ(lineText(0), "Two Sided: OFF/on");
@@ -77,6 +80,7 @@ TEST(Overlay, Keys)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetScene();
+        reserveSceneTables();
         cameraCount = c.cameras;
         twoSided = zBuffer = 0;
         cameraIndex = -1;

@@ -18,6 +18,7 @@
 #include "render/screen.h"
 #include "render/target.h"
 #include "scene/scene.h"
+#include "support/scene_tables.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ TEST(Startup, HeadlessStartValuesAndBuffers)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " zBuffer " << c.zBuffer);
         resetScene();
+        reserveSceneTables();
         totalFaces = 5;
         dirtyEverything();
         screenMode = {0x111, c.width, c.height, c.width * 2, 16};
@@ -114,6 +116,7 @@ TEST(Startup, HandlersSavedAndRestored)
 TEST(Startup, TimerHookAdvancesTheAnimation)
 {
     resetScene();
+    reserveSceneTables();
     endFrame = 1000;
     currentFrame.store(0.0f);
     const auto start = std::chrono::steady_clock::now();
