@@ -166,6 +166,19 @@ bool readName(SceneStream& stream, char* buffer, size_t size)
     return true;
 }
 
+void copyName(char* field, size_t fieldSize, const char* name)
+{
+    size_t length = strnlen(name, fieldSize - 1);
+    std::memcpy(field, name, length);
+    field[length] = 0;
+}
+
+static_assert(wholeNameSize == nameBufferSize, "whole names are read as nameBuffer is");
+bool sameName(const char* wholeName, const char* name)
+{
+    return std::strcmp(wholeName, name) == 0;
+}
+
 // Depth and budget are kept by the one walk in progress; every return path below undoes
 // the depth it added.
 void walkChunks(SceneStream& stream, size_t end)

@@ -51,6 +51,14 @@ int findChunk(uint16_t id);
 // dropped. The stream is left just after the zero byte. False when the file ended first.
 bool readName(SceneStream& stream, char* buffer, size_t size);
 
+// Copies a NUL-terminated name into a field of `fieldSize` bytes, cut to fieldSize - 1
+// characters, and ends it with a NUL.
+void copyName(char* field, size_t fieldSize, const char* name);
+
+// Names link as the file writes them: two names that differ only past the cut of a
+// printed name are different names. Both are whole names, read through nameBuffer's size.
+bool sameName(const char* wholeName, const char* name);
+
 // A name made safe for the terminal: `name` (at most size - 1 bytes of it) copied into
 // `out` with every byte outside printable ASCII, 0x20 to 0x7E, replaced by '?', as the
 // text screen shows it. A file's names may hold ESC and other control bytes that would

@@ -39,6 +39,10 @@ void leaveObjectTable(bool release);
 // materials[materialCount], or null before the first material and once the table is full.
 Material* currentMaterial();
 
+// Gives `object` room for `count` faces (count > 0): the faces, their materials and their
+// normals (zeroed), each array from allocateOrExit.
+void allocateFaceArrays(MeshObject& object, uint32_t count);
+
 // Frees a mesh object allocated by the reader and every array hanging off it.
 void freeMeshObject(MeshObject* object);
 

@@ -1,9 +1,10 @@
-// The keyframer chunks: the frame range, one node per Track Obj. Name with its link to
-// the mesh or camera it drives, instance copies of meshes that several nodes drive, the
-// pivot point and the key tracks (see keyframer.h).
+// The keyframer's key tracks: one track start for every kind, the keys of position,
+// target, rotation, scale, field of view, roll, morph and hide tracks, and the line for
+// nodes left without the tracks they move by (see keyframer.h). The nodes themselves are
+// read in nodes.cpp.
 //
-// Every read here stays inside its chunk: a field that does not lie whole before the
-// chunk end (or the file's end) is not read, and what depends on it is dropped.
+// Every read here stays inside its chunk: a key that does not lie whole before the chunk
+// end (or the file's end) is not read, and it ends its track.
 #include "scene/keyframer.h"
 
 #include <cstdio>
@@ -14,213 +15,18 @@
 #include "math/tracks.h"
 #include "math/vecmath.h"
 #include "scene/chunks.h"
-#include "scene/handlers.h"
 #include "scene/scene.h"
-
-// Set once a Track Obj. Name has found the node table at its ceiling: the chunks of that
-// node and of every later one belong to no node and are dropped, instead of replacing the
-// tracks of the table's last node.
-static bool nodeDropped;
-
-void resetKeyframerReader()
-{
-    nodeDropped = false;
-}
-
-// Index of the node the handlers work on, or -1 before the first node and once nodes
-// are dropped.
-static int32_t currentNode()
-{
-    if (nodeDropped || nodeCount < 0 || nodeCount >= nodeCapacity)
-        return -1;
-    return nodeCount;
-}
-
-// The next `n` bytes when the chunk and the file both hold them; otherwise null and
-// nothing is read.
-static const uint8_t* takeInChunk(SceneStream& stream, size_t chunkEnd, size_t n)
-{
-    if (bytesBefore(stream, chunkEnd) < n)
-        return nullptr;
-    return takeBytes(stream, n);
-}
-
-// Names link as the file writes them: two names that differ only past the cut of the
-// printed name are different names. Both sides are read through nameBuffer's size.
-static_assert(wholeNameSize == nameBufferSize, "whole names are read as nameBuffer is");
-static bool sameName(const char* wholeName, const char* name)
-{
-    return std::strcmp(wholeName, name) == 0;
-}
-
-static void copyName(char* field, size_t fieldSize, const char* name)
-{
-    size_t length = strnlen(name, fieldSize - 1);
-    std::memcpy(field, name, length);
-    field[length] = 0;
-}
-
-// Highest valid index of a table whose counter holds a last index while the file is read.
-static int32_t lastIndex(int32_t counter, int32_t capacity)
-{
-    return counter < capacity ? counter : capacity - 1;
-}
-
-void readFrames(SceneStream& stream, size_t chunkEnd)
-{
-    const uint8_t* p = takeInChunk(stream, chunkEnd, 8);
-    if (!p)
-        return;
-    // Two 32-bit frames of which only the low 16 bits are kept.
-    startFrame = int16_t(loadU16(p));
-    endFrame = int16_t(loadU16(p + 4));
-}
-
-// A second node naming an already claimed mesh drives a copy of its own, appended to
-// objects. The copy takes the source's vertices as they are now: after its Matrix chunk
-// and after the pivot of any earlier node that drives the source. Returns the copy's
-// index, or -1 when the object table is at its ceiling (the node then drives nothing).
-static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
-{
-    if (!reserveObject(objectCount + 1))
-        return -1;
-    MeshObject* copy = static_cast<MeshObject*>(allocateOrExit(sizeof(MeshObject)));
-    std::memset(copy, 0, sizeof *copy);
-    copy->claimed = 1;
-    copy->role = rolePlain;
-    mat_identity(copy->transform);
-    copyName(copy->name, objectNameSize, name);
-    copyName(copy->wholeName, wholeNameSize, name);
-
-    uint32_t vertexCount = source.vertexCount;
-    uint32_t faceCount = source.faceCount;
-    if (vertexCount > 0) {
-        size_t bytes = size_t(vertexCount) * sizeof(MeshVertex);
-        copy->vertices = static_cast<MeshVertex*>(allocateOrExit(bytes));
-        std::memcpy(copy->vertices, source.vertices, bytes);
-    }
-    if (faceCount > 0) {
-        copy->faces = static_cast<MeshFace*>(allocateOrExit(faceCount * sizeof(MeshFace)));
-        copy->faceNormals =
-            static_cast<double(*)[3]>(allocateOrExit(faceCount * sizeof(copy->faceNormals[0])));
-        copy->faceMaterials = static_cast<int16_t*>(allocateOrExit(faceCount * sizeof(int16_t)));
-        std::memset(copy->faceNormals, 0, faceCount * sizeof(copy->faceNormals[0]));
-        std::memcpy(copy->faceMaterials, source.faceMaterials, faceCount * sizeof(int16_t));
-        // The corners move to the copy's vertices of the same index.
-        for (uint32_t i = 0; i < faceCount; ++i) {
-            const MeshFace& face = source.faces[i];
-            copy->faces[i] = MeshFace{copy->vertices + (face.vertA - source.vertices),
-                                      copy->vertices + (face.vertB - source.vertices),
-                                      copy->vertices + (face.vertC - source.vertices)};
-        }
-    }
-    copy->vertexCount = vertexCount;
-    copy->faceCount = faceCount;
-    totalVertices += vertexCount;
-    totalFaces += faceCount;
-    ++objectCount;
-    // A record that left the table (a light, the end of a Hierarchy chunk) may still sit in
-    // the slot; it goes now.
-    if (objects[objectCount])
-        freeMeshObject(objects[objectCount]);
-    objects[objectCount] = copy;
-    return int16_t(objectCount);
-}
-
-// The object an object node of this name drives.
-static int16_t linkObject(const char* name)
-{
-    int16_t link = -1;
-    int32_t last = lastIndex(objectCount, objectCapacity);
-    for (int32_t j = 0; j <= last; ++j) {
-        MeshObject* object = objects[j];
-        if (!object || !sameName(object->wholeName, name))
-            continue;
-        if (object->claimed)
-            return makeInstanceCopy(*object, name);
-        // Deliberately goes on searching: a later unclaimed mesh of the same name is
-        // claimed as well and takes the link.
-        object->claimed = 1;
-        link = int16_t(j);
-    }
-    return link;
-}
-
-// The last camera of this name read so far. A camera's name is its Object Block's name.
-static int16_t linkCamera(const char* name)
-{
-    int16_t link = -1;
-    int32_t last = lastIndex(cameraCount, cameraCapacity);
-    for (int32_t j = 0; j <= last; ++j)
-        if (sameName(cameras[j].wholeName, name))
-            link = int16_t(j);
-    return link;
-}
-
-void readNodeName(SceneStream& stream, size_t chunkEnd)
-{
-    readName(stream, nameBuffer, nameBufferSize);
-    // Two flag words (not used) and the parent index. Without them no node is made, and
-    // the chunks that follow count as chunks of the node before.
-    const uint8_t* p = takeInChunk(stream, chunkEnd, 6);
-    if (!p)
-        return;
-    uint16_t parent = loadU16(p + 4);
-    if (!reserveNode(nodeCount + 1)) {
-        nodeDropped = true;
-        return;
-    }
-
-    int16_t link = -1;
-    ++nodeCount;
-    if (containerId == nodeObject)
-        link = linkObject(nameBuffer);
-    else if (containerId == nodeCamera || containerId == nodeCameraTarget)
-        link = linkCamera(nameBuffer);
-
-    KeyframeNode& node = nodes[nodeCount];
-    std::memset(&node, 0, sizeof node);
-    node.kind = containerId;
-    // 0xFFFF is "no parent"; any other index the table cannot hold is treated alike, so
-    // parent is always -1 or below tableCeiling (the evaluation also checks it against
-    // nodeCount).
-    node.parent = parent < tableCeiling ? int16_t(parent) : int16_t(-1);
-    node.link = link;
-    copyName(node.name, objectNameSize, nameBuffer);
-}
-
-void readPivot(SceneStream& stream, size_t chunkEnd)
-{
-    const uint8_t* p = takeInChunk(stream, chunkEnd, 12);
-    int32_t n = currentNode();
-    if (!p || n < 0)
-        return;
-    const KeyframeNode& node = nodes[n];
-    if (node.kind != nodeObject || node.link < 0 || node.link > lastIndex(objectCount, objectCapacity))
-        return;
-    MeshObject* object = objects[node.link];
-    if (!object)
-        return;
-    // The pivot becomes the origin of the object's local frame; file (x, y, z) is
-    // engine (x, z, y).
-    float px = loadF32(p), py = loadF32(p + 4), pz = loadF32(p + 8);
-    for (uint32_t i = 0; i < object->vertexCount; ++i) {
-        MeshVertex& v = object->vertices[i];
-        v.localX -= px;
-        v.localY -= pz;
-        v.localZ -= py;
-    }
-}
 
 // Reads the track header and starts the track afresh: the old keys of a track of the same
 // kind are released, `loop` is set from bits 0 and 1 of the flags, and a zeroed key array
 // is allocated for as many keys of at least `smallestKey` bytes as the chunk can hold.
 // False, with the track left as it was, when the key count cannot be read.
+constexpr size_t trackHeaderSize = 12;  // flags, two 32-bit values not used, the count's low half
+
 static bool startTrack(SceneStream& stream, size_t chunkEnd, KeyTrack& track, size_t smallestKey,
                        TrackKey*& keys, uint16_t& capacity)
 {
-    // Flags, two 32-bit values not used, the low half of the key count.
-    const uint8_t* p = takeInChunk(stream, chunkEnd, 12);
+    const uint8_t* p = takeInChunk(stream, chunkEnd, trackHeaderSize);
     if (!p)
         return false;
     uint16_t flags = loadU16(p);
@@ -408,24 +214,16 @@ void readMorphKeys(SceneStream& stream, size_t chunkEnd)
 void readHideKeys(SceneStream& stream, size_t chunkEnd)
 {
     int32_t n = currentNode();
-    if (n < 0)
+    // A hide track is started only when its header is whole, the count's high half
+    // included; a shorter one leaves the node's earlier hide track as it was.
+    if (n < 0 || bytesBefore(stream, chunkEnd) < trackHeaderSize + 2)
         return;
-    // Five 16-bit values not used, the key count and the 16 bits after it.
-    const uint8_t* p = takeInChunk(stream, chunkEnd, 14);
-    if (!p)
-        return;
-    uint16_t count = loadU16(p + 10);
-    size_t room = bytesBefore(stream, chunkEnd) / keyStartSize;
-    uint16_t capacity = count < room ? count : uint16_t(room);
-
     KeyTrack& track = hideTracks[n];
-    std::free(track.first);
-    track = KeyTrack{};
-    TrackKey* keys = nullptr;
-    if (capacity > 0) {
-        keys = static_cast<TrackKey*>(allocateOrExit(capacity * sizeof(TrackKey)));
-        std::memset(keys, 0, capacity * sizeof(TrackKey));
-    }
+    TrackKey* keys;
+    uint16_t capacity;
+    if (!startTrack(stream, chunkEnd, track, keyStartSize, keys, capacity))
+        return;
+    track.loop = 0;  // hide tracks never loop (track_eval_hide)
     for (uint16_t i = 0; i < capacity; ++i) {
         // The frame's low half, then its high half (dropped) and the spline flags, whose
         // values are not kept: the key array is zeroed.
@@ -445,7 +243,7 @@ static bool trackHasKeys(const KeyTrack& track)
 
 void warnNodesWithoutTracks()
 {
-    for (int32_t n = 0; n < nodeCount && n < nodeCapacity; ++n) {
+    for (int32_t n = 0; n < tableCount(nodeCount, nodeCapacity); ++n) {
         const KeyframeNode& node = nodes[n];
         const bool position = trackHasKeys(positionTracks[n]);
         const char* what = nullptr;

@@ -1,7 +1,8 @@
 // The handlers of the keyframer chunks: the frame range, one KeyframeNode per Track Obj.
-// Name chunk and the node's key tracks. They fill nodes and the eight track tables
-// (scene.h) and make instance copies in objects; the chunk walker calls them through the
-// chunk table, and render/evaluate reads what they fill.
+// Name chunk with its links, instance copies and pivot (scene/nodes.cpp), and the node's
+// key tracks (scene/keyframer.cpp). They fill nodes and the eight track tables (scene.h)
+// and make instance copies in objects; the chunk walker calls them through the chunk
+// table, and render/evaluate reads what they fill.
 //
 // Contract (see scene/chunks.h): each is called as handler(stream, chunkEnd) with the
 // stream just after the chunk header; the walker seeks to chunkEnd afterwards, whatever
@@ -12,11 +13,12 @@
 // (a key is at least 6 bytes) before the key array is allocated with allocateOrExit.
 // nodeCount is -1 until the first node; objectCount and cameraCount index the last
 // records read; an instance copy takes slot objectCount + 1 (reserveObject grows the
-// table) only while that is below tableCeiling, and frees with freeMeshObject (scene/handlers.h) a record that left the
-// table and still sits in that slot. A track's `first` must stay the start of its key
+// table) only while that is below tableCeiling, and frees with freeMeshObject
+// (scene/handlers.h) a record that left the table and still sits in that slot. A track's `first` must stay the start of its key
 // array: releaseScene (scene/reader.h) frees the keys through it.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 #include "scene/stream.h"
 
@@ -39,3 +41,7 @@ void warnNodesWithoutTracks();
 // Clears the keyframer handlers' own state for a new file; the loader calls it before
 // every walk.
 void resetKeyframerReader();
+
+// Index of the node the track handlers work on: the last node read, or -1 before the
+// first node and once nodes are dropped (the table at its ceiling).
+int32_t currentNode();

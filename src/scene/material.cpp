@@ -31,16 +31,6 @@ void resetMaterialState()
     camerasFullReported = false;
 }
 
-// Copies a NUL-terminated name into a field of `size` bytes, cut to fit.
-static void copyName(char* field, size_t size, const char* name)
-{
-    size_t length = std::strlen(name);
-    if (length > size - 1)
-        length = size - 1;
-    std::memcpy(field, name, length);
-    field[length] = 0;
-}
-
 void readFloatColour(SceneStream& stream, size_t)
 {
     if (takeBytes(stream, 12) && containerId == specularColourId)

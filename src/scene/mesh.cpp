@@ -169,6 +169,14 @@ void readVertexList(SceneStream& stream, size_t chunkEnd)
     totalVertices += n;
 }
 
+void allocateFaceArrays(MeshObject& object, uint32_t count)
+{
+    object.faces = static_cast<MeshFace*>(allocateOrExit(count * sizeof(MeshFace)));
+    object.faceNormals = static_cast<double(*)[3]>(allocateOrExit(count * sizeof(object.faceNormals[0])));
+    object.faceMaterials = static_cast<int16_t*>(allocateOrExit(count * sizeof(int16_t)));
+    std::memset(object.faceNormals, 0, count * sizeof(object.faceNormals[0]));
+}
+
 void readFaceList(SceneStream& stream, size_t chunkEnd)
 {
     MeshObject* object = currentObject();
@@ -178,13 +186,8 @@ void readFaceList(SceneStream& stream, size_t chunkEnd)
     uint32_t n = wholeEntries(count, stream, chunkEnd, 8);
     releaseFaces(*object);
 
-    if (n > 0) {
-        object->faces = static_cast<MeshFace*>(allocateOrExit(n * sizeof(MeshFace)));
-        object->faceNormals =
-            static_cast<double(*)[3]>(allocateOrExit(n * sizeof(object->faceNormals[0])));
-        object->faceMaterials = static_cast<int16_t*>(allocateOrExit(n * sizeof(int16_t)));
-        std::memset(object->faceNormals, 0, n * sizeof(object->faceNormals[0]));
-    }
+    if (n > 0)
+        allocateFaceArrays(*object, n);
     // Corners name vertices of this object; a face with a corner out of range is dropped.
     const uint8_t* p = takeBytes(stream, size_t(n) * 8);
     MeshVertex* vertices = object->vertices;

@@ -169,6 +169,13 @@ inline int32_t tableCount(int32_t count, int32_t capacity)
     return count < capacity ? count : capacity;
 }
 
+// While the file is read the counters hold the last index used (-1 for none): the
+// highest index of the table that a lookup may visit.
+inline int32_t lastIndex(int32_t counter, int32_t capacity)
+{
+    return counter < capacity ? counter : capacity - 1;
+}
+
 // Returns every table entry, counter and scene-wide value to its program-start state
 // (all zero); the tables keep their capacity. Memory held by earlier records is not
 // released: the reader's blocks live until the program ends. Tests and the fuzz

@@ -63,6 +63,15 @@ inline const uint8_t* takeBytes(SceneStream& s, size_t n)
     return p;
 }
 
+// The next `n` bytes when the chunk ending at `chunkEnd` and the file both hold them;
+// otherwise null, and nothing is read.
+inline const uint8_t* takeInChunk(SceneStream& s, size_t chunkEnd, size_t n)
+{
+    if (bytesBefore(s, chunkEnd) < n)
+        return nullptr;
+    return takeBytes(s, n);
+}
+
 inline bool readBytes(SceneStream& s, void* out, size_t n)
 {
     const uint8_t* p = takeBytes(s, n);

@@ -1,0 +1,174 @@
+// The keyframer's nodes: the frame range, one node per Track Obj. Name with its link to
+// the mesh or camera it drives, instance copies of meshes that several nodes drive, and
+// the pivot point (see keyframer.h). The node's key tracks are read in keyframer.cpp.
+//
+// Every read here stays inside its chunk: a field that does not lie whole before the
+// chunk end (or the file's end) is not read, and what depends on it is dropped.
+#include "scene/keyframer.h"
+
+#include <cstring>
+
+#include "base/memory.h"
+#include "math/vecmath.h"
+#include "scene/chunks.h"
+#include "scene/handlers.h"
+#include "scene/scene.h"
+
+// Set once a Track Obj. Name has found the node table at its ceiling: the chunks of that
+// node and of every later one belong to no node and are dropped, instead of replacing the
+// tracks of the table's last node.
+static bool nodeDropped;
+
+void resetKeyframerReader()
+{
+    nodeDropped = false;
+}
+
+int32_t currentNode()
+{
+    if (nodeDropped || nodeCount < 0 || nodeCount >= nodeCapacity)
+        return -1;
+    return nodeCount;
+}
+
+void readFrames(SceneStream& stream, size_t chunkEnd)
+{
+    const uint8_t* p = takeInChunk(stream, chunkEnd, 8);
+    if (!p)
+        return;
+    // Two 32-bit frames of which only the low 16 bits are kept.
+    startFrame = int16_t(loadU16(p));
+    endFrame = int16_t(loadU16(p + 4));
+}
+
+// A second node naming an already claimed mesh drives a copy of its own, appended to
+// objects. The copy takes the source's vertices as they are now: after its Matrix chunk
+// and after the pivot of any earlier node that drives the source. Returns the copy's
+// index, or -1 when the object table is at its ceiling (the node then drives nothing).
+static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
+{
+    if (!reserveObject(objectCount + 1))
+        return -1;
+    MeshObject* copy = static_cast<MeshObject*>(allocateOrExit(sizeof(MeshObject)));
+    std::memset(copy, 0, sizeof *copy);
+    copy->claimed = 1;
+    copy->role = rolePlain;
+    mat_identity(copy->transform);
+    copyName(copy->name, objectNameSize, name);
+    copyName(copy->wholeName, wholeNameSize, name);
+
+    uint32_t vertexCount = source.vertexCount;
+    uint32_t faceCount = source.faceCount;
+    if (vertexCount > 0) {
+        size_t bytes = size_t(vertexCount) * sizeof(MeshVertex);
+        copy->vertices = static_cast<MeshVertex*>(allocateOrExit(bytes));
+        std::memcpy(copy->vertices, source.vertices, bytes);
+    }
+    if (faceCount > 0) {
+        allocateFaceArrays(*copy, faceCount);
+        std::memcpy(copy->faceMaterials, source.faceMaterials, faceCount * sizeof(int16_t));
+        // The corners move to the copy's vertices of the same index.
+        for (uint32_t i = 0; i < faceCount; ++i) {
+            const MeshFace& face = source.faces[i];
+            copy->faces[i] = MeshFace{copy->vertices + (face.vertA - source.vertices),
+                                      copy->vertices + (face.vertB - source.vertices),
+                                      copy->vertices + (face.vertC - source.vertices)};
+        }
+    }
+    copy->vertexCount = vertexCount;
+    copy->faceCount = faceCount;
+    totalVertices += vertexCount;
+    totalFaces += faceCount;
+    ++objectCount;
+    // A record that left the table (a light, the end of a Hierarchy chunk) may still sit in
+    // the slot; it goes now.
+    if (objects[objectCount])
+        freeMeshObject(objects[objectCount]);
+    objects[objectCount] = copy;
+    return int16_t(objectCount);
+}
+
+// The object an object node of this name drives.
+static int16_t linkObject(const char* name)
+{
+    int16_t link = -1;
+    int32_t last = lastIndex(objectCount, objectCapacity);
+    for (int32_t j = 0; j <= last; ++j) {
+        MeshObject* object = objects[j];
+        if (!object || !sameName(object->wholeName, name))
+            continue;
+        if (object->claimed)
+            return makeInstanceCopy(*object, name);
+        // Deliberately goes on searching: a later unclaimed mesh of the same name is
+        // claimed as well and takes the link.
+        object->claimed = 1;
+        link = int16_t(j);
+    }
+    return link;
+}
+
+// The last camera of this name read so far. A camera's name is its Object Block's name.
+static int16_t linkCamera(const char* name)
+{
+    int16_t link = -1;
+    int32_t last = lastIndex(cameraCount, cameraCapacity);
+    for (int32_t j = 0; j <= last; ++j)
+        if (sameName(cameras[j].wholeName, name))
+            link = int16_t(j);
+    return link;
+}
+
+void readNodeName(SceneStream& stream, size_t chunkEnd)
+{
+    readName(stream, nameBuffer, nameBufferSize);
+    // Two flag words (not used) and the parent index. Without them no node is made, and
+    // the chunks that follow count as chunks of the node before.
+    const uint8_t* p = takeInChunk(stream, chunkEnd, 6);
+    if (!p)
+        return;
+    uint16_t parent = loadU16(p + 4);
+    if (!reserveNode(nodeCount + 1)) {
+        nodeDropped = true;
+        return;
+    }
+
+    int16_t link = -1;
+    ++nodeCount;
+    if (containerId == nodeObject)
+        link = linkObject(nameBuffer);
+    else if (containerId == nodeCamera || containerId == nodeCameraTarget)
+        link = linkCamera(nameBuffer);
+
+    KeyframeNode& node = nodes[nodeCount];
+    std::memset(&node, 0, sizeof node);
+    node.kind = containerId;
+    // 0xFFFF is "no parent"; any other index the table cannot hold is treated alike, so
+    // parent is always -1 or below tableCeiling (the evaluation also checks it against
+    // nodeCount).
+    node.parent = parent < tableCeiling ? int16_t(parent) : int16_t(-1);
+    node.link = link;
+    copyName(node.name, objectNameSize, nameBuffer);
+}
+
+void readPivot(SceneStream& stream, size_t chunkEnd)
+{
+    const uint8_t* p = takeInChunk(stream, chunkEnd, 12);
+    int32_t n = currentNode();
+    if (!p || n < 0)
+        return;
+    const KeyframeNode& node = nodes[n];
+    if (node.kind != nodeObject || node.link < 0 || node.link > lastIndex(objectCount, objectCapacity))
+        return;
+    MeshObject* object = objects[node.link];
+    if (!object)
+        return;
+    // The pivot becomes the origin of the object's local frame; file (x, y, z) is
+    // engine (x, z, y).
+    float px = loadF32(p), py = loadF32(p + 4), pz = loadF32(p + 8);
+    for (uint32_t i = 0; i < object->vertexCount; ++i) {
+        MeshVertex& v = object->vertices[i];
+        v.localX -= px;
+        v.localY -= pz;
+        v.localZ -= py;
+    }
+}
