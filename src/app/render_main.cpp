@@ -202,69 +202,99 @@ int patternConversions(const char* pattern)
     return conversions > 1 ? -1 : conversions;
 }
 
+// Every option of the command line, each named once here; those with a value take the
+// next argument.
+enum OptionName {
+    optHelp, optTwoSided, optZBuffer, optStats, optBench, optDumpTracks,
+    optSize, optBits, optMode, optCamera, optThreads, optEye, optAngles, optFrames, optFrame, optOut,
+};
+struct OptionEntry {
+    const char* name;
+    OptionName option;
+    bool takesValue;
+};
+const OptionEntry optionTable[] = {
+    {"--help", optHelp, false},           {"--two-sided", optTwoSided, false}, {"--zbuffer", optZBuffer, false},
+    {"--stats", optStats, false},         {"--bench", optBench, false},        {"--dump-tracks", optDumpTracks, false},
+    {"--size", optSize, true},            {"--bits", optBits, true},           {"--mode", optMode, true},
+    {"--camera", optCamera, true},        {"--threads", optThreads, true},     {"--eye", optEye, true},
+    {"--angles", optAngles, true},        {"--frames", optFrames, true},       {"--frame", optFrame, true},
+    {"--out", optOut, true},
+};
+
+// The entry named `arg` exactly, or null.
+const OptionEntry* findOption(const char* arg)
+{
+    for (const OptionEntry& entry : optionTable)
+        if (std::strcmp(arg, entry.name) == 0) return &entry;
+    return nullptr;
+}
+
 Options parseOptions(int argc, char** argv)
 {
     Options o;
     for (int a = 1; a < argc; ++a) {
         const char* arg = argv[a];
-        if (std::strcmp(arg, "--help") == 0) {
-            std::fputs(usage, stdout);
-            std::exit(0);
-        }
         if (arg[0] != '-' || arg[1] == '\0') {
             if (o.scene) fail("more than one scene given", arg);
             o.scene = arg;
             continue;
         }
-        if (std::strcmp(arg, "--two-sided") == 0) { o.twoSided = 1; continue; }
-        if (std::strcmp(arg, "--zbuffer") == 0) { o.zBuffer = 1; continue; }
-        if (std::strcmp(arg, "--stats") == 0) { o.stats = true; continue; }
-        if (std::strcmp(arg, "--bench") == 0) { o.bench = true; continue; }
-        if (std::strcmp(arg, "--dump-tracks") == 0) { o.dumpTracks = true; continue; }
-
-        const bool takesValue = std::strcmp(arg, "--size") == 0 || std::strcmp(arg, "--bits") == 0 ||
-                                std::strcmp(arg, "--mode") == 0 || std::strcmp(arg, "--camera") == 0 ||
-                                std::strcmp(arg, "--eye") == 0 || std::strcmp(arg, "--angles") == 0 ||
-                                std::strcmp(arg, "--frames") == 0 || std::strcmp(arg, "--out") == 0 ||
-                                std::strcmp(arg, "--frame") == 0 || std::strcmp(arg, "--threads") == 0;
-        if (!takesValue) fail("unknown option", arg);
-        if (a + 1 >= argc) fail("option needs a value", arg);
-        const char* value = argv[++a];
-        if (std::strcmp(arg, "--size") == 0) {
-            parseSize(value, o);
-        } else if (std::strcmp(arg, "--bits") == 0) {
+        const OptionEntry* entry = findOption(arg);
+        if (!entry) fail("unknown option", arg);
+        const char* value = nullptr;
+        if (entry->takesValue) {
+            if (a + 1 >= argc) fail("option needs a value", arg);
+            value = argv[++a];
+        }
+        switch (entry->option) {
+        case optHelp:
+            std::fputs(usage, stdout);
+            std::exit(0);
+        case optTwoSided: o.twoSided = 1; break;
+        case optZBuffer: o.zBuffer = 1; break;
+        case optStats: o.stats = true; break;
+        case optBench: o.bench = true; break;
+        case optDumpTracks: o.dumpTracks = true; break;
+        case optSize: parseSize(value, o); break;
+        case optBits:
             if (!parseInt(value, 15, 32, o.bits) || (o.bits != 15 && o.bits != 16 && o.bits != 24 && o.bits != 32))
                 fail("bad pixel format (expected 15, 16, 24 or 32)", value);
-        } else if (std::strcmp(arg, "--mode") == 0) {
+            break;
+        case optMode: {
             static const char* const names[] = {"plain", "materials", "chrome", "lit"};
             o.mode = -1;
             for (int32_t m = 0; m < 4; ++m)
                 if (std::strcmp(value, names[m]) == 0) o.mode = m;
             if (o.mode < 0) fail("bad mode (expected plain, materials, chrome or lit)", value);
-        } else if (std::strcmp(arg, "--camera") == 0) {
+            break;
+        }
+        case optCamera:
             if (std::strcmp(value, "user") == 0)
                 o.camera = -1;
             else if (!parseInt(value, 0, tableCeiling - 1, o.camera))
                 fail("bad camera (expected user or a camera number from 0)", value);
-        } else if (std::strcmp(arg, "--threads") == 0) {
+            break;
+        case optThreads:
             if (!parseInt(value, 1, maxWorkers, o.threads)) fail("bad thread count (expected 1 to 64)", value);
-        } else if (std::strcmp(arg, "--eye") == 0) {
-            parseEye(value, o);
-        } else if (std::strcmp(arg, "--angles") == 0) {
-            parseAngles(value, o);
-        } else if (std::strcmp(arg, "--frames") == 0) {
-            parseFrames(value, o);
-        } else if (std::strcmp(arg, "--frame") == 0) {
+            break;
+        case optEye: parseEye(value, o); break;
+        case optAngles: parseAngles(value, o); break;
+        case optFrames: parseFrames(value, o); break;
+        case optFrame: {
             char* end = nullptr;
             errno = 0;
             const double f = std::strtod(value, &end);
             if (end == value || *end != '\0' || errno != 0 || !(f >= 0.0 && f <= 32767.0))
                 fail("bad frame (expected a number from 0 to 32767)", value);
             o.dumpFrame = static_cast<float>(f);
-        } else {
+            break;
+        }
+        case optOut:
             if (patternConversions(value) < 0)
                 fail("bad output pattern (only one %d or %0Nd, and %%, may appear)", value);
             o.out = value;
+            break;
         }
     }
     if (!o.scene) fail("no scene file given (see --help)", nullptr);
