@@ -36,9 +36,9 @@ Bytes storedRows(int bits, bool reversed)
     return b;
 }
 
-// Map corners: 8-bit files put the last stored row (the top of a bottom-up file)
-// at map row 0, 24-bit files the first stored row. A top-down file (negative
-// height) gives the same map as the bottom-up file of the same picture.
+// Map corners: every bit depth puts the first stored row (the bottom of a bottom-up
+// file) at map row 0. A top-down file (negative height) gives the same map as the
+// bottom-up file of the same picture.
 TEST(BmpReader, RowOrder)
 {
     struct Case {
@@ -49,8 +49,8 @@ TEST(BmpReader, RowOrder)
     };
     const uint32_t a = indexColour(1), b = indexColour(2), c = indexColour(3), d = indexColour(4);
     const Case cases[] = {
-        {"8-bit", 8, false, c, d, a, b},
-        {"8-bit top-down", 8, true, c, d, a, b},
+        {"8-bit", 8, false, a, b, c, d},
+        {"8-bit top-down", 8, true, a, b, c, d},
         {"24-bit", 24, false, colourA, colourB, colourC, colourD},
         {"24-bit top-down", 24, true, colourA, colourB, colourC, colourD},
     };
@@ -108,46 +108,60 @@ TEST(BmpReader, HeadersAndSizes)
         setLe16(b, offset, value);
         return b;
     };
+    auto set32 = [](Bytes b, size_t offset, uint32_t value) {
+        setLe32(b, offset, value);
+        return b;
+    };
     auto cut = [&](size_t missing) { return Bytes(valid.begin(), valid.end() - missing); };
     Bytes wide24 = bmpFile(16384, 1, 24, Bytes(16384 * 3, 7));
     Bytes tooWide24 = bmpFile(16385, 1, 24, Bytes(16388 * 3, 7));
 
+    Bytes compressed = with32(30, 1);
+    compressed.resize(compressed.size() - 8);
+    for (uint8_t b : {3, 9, 0, 0, 0, 1})  // three of index 9, end of line, end of picture
+        compressed.push_back(b);
+
     struct Case {
         const char* name;
         Bytes file;
-        int result;
+        const char* reason;  // nullptr: read
     };
     const Case cases[] = {
-        {"the valid file", valid, 1},
-        {"the last row's padding may be missing", cut(1), 1},
-        {"pixel data one byte short", cut(2), 0},
-        {"only the headers", Bytes(valid.begin(), valid.begin() + 54), 0},
-        {"a header cut short", Bytes(valid.begin(), valid.begin() + 40), 0},
-        {"an empty file", Bytes(), 0},
-        {"the 12-byte core header", with32(14, 12), 0},
-        {"a header larger than the file", with32(14, 0xFFFFFFF0u), 0},
-        {"width 0", with32(18, 0), 0},
-        {"negative width", with32(18, uint32_t(-3)), 0},
-        {"height 0", with32(22, 0), 0},
-        {"height -16385", with32(22, uint32_t(-16385)), 0},
-        {"height 16385", with32(22, 16385), 0},
-        {"the smallest negative height", with32(22, 0x80000000u), 0},
-        {"1 bit per pixel", with16(28, 1), 0},
-        {"4 bits per pixel", with16(28, 4), 0},
-        {"16 bits per pixel", with16(28, 16), 0},
-        {"32 bits per pixel", with16(28, 32), 0},
-        {"run-length compression", with32(30, 1), 0},
-        {"pixel data offset inside the headers", with32(10, 20), 0},
-        {"pixel data offset past the end", with32(10, 5000), 0},
-        {"pixel data offset near the largest value", with32(10, 0xFFFFFFFFu), 0},
-        {"16384 wide", wide24, 1},
-        {"16385 wide", tooWide24, 0},
+        {"the valid file", valid, nullptr},
+        {"the last row's padding may be missing", cut(1), nullptr},
+        {"pixel data one byte short", cut(2), "truncated"},
+        {"only the headers", Bytes(valid.begin(), valid.begin() + 54), "truncated"},
+        {"a header cut short", Bytes(valid.begin(), valid.begin() + 40), "truncated"},
+        {"an empty file", Bytes(), "truncated"},
+        {"the core header's 16-bit fields", with32(14, 12), "unsupported variant: 0-bit BMP with compression 0"},
+        {"a header of 20 bytes", with32(14, 20), "unsupported variant: BMP header of 20 bytes"},
+        {"a header larger than the file", with32(14, 0xFFFFFFF0u), "unsupported variant: BMP header of 4294967280 bytes"},
+        {"width 0", with32(18, 0), "empty picture"},
+        {"negative width", with32(18, uint32_t(-3)), "empty picture"},
+        {"height 0", with32(22, 0), "empty picture"},
+        {"height -16385", with32(22, uint32_t(-16385)), "picture too large: 3 x 16385"},
+        {"height 16385", with32(22, 16385), "picture too large: 3 x 16385"},
+        {"the smallest negative height", with32(22, 0x80000000u), "picture too large: 3 x 2147483648"},
+        {"1 bit per pixel", with16(28, 1), nullptr},
+        {"4 bits per pixel", with16(28, 4), nullptr},
+        {"16 bits per pixel, rows too long for the data", with16(28, 16), "truncated"},
+        {"2 bits per pixel", with16(28, 2), "unsupported variant: 2-bit BMP with compression 0"},
+        {"run-length compression", compressed, nullptr},
+        {"run-length compression with 24 bits", set32(with16(28, 24), 30, 1), "unsupported variant: 24-bit BMP with compression 1"},
+        {"JPEG inside", with32(30, 4), "unsupported variant: 8-bit BMP with compression 4"},
+        {"pixel data offset inside the headers", with32(10, 20), "pixel data inside the header"},
+        {"pixel data offset past the end", with32(10, 5000), "truncated"},
+        {"pixel data offset near the largest value", with32(10, 0xFFFFFFFFu), "truncated"},
+        {"16384 wide", wide24, nullptr},
+        {"16385 wide", tooWide24, "picture too large: 16385 x 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto map = newMap();
-        ASSERT_EQ(decodeBmp(c.file, *map), c.result);
-        if (c.result == 0) {
+        mapReadReason = nullptr;
+        ASSERT_EQ(decodeBmp(c.file, *map), c.reason ? 0 : 1);
+        if (c.reason) {
+            EXPECT_STREQ(mapReadReason, c.reason);
             EXPECT_EQ(at(*map, 0, 0), 0xDEADBEEFu) << "a refused file leaves the map alone";
         }
     }
