@@ -69,7 +69,9 @@ int openMapFile(const char* path, ByteReader& r)
         close(fd);
         return info.st_size <= 0 ? refuseMap("empty file") : refuseMap("file too large");
     }
-    r.window = static_cast<uint8_t*>(allocateForMap(readWindowBytes));
+    // A small file gets a window of its own size.
+    r.capacity = uint64_t(info.st_size) < readWindowBytes ? size_t(info.st_size) : readWindowBytes;
+    r.window = static_cast<uint8_t*>(allocateForMap(r.capacity));
     if (!r.window) {
         close(fd);
         return 0;
@@ -90,7 +92,7 @@ void closeMapFile(ByteReader& r)
 
 bool refillReader(ByteReader& r, size_t count)
 {
-    if (r.fd < 0 || count > readWindowBytes || count > bytesLeft(r))
+    if (r.fd < 0 || count > r.capacity || count > bytesLeft(r))
         return false;
     // Keep the bytes in view that are not yet read, then fill the rest of the window.
     size_t kept = r.size - r.pos;
@@ -100,7 +102,7 @@ bool refillReader(ByteReader& r, size_t count)
     r.data = r.window;
     r.pos = 0;
     r.size = kept;
-    uint64_t wanted = bytesLeft(r) < readWindowBytes ? bytesLeft(r) : readWindowBytes;
+    uint64_t wanted = bytesLeft(r) < r.capacity ? bytesLeft(r) : r.capacity;
     while (r.size < wanted) {
         ssize_t got = pread(r.fd, r.window + r.size, size_t(wanted) - r.size, off_t(r.start + r.size));
         if (got < 0 && errno == EINTR)

@@ -22,7 +22,9 @@ constexpr uint64_t maxMapFileBytes = uint64_t(2) << 30;
 constexpr size_t maxWholePictureBytes = size_t(128) << 20;
 // A file is read through a window of this many bytes; no reader takes a longer
 // run of bytes in one piece (the widest row, 16384 pixels of 4 bytes, is 64 KiB).
-constexpr size_t readWindowBytes = size_t(256) << 10;
+// Below the C library's usual threshold for mapping a block of its own, so that
+// taking and releasing it for every map stays cheap.
+constexpr size_t readWindowBytes = size_t(96) << 10;
 
 // The reason of a failed read (mapReadReason, readers.h). refuseMap sets a static
 // reason; refuseMapFormat formats one into a static buffer. Both return 0 so a
@@ -45,13 +47,14 @@ struct ByteReader {
     uint64_t start;
     uint64_t length;
     int fd;            // -1 for bytes in memory
-    uint8_t* window;   // the file's window storage, readWindowBytes long
+    uint8_t* window;   // the file's window storage
+    size_t capacity;   // its length: readWindowBytes, or the file's length when shorter
     bool overrun;
 };
 
 inline ByteReader byteReader(const uint8_t* data, size_t size)
 {
-    return ByteReader{data, data ? size : 0, 0, 0, data ? size : 0, -1, nullptr, false};
+    return ByteReader{data, data ? size : 0, 0, 0, data ? size : 0, -1, nullptr, 0, false};
 }
 
 // Opens the regular file at `path` without blocking and gives a reader over it.

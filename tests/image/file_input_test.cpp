@@ -54,7 +54,7 @@ TEST(MapFiles, WhatIsNotAPictureFileIsRefusedWithItsReason)
     }
 }
 
-// Pictures of several hundred KiB, past the file window's 256 KiB: read through the
+// Pictures of several hundred KiB, past the file window: read through the
 // window they give the same map as the same bytes in memory.
 TEST(MapFiles, PicturesLargerThanTheWindowReadAsFromMemory)
 {
