@@ -5,6 +5,7 @@
 // would take more than maxWholePictureBytes.
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <csetjmp>
 #include <cstdlib>
@@ -35,6 +36,7 @@ struct JpegRead {
     std::jmp_buf failed;
     ByteReader* in;
     bool truncated;
+    bool damaged;
     bool created;
     MapSampler sampler;
     bool sampling;
@@ -61,6 +63,21 @@ void jpegError(j_common_ptr cinfo)
 }
 
 void jpegMessage(j_common_ptr) {}
+
+// Warnings are not printed. Entropy data that ends before the picture does (the
+// rest would come out grey) counts as truncated; a bad Huffman code (garbage from
+// there on) as damage. Other warnings, such as stray bytes between markers, which
+// many real files hold, are let pass.
+void jpegWarning(j_common_ptr cinfo, int level)
+{
+    JpegRead& read = readOf(cinfo);
+    if (level != -1)
+        return;
+    if (cinfo->err->msg_code == JWRN_HIT_MARKER)
+        read.truncated = true;
+    else if (cinfo->err->msg_code == JWRN_HUFF_BAD_CODE)
+        read.damaged = true;
+}
 
 void initSource(j_decompress_ptr) {}
 
@@ -158,6 +175,8 @@ int decodeScanlines(JpegRead& read)
         return refuseMapFormat("unsupported variant: JPEG with %d components", cinfo.num_components);
     }
     jpeg_start_decompress(&cinfo);
+    if (read.damaged)
+        return refuseMap("damaged picture: bad Huffman code");
     if (read.truncated && jpeg_has_multiple_scans(&cinfo))
         return refuseMap("truncated");
 
@@ -172,6 +191,8 @@ int decodeScanlines(JpegRead& read)
         return 0;
     while (cinfo.output_scanline < cinfo.output_height) {
         jpeg_read_scanlines(&cinfo, rows, 1);
+        if (read.damaged)
+            return refuseMap("damaged picture: bad Huffman code");
         if (read.truncated && cinfo.output_height - cinfo.output_scanline > lastRowsMayBeCut)
             return refuseMap("truncated");
         int y = int(cinfo.output_scanline) - 1;
@@ -206,6 +227,7 @@ int decodeJpeg(ByteReader& r, MapImage& out)
     read->cinfo.err = jpeg_std_error(&read->errors);
     read->errors.error_exit = jpegError;
     read->errors.output_message = jpegMessage;
+    read->errors.emit_message = jpegWarning;
     read->source.init_source = initSource;
     read->source.fill_input_buffer = fillInput;
     read->source.skip_input_data = skipInput;
