@@ -19,11 +19,6 @@ namespace {
 // A damaged file with thousands of tiny scans would cost a full pass over the
 // picture per scan; real encoders write at most a few dozen.
 constexpr int maxScans = 500;
-// A file that ends early gets an end-of-picture marker from the source and is
-// refused, unless only the last rows are missing (some encoders leave off the
-// final bytes, and libjpeg reads a little ahead).
-constexpr unsigned lastRowsMayBeCut = 32;
-
 const JOCTET endOfPicture[2] = {0xFF, JPEG_EOI};
 
 // What one read owns, kept outside the function that calls setjmp so that nothing
@@ -35,7 +30,8 @@ struct JpegRead {
     jpeg_progress_mgr progress;
     std::jmp_buf failed;
     ByteReader* in;
-    bool truncated;
+    bool endOfFile;  // the file ended; the source gave libjpeg an end-of-picture marker
+    bool truncated;  // a scan's entropy data ended before the picture did
     bool damaged;
     bool created;
     MapSampler sampler;
@@ -55,7 +51,7 @@ void jpegError(j_common_ptr cinfo)
     JpegRead& read = readOf(cinfo);
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
-    if (read.truncated)
+    if (read.endOfFile || read.truncated)
         refuseMap("truncated");
     else
         refuseMapFormat("damaged picture: %s", message);
@@ -65,9 +61,9 @@ void jpegError(j_common_ptr cinfo)
 void jpegMessage(j_common_ptr) {}
 
 // Warnings are not printed. Entropy data that ends before the picture does (the
-// rest would come out grey) counts as truncated; a bad Huffman code (garbage from
-// there on) as damage. Other warnings, such as stray bytes between markers, which
-// many real files hold, are let pass.
+// rest would come out grey; it is also what a file cut short gives) counts as
+// truncated; a bad Huffman code (garbage from there on) as damage. Other warnings,
+// such as stray bytes between markers, which many real files hold, are let pass.
 void jpegWarning(j_common_ptr cinfo, int level)
 {
     JpegRead& read = readOf(cinfo);
@@ -87,7 +83,8 @@ boolean fillInput(j_decompress_ptr cinfo)
     size_t count;
     const uint8_t* bytes = takeWindow(*read.in, count);
     if (count == 0) {
-        read.truncated = true;
+        // A file whose data is complete but lacks the final marker still decodes.
+        read.endOfFile = true;
         bytes = endOfPicture;
         count = sizeof endOfPicture;
     }
@@ -110,7 +107,7 @@ void skipInput(j_decompress_ptr cinfo, long count)
     skipBytes(*read.in, uint64_t(count) - read.source.bytes_in_buffer);
     read.source.bytes_in_buffer = 0;
     if (read.in->overrun)
-        read.truncated = true;
+        read.endOfFile = true;
 }
 
 void termSource(j_decompress_ptr) {}
@@ -177,7 +174,8 @@ int decodeScanlines(JpegRead& read)
     jpeg_start_decompress(&cinfo);
     if (read.damaged)
         return refuseMap("damaged picture: bad Huffman code");
-    if (read.truncated && jpeg_has_multiple_scans(&cinfo))
+    // A multi-scan picture that lost its last scans would still come out, blurred.
+    if (read.truncated || (read.endOfFile && jpeg_has_multiple_scans(&cinfo)))
         return refuseMap("truncated");
 
     // A JPEG is stored top row first, and the map is flipped: map row 0 holds the last row.
@@ -193,7 +191,7 @@ int decodeScanlines(JpegRead& read)
         jpeg_read_scanlines(&cinfo, rows, 1);
         if (read.damaged)
             return refuseMap("damaged picture: bad Huffman code");
-        if (read.truncated && cinfo.output_height - cinfo.output_scanline > lastRowsMayBeCut)
+        if (read.truncated)
             return refuseMap("truncated");
         int y = int(cinfo.output_scanline) - 1;
         if (!rowWanted(read.sampler, y))

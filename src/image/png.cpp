@@ -29,7 +29,8 @@ struct PngRead {
 void pngError(png_structp png, png_const_charp message)
 {
     PngRead* read = static_cast<PngRead*>(png_get_error_ptr(png));
-    if (read->truncated)
+    // libpng's own word for image data that ends before the last row.
+    if (read->truncated || std::strcmp(message, "Not enough image data") == 0)
         refuseMap("truncated");
     else
         refuseMapFormat("damaged picture: %s", message);
