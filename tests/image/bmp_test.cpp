@@ -167,6 +167,72 @@ TEST(BmpReader, HeadersAndSizes)
     }
 }
 
+// Run-length rows (8 and 4 bits) and bit-field pixels (16 and 32 bits), each as the
+// two stored rows of a 4 x 2 picture; a map column c * 4 / 256 shows pixel x.
+TEST(BmpReader, RunLengthAndBitFieldPixels)
+{
+    auto compressed = [](int bits, uint32_t compression, const Bytes& data) {
+        Bytes b = bmpFile(4, 2, bits, data, 16);
+        setLe32(b, 30, compression);
+        return b;
+    };
+    // A 40-byte header followed by three masks, red, green, blue.
+    auto withMasks = [](int bits, const Bytes& stored, uint32_t red, uint32_t green, uint32_t blue) {
+        Bytes b = bmpFile(4, 2, bits, {});
+        setLe32(b, 30, 3);
+        setLe32(b, 10, 54 + 12);
+        putLe32(b, red);
+        putLe32(b, green);
+        putLe32(b, blue);
+        b.insert(b.end(), stored.begin(), stored.end());
+        return b;
+    };
+    const uint32_t i0 = indexColour(0), i1 = indexColour(1), i2 = indexColour(2), i5 = indexColour(5),
+                   i7 = indexColour(7), i9 = indexColour(9);
+    struct Case {
+        const char* name;
+        Bytes file;
+        uint32_t first[4];   // stored row 0, map row 0
+        uint32_t second[4];  // stored row 1, map row 255
+    };
+    const Case cases[] = {
+        {"8-bit runs, end of line, end of picture", compressed(8, 1, {2, 5, 2, 7, 0, 0, 4, 9, 0, 1}), {i5, i5, i7, i7},
+         {i9, i9, i9, i9}},
+        {"8-bit stored pixels padded to 16 bits", compressed(8, 1, {0, 3, 1, 2, 5, 0, 1, 7, 0, 0, 0, 1}),
+         {i1, i2, i5, i7}, {i0, i0, i0, i0}},
+        {"8-bit move right and down", compressed(8, 1, {1, 5, 0, 2, 2, 1, 1, 9, 0, 1}), {i5, i0, i0, i0},
+         {i0, i0, i0, i9}},
+        {"8-bit run past the row's end is cut", compressed(8, 1, {9, 7, 0, 0, 4, 1, 0, 1}), {i7, i7, i7, i7},
+         {i1, i1, i1, i1}},
+        {"4-bit runs alternate the two halves", compressed(4, 2, {4, 0x12, 0, 0, 3, 0x59, 0, 1}), {i1, i2, i1, i2},
+         {i5, i9, i5, i0}},
+        {"4-bit stored pixels", compressed(4, 2, {0, 3, 0x79, 0x20, 0, 0, 0, 1}), {i7, i9, i2, i0}, {i0, i0, i0, i0}},
+        {"16-bit 5-6-5 fields", withMasks(16, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF,
+                                             0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x84},
+                                         0xF800, 0x07E0, 0x001F),
+         {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, {0, 0, 0, 0x848284}},
+        {"16-bit without fields: 5-5-5", [] {
+             Bytes b = bmpFile(4, 2, 16, Bytes{0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0});
+             return b;
+         }(),
+         {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, {0, 0, 0, 0}},
+        {"32-bit fields in another order", withMasks(32, {0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                                     0x000000FF, 0x0000FF00, 0x00FF0000),
+         {0x112233, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto map = newMap();
+        mapReadReason = nullptr;
+        ASSERT_EQ(decodeBmp(c.file, *map), 1) << mapReadReason;
+        for (int x = 0; x < 4; x++) {
+            EXPECT_EQ(at(*map, 0, x * 64), c.first[x]) << "stored row 0, pixel " << x;
+            EXPECT_EQ(at(*map, 255, x * 64), c.second[x]) << "stored row 1, pixel " << x;
+        }
+    }
+}
+
 TEST(BmpReader, PaddedRowsOfEveryWidthStayAligned)
 {
     // Width w, 24-bit: each row's first pixel is red w, the rest grey; a reader that
