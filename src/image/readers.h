@@ -28,8 +28,9 @@ MapFormat mapFormatOf(const char* name);
 // reason "no reader for this file type".
 int readMapFormat(MapFormat format, const char* path, MapImage& out);
 
-// Read the file at `path` (opened, read and closed within the call). Only the bytes
-// the picture needs are read: a file is seen through a fixed window, never whole.
+// Read the file at `path` (opened, read and closed within the call). The file is
+// seen through a fixed window, never held whole; uncompressed formats read only the
+// rows the map takes.
 int readBmp(const char* path, MapImage& out);
 int readCel(const char* path, MapImage& out);
 int readGif(const char* path, MapImage& out);
