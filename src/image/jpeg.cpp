@@ -53,6 +53,8 @@ void jpegError(j_common_ptr cinfo)
     (*cinfo->err->format_message)(cinfo, message);
     if (read.endOfFile || read.truncated)
         refuseMap("truncated");
+    else if (cinfo->err->msg_code == JERR_BAD_PRECISION)
+        refuseMapFormat("unsupported variant: %d-bit JPEG", cinfo->err->msg_parm.i[0]);
     else
         refuseMapFormat("damaged picture: %s", message);
     std::longjmp(read.failed, 1);

@@ -147,6 +147,8 @@ TEST(LibraryReaders, ClaimedSizesPastTheCaps)
         // 6000 x 6000 at 4:4:4 holds 216 MB of coefficients, past the 128 MiB cap.
         {"progressive jpeg 6000 x 6000", true, jpegClaiming(progressive, 6000, 6000),
          "picture too large: 6000 x 6000, progressive"},
+        {"jpeg of 12-bit samples", true, [&] { Bytes b = baseline; b[frameHeader(b) + 2] = 12; return b; }(),
+         "unsupported variant: 12-bit JPEG"},
         {"png 20000 x 20000", false, pngClaiming(png, 20000, 20000), "picture too large: 20000 x 20000"},
         {"png 16384 x 16384 from a few hundred bytes", false, pngClaiming(png, 16384, 16384), "truncated"},
         {"png width 0", false, pngClaiming(png, 0, 7), "damaged picture: Invalid IHDR data"},
