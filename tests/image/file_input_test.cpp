@@ -61,11 +61,14 @@ TEST(MapFiles, PicturesLargerThanTheWindowReadAsFromMemory)
     if (!haveImageMagick())
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     TempDir dir;
-    const char* files[] = {"BMP3:f.bmp", "TGA:f.tga", "GIF:f.gif", "PNG24:f.png", "f.jpg", "f.jpeg"};
+    const char* files[] = {"BMP3:f.bmp", "-colors 256 -compress RLE BMP3:r.bmp", "TGA:f.tga",
+                           "-compress RLE TGA:r.tga", "GIF:f.gif", "PNG24:f.png", "-interlace PNG PNG24:i.png",
+                           "f.jpg", "-interlace JPEG f.jpeg"};
     const std::string source = "-size 700x500 xc: -seed 3 -channel RGB +noise Random +channel";
     for (const char* output : files) {
         SCOPED_TRACE(output);
-        std::string name = std::string(output).substr(std::string(output).find(':') + 1);
+        std::string last = std::string(output).substr(std::string(output).rfind(' ') + 1);
+        std::string name = last.substr(last.find(':') + 1);
         ASSERT_TRUE(run("cd '" + dir.path + "' && convert " + source + " " + output));
         Bytes bytes = readFile(dir / name);
         ASSERT_GT(bytes.size(), size_t(256) << 10);
