@@ -13,6 +13,17 @@
 
 namespace {
 
+// libpng holds a chunk whole before it looks at it, and zeroes the block first: a
+// chunk claiming 1.8 GB in a file of 600 bytes would take 1.8 GB. No chunk the
+// reader uses comes near this.
+constexpr png_alloc_size_t maxChunkBytes = png_alloc_size_t(8) << 20;
+
+// Chunks of no use for a map (text, colour management, transparency, layout):
+// skipped unread instead of parsed and held.
+const png_byte ignoredChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0"
+                                 "sCAL\0sPLT\0sRGB\0sTER\0tEXt\0tIME\0tRNS\0zTXt";
+constexpr int ignoredChunkCount = 19;
+
 // What one read owns, kept outside the function that calls setjmp so that nothing
 // it holds is lost when libpng's error handler jumps back.
 struct PngRead {
@@ -145,6 +156,8 @@ int decodePng(ByteReader& r, MapImage& out)
     }
     png_set_sig_bytes(read.png, sizeof signature);
     png_set_benign_errors(read.png, 1);
+    png_set_chunk_malloc_max(read.png, maxChunkBytes);
+    png_set_keep_unknown_chunks(read.png, PNG_HANDLE_CHUNK_NEVER, ignoredChunks, ignoredChunkCount);
     int result = decodeRows(read);
     png_destroy_read_struct(&read.png, &read.info, nullptr);
     std::free(read.row);
