@@ -207,6 +207,14 @@ inline uint32_t pixelAt(const uint8_t* pixels, int32_t column, RowLayout layout,
         const uint8_t* p = pixels + ptrdiff_t(column) * 4;
         return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
     }
+    case rowRgb: {
+        const uint8_t* p = pixels + ptrdiff_t(column) * 3;
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    case rowRgbx: {
+        const uint8_t* p = pixels + ptrdiff_t(column) * 4;
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
     }
     return 0;
 }
@@ -242,8 +250,7 @@ void sampleRow(MapSampler& s, int row, const uint8_t* pixels, RowLayout layout, 
         for (int c = 0; c < mapSize; c++)
             target[c] = palette[pixels[s.columnSource[c]]];
         break;
-    case rowBgr:
-    case rowBgrx:
+    default:
         for (int c = 0; c < mapSize; c++)
             target[c] = pixelAt(pixels, s.columnSource[c], layout, palette);
         break;

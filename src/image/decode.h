@@ -130,8 +130,9 @@ inline bool pictureSizeAccepted(int64_t width, int64_t height)
 }
 
 // How a decoded row holds its pixels: one index byte into a 256-entry palette of
-// 0x00RRGGBB entries, or blue, green, red (and one byte more, ignored, for bgrx).
-enum RowLayout { rowIndexed, rowBgr, rowBgrx };
+// 0x00RRGGBB entries, blue, green, red or red, green, blue (each with one byte
+// more, ignored, in the x layouts).
+enum RowLayout { rowIndexed, rowBgr, rowBgrx, rowRgb, rowRgbx };
 
 // Resampling a picture of width W and height H in rows as the decoder produces them.
 // Output pixel (r, c) takes column c * W / 256 of picture line j * H / 256, with

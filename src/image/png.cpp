@@ -74,11 +74,12 @@ int decodeRows(PngRead& read)
     int bitDepth = png_get_bit_depth(read.png, read.info);
     bool interlaced = png_get_interlace_type(read.png, read.info) == PNG_INTERLACE_ADAM7;
 
-    // Palette and greyscale pictures stay one index byte a pixel; colour ones become
-    // blue, green, red. Alpha is dropped, 16-bit channels are rounded to 8 bits.
-    RowLayout layout = rowBgr;
+    // Palette and greyscale pictures stay one index byte a pixel, colour ones red,
+    // green, blue (and alpha, which the sampler passes over); grey alpha is dropped
+    // and 16-bit channels are rounded to 8 bits.
+    RowLayout layout = colourType & PNG_COLOR_MASK_ALPHA ? rowRgbx : rowRgb;
     std::memset(read.palette, 0, sizeof read.palette);
-    if (colourType & PNG_COLOR_MASK_ALPHA)
+    if (colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_strip_alpha(read.png);
     if (bitDepth == 16)
         png_set_scale_16(read.png);
@@ -96,12 +97,10 @@ int decodeRows(PngRead& read)
         for (uint32_t i = 0; i < 256; i++)
             read.palette[i] = i * 0x010101;
         layout = rowIndexed;
-    } else {
-        png_set_bgr(read.png);
     }
     png_read_update_info(read.png, read.info);
     size_t rowBytes = png_get_rowbytes(read.png, read.info);
-    if (rowBytes != size_t(width) * (layout == rowIndexed ? 1 : 3))
+    if (rowBytes != size_t(width) * (layout == rowIndexed ? 1 : layout == rowRgb ? 3 : 4))
         return refuseMap("unsupported variant: PNG pixel layout");
 
     // A PNG is stored top row first, and the map is flipped: map row 0 holds the last row.
