@@ -19,6 +19,7 @@
 #include "app/trackdump.h"
 #include "base/memory.h"
 #include "image/image.h"
+#include "math/rounding.h"
 #include "platform/platform.h"
 #include "render/faces.h"
 #include "render/render.h"
@@ -44,6 +45,9 @@ const char usage[] =
     "  --angles PITCH,YAW,ROLL user camera angles in whole degrees (default 0,0,0)\n"
     "  --two-sided             draw back faces too\n"
     "  --zbuffer               use the depth buffer\n"
+    "  --threads N             draw on N threads, 1 to 64 (default: one per core);\n"
+    "                          1 draws on this thread alone. Pictures are the same\n"
+    "                          for every N\n"
     "  --frames A[:B[:STEP]]   animation frames A to B (inclusive) in steps of STEP;\n"
     "                          fractions allowed, A >= 0 (default 0, STEP 1)\n"
     "  --out PATTERN.png       write each frame; PATTERN may hold one %d or %0Nd, which\n"
@@ -73,6 +77,7 @@ struct Options {
     int32_t angles[3] = {0, 0, 0};
     int32_t twoSided = 0;
     int32_t zBuffer = 0;
+    int32_t threads = 0;  // 0: one per core
     double firstFrame = 0.0;
     double lastFrame = 0.0;
     double frameStep = 1.0;
@@ -221,7 +226,7 @@ Options parseOptions(int argc, char** argv)
                                 std::strcmp(arg, "--mode") == 0 || std::strcmp(arg, "--camera") == 0 ||
                                 std::strcmp(arg, "--eye") == 0 || std::strcmp(arg, "--angles") == 0 ||
                                 std::strcmp(arg, "--frames") == 0 || std::strcmp(arg, "--out") == 0 ||
-                                std::strcmp(arg, "--frame") == 0;
+                                std::strcmp(arg, "--frame") == 0 || std::strcmp(arg, "--threads") == 0;
         if (!takesValue) fail("unknown option", arg);
         if (a + 1 >= argc) fail("option needs a value", arg);
         const char* value = argv[++a];
@@ -239,8 +244,10 @@ Options parseOptions(int argc, char** argv)
         } else if (std::strcmp(arg, "--camera") == 0) {
             if (std::strcmp(value, "user") == 0)
                 o.camera = -1;
-            else if (!parseInt(value, 0, maxCameras - 1, o.camera))
+            else if (!parseInt(value, 0, tableCeiling - 1, o.camera))
                 fail("bad camera (expected user or a camera number from 0)", value);
+        } else if (std::strcmp(arg, "--threads") == 0) {
+            if (!parseInt(value, 1, maxWorkers, o.threads)) fail("bad thread count (expected 1 to 64)", value);
         } else if (std::strcmp(arg, "--eye") == 0) {
             parseEye(value, o);
         } else if (std::strcmp(arg, "--angles") == 0) {
@@ -301,6 +308,7 @@ struct Frames {
     bool whole;  // every frame a whole number: file names carry the frame number
     uint8_t* display;
     uint8_t* rgb;
+    int32_t passes;  // of the node evaluation, see settlingPasses
 };
 
 float frameAt(const Frames& f, uint32_t index)
@@ -311,7 +319,7 @@ float frameAt(const Frames& f, uint32_t index)
 void renderOne(const Frames& f, uint32_t index)
 {
     currentFrame = frameAt(f, index);
-    drawFrame();
+    drawFrameSceneFirst(f.passes);
     presentToMemory(f.display);
     finishFrame();
 }
@@ -360,7 +368,7 @@ int main(int argc, char** argv)
     Frames frames{&options, frameCount(options),
                   std::floor(options.firstFrame) == options.firstFrame &&
                       std::floor(options.frameStep) == options.frameStep,
-                  nullptr, nullptr};
+                  nullptr, nullptr, 1};
     if (options.out && frames.count > 1 && patternConversions(options.out) == 0)
         fail("several frames need a %d in the output pattern", options.out);
 
@@ -387,6 +395,12 @@ int main(int argc, char** argv)
     setSceneDirectory(options.scene);
     prepareOffline(options);
     buildRenderFaces();
+    frames.passes = settlingPasses();
+    // Toward zero from the first frame to the end of the run, as in the player. The
+    // drawing workers are started after the switch: a new thread takes its creator's
+    // rounding.
+    useFrameRounding();
+    platformStartWorkers(options.threads > 0 ? options.threads : platformCoreCount());
 
     const size_t displayBytes = static_cast<size_t>(screenMode.bytesPerLine) * screenMode.height;
     frames.display = static_cast<uint8_t*>(allocateOrExit(displayBytes));

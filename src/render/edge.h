@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <bit>
 #include <limits>
 
 #include "image/mapimage.h"
@@ -58,7 +59,8 @@ struct PolygonWalk {
     double gradient[maxAttributes];    // d(attribute)/dx across the polygon
     double gradient16[maxAttributes];  // spanLength times that
     int32_t y;                         // the row being drawn
-    int32_t width, height;             // of the screen mode, read once per polygon
+    int32_t width;                     // of the screen mode, read once per polygon
+    int32_t firstRow, endRow;          // rows drawn: the band's within the screen
     uint8_t writeMode;
 };
 
@@ -71,10 +73,11 @@ struct Span {
 };
 
 // The perspective runs of one span: exact values every spanLength pixels and
-// linear steps in between. Fixed-point values per slot: slot 0 the depth
-// 65536 z, the others 16.16 texel coordinates (texel times 65536). Each run's
-// end is computed one run early, so that its division overlaps the pixels of
-// the run before. Only the slots the filler carries are kept.
+// linear steps in between. Fixed-point values per slot: slot 0 the depth value
+// of 65536 z (depthFromScaled), the others 16.16 texel coordinates (texel times
+// 65536). Each run's end is computed one run early, so that its division
+// overlaps the pixels of the run before. Only the slots the filler carries are
+// kept.
 struct SpanRuns {
     double overZ[maxAttributes];   // over-z values at the end of the next run
     int32_t next[maxAttributes];   // and their fixed-point values
@@ -97,6 +100,23 @@ inline int32_t fixedFromDouble(double v)
     // keeps this free of branches.
     const double inRange = std::fabs(v) < 2147483648.0 ? v : -2147483648.0;
     return static_cast<int32_t>(inRange);
+}
+
+// The depth-buffer value of 65536 z: below 2^31 (z under 32768) it is the value
+// truncated toward zero, as it always was. From there on, where a 32-bit value
+// can no longer hold 65536 z, the top half of the unsigned range takes the rest
+// of the doubles in order: 2^31 plus the double's bit pattern above that of 2^31,
+// shifted right by 31 (about 21 bits of mantissa; infinity gives 0xFC200000, still
+// nearer than the clear value). Positive doubles order as their bit patterns do,
+// so the value grows with z for every depth and a nearer face keeps winning the
+// unsigned depth test. Not-a-number gives 2^31, as before.
+inline int32_t depthFromScaled(double scaled)
+{
+    // Both values are made and one chosen, without a branch, like fixedFromDouble.
+    constexpr uint64_t bitsOf2To31 = 0x41E0000000000000ull;
+    const uint32_t far = 0x80000000u + static_cast<uint32_t>((std::bit_cast<uint64_t>(scaled) - bitsOf2To31) >> 31);
+    const int32_t near = fixedFromDouble(scaled);
+    return scaled >= 2147483648.0 ? static_cast<int32_t>(far) : near;
 }
 
 // Truncation toward zero for span ends and screen rows: saturates at the
@@ -129,12 +149,19 @@ void advanceLeftEdgeDual(PolygonWalk& walk);
 // True when the fillers test and write DepthBuffer.
 bool depthTesting();
 
-// Prepares workPolygon[0 .. n - 1] for `leftKind` (1/z and coordinates over z),
-// finds top and bottom, starts both walkers and computes the x-gradients.
-// False when the polygon draws nothing: fewer than 3 or more than 4 corners,
-// no frame buffer, off screen, no rows, or collinear first three corners on a
-// filler that interpolates. On true, walk.y is the first row, below height.
-bool beginPolygon(PolygonWalk& walk, const RenderFace& face, int32_t n, int32_t leftKind);
+// Prepares band.polygon[0 .. n - 1] for `leftKind` (1/z and coordinates over
+// z), finds top and bottom, starts both walkers and computes the x-gradients.
+// False when the polygon draws nothing in the band: fewer than 3 or more than
+// 4 corners, no frame buffer, off screen, no rows in the band, or collinear
+// first three corners on a filler that interpolates. On true, walk.y is the
+// first row, below endRow.
+//
+// A band's walk is the whole frame's walk with only the band's spans drawn:
+// the walkers start at the polygon's top and step every row above the band
+// as they always do (no jump into the band, which would round differently),
+// so each pixel of the band gets exactly the value the single-threaded path
+// gives it.
+bool beginPolygon(PolygonWalk& walk, DrawBand& band, const RenderFace& face, int32_t n, int32_t leftKind);
 // Advances one walker over edges that span no row until it has rows to draw;
 // false when it reaches the bottom corner first.
 bool findEdge(PolygonWalk& walk, bool leftSide);
@@ -167,7 +194,7 @@ inline RowCursor rowCursor(const PolygonWalk& walk, int32_t carried)
 // The clipped span of the cursor's row; false when the row draws nothing.
 inline bool rowSpan(const PolygonWalk& walk, const RowCursor& row, Span& span, int32_t carried)
 {
-    if (row.y < 0) return false;
+    if (row.y < walk.firstRow) return false;
     int32_t xl = truncSaturate(row.leftX);
     int32_t xr = truncSaturate(row.rightX);
     if (xr < 0 || xl >= walk.width || xl == xr) return false;
@@ -185,10 +212,10 @@ inline bool rowSpan(const PolygonWalk& walk, const RowCursor& row, Span& span, i
 
 // One row down: on along each edge, or on to the walker's next edge with rows
 // (right walker first). False when the polygon is finished: at the bottom
-// corner, so its bottom row is deliberately never drawn, or at the screen's end.
+// corner, so its bottom row is deliberately never drawn, or at the band's end.
 inline bool nextRow(PolygonWalk& walk, RowCursor& row, int32_t carried)
 {
-    if (++row.y >= walk.height) return false;
+    if (++row.y >= walk.endRow) return false;
     if (--row.rightRows > 0) {
         row.rightX += walk.right.dxdy;
     } else {
@@ -291,24 +318,40 @@ inline void runStep(SpanRuns& runs, int slot)
     runs.delta[slot] = difference >> spanShift;
 }
 
+// Behind the depth test the depth slot's per-pixel step is made again from its
+// ends: they are unsigned and may lie more than 2^31 apart (one end near, the
+// other far), so the difference is taken in 64 bits; within the 32-bit signed
+// range it equals runStep's. Without the depth test the slot is not used, and
+// the slots keep being stepped together as before.
+inline void depthRunStep(SpanRuns& runs)
+{
+    const int64_t difference = static_cast<int64_t>(static_cast<uint32_t>(runs.to[attrInvZ])) -
+                               static_cast<int64_t>(static_cast<uint32_t>(runs.from[attrInvZ]));
+    runs.delta[attrInvZ] = static_cast<int32_t>(static_cast<uint32_t>(difference >> spanShift));
+}
+
 // The next run's end: over-z values one run on, and their fixed-point values.
 inline void stepRunEnd(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
 {
     stepOverZ(leftKind, walk.gradient16, runs.overZ);
-    fixedValues(leftKind, runs.overZ, depthScale(runs.overZ[attrInvZ]), runs.next);
+    const double z = depthScale(runs.overZ[attrInvZ]);
+    fixedValues(leftKind, runs.overZ, z, runs.next);
+    if (runs.depth) [[unlikely]] runs.next[attrInvZ] = depthFromScaled(z);
 }
 
 // Starting fixed-point values at span.x; leftKind is walk.leftKind.
 inline void beginRuns(const PolygonWalk& walk, const Span& span, SpanRuns& runs, int32_t leftKind)
 {
     for (int a = 0; a < leftKind; ++a) runs.overZ[a] = span.start[a];
-    fixedValues(leftKind, runs.overZ, depthScale(runs.overZ[attrInvZ]), runs.to);
+    runs.depth = walk.writeMode >= writeDepth ? depthRow(span) : nullptr;
+    const double z = depthScale(runs.overZ[attrInvZ]);
+    fixedValues(leftKind, runs.overZ, z, runs.to);
+    if (runs.depth) [[unlikely]] runs.to[attrInvZ] = depthFromScaled(z);
     stepRunEnd(walk, runs, leftKind);
     runs.x = span.x;
     runs.length = 0;
     runs.remaining = span.count;
     runs.frame = frameRow(span);
-    runs.depth = walk.writeMode >= writeDepth ? depthRow(span) : nullptr;
 }
 
 // Sets up the next run of the span; false when the span is done.
@@ -330,6 +373,7 @@ inline bool nextRun(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
     default:
         runStep(runs, attrInvZ);
     }
+    if (runs.depth) [[unlikely]] depthRunStep(runs);
     // A shorter last run still takes its end values a full spanLength ahead.
     if (runs.remaining > 0) stepRunEnd(walk, runs, leftKind);
     return true;

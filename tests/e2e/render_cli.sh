@@ -27,7 +27,8 @@ expect_refusal() {
 
 "$render" --help >"$work/help" 2>&1 || fail "--help: status $?"
 grep -q '^usage: vorantix-render SCENE.3ds' "$work/help" || fail "--help: no usage line"
-for option in --size --bits --mode --camera --eye --angles --two-sided --zbuffer --frames --out --stats --bench; do
+for option in --size --bits --mode --camera --eye --angles --two-sided --zbuffer --frames --out --stats --bench \
+    --threads; do
     grep -q -- "$option" "$work/help" || fail "--help does not list $option"
 done
 
@@ -50,6 +51,8 @@ expect_refusal "two numbers in the pattern" "$scene" --out 'f%d_%d.png'
 expect_refusal "several frames, one name" "$scene" --frames 0:2 --out same.png
 expect_refusal "missing value" "$scene" --frames
 expect_refusal "two scenes" "$scene" "$scene"
+expect_refusal "no threads" "$scene" --threads 0
+expect_refusal "too many threads" "$scene" --threads 65
 
 # Without --out nothing is written.
 mkdir "$work/quiet"
@@ -82,6 +85,22 @@ for bits in 15 16; do
     awk -v e="$error" 'BEGIN { exit !(e < 0.03) }' || fail "$bits bits: too far from 32 bits (RMSE $error)"
 done
 
+# The same PNGs, byte for byte, on one thread and on several, with and
+# without the depth buffer, at an odd size.
+for option in "" --zbuffer; do
+    mkdir "$work/t$option"
+    for threads in 1 3 5; do
+        (cd "$work/t$option" && "$render" "$scene" --size 161x117 --frames 0:60:30 --threads "$threads" $option \
+            --mode lit --out "t${threads}_%d.png" >/dev/null 2>&1) || fail "--threads $threads: status $?"
+    done
+    for frame in 0 30 60; do
+        for threads in 3 5; do
+            cmp -s "$work/t$option/t1_$frame.png" "$work/t$option/t${threads}_$frame.png" ||
+                fail "frame $frame ${option:-without depth buffer}: $threads threads differ from one"
+        done
+    done
+done
+
 # Fractional frames take their position in the sequence as the number.
 mkdir "$work/half"
 (cd "$work/half" && "$render" "$scene" --size 32x24 --frames 1:2:0.5 --out 'h%d.png' >/dev/null 2>&1) ||
@@ -103,6 +122,36 @@ grep -A1 '^Loading texture map: WOOD.BMP ...$' "$work/stats" | grep -q '^     Lo
 grep -q '^Tracks at frame 25 (frames 0 to 100, 13 nodes)$' "$work/dump" || fail "--dump-tracks: header: $(head -1 "$work/dump")"
 grep -q '^node 3 object "cube" parent 2 link 2$' "$work/dump" || fail "--dump-tracks: no cube node under the dummy"
 expect_refusal "dump frame" "$scene" --dump-tracks --frame -1
+
+
+# A scene camera's frame F is the same picture alone and inside any sequence: the scene
+# is brought to the frame before its view is built. The demo's camera 0 and a shared scene
+# whose camera moves early on (skipped without ../shared/scenes).
+same_frame_alone_and_in_sequence() {
+    local what=$1 file=$2 dir=$3 f=$4
+    mkdir "$work/$dir"
+    local common=(--camera 0 --size 160x120)
+    (cd "$(dirname "$file")" &&
+        "$render" "$file" "${common[@]}" --frames 0:100:10 --out "$work/$dir/seq%d.png" >/dev/null 2>&1 &&
+        "$render" "$file" "${common[@]}" --frames "$f" --out "$work/$dir/alone$f.png" >/dev/null 2>&1 &&
+        "$render" "$file" "${common[@]}" --frames "$((f - 1)):$f" --out "$work/$dir/pair%d.png" >/dev/null 2>&1 &&
+        "$render" "$file" "${common[@]}" --frames 0 --out "$work/$dir/alone0.png" >/dev/null 2>&1) ||
+        { fail "$what: render failed"; return; }
+    for pair in "seq$f alone$f" "pair$f alone$f" "seq0 alone0"; do
+        set -- $pair
+        [ "$(compare -metric AE "$work/$dir/$1.png" "$work/$dir/$2.png" null: 2>&1)" = "0" ] ||
+            fail "$what: frame $1 differs from $2"
+    done
+    [ "$(compare -metric AE "$work/$dir/seq$((f - 10)).png" "$work/$dir/seq$f.png" null: 2>&1)" != "0" ] ||
+        fail "$what: the camera does not move between frames $((f - 10)) and $f"
+}
+same_frame_alone_and_in_sequence "demo camera 0" "$scene" democam 50
+moving="$VORANTIX_SOURCE_DIR/../shared/scenes/jml_d4r-dnbscene5.3ds"
+if [ -f "$moving" ]; then
+    same_frame_alone_and_in_sequence "jml_d4r-dnbscene5 camera 0" "$moving" dnbcam 10
+else
+    echo "skipped the shared moving-camera scene: no ../shared/scenes"
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "render_cli: all checks passed"

@@ -7,6 +7,7 @@
 
 #include "app/input.h"
 #include "app/loop.h"
+#include "platform/platform.h"
 #include "render/cull.h"
 #include "render/faces.h"
 #include "render_fixture.h"
@@ -134,7 +135,7 @@ using Sorting = RenderFixture;
 void loadKeys(const std::vector<int32_t>& keys, std::vector<RenderFace>& faces)
 {
     faces.assign(keys.size() ? keys.size() : 1, RenderFace{});
-    for (size_t i = 0; i < keys.size(); ++i) depthList[i] = DepthEntry{&faces[i], keys[i]};
+    for (size_t i = 0; i < keys.size(); ++i) depthList[i] = DepthEntry{&faces[i], keys[i], 0, 0};
     visibleFaceCount = static_cast<uint32_t>(keys.size());
 }
 
@@ -225,6 +226,40 @@ TEST_F(Sorting, DegenerateListsSortWithoutDeepRecursion)
     }
 }
 
+TEST_F(Sorting, WorkerThreadsLeaveTheEntriesAsOneThreadDoes)
+{
+    // Large lists, so that their first partitions are handed out to the
+    // workers: random keys with many and with few equal ones, and the shapes
+    // whose partitions nest deeper than the stack (the heap sort then finishes
+    // a range), each entry for entry as the sort leaves it on one thread.
+    const int32_t length = 60000;
+    reset(length);
+    std::mt19937 random(777);
+    std::vector<RenderFace> faces;
+    for (int shape = 0; shape < 6; ++shape) {
+        std::vector<int32_t> keys(length);
+        for (int32_t k = 0; k < length; ++k) {
+            if (shape == 0) keys[k] = static_cast<int32_t>(random() % 7);
+            if (shape == 1) keys[k] = static_cast<int32_t>(random());
+            if (shape == 2) keys[k] = k;
+            if (shape == 3) keys[k] = 3;
+            if (shape == 4) keys[k] = k < length / 2 ? k : length - k;
+            if (shape == 5) keys[k] = k % 2 ? k : -k;
+        }
+        loadKeys(keys, faces);
+        sortDepthListWithStack(0, length - 1, sortStackCapacity);
+        const std::vector<DepthEntry> reference(depthList, depthList + length);
+        for (int32_t workers : {2, 3, 7, platformCoreCount()}) {
+            platformStartWorkers(workers);
+            loadKeys(keys, faces);
+            sortDepthList(0, length - 1);
+            SCOPED_TRACE(::testing::Message() << "shape " << shape << ", " << workers << " workers");
+            for (int32_t k = 0; k < length; ++k) ASSERT_EQ(depthList[k].face, reference[k].face);
+        }
+        platformStartWorkers(1);
+    }
+}
+
 TEST_F(Sorting, RangeIsKeptInsideTheList)
 {
     std::vector<RenderFace> faces;
@@ -260,26 +295,28 @@ struct FrameOrder : RenderFixture {
     }
 };
 
-TEST_F(FrameOrder, TwoVisibleFacesAreDrawnInCullingOrderThreeAreSorted)
+// Two visible faces are sorted as three are: culling puts the near one first, drawing
+// must start with the far one.
+TEST_F(FrameOrder, TwoOrMoreVisibleFacesAreSortedFarFirst)
 {
-    for (int faces = 2; faces <= 3; ++faces) {
+    struct Case {
+        std::vector<int32_t> depths;  // quads in culling order
+        std::vector<int32_t> keys;    // drawing order
+    };
+    const Case cases[] = {
+        {{100, 300}, {900, 300}},
+        {{300, 100}, {900, 300}},
+        {{100, 300, 200}, {900, 600, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.depths));
         reset();
-        addQuadAt(100);
-        addQuadAt(300);
-        if (faces == 3) addQuadAt(200);
-        totalFaces = static_cast<uint32_t>(faces);
+        for (int32_t depth : c.depths) addQuadAt(depth);
+        totalFaces = static_cast<uint32_t>(c.depths.size());
         buildRenderFaces();
         drawFrame();
-        SCOPED_TRACE(faces);
-        ASSERT_EQ(visibleFaceCount, static_cast<uint32_t>(faces));
-        if (faces == 2) {
-            EXPECT_EQ(depthList[0].face, &renderFaces[0]);
-            EXPECT_EQ(depthList[0].key, 300);
-        } else {
-            EXPECT_EQ(depthList[0].key, 900);
-            EXPECT_EQ(depthList[1].key, 600);
-            EXPECT_EQ(depthList[2].key, 300);
-        }
+        ASSERT_EQ(visibleFaceCount, static_cast<uint32_t>(c.depths.size()));
+        for (size_t i = 0; i < c.keys.size(); ++i) EXPECT_EQ(depthList[i].key, c.keys[i]);
     }
 }
 
