@@ -180,6 +180,8 @@ int readRunLengthRows(ByteReader& r, const BmpPicture& p, MapSampler& s, uint8_t
     return 1;
 }
 
+}  // namespace
+
 int decodeBmp(ByteReader& r, MapImage& out)
 {
     BmpPicture p{};
@@ -285,12 +287,8 @@ int decodeBmp(ByteReader& r, MapImage& out)
     return finishMapSampler(s, out);
 }
 
-}  // namespace
-
 int readBmp(const uint8_t* data, size_t size, MapImage& out)
 {
     ByteReader r = byteReader(data, size);
     return decodeBmp(r, out);
 }
-
-int readBmp(const char* path, MapImage& out) { return readMapFile(path, out, decodeBmp); }

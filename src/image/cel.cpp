@@ -7,6 +7,8 @@ namespace {
 constexpr size_t celPaletteOffset = 32;
 constexpr size_t celPixelOffset = 800;
 
+}  // namespace
+
 int decodeCel(ByteReader& r, MapImage& out)
 {
     if (readU8(r) != 0x19 || readU8(r) != 0x91)
@@ -47,12 +49,8 @@ int decodeCel(ByteReader& r, MapImage& out)
     return finishMapSampler(s, out);
 }
 
-}  // namespace
-
 int readCel(const uint8_t* data, size_t size, MapImage& out)
 {
     ByteReader r = byteReader(data, size);
     return decodeCel(r, out);
 }
-
-int readCel(const char* path, MapImage& out) { return readMapFile(path, out, decodeCel); }

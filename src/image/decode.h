@@ -174,3 +174,12 @@ void* allocateForMap(size_t bytes);
 
 // Runs `decode` over the file at `path`, opened and closed within the call.
 int readMapFile(const char* path, MapImage& out, int (*decode)(ByteReader&, MapImage&));
+
+// The decoders of the six formats, each reading one picture from `r` into `out` by the
+// rules of readers.h; the entries of readers.h and readMapFormat run them.
+int decodeBmp(ByteReader& r, MapImage& out);
+int decodeCel(ByteReader& r, MapImage& out);
+int decodeGif(ByteReader& r, MapImage& out);
+int decodeTga(ByteReader& r, MapImage& out);
+int decodeJpeg(ByteReader& r, MapImage& out);
+int decodePng(ByteReader& r, MapImage& out);

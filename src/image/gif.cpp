@@ -207,6 +207,8 @@ void skipExtension(ByteReader& r)
         skipBytes(r, length);
 }
 
+}  // namespace
+
 int decodeGif(ByteReader& r, MapImage& out)
 {
     if (readU8(r) != 'G' || readU8(r) != 'I' || readU8(r) != 'F')
@@ -286,12 +288,8 @@ int decodeGif(ByteReader& r, MapImage& out)
     return finishMapSampler(sampler, out);
 }
 
-}  // namespace
-
 int readGif(const uint8_t* data, size_t size, MapImage& out)
 {
     ByteReader r = byteReader(data, size);
     return decodeGif(r, out);
 }
-
-int readGif(const char* path, MapImage& out) { return readMapFile(path, out, decodeGif); }

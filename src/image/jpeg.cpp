@@ -217,6 +217,8 @@ int decodeScanlines(JpegRead& read)
     return 1;
 }
 
+}  // namespace
+
 int decodeJpeg(ByteReader& r, MapImage& out)
 {
     JpegRead* read = static_cast<JpegRead*>(allocateForMap(sizeof(JpegRead)));
@@ -249,12 +251,8 @@ int decodeJpeg(ByteReader& r, MapImage& out)
     return result;
 }
 
-}  // namespace
-
 int readJpeg(const uint8_t* data, size_t size, MapImage& out)
 {
     ByteReader r = byteReader(data, size);
     return decodeJpeg(r, out);
 }
-
-int readJpeg(const char* path, MapImage& out) { return readMapFile(path, out, decodeJpeg); }

@@ -136,6 +136,8 @@ int decodeRows(PngRead& read)
     return 1;
 }
 
+}  // namespace
+
 int decodePng(ByteReader& r, MapImage& out)
 {
     uint8_t signature[8];
@@ -167,12 +169,8 @@ int decodePng(ByteReader& r, MapImage& out)
     return 0;
 }
 
-}  // namespace
-
 int readPng(const uint8_t* data, size_t size, MapImage& out)
 {
     ByteReader r = byteReader(data, size);
     return decodePng(r, out);
 }
-
-int readPng(const char* path, MapImage& out) { return readMapFile(path, out, decodePng); }

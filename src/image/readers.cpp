@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "image/decode.h"
+
 MapFormat mapFormatOf(const char* name)
 {
     struct Choice {
@@ -28,15 +30,19 @@ MapFormat mapFormatOf(const char* name)
 
 int readMapFormat(MapFormat format, const char* path, MapImage& out)
 {
+    int (*decode)(ByteReader&, MapImage&) = nullptr;
     switch (format) {
-    case formatBmp: return readBmp(path, out);
-    case formatCel: return readCel(path, out);
-    case formatGif: return readGif(path, out);
-    case formatTga: return readTga(path, out);
-    case formatJpeg: return readJpeg(path, out);
-    case formatPng: return readPng(path, out);
+    case formatBmp: decode = decodeBmp; break;
+    case formatCel: decode = decodeCel; break;
+    case formatGif: decode = decodeGif; break;
+    case formatTga: decode = decodeTga; break;
+    case formatJpeg: decode = decodeJpeg; break;
+    case formatPng: decode = decodePng; break;
     case formatNone: break;
     }
-    mapReadReason = "no reader for this file type";
-    return 0;
+    if (!decode) {
+        mapReadReason = "no reader for this file type";
+        return 0;
+    }
+    return readMapFile(path, out, decode);
 }

@@ -24,19 +24,11 @@ enum MapFormat { formatNone, formatBmp, formatCel, formatGif, formatTga, formatJ
 // ("Bmp" selects nothing). formatNone for any other name.
 MapFormat mapFormatOf(const char* name);
 
-// Reads the file at `path` with the reader of `format`; formatNone fails with the
-// reason "no reader for this file type".
+// Reads the file at `path` with the reader of `format` (opened, read and closed
+// within the call); formatNone fails with the reason "no reader for this file type".
+// The file is seen through a fixed window, never held whole; uncompressed formats
+// read only the rows the map takes.
 int readMapFormat(MapFormat format, const char* path, MapImage& out);
-
-// Read the file at `path` (opened, read and closed within the call). The file is
-// seen through a fixed window, never held whole; uncompressed formats read only the
-// rows the map takes.
-int readBmp(const char* path, MapImage& out);
-int readCel(const char* path, MapImage& out);
-int readGif(const char* path, MapImage& out);
-int readTga(const char* path, MapImage& out);
-int readJpeg(const char* path, MapImage& out);
-int readPng(const char* path, MapImage& out);
 
 // Read a file's bytes already in memory. Nothing outside `data[0 .. size)` is read.
 int readBmp(const uint8_t* data, size_t size, MapImage& out);

@@ -125,6 +125,8 @@ int readRunLengthRows(ByteReader& r, const TgaPicture& p, MapSampler& s, uint8_t
     return 1;
 }
 
+}  // namespace
+
 int decodeTga(ByteReader& r, MapImage& out)
 {
     uint8_t idLength = readU8(r);
@@ -204,12 +206,8 @@ int decodeTga(ByteReader& r, MapImage& out)
     return finishMapSampler(s, out);
 }
 
-}  // namespace
-
 int readTga(const uint8_t* data, size_t size, MapImage& out)
 {
     ByteReader r = byteReader(data, size);
     return decodeTga(r, out);
 }
-
-int readTga(const char* path, MapImage& out) { return readMapFile(path, out, decodeTga); }
