@@ -15,10 +15,18 @@ static void fillColourSpan(const PolygonWalk& walk, const Span& span, uint32_t c
     uint32_t* frame = frameRow(span) + span.x;
     const int32_t count = span.count;
     if (walk.writeMode == writeOpaque) {
+        // Stores may overlap, as every one writes the same colour: a span of 1
+        // to 3 pixels takes three single stores (first, middle, last), a longer
+        // one four-pixel stores with the last ending at the span's end.
+        if (count < 4) {
+            frame[0] = colour;
+            frame[count >> 1] = colour;
+            frame[count - 1] = colour;
+            return;
+        }
         const __m128i four = _mm_set1_epi32(static_cast<int32_t>(colour));
-        int32_t k = 0;
-        for (; k + 4 <= count; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + k), four);
-        for (; k < count; ++k) frame[k] = colour;
+        for (int32_t k = 0; k + 4 < count; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + k), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + count - 4), four);
         return;
     }
     for (int32_t k = 0; k < count; ++k) frame[k] = blendPixel(colour, frame[k]);
