@@ -5,9 +5,12 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "image/image.h"
+
+bool confineMaps;
 
 namespace {
 
@@ -71,9 +74,32 @@ bool matchComponent(char* found, size_t length, size_t componentLength)
     return true;
 }
 
+// True when `path` leads, through whatever links it holds, to `folder` itself or
+// somewhere below it. `folder` is a path without links, as realpath gives it.
+bool leadsInside(const char* path, const char* folder)
+{
+    char real[PATH_MAX];
+    if (!realpath(path, real))
+        return false;
+    size_t length = std::strlen(folder);
+    if (length == 1 && folder[0] == '/')
+        return true;
+    return std::strncmp(real, folder, length) == 0 && (real[length] == 0 || real[length] == '/');
+}
+
+// Where a confined lookup must stay: `folder` (without links) holds every
+// component that starts at or after byte `from` of the path. No folder: no limit.
+struct Confinement {
+    const char* folder;
+    size_t from;
+    bool* outside;  // set when a component leads out of the folder
+};
+
 // Rebuilds `path` into `found` component by component, keeping each component that
 // exists as written and replacing each one that does not by a case variant that does.
-bool resolveIgnoringCase(const char* path, char* found, size_t size)
+// Under a confinement a component that leads outside ends the walk before the
+// directory it names is listed.
+bool resolveIgnoringCase(const char* path, char* found, size_t size, const Confinement& limit)
 {
     size_t length = 0;
     if (path[0] == '/')
@@ -94,6 +120,10 @@ bool resolveIgnoringCase(const char* path, char* found, size_t size)
         struct stat info;
         if (stat(found, &info) != 0 && !matchComponent(found, length, componentLength))
             return false;
+        if (limit.folder && length >= limit.from && !leadsInside(found, limit.folder)) {
+            *limit.outside = true;
+            return false;
+        }
         length += componentLength;
         p += componentLength;
     }
@@ -128,31 +158,98 @@ int joinMapPath(const char* directory, const char* name, char* path, size_t size
     return 1;
 }
 
-int findInDirectory(const char* directory, const char* name, char* found, size_t size)
+namespace {
+
+// The lookup of findInDirectory, confined or not.
+PlaceLookup lookUp(const char* directory, const char* name, char* found, size_t size, const char* folder)
 {
     char joined[PATH_MAX];
     // A path longer than the system allows is skipped, never cut short.
     if (!joinMapPath(directory, name, joined, sizeof joined))
-        return 0;
+        return lookupMissing;
+    bool outside = false;
+    const Confinement limit{folder, std::strlen(joined) - std::strlen(name), &outside};
     if (regularFileOpens(joined)) {
+        if (folder && !leadsInside(joined, folder))
+            return lookupOutside;
         if (std::strlen(joined) >= size)
-            return 0;
+            return lookupMissing;
         std::strcpy(found, joined);
-        return 1;
+        return lookupFound;
     }
-    return resolveIgnoringCase(joined, found, size) && regularFileOpens(found);
+    if (resolveIgnoringCase(joined, found, size, limit) && regularFileOpens(found))
+        return lookupFound;
+    return outside ? lookupOutside : lookupMissing;
+}
+
+}  // namespace
+
+int findInDirectory(const char* directory, const char* name, char* found, size_t size)
+{
+    return lookUp(directory, name, found, size, nullptr) == lookupFound;
+}
+
+int mapPlaceCount()
+{
+    int directories = searchDirectoryCount < maxSearchDirectories ? searchDirectoryCount : maxSearchDirectories;
+    if (confineMaps)
+        return directories + 1;
+    return 1 + directories + (sceneDirectory[0] ? 1 : 0);
+}
+
+const char* mapPlace(int place)
+{
+    if (!confineMaps) {
+        if (place == 0)
+            return nullptr;
+        place--;
+    }
+    int directories = searchDirectoryCount < maxSearchDirectories ? searchDirectoryCount : maxSearchDirectories;
+    if (place < directories)
+        return searchDirectories[place];
+    return sceneDirectory[0] ? sceneDirectory : ".";
+}
+
+PlaceLookup findInPlace(int place, const char* name, char* found, size_t size)
+{
+    const char* directory = mapPlace(place);
+    if (!confineMaps)
+        return lookUp(directory, name, found, size, nullptr);
+    if (nameLeavesFolder(name))
+        return lookupOutside;
+    // The place itself is trusted as written; what lies below it must stay there.
+    char folderPath[PATH_MAX];
+    char written[PATH_MAX];
+    char folder[PATH_MAX];
+    const Confinement none{nullptr, 0, nullptr};
+    if (!joinMapPath(directory, ".", written, sizeof written) ||
+        !resolveIgnoringCase(written, folderPath, sizeof folderPath, none) || !realpath(folderPath, folder))
+        return lookupMissing;
+    return lookUp(directory, name, found, size, folder);
+}
+
+bool nameLeavesFolder(const char* name)
+{
+    if (name[0] == '/' || name[0] == '\\')
+        return true;
+    for (const char* p = name; *p;) {
+        size_t length = std::strcspn(p, "/\\");
+        if (length == 2 && p[0] == '.' && p[1] == '.')
+            return true;
+        p += length;
+        if (*p)
+            p++;
+    }
+    return false;
 }
 
 int findMapFile(const char* name, char* found, size_t size)
 {
-    if (findInDirectory(nullptr, name, found, size))
-        return 1;
-    for (int i = 0; i < searchDirectoryCount && i < maxSearchDirectories; i++)
-        if (findInDirectory(searchDirectories[i], name, found, size))
+    for (int place = 0; place < mapPlaceCount(); place++)
+        if (findInPlace(place, name, found, size) == lookupFound)
             return 1;
-    return sceneDirectory[0] && findInDirectory(sceneDirectory, name, found, size);
+    return 0;
 }
-
 void setSceneDirectory(const char* scenePath)
 {
     sceneDirectory[0] = 0;
