@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/memory.h"
+#include "base/memory.h"
 #include "image/paths.h"
 #include "image/readers.h"
 

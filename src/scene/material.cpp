@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/memory.h"
+#include "base/memory.h"
 #include "scene/chunks.h"
 #include "scene/handlers.h"
 
