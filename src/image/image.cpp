@@ -262,7 +262,8 @@ MapImage* loadSharedMapImage(const char* name)
     }
     const DecodedMap& decoded = decodeOnce(path, format->format);
     std::fputs(decoded.image ? loadedLine : failedLine, stdout);
-    if (byStem) {
+    // On failure the reason line names the file, whatever its extension.
+    if (byStem && decoded.image) {
         std::fputs("     found as ", stdout);
         putPrintable(lastComponent(path), stdout);
         std::fputs("\n", stdout);

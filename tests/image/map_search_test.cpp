@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -164,14 +165,15 @@ TEST_F(SearchPlaces, WhyAMapFailed)
         {"empty.bmp", "     empty.bmp: "},
         {"short.bmp", "     short.bmp: "},
         {"bell\a.bmp", "     bell?.bmp: "},
-        {"stem.jpg", "     found as stem.tga\n     stem.tga: "},
+        // Found under another extension: the reason line names that file.
+        {"stem.jpg", "     stem.tga: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Load l = load(c.name);
         EXPECT_EQ(l.result, 0);
         EXPECT_EQ(l.output.substr(0, failed.size() + c.why.size()), failed + c.why);
-        EXPECT_EQ(l.output.back(), '\n');
+        EXPECT_EQ(std::count(l.output.begin(), l.output.end(), '\n'), 2) << "one line after the failed line";
         for (char ch : l.output)
             ASSERT_TRUE(ch == '\n' || (unsigned char)ch >= 0x20) << "a control byte is printed raw";
     }
