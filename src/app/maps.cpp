@@ -8,6 +8,7 @@
 
 #include "base/memory.h"
 #include "image/image.h"
+#include "image/paths.h"
 #include "render/sampled.h"
 #include "scene/scene.h"
 
@@ -113,6 +114,9 @@ void readConfiguration()
 
 void loadMaterialMaps()
 {
+    // The directories searched do not change while the maps load: each is read
+    // once, however many names are looked for in it.
+    keepDirectoryListings(true);
     for (int i = 0; i < materialCount && i < maxMaterials; i++) {
         Material& m = materials[i];
         if (m.hasTexture) {
@@ -131,6 +135,7 @@ void loadMaterialMaps()
                 m.hasBump = 0;
         }
     }
+    keepDirectoryListings(false);
 }
 
 void releaseMaterialMaps()

@@ -3,11 +3,13 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/memory.h"
 #include "image/image.h"
 
 bool confineMaps;
@@ -44,6 +46,95 @@ bool regularFileOpens(const char* path)
     return regular;
 }
 
+// Orders names without regard to ASCII letter case.
+int compareFolded(const char* a, const char* b)
+{
+    for (size_t i = 0;; i++) {
+        unsigned char x = static_cast<unsigned char>(asciiLower(a[i]));
+        unsigned char y = static_cast<unsigned char>(asciiLower(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            return 0;
+    }
+}
+
+// The same, with case variants of one name in byte order.
+bool listedBefore(const char* a, const char* b)
+{
+    int folded = compareFolded(a, b);
+    return folded != 0 ? folded < 0 : std::strcmp(a, b) < 0;
+}
+
+// A directory's entry names, sorted by compareIgnoringCase, kept while
+// keepDirectoryListings is on, so that matching a component is a binary search
+// rather than a read of the whole directory.
+struct DirectoryListing {
+    char* path;  // as opened ("." for the current directory)
+    char** names;
+    int count;
+};
+bool listingsKept;
+DirectoryListing* listings;
+int listingCount;
+int listingCapacity;
+
+template <typename T>
+void growTable(T*& table, int count, int& capacity)
+{
+    if (count < capacity)
+        return;
+    int grown = capacity ? 2 * capacity : 16;
+    auto* bigger = static_cast<T*>(allocateOrExit(sizeof(T) * size_t(grown)));
+    if (count)
+        std::memcpy(bigger, table, sizeof(T) * size_t(count));
+    std::free(table);
+    table = bigger;
+    capacity = grown;
+}
+
+// The listing of `directory`, read now or kept from before; nullptr when it
+// cannot be opened.
+const DirectoryListing* listingOf(const char* directory)
+{
+    for (int i = 0; i < listingCount; i++)
+        if (std::strcmp(listings[i].path, directory) == 0)
+            return &listings[i];
+    DIR* dir = opendir(directory);
+    if (!dir)
+        return nullptr;
+    DirectoryListing listing{nullptr, nullptr, 0};
+    int capacity = 0;
+    for (const dirent* entry = readdir(dir); entry; entry = readdir(dir)) {
+        growTable(listing.names, listing.count, capacity);
+        size_t length = std::strlen(entry->d_name);
+        listing.names[listing.count] = static_cast<char*>(allocateOrExit(length + 1));
+        std::memcpy(listing.names[listing.count++], entry->d_name, length + 1);
+    }
+    closedir(dir);
+    std::sort(listing.names, listing.names + listing.count, listedBefore);
+    size_t length = std::strlen(directory);
+    listing.path = static_cast<char*>(allocateOrExit(length + 1));
+    std::memcpy(listing.path, directory, length + 1);
+    growTable(listings, listingCount, listingCapacity);
+    listings[listingCount] = listing;
+    return &listings[listingCount++];
+}
+
+void dropListings()
+{
+    for (int i = 0; i < listingCount; i++) {
+        for (int k = 0; k < listings[i].count; k++)
+            std::free(listings[i].names[k]);
+        std::free(listings[i].names);
+        std::free(listings[i].path);
+    }
+    std::free(listings);
+    listings = nullptr;
+    listingCount = 0;
+    listingCapacity = 0;
+}
+
 // In the directory `found[0 .. length)` (the current directory when length is 0),
 // replaces the component at found + length, `componentLength` bytes, by the entry
 // whose name matches it without regard to case; the first in byte order when
@@ -57,17 +148,32 @@ bool matchComponent(char* found, size_t length, size_t componentLength)
     component[componentLength] = 0;
 
     found[length] = 0;
-    DIR* dir = opendir(length ? found : ".");
-    if (!dir)
-        return false;
+    const char* directory = length ? found : ".";
     char best[NAME_MAX + 1] = "";
-    for (const dirent* entry = readdir(dir); entry; entry = readdir(dir)) {
-        if (std::strlen(entry->d_name) == componentLength &&
-            sameIgnoringCase(entry->d_name, component, componentLength) &&
-            (best[0] == 0 || std::strcmp(entry->d_name, best) < 0))
-            std::memcpy(best, entry->d_name, componentLength + 1);
+    if (listingsKept) {
+        const DirectoryListing* listing = listingOf(directory);
+        if (!listing)
+            return false;
+        // The first of the names equal to the component without regard to case is
+        // its smallest case variant.
+        char** end = listing->names + listing->count;
+        char** first = std::lower_bound(listing->names, end, component, [](const char* name, const char* key) {
+            return compareFolded(name, key) < 0;
+        });
+        if (first != end && compareFolded(*first, component) == 0)
+            std::memcpy(best, *first, componentLength + 1);
+    } else {
+        DIR* dir = opendir(directory);
+        if (!dir)
+            return false;
+        for (const dirent* entry = readdir(dir); entry; entry = readdir(dir)) {
+            if (std::strlen(entry->d_name) == componentLength &&
+                sameIgnoringCase(entry->d_name, component, componentLength) &&
+                (best[0] == 0 || std::strcmp(entry->d_name, best) < 0))
+                std::memcpy(best, entry->d_name, componentLength + 1);
+        }
+        closedir(dir);
     }
-    closedir(dir);
     if (best[0] == 0)
         return false;
     std::memcpy(found + length, best, componentLength + 1);
@@ -183,6 +289,13 @@ PlaceLookup lookUp(const char* directory, const char* name, char* found, size_t 
 }
 
 }  // namespace
+
+void keepDirectoryListings(bool keep)
+{
+    if (!keep)
+        dropListings();
+    listingsKept = keep;
+}
 
 int findInDirectory(const char* directory, const char* name, char* found, size_t size)
 {

@@ -12,6 +12,11 @@
 // name their maps through ".." and absolute paths.
 extern bool confineMaps;
 
+// While on, each directory listed to match a name without regard to case is kept
+// and searched again without being read again; off drops them. For a batch of
+// lookups during which the directories do not change (the material maps).
+void keepDirectoryListings(bool keep);
+
 // Joins `directory` (nullptr or "" for the current directory) and `name` with "/",
 // leaving the "/" out when the directory already ends with one; every backslash
 // becomes "/". Returns 0 when the result does not fit in `size` bytes.

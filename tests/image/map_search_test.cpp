@@ -214,6 +214,28 @@ TEST_F(SearchPlaces, LongNames)
     EXPECT_EQ(tooLong.output, failed + notFoundIn(places()));
 }
 
+// Kept directory listings find exactly what reading the directories finds.
+TEST_F(SearchPlaces, KeptListingsMatchLikeFreshOnes)
+{
+    for (const char* file : {"cwd/A.bmp", "cwd/a.bmp", "cwd/b.BMP", "cwd/Maps/Sub/x.tga", "cwd/maps/y.gif",
+                             "cfg/[1].bmp", "cfg/a_b.bmp", "cfg/A^B.bmp", "scene/\xc3\x84.bmp", "scene/zz"})
+        writeFile(dir / file, {});
+    const char* names[] = {"A.BMP", "a.bmp", "A.bmp", "B.bmp", "b.bmp", "MAPS\\SUB\\X.TGA", "maps/Y.GIF",
+                           "MAPS\\Y.GIF", "[1].BMP", "A_B.BMP", "a^b.bmp", "\xc3\x84.BMP", "ZZ", "z", "zzz", ""};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        char fresh[PATH_MAX] = "", kept[PATH_MAX] = "";
+        int freshResult = findMapFile(name, fresh, sizeof fresh);
+        keepDirectoryListings(true);
+        int keptResult = findMapFile(name, kept, sizeof kept);
+        int again = findMapFile(name, kept, sizeof kept);
+        keepDirectoryListings(false);
+        EXPECT_EQ(keptResult, freshResult);
+        EXPECT_EQ(again, freshResult);
+        EXPECT_STREQ(kept, fresh);
+    }
+}
+
 // Confined, maps come only from the search directories and the scene's folder
 // and below; names that are absolute or climb through ".." are refused, and
 // links that lead out of a place are not followed.
