@@ -169,8 +169,9 @@ void printNotFound(bool linkOutside)
     std::fputs("\n", stdout);
 }
 
-// Looks `name` up in every place in order; returns the lookup of the first place
-// that has it. `linkOutside` is set when some place had it only outside itself.
+// Looks `name` up in every place in order; true, with the path in `found`, at the
+// first place that has it. `linkOutside` is set when a place had it only through
+// a link leading out of itself.
 bool findName(const char* name, char* found, size_t size, bool& linkOutside)
 {
     for (int place = 0; place < mapPlaceCount(); place++) {
