@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "image/image.h"
 #include "scene/chunks.h"
 #include "scene/handlers.h"
 
@@ -128,6 +129,14 @@ void readMaterialName(SceneStream& stream, size_t)
 
 // The slot a file name fills follows the map chunk entered last; names in any other map
 // or mask are dropped.
+// The line naming a map file, with control bytes in the name shown as '?'.
+static void printMapName(const char* label, const char* name)
+{
+    std::fputs(label, stdout);
+    putPrintable(name, stdout);
+    std::fputs(" file\n", stdout);
+}
+
 void readMapFilename(SceneStream& stream, size_t)
 {
     // Not into nameBuffer: map names are kept whole, up to the path limit.
@@ -139,17 +148,17 @@ void readMapFilename(SceneStream& stream, size_t)
     switch (containerId) {
     case textureMapId:
         material->textureFile = keepMapName(mapName);
-        std::printf("        which uses %s file\n", material->textureFile);
+        printMapName("        which uses ", material->textureFile);
         material->hasTexture = 1;
         break;
     case bumpMapId:
         material->bumpFile = keepMapName(mapName);
-        std::printf("        bump map: %s file\n", material->bumpFile);
+        printMapName("        bump map: ", material->bumpFile);
         material->hasBump = 1;
         break;
     case reflectionMapId:
         material->reflectionFile = keepMapName(mapName);
-        std::printf("        reflection map: %s file\n", material->reflectionFile);
+        printMapName("        reflection map: ", material->reflectionFile);
         material->hasReflection = 1;
         break;
     default:

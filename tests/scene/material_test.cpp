@@ -83,6 +83,8 @@ TEST(Material, MapFileNames)
         materialBlock("d", {map(idTextureMap, "brick_wall_texture_diffuse.png"),
                             map(idBumpMap, std::string(PATH_MAX - 1, 'b')),
                             map(idReflectionMap, std::string(PATH_MAX + 50, 'r'))}),
+        // Control bytes are shown as '?' and kept in the name.
+        materialBlock("e", {map(idTextureMap, "esc\x1b[2J\t.bmp")}),
     }));
     EXPECT_EQ(loaded.printed,
               "    Reading Material block: a\n"
@@ -96,8 +98,11 @@ TEST(Material, MapFileNames)
               "    Reading Material block: d\n"
               "        which uses brick_wall_texture_diffuse.png file\n"
               "        bump map: " + std::string(PATH_MAX - 1, 'b') + " file\n"
-              "        reflection map: " + std::string(PATH_MAX - 1, 'r') + " file\n");
-    ASSERT_EQ(materialCount, 4);
+              "        reflection map: " + std::string(PATH_MAX - 1, 'r') + " file\n"
+              "    Reading Material block: e\n"
+              "        which uses esc?[2J?.bmp file\n");
+    ASSERT_EQ(materialCount, 5);
+    EXPECT_STREQ(materials[4].textureFile, "esc\x1b[2J\t.bmp");
     EXPECT_STREQ(materials[0].textureFile, "wood.bmp");
     EXPECT_STREQ(materials[0].reflectionFile, "sky.tga");
     EXPECT_STREQ(materials[0].bumpFile, "bumps.cel");
