@@ -193,13 +193,23 @@ bool leadsInside(const char* path, const char* folder)
     return std::strncmp(real, folder, length) == 0 && (real[length] == 0 || real[length] == '/');
 }
 
-// Where a confined lookup must stay: `folder` (without links) holds every
-// component that starts at or after byte `from` of the path. No folder: no limit.
+// Where a confined lookup must stay: `folder` (without links) holds every path
+// component from the `from`th on (counted from 0). No folder: no limit.
 struct Confinement {
     const char* folder;
-    size_t from;
+    int from;
     bool* outside;  // set when a component leads out of the folder
 };
+
+// The number of components in `path[0 .. length)`, empty ones not counted.
+int componentCount(const char* path, size_t length)
+{
+    int count = 0;
+    for (size_t i = 0; i < length; i++)
+        if (path[i] != '/' && (i == 0 || path[i - 1] == '/'))
+            count++;
+    return count;
+}
 
 // Rebuilds `path` into `found` component by component, keeping each component that
 // exists as written and replacing each one that does not by a case variant that does.
@@ -208,9 +218,10 @@ struct Confinement {
 bool resolveIgnoringCase(const char* path, char* found, size_t size, const Confinement& limit)
 {
     size_t length = 0;
+    int component = 0;
     if (path[0] == '/')
         found[length++] = '/';
-    for (const char* p = path; *p;) {
+    for (const char* p = path; *p; component++) {
         while (*p == '/')
             p++;
         if (*p == 0)
@@ -226,7 +237,7 @@ bool resolveIgnoringCase(const char* path, char* found, size_t size, const Confi
         struct stat info;
         if (stat(found, &info) != 0 && !matchComponent(found, length, componentLength))
             return false;
-        if (limit.folder && length >= limit.from && !leadsInside(found, limit.folder)) {
+        if (limit.folder && component >= limit.from && !leadsInside(found, limit.folder)) {
             *limit.outside = true;
             return false;
         }
@@ -274,7 +285,7 @@ PlaceLookup lookUp(const char* directory, const char* name, char* found, size_t 
     if (!joinMapPath(directory, name, joined, sizeof joined))
         return lookupMissing;
     bool outside = false;
-    const Confinement limit{folder, std::strlen(joined) - std::strlen(name), &outside};
+    const Confinement limit{folder, componentCount(joined, std::strlen(joined) - std::strlen(name)), &outside};
     if (regularFileOpens(joined)) {
         if (folder && !leadsInside(joined, folder))
             return lookupOutside;

@@ -292,6 +292,14 @@ TEST_F(SearchPlaces, ConfinedMaps)
         }
     }
 
+    // The scene's folder written with doubled separators and "." components.
+    setSceneDirectory((dir.path + "//.//scene//demo.3ds").c_str());
+    EXPECT_EQ(load("LINKDIR\\OUT.BMP").result, 0);
+    EXPECT_EQ(load("linkdir/out.bmp").result, 0);
+    EXPECT_EQ(load("link-out.bmp").result, 0);
+    EXPECT_EQ(load("LINK-OUT.BMP").result, 0);
+    EXPECT_EQ(load("SUB\\DEEP.BMP").result, 1);
+
     // A scene in the current directory: that is its folder, searched as such.
     setSceneDirectory("demo.3ds");
     EXPECT_EQ(load("current.bmp").result, 1);
