@@ -286,9 +286,11 @@ PlaceLookup lookUp(const char* directory, const char* name, char* found, size_t 
         return lookupMissing;
     bool outside = false;
     const Confinement limit{folder, componentCount(joined, std::strlen(joined) - std::strlen(name)), &outside};
+    struct stat info;
+    // Confined, a file reached through a link out of the place is not even opened.
+    if (folder && stat(joined, &info) == 0 && !leadsInside(joined, folder))
+        return lookupOutside;
     if (regularFileOpens(joined)) {
-        if (folder && !leadsInside(joined, folder))
-            return lookupOutside;
         if (std::strlen(joined) >= size)
             return lookupMissing;
         std::strcpy(found, joined);
