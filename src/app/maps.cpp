@@ -10,6 +10,7 @@
 #include "image/image.h"
 #include "image/paths.h"
 #include "render/sampled.h"
+#include "scene/chunks.h"
 #include "scene/scene.h"
 
 namespace {
@@ -117,7 +118,7 @@ void loadMaterialMaps()
     // The directories searched do not change while the maps load: each is read
     // once, however many names are looked for in it.
     keepDirectoryListings(true);
-    for (int i = 0; i < materialCount && i < maxMaterials; i++) {
+    for (int i = 0; i < materialCount && i < materialCapacity; i++) {
         Material& m = materials[i];
         if (m.hasTexture) {
             m.textureMap = loadOneMap("texture", m.textureFile);
@@ -140,7 +141,7 @@ void loadMaterialMaps()
 
 void releaseMaterialMaps()
 {
-    for (int i = 0; i < materialCount && i < maxMaterials; i++) {
+    for (int i = 0; i < materialCount && i < materialCapacity; i++) {
         materials[i].textureMap = nullptr;
         materials[i].reflectionMap = nullptr;
         materials[i].bumpMap = nullptr;
@@ -173,7 +174,7 @@ void loadEngineReflectionMap()
         fillNeutralReflectionMap(*engineReflectionMap);
     // A material whose own reflection map failed mirrors the engine's instead, as a
     // face with no material does, rather than drawing nothing at all.
-    for (int i = 0; i < materialCount && i < maxMaterials; i++)
+    for (int i = 0; i < materialCount && i < materialCapacity; i++)
         if (materials[i].hasReflection && !materials[i].reflectionMap)
             materials[i].reflectionMap = engineReflectionMap;
 }

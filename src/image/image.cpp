@@ -226,7 +226,7 @@ void putPrintable(const char* text, FILE* out)
 {
     for (const char* p = text; *p; p++) {
         unsigned char ch = static_cast<unsigned char>(*p);
-        std::fputc(ch < 0x20 || ch == 0x7F ? '?' : ch, out);
+        std::fputc(ch >= 0x20 && ch < 0x7F ? ch : '?', out);
     }
 }
 

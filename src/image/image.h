@@ -31,7 +31,9 @@ void releaseDecodedMaps();
 // Files decoded (read by a reader) since the program started.
 extern int mapDecodeCount;
 
-// Writes `text` to `out` with every control byte (below 0x20, and 0x7F) shown as '?'.
+// Writes `text` to `out` with every byte outside printable ASCII (0x20 to 0x7E)
+// shown as '?', as the scene reader prints names: a name may hold ESC or other
+// control bytes that would otherwise reach the terminal raw.
 void putPrintable(const char* text, FILE* out);
 
 // Remembers the directory of the scene file at `scenePath`, searched after every

@@ -12,6 +12,7 @@
 #include "image/image.h"
 #include "render/sampled.h"
 #include "scene/scene.h"
+#include "support/scene_tables.h"
 
 namespace {
 
@@ -172,6 +173,7 @@ struct MaterialMapsTest : ::testing::Test {
     void SetUp() override
     {
         resetScene();
+        reserveSceneTables();
         searchDirectoryCount = 0;
         setSceneDirectory(nullptr);
         std::snprintf(searchDirectories[searchDirectoryCount++], searchDirectorySize, "%s", dir.path.c_str());
@@ -182,6 +184,7 @@ struct MaterialMapsTest : ::testing::Test {
         std::free(engineReflectionMap);
         engineReflectionMap = nullptr;
         resetScene();
+        reserveSceneTables();
         searchDirectoryCount = 0;
     }
 };
