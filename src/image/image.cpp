@@ -18,11 +18,8 @@ int mapDecodeCount;
 
 namespace {
 
-enum MapFormat { formatNone, formatBmp, formatCel, formatGif, formatTga, formatPng, formatJpeg };
-
 struct FormatName {
-    const char* lower;
-    const char* upper;
+    const char* extension;
     MapFormat format;
     const char* title;  // for messages
 };
@@ -31,39 +28,18 @@ struct FormatName {
 // extensions are tried when a map's own name is found nowhere: the formats that
 // productions ship their maps in today first, then the old ones.
 const FormatName formatNames[] = {
-    {"png", "PNG", formatPng, "PNG"},  {"jpg", "JPG", formatJpeg, "JPEG"}, {"jpeg", "JPEG", formatJpeg, "JPEG"},
-    {"bmp", "BMP", formatBmp, "BMP"},  {"tga", "TGA", formatTga, "TGA"},   {"gif", "GIF", formatGif, "GIF"},
-    {"cel", "CEL", formatCel, "CEL"},
+    {"png", formatPng, "PNG"}, {"jpg", formatJpeg, "JPEG"}, {"jpeg", formatJpeg, "JPEG"}, {"bmp", formatBmp, "BMP"},
+    {"tga", formatTga, "TGA"}, {"gif", formatGif, "GIF"},   {"cel", formatCel, "CEL"},
 };
 
-// The reader is chosen by the end of the name as the material gives it (its last
-// three characters, or four for "jpeg"), all lower case or all upper case: "Bmp"
-// selects nothing. There is no need for a dot: a name "bmp" is read as BMP.
+// The table entry of the reader the name selects (mapFormatOf), or nullptr.
 const FormatName* formatOf(const char* name)
 {
-    size_t length = std::strlen(name);
-    for (const FormatName& f : formatNames) {
-        size_t n = std::strlen(f.lower);
-        if (length >= n && (std::strcmp(name + length - n, f.lower) == 0 || std::strcmp(name + length - n, f.upper) == 0))
+    MapFormat format = mapFormatOf(name);
+    for (const FormatName& f : formatNames)
+        if (f.format == format)
             return &f;
-    }
     return nullptr;
-}
-
-int readFormat(MapFormat format, const char* path, MapImage& image)
-{
-    switch (format) {
-    case formatBmp: return readBmp(path, image);
-    case formatCel: return readCel(path, image);
-    case formatGif: return readGif(path, image);
-    case formatTga: return readTga(path, image);
-    case formatPng:
-    case formatJpeg:
-        mapReadReason = "no reader for this format in this build";
-        return 0;
-    case formatNone: break;
-    }
-    return 0;
 }
 
 // One decoded file. The key is the file's path without links and the file as it
@@ -137,7 +113,7 @@ const DecodedMap& decodeOnce(const char* path, MapFormat format)
     }
     mapReadReason = nullptr;
     mapDecodeCount++;
-    if (readFormat(format, real, *image)) {
+    if (readMapFormat(format, real, *image)) {
         entry.image = image;
     } else {
         std::free(image);
@@ -204,10 +180,10 @@ const FormatName* findByStem(const char* name, char* found, size_t size, bool& l
     std::memcpy(candidate, name, stemLength);
     for (int place = 0; place < mapPlaceCount(); place++)
         for (const FormatName& f : formatNames) {
-            if (strcasecmp(ownExtension, f.lower) == 0)
+            if (strcasecmp(ownExtension, f.extension) == 0)
                 continue;  // looked for already, under the name itself
             candidate[stemLength] = '.';
-            std::strcpy(candidate + stemLength + 1, f.lower);
+            std::strcpy(candidate + stemLength + 1, f.extension);
             PlaceLookup lookup = findInPlace(place, candidate, found, size);
             if (lookup == lookupFound)
                 return &f;
