@@ -32,7 +32,7 @@ void drawFrame()
 int32_t settlingPasses()
 {
     int32_t passes = 1;
-    for (int32_t n = 0; n < nodeCount && n < nodeCapacity; ++n) {
+    for (int32_t n = 0; n < tableCount(nodeCount, nodeCapacity); ++n) {
         int32_t needed = 1;
         int32_t child = n;
         for (int32_t step = 0; step < maxChainWalk && needed < maxSettlingPasses; ++step) {

@@ -19,6 +19,7 @@
 #include "app/trackdump.h"
 #include "base/memory.h"
 #include "image/image.h"
+#include "image/paths.h"
 #include "math/rounding.h"
 #include "platform/platform.h"
 #include "render/faces.h"
@@ -59,6 +60,10 @@ const char usage[] =
     "  --dump-tracks           print every keyframer node with its tracks, evaluated at\n"
     "                          the frame given by --frame, and render nothing\n"
     "  --frame F               the frame of --dump-tracks (default 0)\n"
+    "  --confine-maps          for scenes nobody has checked: look maps up only in the\n"
+    "                          scene's folder and below it and in the vorantix.cfg\n"
+    "                          folders; refuse map names that are absolute or climb\n"
+    "                          through \"..\", and follow no link that leads outside\n"
     "  --help                  print this text\n"
     "\n"
     "The PNG holds the display's pixels widened back to 8 bits a channel: a 5-bit\n"
@@ -85,6 +90,7 @@ struct Options {
     bool stats = false;
     bool bench = false;
     bool dumpTracks = false;
+    bool confineMaps = false;
     float dumpFrame = 0.0f;
 };
 
@@ -205,7 +211,7 @@ int patternConversions(const char* pattern)
 // Every option of the command line, each named once here; those with a value take the
 // next argument.
 enum OptionName {
-    optHelp, optTwoSided, optZBuffer, optStats, optBench, optDumpTracks,
+    optHelp, optTwoSided, optZBuffer, optStats, optBench, optDumpTracks, optConfineMaps,
     optSize, optBits, optMode, optCamera, optThreads, optEye, optAngles, optFrames, optFrame, optOut,
 };
 struct OptionEntry {
@@ -219,7 +225,7 @@ const OptionEntry optionTable[] = {
     {"--size", optSize, true},            {"--bits", optBits, true},           {"--mode", optMode, true},
     {"--camera", optCamera, true},        {"--threads", optThreads, true},     {"--eye", optEye, true},
     {"--angles", optAngles, true},        {"--frames", optFrames, true},       {"--frame", optFrame, true},
-    {"--out", optOut, true},
+    {"--out", optOut, true},              {"--confine-maps", optConfineMaps, false},
 };
 
 // The entry named `arg` exactly, or null.
@@ -256,6 +262,7 @@ Options parseOptions(int argc, char** argv)
         case optStats: o.stats = true; break;
         case optBench: o.bench = true; break;
         case optDumpTracks: o.dumpTracks = true; break;
+        case optConfineMaps: o.confineMaps = true; break;
         case optSize: parseSize(value, o); break;
         case optBits:
             if (!parseInt(value, 15, 32, o.bits) || (o.bits != 15 && o.bits != 16 && o.bits != 24 && o.bits != 32))
@@ -423,6 +430,7 @@ int main(int argc, char** argv)
     }
     cameraIndex = options.camera;
     setSceneDirectory(options.scene);
+    ::confineMaps = options.confineMaps;
     prepareOffline(options);
     buildRenderFaces();
     frames.passes = settlingPasses();
