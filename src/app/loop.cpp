@@ -10,7 +10,8 @@
 #include "render/target.h"
 #include "scene/scene.h"
 
-// Frame steps 4 to 8, on the scene as evaluated and projected.
+// Culling, normals, reflection coordinates, the depth sort and drawing, on the scene
+// as evaluated and projected.
 static void drawEvaluatedScene()
 {
     cullFaces();

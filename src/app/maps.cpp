@@ -64,8 +64,10 @@ MapImage* loadOneMap(const char* label, const char* file)
 
 void buildLightTable()
 {
+    std::free(LightTable);  // a table built before (tests build it again) is replaced
     LightTable = static_cast<MapImage*>(allocateOrExit(sizeof(MapImage)));
-    // s(n) is stored as a float, as designed; the product is formed in double.
+    // s(n) is stored as a float (the table's values follow that rounding); the product
+    // is formed in double.
     // (s(i)^2 * s(j)^2 as one product keeps the table exactly symmetric.)
     double square[mapSize];
     for (int n = 0; n < mapSize; n++) {
