@@ -15,7 +15,7 @@ if [ -z "${PLAYER_E2E_TIMED:-}" ]; then
 fi
 
 player=$(realpath "$1")
-scene="$VORANTIX_SOURCE_DIR/../shared/scenes/jml_d4r-white.3ds"
+scene="$VORANTIX_SOURCE_DIR/demo/demo.3ds"
 work=$(mktemp -d)
 socket="vorantix-e2e-$$"
 xvfbPid=""
