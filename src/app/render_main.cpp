@@ -320,7 +320,9 @@ void checkScene(const char* path)
     std::exit(2);
 }
 
-// The folder the output goes to must exist and take new files.
+// The folder the output goes to must exist and take new files: a file is made
+// there and removed again (root may write where the permission bits say no, and
+// not where the file system refuses).
 void checkOutputFolder(const char* out)
 {
     const char* slash = std::strrchr(out, '/');
@@ -335,7 +337,12 @@ void checkOutputFolder(const char* out)
     if (std::strchr(folder, '%')) return;  // a folder per frame: each write reports for itself
     struct stat info;
     if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) fail("no such output folder", folder);
-    if (access(folder, W_OK | X_OK) != 0) fail("cannot write in the output folder", folder);
+    char probe[4200];
+    std::snprintf(probe, sizeof probe, "%s/.vorantix-render-XXXXXX", folder);
+    const int fd = mkstemp(probe);
+    if (fd < 0) fail("cannot write in the output folder", folder);
+    close(fd);
+    unlink(probe);
 }
 
 // A map of the scene's own that loaded; the engine's reflection map does not count.

@@ -8,6 +8,8 @@
 // terminal in non-canonical, no-echo mode, anything else read as plain bytes.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,6 +33,16 @@ static uint8_t drawnAttribute = attributeNormal;  // the terminal's current colo
 static bool started;
 static bool ansiOutput;
 static int screenFd = -1;  // where the screen is drawn: standard output or /dev/tty
+static bool outputIsPipe;  // standard output is a pipe while the screen is on /dev/tty
+
+// The messages sent into the pipe reach the terminal through its reader (tee):
+// before the screen is drawn over them they are given up to a quarter of a
+// second to be taken out of the pipe.
+static void letPipeDrain()
+{
+    int pending = 0;
+    for (int i = 0; i < 125 && ioctl(STDOUT_FILENO, FIONREAD, &pending) == 0 && pending > 0; ++i) usleep(2000);
+}
 static bool rawInput;
 static termios savedTermios;
 
@@ -39,6 +51,7 @@ static termios savedTermios;
 static void emit(const char* text, size_t length)
 {
     std::fflush(stdout);
+    if (outputIsPipe) letPipeDrain();
     while (length > 0) {
         const ssize_t n = write(screenFd, text, length);
         if (n < 0 && errno == EINTR) continue;
@@ -72,6 +85,8 @@ static void startText()
             screenFd = STDOUT_FILENO;
         else if (isatty(STDIN_FILENO))
             screenFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        struct stat info;
+        outputIsPipe = screenFd > STDERR_FILENO && fstat(STDOUT_FILENO, &info) == 0 && S_ISFIFO(info.st_mode);
         ansiOutput = screenFd >= 0;
         if (ansiOutput) emit("\x1b[1;25r");
     }
@@ -102,6 +117,7 @@ void restoreTerminal()
     restoreTerminalFromSignal();
     if (screenFd > STDERR_FILENO) close(screenFd);
     screenFd = -1;
+    outputIsPipe = false;
     ansiOutput = false;
     rawInput = false;
     drawnAttribute = attributeNormal;
