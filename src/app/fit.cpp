@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "app/input.h"
-#include "math/evaluate.h"
+#include "render/evaluate.h"
 #include "scene/scene.h"
-#include "video/screen.h"
+#include "render/screen.h"
 
 void fitUserCamera()
 {
@@ -17,7 +17,7 @@ void fitUserCamera()
     for (float& p : viewState.position) p = 0.0f;
     // With the eye at the origin the camera-space vertices are the scene turned
     // into the view's axes: r = userRotation * world.
-    buildViewTransform();
+    buildViewTransform(viewState, -1);
     evaluateScene();
 
     double low[2] = {HUGE_VAL, HUGE_VAL}, high[2] = {-HUGE_VAL, -HUGE_VAL};

@@ -3,8 +3,8 @@
 
 #include "app/fit.h"
 #include "app/screenshot.h"
-#include "math/evaluate.h"
 #include "math/vecmath.h"
+#include "render/evaluate.h"
 #include "render/faces.h"
 #include "render/render.h"
 #include "scene/scene.h"

@@ -6,12 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/memory.h"
+#include "base/memory.h"
 #include "image/image.h"
+#include "render/sampled.h"
 #include "scene/scene.h"
-
-MapImage* LightTable;
-MapImage* engineReflectionMap;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The options screen shown on the text screen after the scene is read: two-sided
 // faces, the depth buffer and the starting camera. Writes twoSided and zBuffer
-// (app/frame.h), cameraIndex (app/input.h) and startFitted; reads the scene's
-// cameras.
+// (render/target.h), cameraIndex (app/input.h) and startFitted; reads the
+// scene's cameras.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -7,12 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/frame.h"
-#include "app/memory.h"
+#include "base/memory.h"
 #include "app/snapshot.h"
 #include "platform/platform.h"
 #include "video/present.h"
-#include "video/screen.h"
+#include "render/screen.h"
 
 bool screenshotRequested = false;
 

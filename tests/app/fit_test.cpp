@@ -9,9 +9,9 @@
 
 #include "app/fit.h"
 #include "app/input.h"
-#include "math/evaluate.h"
+#include "render/evaluate.h"
 #include "scene/scene.h"
-#include "video/screen.h"
+#include "render/screen.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ void expectFitted(const MeshObject& object, int32_t width, int32_t height)
     EXPECT_EQ(viewState.pitch.load(), fitPitch);
     EXPECT_EQ(viewState.yaw.load(), fitYaw);
     EXPECT_EQ(viewState.roll.load(), 0);
-    buildViewTransform();
+    buildViewTransform(viewState, -1);
     evaluateScene();
     const double halfW = width * 0.5, halfH = height * 0.5;
     double lowX = HUGE_VAL, highX = -HUGE_VAL, lowY = HUGE_VAL, highY = -HUGE_VAL, reach = 0;
