@@ -40,7 +40,7 @@ struct ScopedEnvironment {
 TEST(Configuration, CurrentDirectoryThenTheUsersFolder)
 {
     TempDir dir;
-    const std::string work = dir / "work", home = dir / "home", xdg = dir / "xdg";
+    const std::string work = dir / "work", home = dir / "home", xdg = dir / "xdg", nothing = dir / "nothing";
     std::filesystem::create_directories(work);
     writeText(home + "/.config/vorantix/vorantix.cfg", "from-home");
     writeText(xdg + "/vorantix/vorantix.cfg", "from-xdg");
@@ -59,7 +59,7 @@ TEST(Configuration, CurrentDirectoryThenTheUsersFolder)
         {"~/.config/vorantix/ without the variable", nullptr, nullptr, "from-home"},
         {"~/.config/vorantix/ when it is empty", "", nullptr, "from-home"},
         {"~/.config/vorantix/ when it is relative", "xdg", nullptr, "from-home"},
-        {"a folder without the file gives none", (dir / "nothing").c_str(), nullptr, nullptr},
+        {"a folder without the file gives none", nothing.c_str(), nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
