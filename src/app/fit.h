@@ -15,5 +15,6 @@ constexpr int32_t fitYaw = 0;
 constexpr double fitFill = 0.9;
 
 // Selects the user camera, sets the fit heading and places the camera. A scene
-// with no shown vertex puts the camera at its designed start with that heading.
+// with no shown vertex puts the camera at its start place, (0, 0, -420), with
+// that heading.
 void fitUserCamera();

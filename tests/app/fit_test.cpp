@@ -1,6 +1,6 @@
 // The fit view on scenes with known bounds: every vertex inside the picture's
 // border, the scene touching it, centred, in front of the near limit; shown
-// geometry only; and the designed start place for an empty scene.
+// geometry only; and the start place for an empty scene.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The fit view on real scenes: of the scenes whose designed start shows (almost)
+# The fit view on real scenes: of the scenes whose start view shows (almost)
 # nothing at frame 0, at least 90 % must cover more than 5 % of the picture
 # with --camera fit; the two shared scenes that are black there must be among
 # them. Without the shared corpus the Debian test models still run, and the
