@@ -90,6 +90,11 @@ keys() { # tmux key names, one at a time, as a person types them
     done
 }
 
+waitDrawn() { # until the player has presented a frame: a screenshot of it is written
+    windowKeys F12
+    waitText "Screenshot written to vorantix-"
+}
+
 findWindow() {
     window=$(DISPLAY=$display timeout 15 xdotool search --sync --onlyvisible --name '^vorantix$' | head -n1)
     [ -n "$window" ] || fail "the player's window did not appear"
@@ -151,7 +156,7 @@ startInTmux() { # [scene [directory [after]]]: runs the player in a fresh 80 x 2
         echo '#!/usr/bin/env bash'
         echo "trap 'true' INT" # the shell outlives a Ctrl-C that ends the player
         echo 'set -o pipefail'
-        printf 'cd %q\n' "${2:-$PWD}"
+        printf 'cd %q\n' "${2:-$work/run}"
         printf 'DISPLAY=%q %q %q %s\n' "$display" "$player" "${1:-$scene}" "${3:+| $3}"
         printf 'echo $? >%q\n' "$work/status"
         printf 'stty -a >%q\n' "$work/stty"
@@ -165,6 +170,7 @@ startInTmux() { # [scene [directory [after]]]: runs the player in a fresh 80 x 2
 }
 
 # ---- 1. The whole run in a terminal.
+mkdir -p "$work/run"
 startInTmux
 waitText "15Bit Highcolor  16Bit Highcolor  24Bit Truecolor  32Bit Truecolor"
 waitText "1024x768 (0x116) 1024x768 (0x117) 1024x768 (0x118) 1024x768 (0x133)"
@@ -198,6 +204,7 @@ DISPLAY=$display timeout 10 xwd -id "$window" -silent | timeout 10 convert xwd:-
     fail "no screenshot of the window"
 [ "$(identify -format '%wx%h' "$work/shot.png")" = "320x200" ] || fail "the screenshot is not 320x200"
 cp "$work/shot.png" e2e-player.png 2>/dev/null
+waitDrawn
 windowKeys Escape
 waitFile "$work/status"
 [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") after Esc"
@@ -214,7 +221,7 @@ keys Enter
 waitText "Use The Cursor keys, Space, Enter/Escape!"
 keys Enter
 findWindow
-sleep 0.3
+waitDrawn
 keys C-c
 waitFile "$work/status"
 [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") after Ctrl-C"
@@ -233,10 +240,15 @@ grep -Eq '(^| )-icanon( |$)|(^| )-echo( |$)' "$work/stty" && fail "the terminal 
 # ---- 4. Keys from a pipe: two Enters take the defaults; standard output carries
 # only the messages and the statistics, no screen sequences.
 tmux -L "$socket" kill-server 2>/dev/null
-printf '\r\r' | DISPLAY=$display "$player" "$scene" >"$work/piped.txt" 2>"$work/piped.err" &
+printf '\r\r' | (cd "$work/run" && exec env DISPLAY="$display" "$player" "$scene") >"$work/piped.txt" 2>"$work/piped.err" &
 playerPid=$!
 findWindow
-sleep 0.3
+windowKeys F12
+for _ in $(seq 150); do
+    grep -q '^Screenshot written to vorantix-' "$work/piped.txt" && break
+    sleep 0.1
+done
+grep -q '^Screenshot written to vorantix-' "$work/piped.txt" || fail "the player with piped keys drew no frame"
 windowKeys Escape
 for _ in $(seq 150); do
     kill -0 "$playerPid" 2>/dev/null || break
@@ -272,6 +284,7 @@ keys Enter
 waitText "Use The Cursor keys, Space, Enter/Escape!"
 keys Enter
 findWindow
+waitDrawn
 windowKeys Escape
 waitFile "$work/status"
 [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") with the output in a pipe"
@@ -318,8 +331,13 @@ startInTmux "$still" "$shots"
 waitText "15Bit Highcolor"
 keys Enter
 waitText "Use The Cursor keys, Space, Enter/Escape!"
+# The scene has no cameras: one Space on the camera line gives the fit view.
+keys Down Down Space
+waitText "    Camera: fit to the scene"
 keys Enter
 findWindow
+shootUntil fitted
+windowKeys Return # back to the user camera's start view
 shootUntil start
 # Three wheel notches forward: three Up presses of speed 6.
 DISPLAY=$display timeout 10 xdotool mousemove --window "$window" 160 100 click 4 click 4 click 4 ||
