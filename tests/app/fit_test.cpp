@@ -92,7 +92,9 @@ void expectFitted(const MeshObject& object, int32_t width, int32_t height)
     const double size = std::fmax(highX - lowX, highY - lowY);
     EXPECT_NEAR((lowX + highX) * 0.5, 0.0, 1e-4 * size + 1e-3);
     EXPECT_NEAR((lowY + highY) * 0.5, 0.0, 1e-4 * size + 1e-3);
-    if (size > 100) EXPECT_NEAR(reach, fitFill, 2e-3);
+    if (size > 100) {
+        EXPECT_NEAR(reach, fitFill, 2e-3);
+    }
 }
 
 TEST(FitView, BoxesOfKnownBounds)
