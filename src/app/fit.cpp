@@ -8,7 +8,7 @@
 #include "scene/scene.h"
 #include "render/screen.h"
 
-void fitUserCamera()
+void fitUserCamera(int32_t passes)
 {
     cameraIndex = -1;
     viewState.pitch.store(fitPitch);
@@ -17,8 +17,9 @@ void fitUserCamera()
     for (float& p : viewState.position) p = 0.0f;
     // With the eye at the origin the camera-space vertices are the scene turned
     // into the view's axes: r = userRotation * world.
+    for (int32_t pass = 0; pass < passes; ++pass) animateScene();
     buildViewTransform(viewState, -1);
-    evaluateScene();
+    projectScene();
 
     double low[2] = {HUGE_VAL, HUGE_VAL}, high[2] = {-HUGE_VAL, -HUGE_VAL};
     bool any = false;

@@ -16,5 +16,6 @@ constexpr double fitFill = 0.9;
 
 // Selects the user camera, sets the fit heading and places the camera. A scene
 // with no shown vertex puts the camera at its start place, (0, 0, -420), with
-// that heading.
-void fitUserCamera();
+// that heading. The node evaluation runs `passes` times, as the frame that
+// follows runs it (the offline renderer's settlingPasses; the player's one).
+void fitUserCamera(int32_t passes = 1);

@@ -11,8 +11,8 @@
 // that holds them). Key counts are cut to what bytesBefore(stream, chunkEnd) can hold
 // (a key is at least 6 bytes) before the key array is allocated with allocateOrExit.
 // nodeCount is -1 until the first node; objectCount and cameraCount index the last
-// records read; an instance copy takes slot objectCount + 1 only while that is below
-// maxObjects, and frees with freeMeshObject (scene/handlers.h) a record that left the
+// records read; an instance copy takes slot objectCount + 1 (reserveObject grows the
+// table) only while that is below tableCeiling, and frees with freeMeshObject (scene/handlers.h) a record that left the
 // table and still sits in that slot. A track's `first` must stay the start of its key
 // array: releaseScene (scene/reader.h) frees the keys through it.
 #pragma once
@@ -30,6 +30,11 @@ void readFovKeys(SceneStream& stream, size_t chunkEnd);       // 0xB023
 void readRollKeys(SceneStream& stream, size_t chunkEnd);      // 0xB024
 void readMorphKeys(SceneStream& stream, size_t chunkEnd);     // 0xB026
 void readHideKeys(SceneStream& stream, size_t chunkEnd);      // 0xB029
+
+// One line for every object, camera or camera target node without the position (or, for
+// object nodes, scale) keys the evaluation needs, naming the node and what it falls back
+// to. The loader calls it once the walk is over and the counters hold counts.
+void warnNodesWithoutTracks();
 
 // Clears the keyframer handlers' own state for a new file; the loader calls it before
 // every walk.

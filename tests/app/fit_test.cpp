@@ -11,6 +11,7 @@
 #include "app/input.h"
 #include "render/evaluate.h"
 #include "scene/scene.h"
+#include "support/scene_tables.h"
 #include "render/screen.h"
 
 namespace {
@@ -48,6 +49,7 @@ struct FitScene {
 void startScene(int32_t width, int32_t height)
 {
     resetScene();
+    reserveSceneTables();
     objectCount = 0;
     screenMode = ScreenMode{0, width, height, width * 4, 32};
     screenCentreX = width / 2;

@@ -12,6 +12,7 @@
 #include "image/image.h"
 #include "render/sampled.h"
 #include "scene/scene.h"
+#include "support/scene_tables.h"
 
 namespace {
 
@@ -175,6 +176,7 @@ struct MaterialMapsTest : ::testing::Test {
     void SetUp() override
     {
         resetScene();
+        reserveSceneTables();
         searchDirectoryCount = 0;
         setSceneDirectory(nullptr);
         std::snprintf(searchDirectories[searchDirectoryCount++], searchDirectorySize, "%s", dir.path.c_str());
@@ -187,6 +189,7 @@ struct MaterialMapsTest : ::testing::Test {
             std::free(materials[i].bumpMap);
         }
         resetScene();
+        reserveSceneTables();
         searchDirectoryCount = 0;
     }
 };

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Frames are independent: frames 0 to 40 rendered in one run and in four runs of
-# ranges give the same PNG files, byte for byte, from the user camera and the
-# fit view.
+# ranges give the same PNG files, byte for byte, from the user camera, the fit
+# view and both of the demo's scene cameras.
 # Usage: split.sh <vorantix> <vorantix-render>, VORANTIX_SOURCE_DIR set.
 set -u
 render=$(realpath "$2")
@@ -9,7 +9,7 @@ scene="$VORANTIX_SOURCE_DIR/demo/demo.3ds"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
-for camera in user fit; do
+for camera in user fit 0 1; do
     mkdir -p "$work/$camera/whole" "$work/$camera/split"
     "$render" "$scene" --camera "$camera" --size 160x120 --frames 0:40 --out "$work/$camera/whole/f%02d.png" \
         >/dev/null 2>&1 || { echo "FAIL: camera $camera: the whole run failed"; exit 1; }
@@ -25,4 +25,4 @@ for camera in user fit; do
     fi
 done
 [ "$failures" -eq 0 ] || exit 1
-echo "split: 41 frames the same whole and in four runs, from the user camera and the fit view"
+echo "split: 41 frames the same whole and in four runs, from the user camera, the fit view and two scene cameras"

@@ -22,6 +22,7 @@
 #include "render/target.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
+#include "support/scene_tables.h"
 #include "support/shared_scenes.h"
 
 namespace {
@@ -70,6 +71,7 @@ TEST(RealScenes, EveryFrameStepRunsCleanOnTheCorpus)
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         resetScene();
+        reserveSceneTables();
         loadScene(file.c_str());
         ASSERT_GT(totalFaces, 0u);
         std::vector<RenderFace> faces(totalFaces);
@@ -112,6 +114,7 @@ TEST(RealScenes, EveryFrameStepRunsCleanOnTheCorpus)
     engineReflectionMap = nullptr;
     zBuffer = 0;
     resetScene();
+    reserveSceneTables();
     SKIP_WITHOUT_SHARED_SCENES();
 }
 

@@ -73,8 +73,9 @@ TEST(Corpus, EveryRealSceneMatchesItsStatistics)
     const bool shared = haveSharedScenes();
     ASSERT_GE(scenes.size(), shared ? 16u : 1u);
     for (const auto& [name, stats] : table)
-        if (shared || name.rfind("scenes/", 0) != 0)
+        if (shared || name.rfind("scenes/", 0) != 0) {
             EXPECT_TRUE(scenes.count(name)) << "no file for the row " << name;
+        }
 
     for (const auto& [name, path] : scenes) {
         Loaded loaded = loadCaptured(readFile(path));
