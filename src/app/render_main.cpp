@@ -24,11 +24,13 @@
 #include "app/version.h"
 #include "base/memory.h"
 #include "image/image.h"
+#include "image/paths.h"
 #include "math/rounding.h"
 #include "platform/platform.h"
 #include "platform/program.h"
 #include "render/faces.h"
 #include "render/render.h"
+#include "render/sampled.h"
 #include "render/screen.h"
 #include "render/target.h"
 #include "scene/reader.h"
@@ -73,6 +75,10 @@ const char usage[] =
     "  --dump-tracks           print every keyframer node with its tracks, evaluated at\n"
     "                          the frame given by --frame, and render nothing\n"
     "  --frame F               the frame of --dump-tracks (default 0)\n"
+    "  --confine-maps          for scenes nobody has checked: look maps up only in the\n"
+    "                          scene's folder and below it and in the vorantix.cfg\n"
+    "                          folders; refuse map names that are absolute or climb\n"
+    "                          through \"..\", and follow no link that leads outside\n"
     "  --help                  print this text\n"
     "  --version               print the program's version\n"
     "\n"
@@ -104,6 +110,7 @@ struct Options {
     bool stats = false;
     bool bench = false;
     bool dumpTracks = false;
+    bool confineMaps = false;
     float dumpFrame = 0.0f;
 };
 
@@ -244,6 +251,7 @@ Options parseOptions(int argc, char** argv)
         if (std::strcmp(arg, "--stats") == 0) { o.stats = true; continue; }
         if (std::strcmp(arg, "--bench") == 0) { o.bench = true; continue; }
         if (std::strcmp(arg, "--dump-tracks") == 0) { o.dumpTracks = true; continue; }
+        if (std::strcmp(arg, "--confine-maps") == 0) { o.confineMaps = true; continue; }
 
         const bool takesValue = std::strcmp(arg, "--size") == 0 || std::strcmp(arg, "--bits") == 0 ||
                                 std::strcmp(arg, "--mode") == 0 || std::strcmp(arg, "--camera") == 0 ||
@@ -354,11 +362,15 @@ void checkOutputFolder(const char* out)
     unlink(probe);
 }
 
-// A map of the scene's own that loaded; the engine's reflection map does not count.
+// A map of the scene's own that loaded; the engine's reflection map, which stands
+// in for a reflection map that failed, does not count.
 bool sceneHasMaps()
 {
-    for (int32_t m = 0; m < materialCount; ++m)
-        if (materials[m].textureMap || materials[m].reflectionMap || materials[m].bumpMap) return true;
+    for (int32_t m = 0; m < materialCount; ++m) {
+        const Material& material = materials[m];
+        const bool ownReflection = material.reflectionMap && material.reflectionMap != engineReflectionMap;
+        if (material.textureMap || ownReflection || material.bumpMap) return true;
+    }
     return false;
 }
 
@@ -500,6 +512,7 @@ int main(int argc, char** argv)
     }
     cameraIndex = options.camera;
     setSceneDirectory(options.scene);
+    ::confineMaps = options.confineMaps;
     prepareOffline(options);
     buildRenderFaces();
     frames.passes = settlingPasses();

@@ -62,6 +62,7 @@ grep -q '^     Loading failed' "$work/demo.log" && fail "the installed demo miss
 # picture of the requested size that is not black.
 entry="$usr/share/thumbnailers/vorantix.thumbnailer"
 grep -qx 'MimeType=image/x-3ds;' "$entry" || fail "thumbnailer: no image/x-3ds"
+grep -q '^Exec=.* --camera fit .*--mode auto .*--confine-maps ' "$entry" || fail "thumbnailer: not the fit view, auto mode, confined maps"
 command=$(sed -n 's/^Exec=//p' "$entry")
 [ -n "$command" ] || fail "thumbnailer: no Exec line"
 read -r -a words <<<"$command"

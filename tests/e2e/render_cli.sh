@@ -28,7 +28,7 @@ expect_refusal() {
 "$render" --help >"$work/help" 2>&1 || fail "--help: status $?"
 grep -q '^usage: vorantix-render SCENE.3ds' "$work/help" || fail "--help: no usage line"
 for option in --size --bits --mode --camera --eye --angles --two-sided --zbuffer --frames --out --fps --stats \
-    --bench --threads --version; do
+    --bench --threads --confine-maps --version; do
     grep -q -- "$option" "$work/help" || fail "--help does not list $option"
 done
 
@@ -143,6 +143,19 @@ grep -q 'frames per second$' "$work/stats" || fail "--bench: no frames per secon
 grep -A1 '^Loading texture map: WOOD.BMP ...$' "$work/stats" | grep -q '^     Loading suxxxesfully performed$' ||
     fail "the demo's maps were not found beside the scene"
 
+# Confined maps: the scene's maps lie in the current directory, not beside the
+# scene, so they load only when the search is not confined.
+mkdir -p "$work/confine/scene"
+cp "$scene" "$work/confine/scene/"
+cp "$VORANTIX_SOURCE_DIR"/demo/*.bmp "$VORANTIX_SOURCE_DIR"/demo/*.gif "$VORANTIX_SOURCE_DIR"/demo/*.tga \
+    "$VORANTIX_SOURCE_DIR"/demo/*.cel "$work/confine/"
+(cd "$work/confine" && "$render" scene/demo.3ds --size 64x48 >"$work/open" 2>&1) || fail "maps not confined: status $?"
+grep -q 'Loading failed' "$work/open" && fail "maps in the current directory not found: $(grep -A1 failed "$work/open")"
+(cd "$work/confine" && "$render" scene/demo.3ds --size 64x48 --confine-maps >"$work/confined" 2>&1) ||
+    fail "--confine-maps: status $?"
+grep -A1 '^Loading texture map: WOOD.BMP ...$' "$work/confined" | grep -q '^     Loading failed!!!!!!!!$' ||
+    fail "--confine-maps: a map in the current directory was used"
+
 # The track dump: every node with its tracks, evaluated at the given frame.
 (cd "$work" && "$render" "$scene" --dump-tracks --frame 25 >"$work/dump" 2>&1) || fail "--dump-tracks: status $?"
 grep -q '^Tracks at frame 25 (frames 0 to 100, 13 nodes)$' "$work/dump" || fail "--dump-tracks: header: $(head -1 "$work/dump")"
@@ -178,6 +191,19 @@ if [ -f "$moving" ]; then
 else
     echo "skipped the shared moving-camera scene: no ../shared/scenes"
 fi
+
+# --mode auto: Materials where the scene's maps load, Lit where none does (a copy
+# of the demo scene alone in a folder, with the maps nowhere to be found).
+mkdir "$work/auto" "$work/bare"
+cp "$scene" "$work/bare/"
+for m in auto materials lit; do
+    (cd "$work/auto" && "$render" "$scene" --size 64x48 --mode $m --out "$m.png" >/dev/null 2>&1 &&
+        "$render" "$work/bare/demo.3ds" --confine-maps --size 64x48 --mode $m --out "bare-$m.png" >/dev/null 2>&1) ||
+        fail "--mode $m: status $?"
+done
+cmp -s "$work/auto/auto.png" "$work/auto/materials.png" || fail "--mode auto is not Materials with the maps"
+cmp -s "$work/auto/bare-auto.png" "$work/auto/bare-lit.png" || fail "--mode auto is not Lit without maps"
+cmp -s "$work/auto/bare-lit.png" "$work/auto/bare-materials.png" && fail "Lit and Materials draw alike: the check proves nothing"
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "render_cli: all checks passed"
