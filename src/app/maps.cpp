@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/config.h"
 #include "base/memory.h"
 #include "image/image.h"
 #include "image/paths.h"
@@ -84,7 +85,7 @@ void buildLightTable()
 void readConfiguration()
 {
     searchDirectoryCount = 0;
-    FILE* file = std::fopen("vorantix.cfg", "r");
+    FILE* file = openConfiguration();
     if (!file)
         return;
     // Words are separated by white space as scanf's "%s" sees it. The first 32

@@ -79,10 +79,13 @@ TEST(Configuration, WordsBecomeSearchDirectories)
             EXPECT_EQ(searchDirectories[i], c.directories[i]);
     }
 
-    // A missing file: no directories and no message.
+    // A missing file: no directories and no message (the user's own file is kept
+    // out of the way: the configuration folder is the empty test directory).
     std::filesystem::remove(dir / "vorantix.cfg");
+    setenv("XDG_CONFIG_HOME", dir.path.c_str(), 1);
     testing::internal::CaptureStdout();
     readConfiguration();
+    unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(searchDirectoryCount, 0);
 }

@@ -10,6 +10,7 @@
 
 #include "scene_files.h"
 #include "support/files.h"
+#include "support/shared_scenes.h"
 
 namespace fs = std::filesystem;
 
@@ -40,9 +41,12 @@ TEST(Corpus, EveryRealSceneMatchesItsStatistics)
     std::map<std::string, SceneStats> table = readStatsTable();
     std::map<std::string, fs::path> scenes;
     for (const RealScene& scene : realScenes()) scenes[scene.name] = scene.path;
-    ASSERT_GE(scenes.size(), 16u);
+    const bool shared = haveSharedScenes();
+    ASSERT_GE(scenes.size(), shared ? 16u : 1u);
     for (const auto& [name, stats] : table)
-        EXPECT_TRUE(scenes.count(name)) << "no file for the row " << name;
+        if (shared || name.rfind("scenes/", 0) != 0) {
+            EXPECT_TRUE(scenes.count(name)) << "no file for the row " << name;
+        }
 
     for (const auto& [name, path] : scenes) {
         Loaded loaded = loadCaptured(readFileBytes(path));
@@ -73,12 +77,14 @@ TEST(Corpus, EveryRealSceneMatchesItsStatistics)
             }
         }
     }
+    SKIP_WITHOUT_SHARED_SCENES();
 }
 
 // One real scene's messages in full: a texture, lights and cameras taking slot 1 in turn.
 TEST(Corpus, MessagesOfARealScene)
 {
-    Loaded loaded = loadCaptured(readFileBytes(sharedScenesFolder() / "jml-raid-2.3ds"));
+    SKIP_WITHOUT_SHARED_SCENES();
+    Loaded loaded = loadCaptured(readFileBytes(fs::path(sharedScenesFolder()) / "jml-raid-2.3ds"));
     EXPECT_EQ(loaded.printed,
               "    Reading Material block: 01 - Default\n"
               "        which uses TEXT2.JPG file\n"

@@ -12,12 +12,13 @@
 #include "support/chunk_builder.h"
 #include "support/files.h"
 #include "support/fuzz_entries.h"
+#include "support/shared_scenes.h"
 
 namespace {
 
 Bytes readScene(const std::string& name)
 {
-    return readFileBytes(sharedScenesFolder() / name);
+    return readFileBytes(std::filesystem::path(sharedScenesFolder()) / name);
 }
 
 // A light or camera Object Block whose chunk is cut or ends its level before the light's
@@ -74,6 +75,7 @@ const DamagedScene damagedScenes[] = {
 
 TEST(DamagedScene, CutShortAnywhereLeavesPartOfTheScene)
 {
+    SKIP_WITHOUT_SHARED_SCENES();
     for (const DamagedScene& scene : damagedScenes) {
         Bytes file = readScene(scene.name);
         ASSERT_GT(file.size(), 1000u) << scene.name;
@@ -91,6 +93,7 @@ TEST(DamagedScene, CutShortAnywhereLeavesPartOfTheScene)
 
 TEST(DamagedScene, OverwrittenChunkHeaders)
 {
+    SKIP_WITHOUT_SHARED_SCENES();
     for (const DamagedScene& scene : damagedScenes) {
         const Bytes file = readScene(scene.name);
         SceneRunResult whole = runSceneInput(file.data(), file.size());

@@ -15,6 +15,7 @@
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "support/files.h"
+#include "support/shared_scenes.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ bool loadQuietly(const std::vector<uint8_t>& data)
 TEST(KeyframerCorpus, FiguresPerScene)
 {
     for (const SceneFigures& s : corpus) {
+        if (!haveSharedScenes() && s.path.rfind(sharedScenes, 0) == 0)
+            continue;
         SCOPED_TRACE(s.path);
         std::vector<uint8_t> data = readFileBytes(s.path);
         ASSERT_FALSE(data.empty());
@@ -77,6 +80,7 @@ TEST(KeyframerCorpus, FiguresPerScene)
             EXPECT_TRUE(nodes[n].parent == -1 || (nodes[n].parent >= 0 && nodes[n].parent < tableCeiling));
         releaseScene();
     }
+    SKIP_WITHOUT_SHARED_SCENES();
 }
 
 // Keys in strictly increasing frame order from frame 0 on, so that each key's own frame
@@ -93,6 +97,7 @@ bool ordered(const KeyTrack& track)
 // key's value: the spline passes through its keys.
 TEST(KeyframerCorpus, VectorTracksPassThroughTheirKeys)
 {
+    SKIP_WITHOUT_SHARED_SCENES();
     int checked = 0;
     for (const SceneFigures& s : corpus) {
         if (s.path.rfind(sharedScenes, 0) != 0)

@@ -13,11 +13,6 @@ Bytes readFileBytes(const fs::path& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-fs::path sharedScenesFolder()
-{
-    return fs::path(VORANTIX_SHARED_DIR) / "scenes";
-}
-
 static bool hasSceneExtension(const fs::path& path)
 {
     std::string extension = path.extension().string();
@@ -29,7 +24,7 @@ static bool hasSceneExtension(const fs::path& path)
 std::vector<RealScene> realScenes()
 {
     const std::pair<std::string, fs::path> folders[] = {
-        {"scenes/", sharedScenesFolder()},
+        {"scenes/", fs::path(VORANTIX_SHARED_DIR) / "scenes"},
         {"assimp/", "/usr/share/assimp/models/3DS"},
     };
     std::vector<RealScene> scenes;

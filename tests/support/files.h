@@ -10,13 +10,11 @@
 // The whole file; empty when it cannot be read.
 Bytes readFileBytes(const std::filesystem::path& path);
 
-// The shared scene folder, <project>/../shared/scenes.
-std::filesystem::path sharedScenesFolder();
-
 struct RealScene {
     std::string name;  // "scenes/" or "assimp/", then the path below that folder
     std::filesystem::path path;
 };
-// Every regular .3ds file (any case of the extension) below the shared scene folder and
-// the assimp models' 3DS folder, in name order; an absent folder adds nothing.
+// Every regular .3ds file (any case of the extension) below the shared scene folder
+// (<project>/../shared/scenes, support/shared_scenes.h) and the assimp models' 3DS
+// folder, in name order; an absent folder adds nothing.
 std::vector<RealScene> realScenes();
