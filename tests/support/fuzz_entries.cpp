@@ -21,8 +21,11 @@
 
 namespace {
 
-constexpr int32_t frameWidth = 64;
-constexpr int32_t frameHeight = 48;
+// A small frame: every filler, the span clipping and two 16-pixel sub-spans a row still
+// run, while a face covering the frame costs a quarter of what 64 x 48 did. The
+// projection distance keeps the field of view of a 64-wide frame at 600.
+constexpr int32_t frameWidth = 32;
+constexpr int32_t frameHeight = 24;
 
 // Stand-ins for the material maps: every map a material names is taken as loaded,
 // so the textured, bumped and reflecting fillers all run. Made once, never freed.
@@ -73,7 +76,7 @@ bool framePossible()
 void setFrameStart(size_t choice)
 {
     screenMode = ScreenMode{0x10F, frameWidth, frameHeight, frameWidth * 4, 32};
-    projDistance = 600;
+    projDistance = 600 * frameWidth / 64;
     nearLimit = 10;
     screenCentreX = double(frameWidth / 2);
     screenCentreY = double(frameHeight / 2);
