@@ -6,6 +6,7 @@
 // chunk end (or the file's end) is not read, and what depends on it is dropped.
 #include "scene/keyframer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,9 +22,15 @@
 // of the table's last node.
 static bool nodeDropped;
 
+CopyBudget copyBudget = {8000000, 8000000};
+
+// Set once a copy has been refused for the budget, so that the message is printed once.
+static bool copyRefused;
+
 void resetKeyframerReader()
 {
     nodeDropped = false;
+    copyRefused = false;
 }
 
 // Index of the node the handlers work on, or -1 before the first node and once nodes
@@ -77,11 +84,25 @@ void readFrames(SceneStream& stream, size_t chunkEnd)
 // A second node naming an already claimed mesh drives a copy of its own, appended to
 // objects. The copy takes the source's vertices as they are now: after its Matrix chunk
 // and after the pivot of any earlier node that drives the source. Returns the copy's
-// index, or -1 when the object table has no room (the node then drives nothing).
+// index, or -1 when the object table has no room or the copy would take the scene past
+// copyBudget (the node then drives nothing).
 static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
 {
     if (objectCount + 1 >= maxObjects)
         return -1;
+    // Compared as differences, so no sum can wrap; the meshes read may pass the budget on
+    // their own.
+    bool facesFit = totalFaces <= copyBudget.faces && source.faceCount <= copyBudget.faces - totalFaces;
+    bool verticesFit = totalVertices <= copyBudget.vertices &&
+                       source.vertexCount <= copyBudget.vertices - totalVertices;
+    if (!facesFit || !verticesFit) {
+        if (!copyRefused)
+            std::printf("Instance copies past %u faces or %u vertices are dropped, the first for "
+                        "node %s\n",
+                        unsigned(copyBudget.faces), unsigned(copyBudget.vertices), name);
+        copyRefused = true;
+        return -1;
+    }
     MeshObject* copy = static_cast<MeshObject*>(allocateOrExit(sizeof(MeshObject)));
     std::memset(copy, 0, sizeof *copy);
     copy->claimed = 1;

@@ -17,6 +17,7 @@
 // array: releaseScene (scene/reader.h) frees the keys through it.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 #include "scene/stream.h"
 
@@ -30,6 +31,18 @@ void readFovKeys(SceneStream& stream, size_t chunkEnd);       // 0xB023
 void readRollKeys(SceneStream& stream, size_t chunkEnd);      // 0xB024
 void readMorphKeys(SceneStream& stream, size_t chunkEnd);     // 0xB026
 void readHideKeys(SceneStream& stream, size_t chunkEnd);      // 0xB029
+
+// The most faces, and the most vertices, the whole scene may hold (meshes read and their
+// instance copies together) for one more instance copy to be made: a copy that would
+// pass either is dropped, with one message for the file naming the first such node, and
+// its node drives nothing. 8 million of each is some 600 times the largest real scene
+// known, yet keeps a file of a few hundred nodes on one large mesh from claiming
+// gigabytes. Tests lower it.
+struct CopyBudget {
+    uint32_t faces;
+    uint32_t vertices;
+};
+extern CopyBudget copyBudget;  // {8000000, 8000000}
 
 // Clears the keyframer handlers' own state for a new file; the loader calls it before
 // every walk.
