@@ -1,5 +1,6 @@
-// Loading speed of the scene reader's core: the largest shared scene, and one generated
-// object of 65,535 faces. The reader's messages go to /dev/null while it runs.
+// Loading speed of the scene reader: the largest shared scene, and one generated object
+// of 65,535 faces, from memory and from a file. The reader's messages go to /dev/null
+// while it runs.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -139,7 +140,9 @@ static Bytes generatedObject()
     return b;
 }
 
-static void loadRepeatedly(benchmark::State& state, const Bytes& file)
+// Loads `file` once per iteration: from memory, or with `path` set, from that file (which
+// holds the same bytes) through loadScene, opening and mapping it each time.
+static void loadRepeatedly(benchmark::State& state, const Bytes& file, const char* path = nullptr)
 {
     if (file.empty()) {
         state.SkipWithError("no scene file");
@@ -153,8 +156,12 @@ static void loadRepeatedly(benchmark::State& state, const Bytes& file)
     double seconds = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        bool isScene = loadSceneFromMemory(file.data(), file.size());
-        benchmark::DoNotOptimize(isScene);
+        if (path) {
+            loadScene(path);
+        } else {
+            bool isScene = loadSceneFromMemory(file.data(), file.size());
+            benchmark::DoNotOptimize(isScene);
+        }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         releaseScene();
@@ -182,5 +189,17 @@ static void BM_LoadGeneratedObject65535Faces(benchmark::State& state)
     loadRepeatedly(state, file);
 }
 BENCHMARK(BM_LoadGeneratedObject65535Faces)->Unit(benchmark::kMicrosecond);
+
+// The same object from a file in the page cache: what opening and mapping add.
+static void BM_LoadFileGeneratedObject65535Faces(benchmark::State& state)
+{
+    static const Bytes file = generatedObject();
+    std::string path = (fs::temp_directory_path() / ("bench-load-" + std::to_string(getpid()) + ".3ds")).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    loadRepeatedly(state, file, path.c_str());
+    fs::remove(path);
+}
+BENCHMARK(BM_LoadFileGeneratedObject65535Faces)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
