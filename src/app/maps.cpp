@@ -1,5 +1,7 @@
 #include "app/maps.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <cstring>
 
 #include "app/memory.h"
+#include "base/mapped.h"
 #include "image/image.h"
 #include "scene/scene.h"
 
@@ -58,9 +61,15 @@ void buildLightTable()
 void readConfiguration()
 {
     searchDirectoryCount = 0;
-    FILE* file = std::fopen("vorantix.cfg", "r");
-    if (!file)
+    // Only a regular file is read: a pipe or a device of that name would be waited on,
+    // so it counts as a file that cannot be opened.
+    int fd = openRegularFile("vorantix.cfg");
+    FILE* file = fd >= 0 ? fdopen(fd, "r") : nullptr;
+    if (!file) {
+        if (fd >= 0)
+            close(fd);
         return;
+    }
     // Words are separated by white space as scanf's "%s" sees it. The first 32
     // words become the search directories; a word longer than 127 characters
     // cannot be a usable directory and is skipped whole rather than cut.
