@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
 #include "image/mapimage.h"
 #include "render/fill.h"
 #include "render/render.h"
-#include "video/screen.h"
+#include "render/screen.h"
+#include "render/target.h"
 
 namespace {
 

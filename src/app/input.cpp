@@ -1,8 +1,8 @@
 // The keyboard and timer handlers, the key commands and the user camera's move.
 #include "app/input.h"
 
-#include "math/evaluate.h"
 #include "math/vecmath.h"
+#include "render/evaluate.h"
 #include "render/faces.h"
 #include "render/render.h"
 #include "scene/scene.h"

@@ -1,4 +1,4 @@
-// Keyboard and timer input: the user camera (ViewState), the selected camera,
+// Keyboard and timer input: the user camera (viewState), the selected camera,
 // the pending key command, and the handlers that change them. The keyboard
 // handler runs for each key event the platform delivers (on the frame loop's
 // thread, at the top of a frame), the timer handler on the platform's timer
@@ -8,12 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-struct ViewState {
-    float position[3];                    // start and reset value (0, 0, -420)
-    std::atomic<int32_t> pitch, yaw, roll;  // whole degrees, unbounded
-    std::atomic<int32_t> pendingMove[3];  // dx, dy, dz along the camera's own axes
-    std::atomic<int32_t> speed;           // start value 6, steps of 2, never below 2
-};
+#include "render/evaluate.h"
 
 extern ViewState viewState;
 extern int32_t cameraIndex;                 // -1 = the user camera, else an index into cameras

@@ -1,15 +1,17 @@
 #include "app/loop.h"
 
 #include "app/frame.h"
-#include "math/evaluate.h"
+#include "app/input.h"
 #include "render/cull.h"
 #include "render/dispatch.h"
+#include "render/evaluate.h"
 #include "render/normals.h"
 #include "render/render.h"
+#include "render/target.h"
 
 void drawFrame()
 {
-    buildViewTransform();
+    buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     cullFaces();
     computeVertexNormals();

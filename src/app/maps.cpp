@@ -8,13 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/memory.h"
 #include "base/mapped.h"
+#include "base/memory.h"
 #include "image/image.h"
+#include "render/sampled.h"
 #include "scene/scene.h"
-
-MapImage* LightTable;
-MapImage* engineReflectionMap;
 
 namespace {
 

@@ -1,13 +1,10 @@
-// Start-up images the fillers sample: the light table, every material's maps
-// (bump maps turned into gradient maps), the engine's reflection map; and the
-// map search directories read from "vorantix.cfg". Written once by the start-up
-// sequence (app/), read by the renderer (render/) every frame.
+// Filling the start-up images the fillers sample: the light table and the
+// engine's reflection map (render/sampled.h), every material's maps (bump maps
+// turned into gradient maps); and the map search directories read from
+// "vorantix.cfg". Run once by the start-up sequence.
 #pragma once
 
 #include "image/mapimage.h"
-
-extern MapImage* LightTable;
-extern MapImage* engineReflectionMap;
 
 void buildLightTable();
 void readConfiguration();

@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "app/frame.h"
 #include "app/input.h"
 #include "platform/platform.h"
+#include "render/target.h"
 #include "scene/scene.h"
 
 constexpr int optionColumn = 5;

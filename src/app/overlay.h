@@ -1,6 +1,6 @@
 // The options screen shown on the text screen after the scene is read: two-sided
 // faces, the depth buffer and the starting camera. Writes twoSided and zBuffer
-// (app/frame.h) and cameraIndex (app/input.h); reads the scene's cameras.
+// (render/target.h) and cameraIndex (app/input.h); reads the scene's cameras.
 #pragma once
 #include <cstddef>
 #include <cstdint>

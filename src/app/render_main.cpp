@@ -14,18 +14,19 @@
 #include "app/frame.h"
 #include "app/input.h"
 #include "app/loop.h"
-#include "app/memory.h"
 #include "app/snapshot.h"
 #include "app/startup.h"
 #include "app/trackdump.h"
+#include "base/memory.h"
 #include "image/image.h"
 #include "platform/platform.h"
 #include "render/faces.h"
 #include "render/render.h"
+#include "render/screen.h"
+#include "render/target.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "video/present.h"
-#include "video/screen.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "video/screen.h"
+#include "render/screen.h"
 
 // Widens the presented pixels in `display` (mode's format and layout, as
 // presentToMemory writes them) to 8-bit red, green, blue triples, top row first.

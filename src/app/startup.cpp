@@ -4,13 +4,14 @@
 #include "app/frame.h"
 #include "app/input.h"
 #include "app/maps.h"
-#include "app/memory.h"
-#include "math/evaluate.h"
+#include "base/memory.h"
 #include "platform/platform.h"
+#include "render/evaluate.h"
 #include "render/render.h"
+#include "render/screen.h"
+#include "render/target.h"
 #include "scene/scene.h"
 #include "video/present.h"
-#include "video/screen.h"
 
 static KeyboardVector savedKeyboardVector;
 static TimerVector savedTimerVector;

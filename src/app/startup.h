@@ -1,7 +1,8 @@
 // The start-up sequence between the options screen and the first frame: start
 // values, lookup tables and maps, render arrays, the display mode, the clock,
 // the keyboard and timer hooks, the screen centre and the pixel buffers. Writes
-// the start values of app/, math/evaluate.h and render/; read by the frame loop.
+// the start values of app/ and render/ (the projection values among them); read
+// by the frame loop.
 #pragma once
 
 // The player's start-up, in this order: start values; light table; configuration

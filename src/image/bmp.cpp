@@ -86,7 +86,7 @@ int readBmp(const uint8_t* data, size_t size, MapImage& out)
 int readBmp(const char* path, MapImage& out)
 {
     FileBytes file;
-    if (!loadFileBytes(path, file))
+    if (!loadFileBytes(path, maxMapFileBytes, file))
         return 0;
     int result = readBmp(file.data, file.size, out);
     releaseFileBytes(file);

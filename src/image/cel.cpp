@@ -40,7 +40,7 @@ int readCel(const uint8_t* data, size_t size, MapImage& out)
 int readCel(const char* path, MapImage& out)
 {
     FileBytes file;
-    if (!loadFileBytes(path, file))
+    if (!loadFileBytes(path, maxMapFileBytes, file))
         return 0;
     int result = readCel(file.data, file.size, out);
     releaseFileBytes(file);

@@ -1,10 +1,11 @@
 // Shared machinery of the map readers: the bounded byte reader over a file held
-// in memory, loading a whole file, and the nearest-neighbour resampling of a
+// in memory, the size caps, and the nearest-neighbour resampling of a
 // decoded picture into a 256 x 256 MapImage. Used only by the readers in image/.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "base/file.h"
 #include "image/mapimage.h"
 
 // Pictures wider or taller than this are refused before anything is allocated.
@@ -85,18 +86,6 @@ inline bool pictureSizeAccepted(int64_t width, int64_t height)
 {
     return width > 0 && height > 0 && width <= maxPictureSide && height <= maxPictureSide;
 }
-
-// A whole file in one block from allocateOrExit; `data` is nullptr when empty.
-struct FileBytes {
-    uint8_t* data;
-    size_t size;
-};
-
-// Reads the regular file at `path` into `file`. Returns 0 (and holds nothing) when
-// the file does not open, is not a regular file, is larger than maxMapFileBytes
-// or cannot be read in full.
-int loadFileBytes(const char* path, FileBytes& file);
-void releaseFileBytes(FileBytes& file);
 
 // A decoded picture as the readers hold it, in file row order: stored row k starts
 // at `rows + k * rowStride` (a negative stride walks a bottom-up copy of a top-down

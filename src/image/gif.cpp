@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/memory.h"
+#include "base/memory.h"
 #include "image/decode.h"
 #include "image/readers.h"
 
@@ -277,7 +277,7 @@ int readGif(const uint8_t* data, size_t size, MapImage& out)
 int readGif(const char* path, MapImage& out)
 {
     FileBytes file;
-    if (!loadFileBytes(path, file))
+    if (!loadFileBytes(path, maxMapFileBytes, file))
         return 0;
     int result = readGif(file.data, file.size, out);
     releaseFileBytes(file);

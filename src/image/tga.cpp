@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/memory.h"
+#include "base/memory.h"
 #include "image/decode.h"
 #include "image/readers.h"
 
@@ -117,7 +117,7 @@ int readTga(const uint8_t* data, size_t size, MapImage& out)
 int readTga(const char* path, MapImage& out)
 {
     FileBytes file;
-    if (!loadFileBytes(path, file))
+    if (!loadFileBytes(path, maxMapFileBytes, file))
         return 0;
     int result = readTga(file.data, file.size, out);
     releaseFileBytes(file);

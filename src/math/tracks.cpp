@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/memory.h"
+#include "base/memory.h"
 
 namespace {
 
@@ -146,21 +146,11 @@ bool hasKeys(const KeyTrack* track)
 }
 
 // A position or scale track that cannot be evaluated ends the program: one line
-// naming the node (found from the track's slot in its table), then status 1.
-[[noreturn]] void vectorTrackFatal(const KeyTrack* track, float frame)
+// naming the node its caller labelled it with, then status 1.
+[[noreturn]] void vectorTrackFatal(const KeyTrack* track, float frame, TrackLabel label)
 {
-    const char* kind = nullptr;
-    int node = 0;
-    for (; track && node < maxNodes; ++node) {
-        if (track == &positionTracks[node])
-            kind = "position";
-        else if (track == &scaleTracks[node])
-            kind = "scale";
-        else if (track == &targetTracks[node])
-            kind = "target position";
-        if (kind)
-            break;
-    }
+    const char* kind = label.kind;
+    const int node = label.node;
     const double f = frame;
     if (!track)
         std::fputs("vorantix: a position or scale track is missing\n", stderr);
@@ -382,10 +372,10 @@ float spline_ease(float u, float a, float b)
     return static_cast<float>(1.0 - (k / b) * v * v);
 }
 
-void track_eval_vector(const KeyTrack* track, float frame, Vec3d& out)
+void track_eval_vector(const KeyTrack* track, float frame, Vec3d& out, TrackLabel label)
 {
     if (!hasKeys(track) || frame < 0.0f)
-        vectorTrackFatal(track, frame);
+        vectorTrackFatal(track, frame, label);
     Span s;
     if (!findSpan(*track, frame, s)) {
         out = s.r->vector;

@@ -1,7 +1,7 @@
 // Key tracks: linking keys while reading, rotation-key accumulation, the
 // Kochanek-Bartels tangents and rotation control quaternions computed once per
 // track, and the evaluators the scene evaluation calls every frame.
-// The scene reader writes keys and calls the set-up; math/evaluate reads through
+// The scene reader writes keys and calls the set-up; render/evaluate reads through
 // the evaluators, which write only their output.
 //
 // The keys of one track are consecutive elements of one array (track.first is its
@@ -12,7 +12,39 @@
 #include <cstdint>
 
 #include "math/vecmath.h"
-#include "scene/scene.h"
+
+// One key of any track; which fields hold the value depends on the track's kind.
+struct TrackKey {
+    int16_t frame;
+    float tension, continuity, bias, easeTo, easeFrom;
+    float tangentIn[4];   // a Quat (w, x, y, z) for rotation keys
+    float tangentOut[4];
+    Quat orientation;
+    float value[4];
+    float scalar;
+    Vec3d vector;
+    int16_t morphTarget;
+    TrackKey* next;
+    TrackKey* prev;
+};
+
+// One track of one node. The scene holds eight tables of these, one per kind,
+// indexed by node.
+struct KeyTrack {
+    uint16_t keyCount;
+    uint16_t loop;
+    int16_t lastFrame;
+    TrackKey* first;
+    TrackKey* last;  // after reading: the last key; morph tracks keep their search position here
+};
+
+// Names a position, scale or target track in the message when it cannot be
+// evaluated: its node's index and the kind of its keys ("position", "scale" or
+// "target position"). A null kind names no node.
+struct TrackLabel {
+    int32_t node;
+    const char* kind;
+};
 
 // Appends key to the end of track with the given frame; nothing when either is null.
 void track_append_key(KeyTrack* track, TrackKey* key, int16_t frame);
@@ -42,8 +74,8 @@ void rotation_controls(const TrackKey* prev, TrackKey& key, const TrackKey* next
 float spline_ease(float u, float a, float b);
 
 // Position or scale at frame. A missing or empty track or a negative frame is
-// fatal: one line on standard error naming the node, then exit status 1.
-void track_eval_vector(const KeyTrack* track, float frame, Vec3d& out);
+// fatal: one line on standard error naming the node of `label`, then exit status 1.
+void track_eval_vector(const KeyTrack* track, float frame, Vec3d& out, TrackLabel label = {});
 
 // Orientation, field of view or roll at frame; out is left as it was for a
 // missing or empty track or a negative frame.

@@ -2,10 +2,10 @@
 // it far to near.
 #include "render/cull.h"
 
-#include "app/frame.h"
 #include "render/render.h"
+#include "render/screen.h"
+#include "render/target.h"
 #include "scene/scene.h"
-#include "video/screen.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "app/frame.h"
-#include "app/maps.h"
-#include "math/evaluate.h"
+#include "render/evaluate.h"
 #include "render/fill.h"
+#include "render/sampled.h"
+#include "render/target.h"
 
 namespace {
 

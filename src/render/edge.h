@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/frame.h"
 #include "image/mapimage.h"
 #include "render/render.h"
-#include "video/screen.h"
+#include "render/screen.h"
+#include "render/target.h"
 
 // Attribute slots carried down the left edge and interpolated across a span.
 // After corner preparation slot 0 holds 1/z and the others a coordinate over z.

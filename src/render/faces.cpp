@@ -2,8 +2,8 @@
 // material and the render mode give each face.
 #include "render/faces.h"
 
-#include "app/maps.h"
 #include "render/render.h"
+#include "render/sampled.h"
 #include "scene/scene.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/memory.h"
+#include "base/memory.h"
 #include "math/tracks.h"
 #include "math/vecmath.h"
 #include "scene/chunks.h"

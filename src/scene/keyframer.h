@@ -1,7 +1,7 @@
 // The handlers of the keyframer chunks: the frame range, one KeyframeNode per Track Obj.
 // Name chunk and the node's key tracks. They fill nodes and the eight track tables
 // (scene.h) and make instance copies in objects; the chunk walker calls them through the
-// chunk table, and math/evaluate reads what they fill.
+// chunk table, and render/evaluate reads what they fill.
 //
 // Contract (see scene/chunks.h): each is called as handler(stream, chunkEnd) with the
 // stream just after the chunk header; the walker seeks to chunkEnd afterwards, whatever

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/memory.h"
+#include "base/memory.h"
 #include "math/vecmath.h"
 #include "scene/chunks.h"
 #include "scene/handlers.h"

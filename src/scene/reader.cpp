@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "app/memory.h"
 #include "base/mapped.h"
+#include "base/memory.h"
 #include "scene/chunks.h"
 #include "scene/handlers.h"
 #include "scene/keyframer.h"

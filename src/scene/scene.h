@@ -1,6 +1,6 @@
 // The in-memory scene: records and fixed-capacity global tables filled once by the
 // chunk reader (scene/reader, scene/handlers, scene/keyframer) and read and updated
-// every frame by the animation (math/evaluate) and the renderer (render/).
+// every frame by the animation (render/evaluate) and the rest of the renderer (render/).
 //
 // Axes: the engine's axes are the file's with y and z exchanged; the reader applies
 // the exchange to everything it stores, so nothing after the reader sees file axes.
@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "image/mapimage.h"
+#include "math/tracks.h"
 #include "math/vecmath.h"
 
 constexpr int maxObjects = 300;
@@ -103,34 +104,12 @@ struct CameraRecord {
     float fov;   // degrees
 };
 
-struct TrackKey {
-    int16_t frame;
-    float tension, continuity, bias, easeTo, easeFrom;
-    float tangentIn[4];   // a Quat (w, x, y, z) for rotation keys
-    float tangentOut[4];
-    Quat orientation;
-    float value[4];
-    float scalar;
-    Vec3d vector;
-    int16_t morphTarget;
-    TrackKey* next;
-    TrackKey* prev;
-};
-
-struct KeyTrack {
-    uint16_t keyCount;
-    uint16_t loop;
-    int16_t lastFrame;
-    TrackKey* first;
-    TrackKey* last;  // after reading: the last key; morph tracks keep their search position here
-};
-
 struct KeyframeNode {
     uint16_t kind;
     int16_t parent;       // index in nodes, -1 for none
     int16_t link;         // objects index (object nodes), cameras index (camera/target nodes), or -1
     int32_t hiddenState;  // 0 shown; 1 or -1 hidden this frame
-    Matrix34 transform;   // object nodes: world transform; camera nodes: see math/evaluate.h
+    Matrix34 transform;   // object nodes: world transform; camera nodes: see render/evaluate.h
     char name[objectNameSize];  // the Track Obj. Name, NUL-terminated (at most 21 characters)
 };
 

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "app/memory.h"
-#include "video/screen.h"
+#include "base/memory.h"
+#include "render/screen.h"
 
 ModeList modeLists[modeColumnCount];
 

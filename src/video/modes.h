@@ -1,6 +1,6 @@
 // Display mode discovery and the mode menu. Owns the four mode lists (15-, 16-,
 // 24- and 32-bit, in menu column order), filled once from the platform's mode
-// information and read only by the menu, which writes screenMode (video/screen.h).
+// information and read only by the menu, which writes screenMode (render/screen.h).
 #pragma once
 #include <cstdint>
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/frame.h"
-#include "app/memory.h"
+#include "base/memory.h"
 #include "platform/platform.h"
-#include "video/screen.h"
+#include "render/screen.h"
+#include "render/target.h"
 
 // 0x00RRGGBB to 0RRRRRGGGGGBBBBB: each channel's top 5 bits, no rounding.
 static inline uint32_t pack15(uint32_t p)

@@ -1,5 +1,5 @@
 // Presentation: setting the chosen mode on the platform display, and converting
-// FrameBuffer (app/frame.h) into the mode's pixel format and display layout once
+// FrameBuffer (render/target.h) into the mode's pixel format and display layout once
 // per frame, clearing it in the same pass. Reads screenMode; the player and the
 // offline renderer both present through presentToMemory.
 #pragma once

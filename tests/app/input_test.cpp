@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/input.h"
-#include "math/evaluate.h"
+#include "render/evaluate.h"
 #include "render/render.h"
 #include "scene/scene.h"
 

@@ -12,6 +12,7 @@
 #include "app/maps.h"
 #include "image/format_builders.h"
 #include "image/image.h"
+#include "render/sampled.h"
 #include "scene/scene.h"
 
 namespace {

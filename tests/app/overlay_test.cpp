@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/frame.h"
 #include "app/input.h"
 #include "app/overlay.h"
 #include "platform/platform.h"
+#include "render/target.h"
 #include "scene/scene.h"
 #include "support/text_screen.h"
 

@@ -381,25 +381,29 @@ TEST(TrackEvalVectorDeathTest, EndsWithStatusOneNamingTheNode)
 
     struct Case {
         const KeyTrack* track;
+        TrackLabel label;
         float frame;
         const char* message;
     };
     const Case cases[] = {
-        {&positionTracks[3], 5, "vorantix: node 3 has no position keys"},
-        {&scaleTracks[5], 0, "vorantix: node 5 has no scale keys"},
-        {&targetTracks[7], 0, "vorantix: node 7 has no target position keys"},
-        {&positionTracks[8], -1, "vorantix: node 8 position keys evaluated at negative frame -1"},
-        {&good.track, -2, "negative frame -2"},
-        {nullptr, 0, "track is missing"},
+        {&positionTracks[3], {3, "position"}, 5, "vorantix: node 3 has no position keys"},
+        {&scaleTracks[5], {5, "scale"}, 0, "vorantix: node 5 has no scale keys"},
+        {&targetTracks[7], {7, "target position"}, 0, "vorantix: node 7 has no target position keys"},
+        {&positionTracks[8], {8, "position"}, -1,
+         "vorantix: node 8 position keys evaluated at negative frame -1"},
+        {&good.track, {}, -2, "vorantix: a position or scale track evaluated at negative frame -2"},
+        {&positionTracks[3], {}, 5, "a position or scale track has no keys"},
+        {nullptr, {}, 0, "track is missing"},
     };
     for (const Case& c : cases) {
         Vec3d out{};
-        EXPECT_EXIT(track_eval_vector(c.track, c.frame, out), testing::ExitedWithCode(1),
+        EXPECT_EXIT(track_eval_vector(c.track, c.frame, out, c.label), testing::ExitedWithCode(1),
                     c.message);
     }
     // The node's number is in the message of the plain empty-track case.
     Vec3d out{};
-    EXPECT_EXIT(track_eval_vector(&positionTracks[3], 5, out), testing::ExitedWithCode(1), "node");
+    EXPECT_EXIT(track_eval_vector(&positionTracks[3], 5, out, {3, "position"}),
+                testing::ExitedWithCode(1), "node");
 }
 
 TEST(RotationKeyAccumulate, WholeRadianRunningAngle)

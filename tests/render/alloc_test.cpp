@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/frame.h"
 #include "app/input.h"
 #include "app/loop.h"
-#include "app/maps.h"
+#include "math/tracks.h"
 #include "render/faces.h"
+#include "render/sampled.h"
+#include "render/target.h"
 #include "render_fixture.h"
 #include "video/present.h"
-#include "math/tracks.h"
 
 namespace {
 

@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
 #include "app/input.h"
 #include "app/loop.h"
 #include "app/startup.h"
-#include "math/evaluate.h"
+#include "render/evaluate.h"
 #include "render/faces.h"
 #include "render/render.h"
+#include "render/screen.h"
+#include "render/target.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "video/present.h"
-#include "video/screen.h"
 
 namespace {
 

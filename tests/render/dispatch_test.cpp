@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/maps.h"
 #include "render/dispatch.h"
+#include "render/sampled.h"
 #include "render_fixture.h"
 
 namespace {

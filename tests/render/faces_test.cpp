@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/maps.h"
 #include "render/faces.h"
+#include "render/sampled.h"
 #include "render_fixture.h"
 
 namespace {

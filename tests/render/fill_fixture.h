@@ -7,10 +7,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/frame.h"
 #include "render/edge.h"
 #include "render/render.h"
-#include "video/screen.h"
+#include "render/screen.h"
+#include "render/target.h"
 
 struct Corner {
     float x, y;

@@ -9,12 +9,12 @@
 #include <deque>
 #include <vector>
 
-#include "app/frame.h"
-#include "math/evaluate.h"
 #include "math/vecmath.h"
+#include "render/evaluate.h"
 #include "render/render.h"
+#include "render/screen.h"
+#include "render/target.h"
 #include "scene/scene.h"
-#include "video/screen.h"
 
 struct CamPoint {
     double x, y, z;

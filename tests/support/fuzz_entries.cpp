@@ -5,19 +5,20 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/frame.h"
 #include "app/input.h"
 #include "app/loop.h"
 #include "app/maps.h"
-#include "app/memory.h"
+#include "base/memory.h"
 #include "image/readers.h"
-#include "math/evaluate.h"
+#include "render/evaluate.h"
 #include "render/faces.h"
 #include "render/render.h"
+#include "render/sampled.h"
+#include "render/screen.h"
+#include "render/target.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "video/present.h"
-#include "video/screen.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "video/modes.h"
-#include "video/screen.h"
+#include "render/screen.h"
 #include "support/text_screen.h"
+#include "video/modes.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "app/frame.h"
+#include "render/screen.h"
+#include "render/target.h"
 #include "video/present.h"
-#include "video/screen.h"
 
 namespace {
 

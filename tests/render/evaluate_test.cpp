@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "app/input.h"
-#include "math/evaluate.h"
-#include "math/vecmath.h"
-#include "scene/scene.h"
-#include "video/screen.h"
 #include "math/tracks.h"
+#include "math/vecmath.h"
+#include "render/evaluate.h"
+#include "render/screen.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -154,7 +154,7 @@ TEST_F(Evaluation, UserCameraTransformsNearTestsAndProjects)
         v.screenX = v.screenY = -7.0f;
         v.screenXi = v.screenYi = -7;
         v.needsNormal = 1;
-        buildViewTransform();
+        buildViewTransform(viewState, cameraIndex);
         evaluateScene();
         SCOPED_TRACE(c.local.z);
         EXPECT_DOUBLE_EQ(v.camX, c.camX);
@@ -176,7 +176,7 @@ TEST_F(Evaluation, DepthsBeyondTheIntegerRangeSaturate)
     // A plain cast of these depths would be undefined: very far vertices keep
     // the largest depth and are projected, non-finite ones count as behind.
     MeshObject& obj = addObject({{0, 0, 1e12}, {0, 0, -1e12}, {0, 0, NAN}, {1e12, 0, 20}});
-    buildViewTransform();
+    buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     EXPECT_EQ(obj.vertices[0].depth, INT32_MAX);
     EXPECT_EQ(obj.vertices[0].behindNear, 0);
@@ -192,7 +192,7 @@ TEST_F(Evaluation, ObjectVisibleWhenAnyVertexReachesTheNearLimit)
 {
     MeshObject& near = addObject({{0, 0, 5}, {1, 1, 9.5}});
     MeshObject& mixed = addObject({{0, 0, 5}, {1, 1, 50}});
-    buildViewTransform();
+    buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     EXPECT_EQ(near.visible, 0);
     EXPECT_EQ(mixed.visible, 1);
@@ -207,7 +207,7 @@ TEST_F(Evaluation, HiddenObjectsAndMorphTargetsAreNotTransformed)
     MeshObject& target = addObject({{0, 0, 100}}, roleMorphTarget);
     target.vertices[0].camZ = 43.0;
     target.vertices[0].behindNear = 0;
-    buildViewTransform();
+    buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     EXPECT_EQ(hidden.visible, 0);
     EXPECT_EQ(hidden.vertices[0].behindNear, 1);
@@ -239,7 +239,7 @@ TEST_F(Evaluation, UserCameraPositionAndAngles)
         SetUp();
         placeUser(c.eye, c.pitch, c.yaw, c.roll);
         MeshObject& obj = addObject({c.world});
-        buildViewTransform();
+        buildViewTransform(viewState, cameraIndex);
         evaluateScene();
         SCOPED_TRACE(c.what);
         const MeshVertex& v = obj.vertices[0];
@@ -258,7 +258,7 @@ TEST_F(Evaluation, ProjectionScaleFollowsTheDisplaySize)
     screenCentreX = 512;
     screenCentreY = 384;
     MeshObject& obj = addObject({{10, 5, 100}});
-    buildViewTransform();
+    buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     EXPECT_DOUBLE_EQ(projScaleX, 1.6);
     EXPECT_DOUBLE_EQ(projScaleY, 1.6);
@@ -294,7 +294,7 @@ TEST_F(Evaluation, SceneCameraView)
         SetUp();
         cameraIndex = addCamera(c.pos, c.target, c.fov, c.roll);
         MeshObject& obj = addObject({c.world});
-        buildViewTransform();
+        buildViewTransform(viewState, cameraIndex);
         evaluateScene();
         SCOPED_TRACE(c.what);
         for (const auto& row : viewMatrix.m)
@@ -312,7 +312,7 @@ TEST_F(Evaluation, SceneCameraProjectsTheOriginToTheCentre)
 {
     cameraIndex = addCamera({0, 0, -100}, {0, 0, 0}, 90, 0);
     MeshObject& obj = addObject({{0, 0, 0}, {10, 0, 0}});
-    buildViewTransform();
+    buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     EXPECT_FLOAT_EQ(obj.vertices[0].screenX, 320.0f);
     EXPECT_FLOAT_EQ(obj.vertices[0].screenY, 240.0f);
@@ -322,11 +322,11 @@ TEST_F(Evaluation, SceneCameraProjectsTheOriginToTheCentre)
 TEST_F(Evaluation, UserRotationKeptWhileASceneCameraIsShown)
 {
     placeUser({0, 0, 0}, 10, 20, 30);
-    buildViewTransform();
+    buildViewTransform(viewState, cameraIndex);
     const Matrix34 before = userRotation;
     cameraIndex = addCamera({0, 0, -100}, {0, 0, 0}, 60, 0);
     placeUser({0, 0, 0}, 0, 0, 0);
-    buildViewTransform();
+    buildViewTransform(viewState, cameraIndex);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 4; ++j) EXPECT_EQ(userRotation.m[i][j], before.m[i][j]);
 }
@@ -336,7 +336,7 @@ TEST_F(Evaluation, CameraIndexOutsideTheSceneShowsTheUserCamera)
     addCamera({0, 0, -100}, {0, 0, 0}, 90, 0);
     cameraIndex = 5;
     MeshObject& obj = addObject({{10, 5, 100}});
-    buildViewTransform();
+    buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     EXPECT_DOUBLE_EQ(projScaleX, 1.0);
     EXPECT_FLOAT_EQ(obj.vertices[0].screenX, 380.0f);
@@ -363,7 +363,7 @@ TEST_F(Evaluation, NodeHierarchy)
         MeshObject& childMesh = addObject({{0, 0, 0}});
         addObjectNode(-1, 0, {100, 0, 0});
         addObjectNode(c.parent, 1, {0, 50, 0});
-        buildViewTransform();
+        buildViewTransform(viewState, cameraIndex);
         evaluateScene();
         SCOPED_TRACE(c.what);
         EXPECT_FLOAT_EQ(parentMesh.transform.m[0][3], 100.0f);
@@ -382,7 +382,7 @@ TEST_F(Evaluation, ObjectNodeScalesThenMoves)
     vectorKey(positionTracks[n], {10, 20, 30});
     vectorKey(scaleTracks[n], {2, 3, 4});
     // No rotation keys: the identity orientation.
-    buildViewTransform();
+    buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     EXPECT_DOUBLE_EQ(mesh.vertices[0].camX, 12.0);
     EXPECT_DOUBLE_EQ(mesh.vertices[0].camY, -26.0);
@@ -397,7 +397,7 @@ TEST_F(Evaluation, ChildOfALightNodeTakesTheLightsParent)
     addObjectNode(-1, -1, {100, 0, 0});
     addNode(nodeSpotLight, 1, -1);
     addObjectNode(2, 0, {0, 50, 0});
-    buildViewTransform();
+    buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     evaluateScene();  // a second frame must not compose the light's transform again
     EXPECT_FLOAT_EQ(mesh.transform.m[0][3], 100.0f);
@@ -415,7 +415,7 @@ TEST_F(Evaluation, CameraNodesIgnoreTheirParentAndFeedTheRecord)
     scalarKey(fovTracks[camNode], 60);
     const int32_t targetNode = addNode(nodeCameraTarget, 0, static_cast<int16_t>(cam));
     vectorKey(targetTracks[targetNode], {4, 5, 6});
-    buildViewTransform();
+    buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     EXPECT_DOUBLE_EQ(cameras[cam].posX, 1.0);
     EXPECT_DOUBLE_EQ(cameras[cam].posY, 2.0);
@@ -436,7 +436,7 @@ TEST_F(Evaluation, NodeLinksOutsideTheTablesAreIgnored)
     vectorKey(positionTracks[camNode], {1, 2, 3});
     const int32_t targetNode = addNode(nodeCameraTarget, -1, -1);
     vectorKey(targetTracks[targetNode], {1, 2, 3});
-    buildViewTransform();
+    buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     EXPECT_FLOAT_EQ(mesh.transform.m[0][3], 0.0f);
     EXPECT_DOUBLE_EQ(mesh.vertices[0].camZ, 100.0);
@@ -489,7 +489,7 @@ TEST_F(Morphing, MorphingObjectIsDrawnFromItsMorphedShape)
     addKey(morphTracks[n], 0).morphTarget = 1;
     addKey(morphTracks[n], 10).morphTarget = 2;
     currentFrame = 2.5f;
-    buildViewTransform();
+    buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     EXPECT_DOUBLE_EQ(mesh.vertices[0].camX, 10.0);
     EXPECT_DOUBLE_EQ(mesh.vertices[0].camZ, 100.0);

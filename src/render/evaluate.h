@@ -4,6 +4,7 @@
 // Written by buildViewTransform and evaluateScene every frame; read by the
 // renderer (culling, normals, clipping) and by the user camera's move.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "math/vecmath.h"
@@ -15,7 +16,18 @@ extern int32_t projDistance;    // 600
 extern int32_t nearLimit;       // 10: a vertex is projected when its integer depth is at least this
 extern double screenCentreX, screenCentreY;
 
-void buildViewTransform();
+// The user camera. Input (app/input.h) owns the one instance and changes it from
+// the key handlers; the view transform reads its angles and position.
+struct ViewState {
+    float position[3];                    // start and reset value (0, 0, -420)
+    std::atomic<int32_t> pitch, yaw, roll;  // whole degrees, unbounded
+    std::atomic<int32_t> pendingMove[3];  // dx, dy, dz along the camera's own axes
+    std::atomic<int32_t> speed;           // start value 6, steps of 2, never below 2
+};
+
+// The view of the active camera: scene camera `camera` (an index into the
+// cameras), or the user camera `view` for -1 or an index that names no camera.
+void buildViewTransform(const ViewState& view, int32_t camera);
 void evaluateScene();
 void morphObjects(float frame);
 

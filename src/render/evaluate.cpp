@@ -1,13 +1,12 @@
 // The view of the active camera, the keyframer evaluation of one animation frame
 // and the transform and projection of every drawable vertex.
-#include "math/evaluate.h"
+#include "render/evaluate.h"
 
 #include <cmath>
 
-#include "app/input.h"
 #include "math/tracks.h"
+#include "render/screen.h"
 #include "scene/scene.h"
-#include "video/screen.h"
 
 Matrix34 viewMatrix;
 Matrix34 userRotation;
@@ -48,11 +47,11 @@ static void setRows(Matrix34& m, float a00, float a01, float a02, float a10, flo
 }
 
 // userRotation = Ry(yaw) . Rx(pitch) . Rz(roll); the eye is moved to the origin first.
-static void buildUserView(double width, double height)
+static void buildUserView(const ViewState& view, double width, double height)
 {
-    const double pitch = viewState.pitch.load() * pi * (1.0 / 180);
-    const double yaw = viewState.yaw.load() * pi * (1.0 / 180);
-    const double roll = viewState.roll.load() * pi * (1.0 / 180);
+    const double pitch = view.pitch.load() * pi * (1.0 / 180);
+    const double yaw = view.yaw.load() * pi * (1.0 / 180);
+    const double roll = view.roll.load() * pi * (1.0 / 180);
     const float sx = static_cast<float>(std::sin(pitch)), cx = static_cast<float>(std::cos(pitch));
     const float sy = static_cast<float>(std::sin(yaw)), cy = static_cast<float>(std::cos(yaw));
     const float sz = static_cast<float>(std::sin(roll)), cz = static_cast<float>(std::cos(roll));
@@ -68,7 +67,7 @@ static void buildUserView(double width, double height)
     mat_mul(userRotation, ry, userRotation);
     mat_mul(userRotation, rx, userRotation);
     mat_mul(userRotation, rz, userRotation);
-    mat_translate(-viewState.position[0], -viewState.position[1], -viewState.position[2],
+    mat_translate(-view.position[0], -view.position[1], -view.position[2],
                   userRotation, viewMatrix);
 }
 
@@ -114,16 +113,16 @@ static void buildCameraView(const CameraRecord& cam, double width, double height
     mat_translate(-cam.posX, -cam.posY, -cam.posZ, viewMatrix, viewMatrix);
 }
 
-void buildViewTransform()
+void buildViewTransform(const ViewState& view, int32_t camera)
 {
     const double width = screenMode.width;
     const double height = screenMode.height;
     // An index that names no camera of this scene shows the user camera.
-    const CameraRecord* cam = cameraIndex == -1 ? nullptr : linkedCamera(cameraIndex);
+    const CameraRecord* cam = camera == -1 ? nullptr : linkedCamera(camera);
     if (cam)
         buildCameraView(*cam, width, height);
     else
-        buildUserView(width, height);
+        buildUserView(view, width, height);
 }
 
 // Object node: scaled, then rotated, then moved to its position.
@@ -131,8 +130,8 @@ static void evaluateObjectNode(int32_t n, float frame)
 {
     KeyframeNode& node = nodes[n];
     Vec3d position, scale;
-    track_eval_vector(&positionTracks[n], frame, position);
-    track_eval_vector(&scaleTracks[n], frame, scale);
+    track_eval_vector(&positionTracks[n], frame, position, {n, "position"});
+    track_eval_vector(&scaleTracks[n], frame, scale, {n, "scale"});
     // A node without rotation keys keeps the identity orientation.
     Quat orientation;
     quat_identity(orientation);
@@ -155,7 +154,7 @@ static void evaluateCameraNode(int32_t n, float frame)
 {
     KeyframeNode& node = nodes[n];
     Vec3d position;
-    track_eval_vector(&positionTracks[n], frame, position);
+    track_eval_vector(&positionTracks[n], frame, position, {n, "position"});
     const CameraRecord* cam = linkedCamera(node.link);
     float fov = cam ? cam->fov : node.transform.m[0][2];
     float roll = cam ? cam->roll : node.transform.m[1][2];
@@ -173,7 +172,7 @@ static void evaluateTargetNode(int32_t n, float frame)
 {
     KeyframeNode& node = nodes[n];
     Vec3d position;
-    track_eval_vector(&targetTracks[n], frame, position);
+    track_eval_vector(&targetTracks[n], frame, position, {n, "target position"});
     node.transform.m[0][1] = static_cast<float>(position.x);
     node.transform.m[1][1] = static_cast<float>(position.y);
     node.transform.m[2][1] = static_cast<float>(position.z);

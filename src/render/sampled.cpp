@@ -1,0 +1,4 @@
+#include "render/sampled.h"
+
+MapImage* LightTable;
+MapImage* engineReflectionMap;

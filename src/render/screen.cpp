@@ -1,0 +1,3 @@
+#include "render/screen.h"
+
+ScreenMode screenMode;

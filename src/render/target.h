@@ -1,0 +1,29 @@
+// The render target: the two per-pixel buffers the fillers draw into and
+// presentation reads, sized by the chosen mode, and the options that decide how
+// faces are drawn into them (fixed by the options screen before the frame loop).
+#pragma once
+#include <cstdint>
+
+// width x height pixels 0x00RRGGBB of the chosen mode, top row first. Presentation
+// clears every pixel it sends, so each frame starts black.
+extern uint32_t* FrameBuffer;
+// Same size; 32-bit depths, smaller is nearer, cleared to 0xFFFFFFFF. Exists only
+// with the depth-buffer option.
+extern uint32_t* DepthBuffer;
+
+constexpr uint32_t depthClearValue = 0xFFFFFFFFu;
+
+// Sub-span length of the perspective fillers: an exact division every 16 pixels.
+constexpr int spanLength = 16;
+constexpr int spanShift = 4;
+constexpr double spanLengthF = 16.0;
+
+extern int32_t twoSided;  // 0 or 1
+extern int32_t zBuffer;   // 0 or 1
+
+void clearFrameBuffer();
+void clearDepthBuffer();
+// Allocates FrameBuffer (and DepthBuffer with the option on) for screenMode and clears them.
+void allocatePixelBuffers();
+// Releases both buffers (shut-down).
+void releasePixelBuffers();

@@ -1,3 +1,0 @@
-#include "video/screen.h"
-
-ScreenMode screenMode;
