@@ -59,11 +59,11 @@ WorkVertex corner(float x, float y, double z, float u, float v, float reflU, flo
 // The fillers rewrite the corners, so every call starts from a fresh copy.
 int32_t setQuad()
 {
-    workPolygon[0] = corner(0, 0, 100, 0, 0, 20, 30);
-    workPolygon[1] = corner(0, height, 100, 0, 1024, 230, 40);
-    workPolygon[2] = corner(width, height, 300, 1536, 1024, 220, 240);
-    workPolygon[3] = corner(width, 0, 300, 1536, 0, 30, 210);
-    workVertexCount = 4;
+    wholeFrame.polygon[0] = corner(0, 0, 100, 0, 0, 20, 30);
+    wholeFrame.polygon[1] = corner(0, height, 100, 0, 1024, 230, 40);
+    wholeFrame.polygon[2] = corner(width, height, 300, 1536, 1024, 220, 240);
+    wholeFrame.polygon[3] = corner(width, 0, 300, 1536, 0, 30, 210);
+    wholeFrame.cornerCount = 4;
     return 4;
 }
 
@@ -80,11 +80,11 @@ void runFiller(Filler filler, const RenderFace& face)
 {
     const int32_t n = setQuad();
     switch (filler) {
-    case flat: fillFlat(face, n); break;
-    case textureFiller: fillTexture(face, n, &texture); break;
-    case textureEnvironment: fillTextureEnvironment(face, n, &texture, &environment); break;
-    case colourEnvironment: fillColourEnvironment(face, n, &environment); break;
-    case bumpEnvironment: fillBumpEnvironment(face, n, &texture, &environment, &bump); break;
+    case flat: fillFlat(wholeFrame, face, n); break;
+    case textureFiller: fillTexture(wholeFrame, face, n, &texture); break;
+    case textureEnvironment: fillTextureEnvironment(wholeFrame, face, n, &texture, &environment); break;
+    case colourEnvironment: fillColourEnvironment(wholeFrame, face, n, &environment); break;
+    case bumpEnvironment: fillBumpEnvironment(wholeFrame, face, n, &texture, &environment, &bump); break;
     }
 }
 

@@ -1,10 +1,17 @@
-// Loading speed of the scene reader: the largest shared scene, and one generated object
-// of 65,535 faces, from memory and from a file. The reader's messages go to /dev/null
-// while it runs.
+// Loading speed of the scene reader's core: the largest shared scene, and one generated
+// object of 65,535 faces, loaded again and again from memory (warm), and the object
+// again through loadScene from a file in the page cache (opening and mapping it each
+// time). Then the cold load the player makes: loadScene on the file in a fresh process
+// (this program started again for one load), with the file's pages in the page
+// cache and with them dropped first; medians of several processes, with the
+// page faults each load takes. The reader's messages go to /dev/null while it runs.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
@@ -27,7 +34,7 @@ static fs::path sharedScenes()
     return fs::path(__FILE__).parent_path().parent_path() / ".." / "shared" / "scenes";
 }
 
-static Bytes largestSharedScene()
+static fs::path largestSharedScenePath()
 {
     fs::path largest;
     uintmax_t largestSize = 0;
@@ -37,7 +44,12 @@ static Bytes largestSharedScene()
             largest = entry.path();
             largestSize = entry.file_size();
         }
-    std::ifstream in(largest, std::ios::binary);
+    return largest;
+}
+
+static Bytes largestSharedScene()
+{
+    std::ifstream in(largestSharedScenePath(), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -202,4 +214,86 @@ static void BM_LoadFileGeneratedObject65535Faces(benchmark::State& state)
 }
 BENCHMARK(BM_LoadFileGeneratedObject65535Faces)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// ---- Cold loads ------------------------------------------------------------------
+
+static long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The child's part: one loadScene of `path`, optionally with the file's pages
+// dropped from the page cache first; prints seconds and page faults.
+static int coldLoadChild(const char* path, bool drop)
+{
+    if (drop) {
+        const int fd = open(path, O_RDONLY);
+        if (fd >= 0) {
+            posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            close(fd);
+        }
+    }
+    std::fflush(stdout);
+    const int savedStdout = dup(1);
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    const long faults = minorFaults();
+    const auto start = std::chrono::steady_clock::now();
+    loadScene(path);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long taken = minorFaults() - faults;
+    std::fflush(stdout);
+    dup2(savedStdout, 1);
+    close(devNull);
+    std::printf("%.9f %ld\n", seconds, taken);
+    return 0;
+}
+
+static void coldLoads(const fs::path& path)
+{
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    if (error || size == 0) return;
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return;
+    self[length] = '\0';
+    std::printf("\ncold loads of %s (%ju bytes), fresh process each, medians of 15:\n",
+                path.filename().c_str(), size);
+    for (bool drop : {false, true}) {
+        std::vector<double> seconds;
+        std::vector<long> faults;
+        for (int run = 0; run < 15; ++run) {
+            const std::string command =
+                "'" + std::string(self) + "' --cold-load '" + path.string() + "'" + (drop ? " --drop" : "");
+            FILE* child = popen(command.c_str(), "r");
+            if (!child) return;
+            double s = 0;
+            long f = 0;
+            if (std::fscanf(child, "%lf %ld", &s, &f) == 2) {
+                seconds.push_back(s);
+                faults.push_back(f);
+            }
+            pclose(child);
+        }
+        if (seconds.empty()) return;
+        std::sort(seconds.begin(), seconds.end());
+        std::sort(faults.begin(), faults.end());
+        const double median = seconds[seconds.size() / 2];
+        std::printf("  %-28s %8.3f ms %8.1f MB/s %6ld page faults\n",
+                    drop ? "file pages dropped first:" : "file in the page cache:", median * 1e3,
+                    static_cast<double>(size) / 1e6 / median, faults[faults.size() / 2]);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--cold-load") == 0)
+        return coldLoadChild(argv[2], argc >= 4 && std::strcmp(argv[3], "--drop") == 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    coldLoads(largestSharedScenePath());
+    return 0;
+}

@@ -44,6 +44,9 @@ const char usage[] =
     "  --angles PITCH,YAW,ROLL user camera angles in whole degrees (default 0,0,0)\n"
     "  --two-sided             draw back faces too\n"
     "  --zbuffer               use the depth buffer\n"
+    "  --threads N             draw on N threads, 1 to 64 (default: one per core);\n"
+    "                          1 draws on this thread alone. Pictures are the same\n"
+    "                          for every N\n"
     "  --frames A[:B[:STEP]]   animation frames A to B (inclusive) in steps of STEP;\n"
     "                          fractions allowed, A >= 0 (default 0, STEP 1)\n"
     "  --out PATTERN.png       write each frame; PATTERN may hold one %d or %0Nd, which\n"
@@ -73,6 +76,7 @@ struct Options {
     int32_t angles[3] = {0, 0, 0};
     int32_t twoSided = 0;
     int32_t zBuffer = 0;
+    int32_t threads = 0;  // 0: one per core
     double firstFrame = 0.0;
     double lastFrame = 0.0;
     double frameStep = 1.0;
@@ -221,7 +225,7 @@ Options parseOptions(int argc, char** argv)
                                 std::strcmp(arg, "--mode") == 0 || std::strcmp(arg, "--camera") == 0 ||
                                 std::strcmp(arg, "--eye") == 0 || std::strcmp(arg, "--angles") == 0 ||
                                 std::strcmp(arg, "--frames") == 0 || std::strcmp(arg, "--out") == 0 ||
-                                std::strcmp(arg, "--frame") == 0;
+                                std::strcmp(arg, "--frame") == 0 || std::strcmp(arg, "--threads") == 0;
         if (!takesValue) fail("unknown option", arg);
         if (a + 1 >= argc) fail("option needs a value", arg);
         const char* value = argv[++a];
@@ -241,6 +245,8 @@ Options parseOptions(int argc, char** argv)
                 o.camera = -1;
             else if (!parseInt(value, 0, maxCameras - 1, o.camera))
                 fail("bad camera (expected user or a camera number from 0)", value);
+        } else if (std::strcmp(arg, "--threads") == 0) {
+            if (!parseInt(value, 1, maxWorkers, o.threads)) fail("bad thread count (expected 1 to 64)", value);
         } else if (std::strcmp(arg, "--eye") == 0) {
             parseEye(value, o);
         } else if (std::strcmp(arg, "--angles") == 0) {
@@ -387,6 +393,7 @@ int main(int argc, char** argv)
     setSceneDirectory(options.scene);
     prepareOffline(options);
     buildRenderFaces();
+    platformStartWorkers(options.threads > 0 ? options.threads : platformCoreCount());
 
     const size_t displayBytes = static_cast<size_t>(screenMode.bytesPerLine) * screenMode.height;
     frames.display = static_cast<uint8_t*>(allocateOrExit(displayBytes));

@@ -15,6 +15,7 @@ extern std::atomic<bool> quitRequested;
 // Each part's share of platformRestore.
 void closeDisplay();     // window and SDL
 void stopTimer();        // timer hook and thread
+void stopWorkers();      // the worker pool's threads
 void restoreTerminal();  // colours, cursor and termios of the text screen
 // The terminal's part again, restricted to what a signal handler may call.
 void restoreTerminalFromSignal();

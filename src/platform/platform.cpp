@@ -53,6 +53,7 @@ void platformRestore()
     closeDisplay();
     platformSetKeyboardVector(nullptr);
     stopTimer();
+    stopWorkers();
     restoreTerminal();
     quitRequested.store(false);
 }

@@ -6,8 +6,9 @@
 #include <cstdint>
 
 // Undoes whatever the layer has set up so far: closes the window, removes the
-// keyboard and timer hooks (the timer thread is stopped) and returns the terminal
-// to the state it had at start. Safe to call at any time, any number of times.
+// keyboard and timer hooks (the timer thread is stopped), stops the worker
+// threads and returns the terminal to the state it had at start. Safe to call
+// at any time, any number of times (not from a worker's job).
 void platformRestore();
 
 // ---- Display modes: what a VESA BIOS reports about its modes -----------------
@@ -89,6 +90,29 @@ bool platformQuitRequested();
 uint32_t platformMilliseconds();
 // Discards keys waiting on standard input, without waiting for more.
 void platformDrainInput();
+
+// ---- Worker threads ------------------------------------------------------------
+
+// The processor cores this process may run on (at least 1).
+int32_t platformCoreCount();
+
+// A job is a number of items, each run once by whichever worker takes it
+// first; items of one job may run at the same time, in any order.
+using WorkerJob = void (*)(int32_t item);
+constexpr int32_t maxWorkers = 64;
+constexpr int32_t maxJobItems = 65535;
+
+// Starts the pool with `count` workers (clamped to 1 .. maxWorkers): count - 1
+// threads besides the caller, each ready for work when this returns. Meant for
+// start-up: a pool of another size is stopped first; 1 means no threads at all.
+// Returns the worker count.
+int32_t platformStartWorkers(int32_t count);
+// The pool's workers, 1 while none were started.
+int32_t platformWorkerCount();
+// Runs items 0 .. count - 1 (at most maxJobItems) of `job` on the workers, the
+// calling thread among them, and returns when all are done. Starts no thread
+// and allocates nothing; with one worker the items run in order on the caller.
+void platformRunItems(WorkerJob job, int32_t count);
 
 // ---- The 80 x 25 colour text screen (the terminal) ----------------------------
 

@@ -2,6 +2,12 @@
 // it far to near.
 #include "render/cull.h"
 
+#include <atomic>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "render/bands.h"
+#include "render/dispatch.h"
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/target.h"
@@ -48,15 +54,38 @@ int32_t depthKey(const MeshVertex& c0, const MeshVertex& c1, const MeshVertex& c
                                 static_cast<uint32_t>(c2.depth));
 }
 
-}  // namespace
-
-void cullFaces()
+int32_t clampTo(int32_t v, int32_t limit)
 {
-    visibleFaceCount = 0;
-    if (!renderFaces || !depthList) return;
-    // depthList has room for totalFaces entries.
-    const uint32_t count = renderFaceCount < totalFaces ? renderFaceCount : totalFaces;
-    for (uint32_t i = 0; i < count; ++i) {
+    return v < 0 ? 0 : (v > limit ? limit : v);
+}
+
+// The rows a face can draw, clamped into the screen: its corners' smallest to
+// largest row (the largest is never drawn), every row when it crosses the near
+// limit, since clipping makes new corners. The face's cost goes to `costs`.
+void setEntryRows(DepthEntry& entry, const RenderFace& face, const MeshVertex& c0, const MeshVertex& c1,
+                  const MeshVertex& c2, RowCosts& costs)
+{
+    const int32_t height = screenMode.height < maxBandedHeight ? screenMode.height : maxBandedHeight;
+    int32_t first = 0, end = height;
+    if (!face.crossesNear) {
+        first = clampTo(min3(c0.screenYi, c1.screenYi, c2.screenYi), height);
+        end = clampTo(max3(c0.screenYi, c1.screenYi, c2.screenYi), height);
+        const int32_t width = screenMode.width;
+        const int32_t columns = clampTo(max3(c0.screenXi, c1.screenXi, c2.screenXi), width) -
+                                clampTo(min3(c0.screenXi, c1.screenXi, c2.screenXi), width);
+        addFaceCost(costs, first, end, columns, height);
+    }
+    entry.firstRow = static_cast<uint16_t>(first);
+    entry.endRow = static_cast<uint16_t>(end);
+}
+
+// Culls renderFaces[begin .. end - 1] into `out` in face order; returns the
+// count. With `costs` (when the frame is drawn in bands) the entries' rows are
+// set and the faces' costs added there.
+uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* costs)
+{
+    uint32_t visible = 0;
+    for (uint32_t i = begin; i < end; ++i) {
         RenderFace& face = renderFaces[i];
         if (!face.drawn) continue;
         MeshVertex& c0 = *face.corner0;
@@ -65,18 +94,77 @@ void cullFaces()
         if (c0.behindNear && c1.behindNear && c2.behindNear) continue;
         // A face crossing the near limit skips the facing and bounds tests: it is
         // clipped first, and the fillers drop what is off screen or turned away.
-        face.crossesNear = 1;
-        if (!c0.behindNear && !c1.behindNear && !c2.behindNear) {
-            face.crossesNear = 0;
+        // The flag is stored only when it changes, so that the face's record is
+        // not written (and taken from the caches of the threads that draw) each
+        // frame.
+        const uint8_t crosses = !c0.behindNear && !c1.behindNear && !c2.behindNear ? 0 : 1;
+        if (face.crossesNear != crosses) face.crossesNear = crosses;
+        if (!crosses) {
             if (!face.transparency && !twoSided && !facesViewer(c0, c1, c2)) continue;
             if (offScreen(c0, c1, c2)) continue;
         }
-        if (face.shading != shadeFlatColour && face.shading != shadeTexture)
-            c0.needsNormal = c1.needsNormal = c2.needsNormal = 1;
-        DepthEntry& entry = depthList[visibleFaceCount++];
+        if (face.shading != shadeFlatColour && face.shading != shadeTexture) {
+            // Faces culled at the same time on other workers may share the corner:
+            // each only ever stores 1, as one relaxed atomic store.
+            std::atomic_ref<uint8_t>(c0.needsNormal).store(1, std::memory_order_relaxed);
+            std::atomic_ref<uint8_t>(c1.needsNormal).store(1, std::memory_order_relaxed);
+            std::atomic_ref<uint8_t>(c2.needsNormal).store(1, std::memory_order_relaxed);
+        }
+        DepthEntry& entry = out[visible++];
         entry.face = &face;
         entry.key = depthKey(c0, c1, c2);
+        if (costs) setEntryRows(entry, face, c0, c1, c2, *costs);
     }
+    return visible;
+}
+
+// The faces culled in parallel: item k is the k-th of equal slices, and writes
+// its entries into depthList from the slice's own first index, so the slices
+// never overlap; they are closed up in slice order afterwards.
+uint32_t cullCount;
+int32_t cullSlices;
+uint32_t sliceVisible[maxBands];
+
+uint32_t sliceStart(int32_t slice)
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(cullCount) * static_cast<uint32_t>(slice) /
+                                 static_cast<uint32_t>(cullSlices));
+}
+
+void cullSliceJob(int32_t slice)
+{
+    const uint32_t begin = sliceStart(slice);
+    const uint32_t end = sliceStart(slice + 1);
+    clearRowCosts(sliceRowCosts[slice]);
+    sliceVisible[slice] = cullRange(begin, end, depthList + begin, &sliceRowCosts[slice]);
+}
+
+}  // namespace
+
+void cullFaces()
+{
+    visibleFaceCount = 0;
+    if (!renderFaces || !depthList) return;
+    // depthList has room for totalFaces entries.
+    const uint32_t count = renderFaceCount < totalFaces ? renderFaceCount : totalFaces;
+    if (!drawingInBands()) {
+        visibleFaceCount = cullRange(0, count, depthList, nullptr);
+        return;
+    }
+    cullCount = count;
+    cullSlices = bandsFor(platformWorkerCount());
+    platformRunItems(cullSliceJob, cullSlices);
+    // Each slice's entries move down to follow the previous ones: never onto
+    // entries of a later slice, which starts at or after its own first index.
+    uint32_t visible = 0;
+    for (int32_t k = 0; k < cullSlices; ++k) {
+        const uint32_t begin = sliceStart(k);
+        if (begin != visible && sliceVisible[k] != 0)
+            std::memmove(depthList + visible, depthList + begin, sliceVisible[k] * sizeof(DepthEntry));
+        visible += sliceVisible[k];
+    }
+    visibleFaceCount = visible;
+    cutBands(cullSlices, cullSlices, screenMode.height);
 }
 
 namespace {
@@ -117,6 +205,26 @@ void heapSortRange(int32_t lo, int32_t hi)
     }
 }
 
+// Partitions depthList[lo..hi] around the middle entry's key; the scan loop
+// stops as soon as i is no longer below j, so the two ranges lo..j and i..hi
+// that remain may share entry i == j.
+void partitionRange(int32_t lo, int32_t hi, int32_t& iOut, int32_t& jOut)
+{
+    const int32_t pivot = depthList[(lo + hi) >> 1].key;
+    int32_t i = lo, j = hi;
+    do {
+        while (depthList[i].key > pivot) ++i;
+        while (depthList[j].key < pivot) --j;
+        if (i <= j) {
+            swapEntries(depthList[i], depthList[j]);
+            ++i;
+            --j;
+        }
+    } while (i < j);
+    iOut = i;
+    jOut = j;
+}
+
 }  // namespace
 
 void sortDepthListWithStack(int32_t first, int32_t last, int32_t capacity)
@@ -131,19 +239,8 @@ void sortDepthListWithStack(int32_t first, int32_t last, int32_t capacity)
     int32_t pending = 0;
     int32_t lo = first, hi = last;
     for (;;) {
-        // Partition around the middle entry's key; the scan loop stops as soon as
-        // i is no longer below j, so the two ranges may share entry i == j.
-        const int32_t pivot = depthList[(lo + hi) >> 1].key;
-        int32_t i = lo, j = hi;
-        do {
-            while (depthList[i].key > pivot) ++i;
-            while (depthList[j].key < pivot) --j;
-            if (i <= j) {
-                swapEntries(depthList[i], depthList[j]);
-                ++i;
-                --j;
-            }
-        } while (i < j);
+        int32_t i, j;
+        partitionRange(lo, hi, i, j);
 
         const bool left = lo < j;
         const bool right = i < hi;
@@ -177,7 +274,121 @@ void sortDepthListWithStack(int32_t first, int32_t last, int32_t capacity)
     }
 }
 
+namespace {
+
+// The sort on worker threads. The first partitions are made here, exactly as
+// the sort above makes them, until there are ranges enough for every worker;
+// each range that remains is then sorted on its own. The sort above finishes
+// a range it starts with `pending` ranges waiting before it returns to them,
+// using only the stack entries above them, so a range sorted alone with a
+// stack of capacity - pending entries gets exactly the same swaps, and ranges
+// that share no entry can be sorted at the same time. Where the two sides of a
+// partition share an entry, the left one is sorted first, so both stay one
+// task, in that order.
+struct SortTask {
+    SortRange first, then;  // `then` is empty (lo > hi) unless the sides share an entry
+    int32_t firstPending, thenPending;
+};
+
+constexpr int32_t maxSortTasks = 4 * maxWorkers;
+// Ranges smaller than this are not worth partitioning here.
+constexpr int32_t minSplitSize = 2048;
+
+SortTask sortTasks[maxSortTasks];
+int32_t sortTaskCount;
+
+int32_t rangeSize(const SortRange& r)
+{
+    return r.hi - r.lo + 1;
+}
+
+void runSortRange(const SortRange& r, int32_t pending)
+{
+    if (r.lo < r.hi) sortDepthListWithStack(r.lo, r.hi, sortStackCapacity - pending);
+}
+
+void sortTaskJob(int32_t t)
+{
+    const SortTask& task = sortTasks[t];
+    runSortRange(task.first, task.firstPending);
+    runSortRange(task.then, task.thenPending);
+}
+
+// Partitions the largest single range until every worker can have a few.
+void splitSortTasks(int32_t first, int32_t last, int32_t workers)
+{
+    sortTaskCount = 1;
+    sortTasks[0] = SortTask{{first, last}, {1, 0}, 0, 0};
+    const int32_t wanted = 2 * workers < maxSortTasks ? 2 * workers : maxSortTasks;
+    while (sortTaskCount < wanted) {
+        int32_t largest = -1;
+        for (int32_t t = 0; t < sortTaskCount; ++t) {
+            const SortTask& task = sortTasks[t];
+            if (task.then.lo <= task.then.hi || rangeSize(task.first) < minSplitSize) continue;
+            if (task.firstPending + 1 >= sortStackCapacity) continue;  // the sort would not push here
+            if (largest < 0 || rangeSize(task.first) > rangeSize(sortTasks[largest].first)) largest = t;
+        }
+        if (largest < 0) return;
+        SortTask& task = sortTasks[largest];
+        const int32_t lo = task.first.lo, hi = task.first.hi, pending = task.firstPending;
+        int32_t i, j;
+        partitionRange(lo, hi, i, j);
+        const bool left = lo < j;
+        const bool right = i < hi;
+        if (left && right) {
+            if (j < i) {
+                // As the sort chooses: the larger range waits on the stack.
+                SortRange now{lo, j}, later{i, hi};
+                if (j - lo > hi - i) {
+                    now = SortRange{i, hi};
+                    later = SortRange{lo, j};
+                }
+                task.first = now;
+                task.firstPending = pending + 1;
+                sortTasks[sortTaskCount++] = SortTask{later, {1, 0}, pending, 0};
+            } else {
+                task.first = SortRange{lo, j};
+                task.firstPending = pending + 1;
+                task.then = SortRange{i, hi};
+                task.thenPending = pending;
+            }
+        } else if (left) {
+            task.first = SortRange{lo, j};
+        } else if (right) {
+            task.first = SortRange{i, hi};
+        } else {
+            task.first = SortRange{1, 0};
+        }
+    }
+}
+
+int64_t taskSize(const SortTask& task)
+{
+    return rangeSize(task.first) + (task.then.lo <= task.then.hi ? rangeSize(task.then) : 0);
+}
+
+// Largest first, so that the workers start on them and the small ones fill in.
+void orderSortTasks()
+{
+    for (int32_t t = 1; t < sortTaskCount; ++t) {
+        const SortTask task = sortTasks[t];
+        int32_t k = t;
+        for (; k > 0 && taskSize(sortTasks[k - 1]) < taskSize(task); --k) sortTasks[k] = sortTasks[k - 1];
+        sortTasks[k] = task;
+    }
+}
+
+}  // namespace
+
 void sortDepthList(int32_t first, int32_t last)
 {
-    sortDepthListWithStack(first, last, sortStackCapacity);
+    if (first < 0) first = 0;
+    if (last > static_cast<int32_t>(visibleFaceCount) - 1) last = static_cast<int32_t>(visibleFaceCount) - 1;
+    if (!drawingInBands() || last - first < minSplitSize) {
+        sortDepthListWithStack(first, last, sortStackCapacity);
+        return;
+    }
+    splitSortTasks(first, last, platformWorkerCount());
+    orderSortTasks();
+    platformRunItems(sortTaskJob, sortTaskCount);
 }

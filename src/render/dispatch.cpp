@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/platform.h"
+#include "render/bands.h"
 #include "render/evaluate.h"
 #include "render/fill.h"
 #include "render/sampled.h"
+#include "render/screen.h"
 #include "render/target.h"
 
 namespace {
@@ -51,7 +54,7 @@ void intersectNear(const MeshVertex& a, const MeshVertex& b, WorkVertex& w)
 
 // Sutherland-Hodgman against the near plane over the ring corner0, corner1,
 // corner2: a triangle keeps 3 corners with one in front and 4 with two.
-int32_t clipNear(const RenderFace& face)
+int32_t clipNear(WorkVertex* polygon, const RenderFace& face)
 {
     const MeshVertex* ring[4] = {face.corner0, face.corner1, face.corner2, face.corner0};
     int32_t n = 0;
@@ -59,10 +62,10 @@ int32_t clipNear(const RenderFace& face)
         const MeshVertex& a = *ring[k];
         const MeshVertex& b = *ring[k + 1];
         if (!a.behindNear) {
-            copyCorner(a, workPolygon[n++]);
-            if (b.behindNear) intersectNear(a, b, workPolygon[n++]);
+            copyCorner(a, polygon[n++]);
+            if (b.behindNear) intersectNear(a, b, polygon[n++]);
         } else if (!b.behindNear) {
-            intersectNear(a, b, workPolygon[n++]);
+            intersectNear(a, b, polygon[n++]);
         }
     }
     return n;
@@ -70,30 +73,30 @@ int32_t clipNear(const RenderFace& face)
 
 // The winding measure of the first three working corners, in 32-bit integer
 // arithmetic that wraps (as the processor's does) instead of overflowing.
-int32_t winding()
+int32_t winding(const WorkVertex* polygon)
 {
-    const uint32_t x0 = static_cast<uint32_t>(workPolygon[0].screenXi), y0 = static_cast<uint32_t>(workPolygon[0].screenYi);
-    const uint32_t x1 = static_cast<uint32_t>(workPolygon[1].screenXi), y1 = static_cast<uint32_t>(workPolygon[1].screenYi);
-    const uint32_t x2 = static_cast<uint32_t>(workPolygon[2].screenXi), y2 = static_cast<uint32_t>(workPolygon[2].screenYi);
+    const uint32_t x0 = static_cast<uint32_t>(polygon[0].screenXi), y0 = static_cast<uint32_t>(polygon[0].screenYi);
+    const uint32_t x1 = static_cast<uint32_t>(polygon[1].screenXi), y1 = static_cast<uint32_t>(polygon[1].screenYi);
+    const uint32_t x2 = static_cast<uint32_t>(polygon[2].screenXi), y2 = static_cast<uint32_t>(polygon[2].screenYi);
     return static_cast<int32_t>((x2 - x0) * (y1 - y0) - (x1 - x0) * (y2 - y0));
 }
 
-void reverseCorners(int32_t n)
+void reverseCorners(WorkVertex* polygon, int32_t n)
 {
     for (int32_t k = 0; k < n / 2; ++k) {
-        const WorkVertex t = workPolygon[k];
-        workPolygon[k] = workPolygon[n - 1 - k];
-        workPolygon[n - 1 - k] = t;
+        const WorkVertex t = polygon[k];
+        polygon[k] = polygon[n - 1 - k];
+        polygon[n - 1 - k] = t;
     }
 }
 
 // Kinds 2 and 4 look their map up by the reflection coordinates: the column
 // (reflV) becomes texU and the row (reflU) texV.
-void reflectionAsTexture(int32_t n)
+void reflectionAsTexture(WorkVertex* polygon, int32_t n)
 {
     for (int32_t k = 0; k < n; ++k) {
-        workPolygon[k].texU = workPolygon[k].reflV;
-        workPolygon[k].texV = workPolygon[k].reflU;
+        polygon[k].texU = polygon[k].reflV;
+        polygon[k].texV = polygon[k].reflU;
     }
 }
 
@@ -106,41 +109,41 @@ const MapImage* environmentFor(const RenderFace& face, const MapImage* otherwise
 
 // Hands the working polygon to the face's filler. A face whose map is missing
 // draws nothing rather than reading through a null map.
-void fillFace(const RenderFace& face, int32_t n)
+void fillFace(DrawBand& band, const RenderFace& face, int32_t n)
 {
     switch (face.shading) {
     case shadeFlatColour:
-        fillFlat(face, n);
+        fillFlat(band, face, n);
         break;
     case shadeTexture:
-        if (face.primaryMap) fillTexture(face, n, face.primaryMap);
+        if (face.primaryMap) fillTexture(band, face, n, face.primaryMap);
         break;
     case shadeEnvironment: {
         const MapImage* env = environmentFor(face, engineReflectionMap);
         if (!env) break;
-        reflectionAsTexture(n);
-        fillTexture(face, n, env);
+        reflectionAsTexture(band.polygon, n);
+        fillTexture(band, face, n, env);
         break;
     }
     case shadeTextureEnvironment: {
         const MapImage* env = environmentFor(face, LightTable);
-        if (face.primaryMap && env) fillTextureEnvironment(face, n, face.primaryMap, env);
+        if (face.primaryMap && env) fillTextureEnvironment(band, face, n, face.primaryMap, env);
         break;
     }
     case shadeColourEnvironment: {
         const MapImage* env = environmentFor(face, LightTable);
         if (!env) break;
-        reflectionAsTexture(n);
-        fillColourEnvironment(face, n, env);
+        reflectionAsTexture(band.polygon, n);
+        fillColourEnvironment(band, face, n, env);
         break;
     }
     case shadeTextureBumpReflection:
         if (face.primaryMap && face.reflectionMap && face.bumpMap)
-            fillBumpEnvironment(face, n, face.primaryMap, face.reflectionMap, face.bumpMap);
+            fillBumpEnvironment(band, face, n, face.primaryMap, face.reflectionMap, face.bumpMap);
         break;
     case shadeTextureBumpLight:
         if (face.primaryMap && LightTable && face.bumpMap)
-            fillBumpEnvironment(face, n, face.primaryMap, LightTable, face.bumpMap);
+            fillBumpEnvironment(band, face, n, face.primaryMap, LightTable, face.bumpMap);
         break;
     default:
         break;
@@ -166,30 +169,91 @@ void prefetchAhead(uint32_t e)
 
 }  // namespace
 
-int32_t prepareWorkPolygon(const RenderFace& face)
+int32_t prepareWorkPolygon(DrawBand& band, const RenderFace& face)
 {
+    WorkVertex* polygon = band.polygon;
     int32_t n = 3;
     if (!face.crossesNear) {
-        copyCorner(*face.corner0, workPolygon[0]);
-        copyCorner(*face.corner1, workPolygon[1]);
-        copyCorner(*face.corner2, workPolygon[2]);
+        copyCorner(*face.corner0, polygon[0]);
+        copyCorner(*face.corner1, polygon[1]);
+        copyCorner(*face.corner2, polygon[2]);
     } else {
-        n = clipNear(face);
+        n = clipNear(polygon, face);
     }
     // Transparent faces, and every face with two-sided drawing on, are turned to
     // the viewer; collinear first corners (V = 0) keep their order.
-    if (n >= 3 && (face.transparency || twoSided) && winding() < 0) reverseCorners(n);
-    workVertexCount = n;
+    if (n >= 3 && (face.transparency || twoSided) && winding(polygon) < 0) reverseCorners(polygon, n);
+    band.cornerCount = n;
     return n;
+}
+
+namespace {
+
+void drawEntry(DrawBand& band, const DepthEntry& entry)
+{
+    const RenderFace& face = *entry.face;
+    const int32_t n = prepareWorkPolygon(band, face);
+    if (n >= 3) fillFace(band, face, n);
+}
+
+bool meetsBand(const DepthEntry& entry, const DrawBand& band)
+{
+    return entry.firstRow < band.endRow && entry.endRow > band.firstRow;
+}
+
+// The faces that meet the band, in the sorted order. The scan runs a few
+// faces ahead of the drawing, so that their records and corners are fetched
+// while earlier faces are drawn.
+void drawBandFaces(DrawBand& band)
+{
+    constexpr uint32_t ringSize = 8;  // a power of two, at least faceLookahead
+    uint32_t ring[ringSize];
+    uint32_t head = 0, tail = 0, scan = 0;
+    for (;;) {
+        while (tail - head < faceLookahead && scan < visibleFaceCount) {
+            if (meetsBand(depthList[scan], band)) {
+                __builtin_prefetch(depthList[scan].face);
+                ring[tail++ % ringSize] = scan;
+            }
+            ++scan;
+        }
+        if (head == tail) return;
+        if (tail - head > cornerLookahead) {
+            const RenderFace& ahead = *depthList[ring[(head + cornerLookahead) % ringSize]].face;
+            __builtin_prefetch(ahead.corner0);
+            __builtin_prefetch(ahead.corner1);
+            __builtin_prefetch(ahead.corner2);
+        }
+        drawEntry(band, depthList[ring[head++ % ringSize]]);
+    }
+}
+
+DrawBand bands[maxBands];
+
+// Item k draws the k-th band that culling cut.
+void drawBandJob(int32_t item)
+{
+    DrawBand& band = bands[item];
+    band.firstRow = bandRows[item];
+    band.endRow = bandRows[item + 1];
+    if (band.firstRow < band.endRow) drawBandFaces(band);
+}
+
+}  // namespace
+
+bool drawingInBands()
+{
+    return platformWorkerCount() > 1 && screenMode.height > 0 && screenMode.height <= maxBandedHeight;
 }
 
 void drawVisibleFaces()
 {
+    if (drawingInBands()) {
+        platformRunItems(drawBandJob, bandCount);
+        return;
+    }
     for (uint32_t e = 0; e < visibleFaceCount; ++e) {
         prefetchAhead(e);
-        const RenderFace& face = *depthList[e].face;
-        const int32_t n = prepareWorkPolygon(face);
-        if (n < 3) continue;
-        fillFace(face, n);
+        drawEntry(wholeFrame, depthList[e]);
     }
 }

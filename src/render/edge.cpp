@@ -189,14 +189,16 @@ static bool skipEdgeRows(PolygonWalk& walk, bool leftSide, int64_t rows)
 // real scene here in every mode gives the same pixels with the jump as without it.
 constexpr int32_t maxRowsSteppedAbove = 1 << 10;
 
-bool beginPolygon(PolygonWalk& walk, const RenderFace& face, int32_t n, int32_t leftKind)
+bool beginPolygon(PolygonWalk& walk, DrawBand& band, const RenderFace& face, int32_t n, int32_t leftKind)
 {
     const int32_t width = screenMode.width;
     const int32_t height = screenMode.height;
     if (n < 3 || n > 4 || FrameBuffer == nullptr || width <= 0 || height <= 0) return false;
+    const int32_t firstRow = band.firstRow > 0 ? band.firstRow : 0;
+    const int32_t endRow = band.endRow < height ? band.endRow : height;
 
     // Rejection first: off screen, or no row at all, costs no division.
-    const WorkVertex* c = workPolygon;
+    const WorkVertex* c = band.polygon;
     int32_t top = 0, bottom = 0;
     int32_t minX = c[0].screenXi, maxX = c[0].screenXi;
     for (int32_t i = 1; i < n; ++i) {
@@ -209,6 +211,8 @@ bool beginPolygon(PolygonWalk& walk, const RenderFace& face, int32_t n, int32_t 
     const int32_t maxY = c[bottom].screenYi;
     if (minX > width || maxX < 0 || minY > height || maxY < 0) return false;
     if (minY == maxY || minY >= height) return false;
+    // Rows minY .. maxY - 1 are drawn: none of them in the band.
+    if (minY >= endRow || maxY <= firstRow) return false;
 
     // The fields the walk reads are set here; the attribute slots start at 0,
     // and those the filler does not carry stay 0. (Field by field: zeroing the
@@ -220,13 +224,14 @@ bool beginPolygon(PolygonWalk& walk, const RenderFace& face, int32_t n, int32_t 
     walk.left.rowsLeft = walk.right.rowsLeft = 0;
     walk.left.x = walk.left.dxdy = walk.right.x = walk.right.dxdy = 0.0;
     walk.y = 0;
-    walk.corners = workPolygon;
+    walk.corners = band.polygon;
     walk.cornerCount = n;
     walk.leftKind = leftKind;
     walk.top = top;
     walk.bottom = bottom;
     walk.width = width;
-    walk.height = height;
+    walk.firstRow = firstRow;
+    walk.endRow = endRow;
     walk.left.corner = top;
     walk.right.corner = top;
     // The right walker carries x alone, so it needs no prepared corners.

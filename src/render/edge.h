@@ -58,7 +58,8 @@ struct PolygonWalk {
     double gradient[maxAttributes];    // d(attribute)/dx across the polygon
     double gradient16[maxAttributes];  // spanLength times that
     int32_t y;                         // the row being drawn
-    int32_t width, height;             // of the screen mode, read once per polygon
+    int32_t width;                     // of the screen mode, read once per polygon
+    int32_t firstRow, endRow;          // rows drawn: the band's within the screen
     uint8_t writeMode;
 };
 
@@ -129,12 +130,19 @@ void advanceLeftEdgeDual(PolygonWalk& walk);
 // True when the fillers test and write DepthBuffer.
 bool depthTesting();
 
-// Prepares workPolygon[0 .. n - 1] for `leftKind` (1/z and coordinates over z),
-// finds top and bottom, starts both walkers and computes the x-gradients.
-// False when the polygon draws nothing: fewer than 3 or more than 4 corners,
-// no frame buffer, off screen, no rows, or collinear first three corners on a
-// filler that interpolates. On true, walk.y is the first row, below height.
-bool beginPolygon(PolygonWalk& walk, const RenderFace& face, int32_t n, int32_t leftKind);
+// Prepares band.polygon[0 .. n - 1] for `leftKind` (1/z and coordinates over
+// z), finds top and bottom, starts both walkers and computes the x-gradients.
+// False when the polygon draws nothing in the band: fewer than 3 or more than
+// 4 corners, no frame buffer, off screen, no rows in the band, or collinear
+// first three corners on a filler that interpolates. On true, walk.y is the
+// first row, below endRow.
+//
+// A band's walk is the whole frame's walk with only the band's spans drawn:
+// the walkers start at the polygon's top and step every row above the band
+// as they always do (no jump into the band, which would round differently),
+// so each pixel of the band gets exactly the value the single-threaded path
+// gives it.
+bool beginPolygon(PolygonWalk& walk, DrawBand& band, const RenderFace& face, int32_t n, int32_t leftKind);
 // Advances one walker over edges that span no row until it has rows to draw;
 // false when it reaches the bottom corner first.
 bool findEdge(PolygonWalk& walk, bool leftSide);
@@ -167,7 +175,7 @@ inline RowCursor rowCursor(const PolygonWalk& walk, int32_t carried)
 // The clipped span of the cursor's row; false when the row draws nothing.
 inline bool rowSpan(const PolygonWalk& walk, const RowCursor& row, Span& span, int32_t carried)
 {
-    if (row.y < 0) return false;
+    if (row.y < walk.firstRow) return false;
     int32_t xl = truncSaturate(row.leftX);
     int32_t xr = truncSaturate(row.rightX);
     if (xr < 0 || xl >= walk.width || xl == xr) return false;
@@ -185,10 +193,10 @@ inline bool rowSpan(const PolygonWalk& walk, const RowCursor& row, Span& span, i
 
 // One row down: on along each edge, or on to the walker's next edge with rows
 // (right walker first). False when the polygon is finished: at the bottom
-// corner, so its bottom row is deliberately never drawn, or at the screen's end.
+// corner, so its bottom row is deliberately never drawn, or at the band's end.
 inline bool nextRow(PolygonWalk& walk, RowCursor& row, int32_t carried)
 {
-    if (++row.y >= walk.height) return false;
+    if (++row.y >= walk.endRow) return false;
     if (--row.rightRows > 0) {
         row.rightX += walk.right.dxdy;
     } else {

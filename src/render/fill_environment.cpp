@@ -105,12 +105,12 @@ static uint32_t environmentStep(const SpanRuns& runs)
     return packPair(runs.delta[attrReflU], runs.delta[attrReflV]);
 }
 
-void fillTextureEnvironment(const RenderFace& face, int32_t n, const MapImage* texture,
+void fillTextureEnvironment(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* texture,
                             const MapImage* environment)
 {
     if (texture == nullptr || environment == nullptr) return;
     PolygonWalk walk;
-    if (!beginPolygon(walk, face, n, leftEdgeDual)) return;
+    if (!beginPolygon(walk, band, face, n, leftEdgeDual)) return;
     RowCursor row = rowCursor(walk, leftEdgeDual);
     ScratchRun base, reflected, scratch;
     do {
@@ -130,11 +130,11 @@ void fillTextureEnvironment(const RenderFace& face, int32_t n, const MapImage* t
 
 // The dispatcher has put the reflection coordinates into texU and texV, so the
 // texture pair addresses the environment.
-void fillColourEnvironment(const RenderFace& face, int32_t n, const MapImage* environment)
+void fillColourEnvironment(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* environment)
 {
     if (environment == nullptr) return;
     PolygonWalk walk;
-    if (!beginPolygon(walk, face, n, leftEdgeTexture)) return;
+    if (!beginPolygon(walk, band, face, n, leftEdgeTexture)) return;
     RowCursor row = rowCursor(walk, leftEdgeTexture);
     ScratchRun reflected, scratch;
     do {
@@ -151,12 +151,12 @@ void fillColourEnvironment(const RenderFace& face, int32_t n, const MapImage* en
     } while (nextRow(walk, row, leftEdgeTexture));
 }
 
-void fillBumpEnvironment(const RenderFace& face, int32_t n, const MapImage* texture, const MapImage* environment,
-                         const MapImage* bump)
+void fillBumpEnvironment(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* texture,
+                         const MapImage* environment, const MapImage* bump)
 {
     if (texture == nullptr || environment == nullptr || bump == nullptr) return;
     PolygonWalk walk;
-    if (!beginPolygon(walk, face, n, leftEdgeDual)) return;
+    if (!beginPolygon(walk, band, face, n, leftEdgeDual)) return;
     RowCursor row = rowCursor(walk, leftEdgeDual);
     ScratchRun base, reflected, scratch;
     do {

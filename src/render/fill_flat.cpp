@@ -24,11 +24,11 @@ static void fillColourSpan(const PolygonWalk& walk, const Span& span, uint32_t c
     for (int32_t k = 0; k < count; ++k) frame[k] = blendPixel(colour, frame[k]);
 }
 
-void fillFlat(const RenderFace& face, int32_t n)
+void fillFlat(DrawBand& band, const RenderFace& face, int32_t n)
 {
     PolygonWalk walk;
     if (!depthTesting()) {
-        if (!beginPolygon(walk, face, n, leftEdgePlain)) return;
+        if (!beginPolygon(walk, band, face, n, leftEdgePlain)) return;
         RowCursor row = rowCursor(walk, leftEdgePlain);
         do {
             Span span;
@@ -36,7 +36,7 @@ void fillFlat(const RenderFace& face, int32_t n)
         } while (nextRow(walk, row, leftEdgePlain));
         return;
     }
-    if (!beginPolygon(walk, face, n, leftEdgeDepth)) return;
+    if (!beginPolygon(walk, band, face, n, leftEdgeDepth)) return;
     RowCursor row = rowCursor(walk, leftEdgeDepth);
     ScratchRun colours;
     std::fill_n(colours, spanLength, face.colour);

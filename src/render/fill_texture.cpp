@@ -28,11 +28,11 @@ static void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& i
     }
 }
 
-void fillTexture(const RenderFace& face, int32_t n, const MapImage* texture)
+void fillTexture(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* texture)
 {
     if (texture == nullptr) return;
     PolygonWalk walk;
-    if (!beginPolygon(walk, face, n, leftEdgeTexture)) return;
+    if (!beginPolygon(walk, band, face, n, leftEdgeTexture)) return;
     RowCursor row = rowCursor(walk, leftEdgeTexture);
     RunIndices index;
     ScratchRun scratch;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"
 
@@ -66,16 +67,30 @@ static void computeObjectNormals(MeshObject& obj)
     }
 }
 
+static bool needsVertexNormals(const MeshObject* obj)
+{
+    if (!obj || !obj->role || !obj->visible || !obj->needsNormals) return false;
+    return obj->faceNormals || !obj->faceCount;
+}
+
+// With worker threads each object is an item: an object's faces reach only its
+// own vertices, so objects can be done at the same time, each exactly as on
+// one thread.
+static void objectNormalsJob(int32_t o)
+{
+    if (needsVertexNormals(objects[o])) computeObjectNormals(*objects[o]);
+}
+
 void computeVertexNormals()
 {
     if (RenderMode == renderModePlain) return;
     const int32_t count = objectTableCount();
-    for (int32_t o = 0; o < count; ++o) {
-        MeshObject* obj = objects[o];
-        if (!obj || !obj->role || !obj->visible || !obj->needsNormals) continue;
-        if (!obj->faceNormals && obj->faceCount) continue;
-        computeObjectNormals(*obj);
+    if (platformWorkerCount() > 1 && count > 1) {
+        platformRunItems(objectNormalsJob, count);
+        return;
     }
+    for (int32_t o = 0; o < count; ++o)
+        if (needsVertexNormals(objects[o])) computeObjectNormals(*objects[o]);
 }
 
 // 128 + c clamped to 0..255; NaN (from a degenerate vertex) goes to 0.

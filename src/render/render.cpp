@@ -6,5 +6,4 @@ RenderFace* renderFaces;
 uint32_t renderFaceCount;
 DepthEntry* depthList;
 uint32_t visibleFaceCount;
-WorkVertex workPolygon[4];
-int32_t workVertexCount;
+DrawBand wholeFrame = {{}, 0, 0, INT32_MAX};

@@ -41,6 +41,10 @@ struct RenderFace {
 struct DepthEntry {
     RenderFace* face;
     int32_t key;  // sum of the three corner depths; larger is farther
+    // The screen rows the face can draw, firstRow .. endRow - 1 (within 0 ..
+    // the screen height; every row for a face crossing the near limit): the
+    // banded drawing gives the face to the bands these rows meet.
+    uint16_t firstRow, endRow;
 };
 
 // One corner of the working polygon: a copy of the leading fields of MeshVertex.
@@ -59,5 +63,15 @@ extern uint32_t renderFaceCount;
 extern DepthEntry* depthList;     // room for totalFaces entries
 extern uint32_t visibleFaceCount;
 
-extern WorkVertex workPolygon[4];
-extern int32_t workVertexCount;
+// A horizontal band of the frame, rows firstRow .. endRow - 1, and the working
+// polygon its faces are drawn through. The single-threaded path draws the
+// whole frame as wholeFrame; with worker threads each band is drawn by one
+// worker at a time, so that no two threads write the same pixel or polygon.
+// Each band has cache lines of its own, so that workers writing the polygons
+// of neighbouring bands do not take the same line from each other.
+struct alignas(64) DrawBand {
+    WorkVertex polygon[4];
+    int32_t cornerCount;
+    int32_t firstRow, endRow;
+};
+extern DrawBand wholeFrame;  // rows 0 .. INT32_MAX

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/memory.h"
+#include "platform/platform.h"
 #include "render/screen.h"
 
 uint32_t* FrameBuffer;
@@ -21,10 +22,34 @@ void clearFrameBuffer()
     for (size_t i = 0; i < n; ++i) FrameBuffer[i] = 0;
 }
 
+static void fillDepth(size_t begin, size_t end)
+{
+    for (size_t i = begin; i < end; ++i) DepthBuffer[i] = depthClearValue;
+}
+
+// With worker threads the buffer is cleared in equal parts, one an item.
+static int32_t depthClearParts;
+
+static size_t depthPartStart(int32_t part)
+{
+    return pixelCount() * static_cast<size_t>(part) / static_cast<size_t>(depthClearParts);
+}
+
+static void clearDepthPart(int32_t part)
+{
+    fillDepth(depthPartStart(part), depthPartStart(part + 1));
+}
+
 void clearDepthBuffer()
 {
-    const size_t n = pixelCount();
-    for (size_t i = 0; i < n; ++i) DepthBuffer[i] = depthClearValue;
+    // Smaller buffers are not worth handing out.
+    constexpr size_t minParallelPixels = 65536;
+    if (platformWorkerCount() > 1 && pixelCount() >= minParallelPixels) {
+        depthClearParts = 2 * platformWorkerCount();
+        platformRunItems(clearDepthPart, depthClearParts);
+        return;
+    }
+    fillDepth(0, pixelCount());
 }
 
 void allocatePixelBuffers()

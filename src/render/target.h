@@ -22,6 +22,7 @@ extern int32_t twoSided;  // 0 or 1
 extern int32_t zBuffer;   // 0 or 1
 
 void clearFrameBuffer();
+// With worker threads a large depth buffer is cleared in parts on the workers.
 void clearDepthBuffer();
 // Allocates FrameBuffer (and DepthBuffer with the option on) for screenMode and clears them.
 void allocatePixelBuffers();

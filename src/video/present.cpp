@@ -1,6 +1,8 @@
 // Frame presentation: the one pass that converts, writes and clears FrameBuffer.
 #include "video/present.h"
 
+#include <emmintrin.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -22,45 +24,38 @@ static inline uint32_t pack16(uint32_t p)
     return ((p >> 8) & 0xF800u) | ((p >> 5) & 0x07C0u) | ((p >> 3) & 0x001Fu);
 }
 
-// Takes eight pixels and clears them where they were.
-static inline void takeEight(uint32_t* __restrict frame, uint32_t pixels[8])
+// Four pairs (eight pixels) a step in SSE2 registers: loaded and cleared with
+// 16-byte accesses, each lane packed with shifts and masks, and the lanes
+// narrowed to 16 bits by a signed pack after their low halves are
+// sign-extended, so that no value saturates. The even pixel lands low in each
+// output word. The last pairs go one by one.
+template <int bits>
+static void presentPairs(uint32_t* __restrict out, uint32_t* __restrict frame, size_t pairs)
 {
-    std::memcpy(pixels, frame, 32);
-    std::memset(frame, 0, 32);
-}
-
-// Four pairs (eight pixels) a step, then the last pairs one by one. The inner
-// loops have a fixed length, which lets the compiler keep them in vector registers
-// at -O2. Each output word is one pair: the even pixel low, the odd pixel high.
-static void presentPairs15(uint32_t* __restrict out, uint32_t* __restrict frame, size_t pairs)
-{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i maskR = _mm_set1_epi32(bits == 15 ? 0x7C00 : 0xF800);
+    const __m128i maskG = _mm_set1_epi32(bits == 15 ? 0x03E0 : 0x07C0);
+    const __m128i maskB = _mm_set1_epi32(0x001F);
+    constexpr int shiftR = bits == 15 ? 9 : 8;
+    constexpr int shiftG = bits == 15 ? 6 : 5;
     size_t k = 0;
     for (; k + 4 <= pairs; k += 4) {
-        uint32_t p[8], q[8];
-        takeEight(frame + 2 * k, p);
-        for (int j = 0; j < 8; ++j) q[j] = pack15(p[j]);
-        for (int j = 0; j < 4; ++j) out[k + j] = q[2 * j] | q[2 * j + 1] << 16;
+        __m128i* in = reinterpret_cast<__m128i*>(frame + 2 * k);
+        __m128i lanes[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i v = _mm_loadu_si128(in + h);
+            _mm_storeu_si128(in + h, zero);
+            __m128i packed = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, shiftR), maskR),
+                                          _mm_and_si128(_mm_srli_epi32(v, shiftG), maskG));
+            packed = _mm_or_si128(packed, _mm_and_si128(_mm_srli_epi32(v, 3), maskB));
+            lanes[h] = _mm_srai_epi32(_mm_slli_epi32(packed, 16), 16);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packs_epi32(lanes[0], lanes[1]));
     }
     for (; k < pairs; ++k) {
         const uint32_t even = frame[2 * k], odd = frame[2 * k + 1];
         frame[2 * k] = frame[2 * k + 1] = 0;
-        out[k] = pack15(even) | pack15(odd) << 16;
-    }
-}
-
-static void presentPairs16(uint32_t* __restrict out, uint32_t* __restrict frame, size_t pairs)
-{
-    size_t k = 0;
-    for (; k + 4 <= pairs; k += 4) {
-        uint32_t p[8], q[8];
-        takeEight(frame + 2 * k, p);
-        for (int j = 0; j < 8; ++j) q[j] = pack16(p[j]);
-        for (int j = 0; j < 4; ++j) out[k + j] = q[2 * j] | q[2 * j + 1] << 16;
-    }
-    for (; k < pairs; ++k) {
-        const uint32_t even = frame[2 * k], odd = frame[2 * k + 1];
-        frame[2 * k] = frame[2 * k + 1] = 0;
-        out[k] = pack16(even) | pack16(odd) << 16;
+        out[k] = bits == 15 ? pack15(even) | pack15(odd) << 16 : pack16(even) | pack16(odd) << 16;
     }
 }
 
@@ -89,21 +84,48 @@ static void presentRows24(uint8_t* __restrict display, uint32_t* __restrict fram
     }
 }
 
-void presentToMemory(uint8_t* display)
+// Part `part` of `parts` of the pass into `display`: every pixel is converted
+// on its own, so the parts make together exactly what one pass makes. The
+// units are the pass's own: pairs (15, 16 bits), rows (24), groups of eight (32).
+static uint8_t* presentDisplay;
+static int32_t presentParts;
+
+static void presentPart(int32_t part)
 {
     const size_t width = static_cast<size_t>(screenMode.width);
     const size_t height = static_cast<size_t>(screenMode.height);
-    uint32_t* out = reinterpret_cast<uint32_t*>(display);
-    switch (screenMode.pixelBits) {
-    case 15: presentPairs15(out, FrameBuffer, width * height / 2); break;
-    case 16: presentPairs16(out, FrameBuffer, width * height / 2); break;
-    case 24:
-        presentRows24(display, FrameBuffer, width, height,
-                      static_cast<size_t>(screenMode.bytesPerLine));
+    const int32_t bits = screenMode.pixelBits;
+    const size_t units = bits == 24 ? height : bits == 32 ? width * height / 8 : width * height / 2;
+    const size_t begin = units * static_cast<size_t>(part) / static_cast<size_t>(presentParts);
+    const size_t end = units * static_cast<size_t>(part + 1) / static_cast<size_t>(presentParts);
+    uint32_t* out = reinterpret_cast<uint32_t*>(presentDisplay);
+    switch (bits) {
+    case 15: presentPairs<15>(out + begin, FrameBuffer + 2 * begin, end - begin); break;
+    case 16: presentPairs<16>(out + begin, FrameBuffer + 2 * begin, end - begin); break;
+    case 24: {
+        const size_t bytesPerLine = static_cast<size_t>(screenMode.bytesPerLine);
+        presentRows24(presentDisplay + begin * bytesPerLine, FrameBuffer + begin * width, width, end - begin,
+                      bytesPerLine);
         break;
-    case 32: presentGroups32(display, FrameBuffer, width * height / 8); break;
+    }
+    case 32: presentGroups32(presentDisplay + 32 * begin, FrameBuffer + 8 * begin, end - begin); break;
     default: break;
     }
+}
+
+void presentToMemory(uint8_t* display)
+{
+    // With worker threads a large frame is presented in parts, two a worker.
+    constexpr size_t minParallelPixels = 65536;
+    const size_t pixels = static_cast<size_t>(screenMode.width) * static_cast<size_t>(screenMode.height);
+    presentDisplay = display;
+    if (platformWorkerCount() > 1 && pixels >= minParallelPixels) {
+        presentParts = 2 * platformWorkerCount();
+        platformRunItems(presentPart, presentParts);
+        return;
+    }
+    presentParts = 1;
+    presentPart(0);
 }
 
 void setDisplayMode()

@@ -14,7 +14,8 @@
 // 15, 16 and 32 bits are one run of width x height pixels without padding. An odd
 // last pixel (15, 16 bits) or the last 1 to 7 pixels of a count that is not a
 // multiple of 8 (32 bits) are neither presented nor cleared, as designed.
-// `display` is 4-byte aligned and holds the whole layout.
+// `display` is 4-byte aligned and holds the whole layout. With worker threads a
+// large frame is converted in parts on the workers, to the same bytes.
 void presentToMemory(uint8_t* display);
 // Opens the window for screenMode. When the display refuses, prints why and ends
 // the program with status 1.

@@ -27,7 +27,8 @@ expect_refusal() {
 
 "$render" --help >"$work/help" 2>&1 || fail "--help: status $?"
 grep -q '^usage: vorantix-render SCENE.3ds' "$work/help" || fail "--help: no usage line"
-for option in --size --bits --mode --camera --eye --angles --two-sided --zbuffer --frames --out --stats --bench; do
+for option in --size --bits --mode --camera --eye --angles --two-sided --zbuffer --frames --out --stats --bench \
+    --threads; do
     grep -q -- "$option" "$work/help" || fail "--help does not list $option"
 done
 
@@ -50,6 +51,8 @@ expect_refusal "two numbers in the pattern" "$scene" --out 'f%d_%d.png'
 expect_refusal "several frames, one name" "$scene" --frames 0:2 --out same.png
 expect_refusal "missing value" "$scene" --frames
 expect_refusal "two scenes" "$scene" "$scene"
+expect_refusal "no threads" "$scene" --threads 0
+expect_refusal "too many threads" "$scene" --threads 65
 
 # Without --out nothing is written.
 mkdir "$work/quiet"
@@ -80,6 +83,22 @@ done
 for bits in 15 16; do
     error=$(compare -metric RMSE "$work/b$bits/f002.png" "$work/b32/f002.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
     awk -v e="$error" 'BEGIN { exit !(e < 0.03) }' || fail "$bits bits: too far from 32 bits (RMSE $error)"
+done
+
+# The same PNGs, byte for byte, on one thread and on several, with and
+# without the depth buffer, at an odd size.
+for option in "" --zbuffer; do
+    mkdir "$work/t$option"
+    for threads in 1 3 5; do
+        (cd "$work/t$option" && "$render" "$scene" --size 161x117 --frames 0:60:30 --threads "$threads" $option \
+            --mode lit --out "t${threads}_%d.png" >/dev/null 2>&1) || fail "--threads $threads: status $?"
+    done
+    for frame in 0 30 60; do
+        for threads in 3 5; do
+            cmp -s "$work/t$option/t1_$frame.png" "$work/t$option/t${threads}_$frame.png" ||
+                fail "frame $frame ${option:-without depth buffer}: $threads threads differ from one"
+        done
+    done
 done
 
 # Fractional frames take their position in the sequence as the number.

@@ -10,6 +10,7 @@
 #include "app/input.h"
 #include "app/loop.h"
 #include "math/tracks.h"
+#include "platform/platform.h"
 #include "render/faces.h"
 #include "render/sampled.h"
 #include "render/target.h"
@@ -28,19 +29,20 @@ void noteAllocation()
 
 }  // namespace
 
-// Under AddressSanitizer every allocation (malloc, calloc, realloc, new) passes
-// its allocator, which reports them to a hook; otherwise the C allocation
-// entry points are interposed, and operator new reaches them through malloc.
+// Under AddressSanitizer or ThreadSanitizer every allocation (malloc, calloc,
+// realloc, new) passes the sanitizer's allocator, which reports them to a hook;
+// otherwise the C allocation entry points are interposed, and operator new
+// reaches them through malloc.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORANTIX_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORANTIX_SANITIZER_ALLOCATOR 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VORANTIX_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORANTIX_SANITIZER_ALLOCATOR 1
 #endif
 
-#ifdef VORANTIX_ASAN
+#ifdef VORANTIX_SANITIZER_ALLOCATOR
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
                                                          void (*)(const volatile void*));
 namespace {
@@ -195,26 +197,33 @@ struct FrameAllocations : RenderFixture {
     }
 };
 
+// On one thread and in bands on worker threads: the pool is started before the
+// count, and its threads' allocations would be counted too.
 TEST_F(FrameAllocations, FrameStepsAllocateNothing)
 {
     ASSERT_EQ(hooksInstalled, 1);
     buildScene();
-    for (int32_t mode = 0; mode < 4; ++mode) {
-        for (int32_t sided = 0; sided < 2; ++sided) {
-            RenderMode = mode;
-            twoSided = sided;
-            buildRenderFaces();
-            frame();  // first frame outside the count
-            allocations = 0;
-            counting = true;
-            buildRenderFaces();  // the F1 to F4 commands rebuild it inside the loop
-            frame();
-            counting = false;
-            SCOPED_TRACE(::testing::Message() << "mode " << mode << ", two-sided " << sided);
-            EXPECT_EQ(allocations.load(), 0);
+    for (int32_t workers : {1, 4}) {
+        platformStartWorkers(workers);
+        for (int32_t mode = 0; mode < 4; ++mode) {
+            for (int32_t sided = 0; sided < 2; ++sided) {
+                RenderMode = mode;
+                twoSided = sided;
+                buildRenderFaces();
+                frame();  // first frame outside the count
+                allocations = 0;
+                counting = true;
+                buildRenderFaces();  // the F1 to F4 commands rebuild it inside the loop
+                frame();
+                counting = false;
+                SCOPED_TRACE(::testing::Message()
+                             << workers << " workers, mode " << mode << ", two-sided " << sided);
+                EXPECT_EQ(allocations.load(), 0);
+            }
         }
+        EXPECT_GT(visibleFaceCount, 0u);
     }
-    EXPECT_GT(visibleFaceCount, 0u);
+    platformStartWorkers(1);
 }
 
 TEST_F(FrameAllocations, CountingSeesAnAllocation)

@@ -7,6 +7,7 @@
 
 #include "app/input.h"
 #include "app/loop.h"
+#include "platform/platform.h"
 #include "render/cull.h"
 #include "render/faces.h"
 #include "render_fixture.h"
@@ -134,7 +135,7 @@ using Sorting = RenderFixture;
 void loadKeys(const std::vector<int32_t>& keys, std::vector<RenderFace>& faces)
 {
     faces.assign(keys.size() ? keys.size() : 1, RenderFace{});
-    for (size_t i = 0; i < keys.size(); ++i) depthList[i] = DepthEntry{&faces[i], keys[i]};
+    for (size_t i = 0; i < keys.size(); ++i) depthList[i] = DepthEntry{&faces[i], keys[i], 0, 0};
     visibleFaceCount = static_cast<uint32_t>(keys.size());
 }
 
@@ -222,6 +223,40 @@ TEST_F(Sorting, DegenerateListsSortWithoutDeepRecursion)
         sortDepthList(0, length - 1);
         SCOPED_TRACE(shape);
         for (int32_t k = 0; k < length; ++k) ASSERT_EQ(depthList[k].face, reference[k].face);
+    }
+}
+
+TEST_F(Sorting, WorkerThreadsLeaveTheEntriesAsOneThreadDoes)
+{
+    // Large lists, so that their first partitions are handed out to the
+    // workers: random keys with many and with few equal ones, and the shapes
+    // whose partitions nest deeper than the stack (the heap sort then finishes
+    // a range), each entry for entry as the sort leaves it on one thread.
+    const int32_t length = 60000;
+    reset(length);
+    std::mt19937 random(777);
+    std::vector<RenderFace> faces;
+    for (int shape = 0; shape < 6; ++shape) {
+        std::vector<int32_t> keys(length);
+        for (int32_t k = 0; k < length; ++k) {
+            if (shape == 0) keys[k] = static_cast<int32_t>(random() % 7);
+            if (shape == 1) keys[k] = static_cast<int32_t>(random());
+            if (shape == 2) keys[k] = k;
+            if (shape == 3) keys[k] = 3;
+            if (shape == 4) keys[k] = k < length / 2 ? k : length - k;
+            if (shape == 5) keys[k] = k % 2 ? k : -k;
+        }
+        loadKeys(keys, faces);
+        sortDepthListWithStack(0, length - 1, sortStackCapacity);
+        const std::vector<DepthEntry> reference(depthList, depthList + length);
+        for (int32_t workers : {2, 3, 7, platformCoreCount()}) {
+            platformStartWorkers(workers);
+            loadKeys(keys, faces);
+            sortDepthList(0, length - 1);
+            SCOPED_TRACE(::testing::Message() << "shape " << shape << ", " << workers << " workers");
+            for (int32_t k = 0; k < length; ++k) ASSERT_EQ(depthList[k].face, reference[k].face);
+        }
+        platformStartWorkers(1);
     }
 }
 

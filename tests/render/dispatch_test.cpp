@@ -49,12 +49,12 @@ TEST_F(Dispatch, FaceInFrontIsCopiedCornerForCorner)
     MeshVertex& b = camVertex({-20, -10, 70}, 5, 6, 7, 8);
     MeshVertex& c = camVertex({0, 5, 40}, 9, 10, 11, 12);
     RenderFace& face = addFace(a, b, c);
-    ASSERT_EQ(prepareWorkPolygon(face), 3);
-    EXPECT_EQ(workVertexCount, 3);
-    expectCorner(workPolygon[0], asIs(a));
-    expectCorner(workPolygon[1], asIs(b));
-    expectCorner(workPolygon[2], asIs(c));
-    EXPECT_EQ(workPolygon[1].depth, 70);
+    ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 3);
+    EXPECT_EQ(wholeFrame.cornerCount, 3);
+    expectCorner(wholeFrame.polygon[0], asIs(a));
+    expectCorner(wholeFrame.polygon[1], asIs(b));
+    expectCorner(wholeFrame.polygon[2], asIs(c));
+    EXPECT_EQ(wholeFrame.polygon[1].depth, 70);
 }
 
 TEST_F(Dispatch, OneCornerInFrontClipsToATriangle)
@@ -67,12 +67,12 @@ TEST_F(Dispatch, OneCornerInFrontClipsToATriangle)
     MeshVertex& c2 = camVertex({-4, 30, -50}, 40, 64, 36, 4);
     RenderFace& face = addFace(c0, c1, c2);
     face.crossesNear = 1;
-    ASSERT_EQ(prepareWorkPolygon(face), 3);
-    expectCorner(workPolygon[0], asIs(c0));
+    ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 3);
+    expectCorner(wholeFrame.polygon[0], asIs(c0));
     // (camX 0, camY 5): x 0 * 60 * 1.5 + 320, y 5 * 60 * 0.5 + 240.
-    expectCorner(workPolygon[1], {320, 390, 16, 24, 50, 150, 10});
+    expectCorner(wholeFrame.polygon[1], {320, 390, 16, 24, 50, 150, 10});
     // (camX 14, camY 15).
-    expectCorner(workPolygon[2], {14 * 90 + 320, 15 * 30 + 240, 16, 28, 84, 151, 10});
+    expectCorner(wholeFrame.polygon[2], {14 * 90 + 320, 15 * 30 + 240, 16, 28, 84, 151, 10});
 }
 
 TEST_F(Dispatch, TwoCornersInFrontClipToAQuadrilateral)
@@ -84,13 +84,13 @@ TEST_F(Dispatch, TwoCornersInFrontClipToAQuadrilateral)
     MeshVertex& c2 = camVertex({0, 0, -10}, 40, 64, 36, 4);
     RenderFace& face = addFace(c0, c1, c2);
     face.crossesNear = 1;
-    ASSERT_EQ(prepareWorkPolygon(face), 4);
-    EXPECT_EQ(workVertexCount, 4);
-    expectCorner(workPolygon[0], asIs(c0));
-    expectCorner(workPolygon[1], asIs(c1));
+    ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 4);
+    EXPECT_EQ(wholeFrame.cornerCount, 4);
+    expectCorner(wholeFrame.polygon[0], asIs(c0));
+    expectCorner(wholeFrame.polygon[1], asIs(c1));
     // (camX -5, camY -2.5) and (camX 10, camY 5).
-    expectCorner(workPolygon[2], {-5 * 90 + 320, -2.5 * 30 + 240, 36, 56, 27, 28, 10});
-    expectCorner(workPolygon[3], {10 * 90 + 320, 5 * 30 + 240, 24, 40, 68, 102, 10});
+    expectCorner(wholeFrame.polygon[2], {-5 * 90 + 320, -2.5 * 30 + 240, 36, 56, 27, 28, 10});
+    expectCorner(wholeFrame.polygon[3], {10 * 90 + 320, 5 * 30 + 240, 24, 40, 68, 102, 10});
 }
 
 TEST_F(Dispatch, ClippingStartsFromWhicheverCornerComesFirst)
@@ -102,11 +102,11 @@ TEST_F(Dispatch, ClippingStartsFromWhicheverCornerComesFirst)
     MeshVertex& c1 = camVertex({-20, -10, 70}, 24, 32, 0, 100);
     RenderFace& face = addFace(behind, c0, c1);
     face.crossesNear = 1;
-    ASSERT_EQ(prepareWorkPolygon(face), 4);
-    expectCorner(workPolygon[0], {10 * 90 + 320, 5 * 30 + 240, 24, 40, 68, 102, 10});
-    expectCorner(workPolygon[1], asIs(c0));
-    expectCorner(workPolygon[2], asIs(c1));
-    expectCorner(workPolygon[3], {-5 * 90 + 320, -2.5 * 30 + 240, 36, 56, 27, 28, 10});
+    ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 4);
+    expectCorner(wholeFrame.polygon[0], {10 * 90 + 320, 5 * 30 + 240, 24, 40, 68, 102, 10});
+    expectCorner(wholeFrame.polygon[1], asIs(c0));
+    expectCorner(wholeFrame.polygon[2], asIs(c1));
+    expectCorner(wholeFrame.polygon[3], {-5 * 90 + 320, -2.5 * 30 + 240, 36, 56, 27, 28, 10});
 }
 
 TEST_F(Dispatch, CornersTurnTowardsTheViewer)
@@ -136,19 +136,19 @@ TEST_F(Dispatch, CornersTurnTowardsTheViewer)
         MeshVertex& p1 = c.collinear ? screenVertex(200, 200) : screenVertex(100, 200);
         MeshVertex& p2 = c.collinear ? screenVertex(300, 300) : screenVertex(200, 100);
         RenderFace& face = c.back ? addFace(p0, p2, p1, 0, c.transparency) : addFace(p0, p1, p2, 0, c.transparency);
-        ASSERT_EQ(prepareWorkPolygon(face), 3);
+        ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 3);
         SCOPED_TRACE(c.what);
         const MeshVertex& first = p0;
         const MeshVertex& last = c.back ? p1 : p2;
         if (c.reversed) {
-            EXPECT_EQ(workPolygon[0].screenXi, last.screenXi);
-            EXPECT_EQ(workPolygon[0].screenYi, last.screenYi);
-            EXPECT_EQ(workPolygon[2].screenXi, first.screenXi);
-            EXPECT_EQ(workPolygon[2].screenYi, first.screenYi);
+            EXPECT_EQ(wholeFrame.polygon[0].screenXi, last.screenXi);
+            EXPECT_EQ(wholeFrame.polygon[0].screenYi, last.screenYi);
+            EXPECT_EQ(wholeFrame.polygon[2].screenXi, first.screenXi);
+            EXPECT_EQ(wholeFrame.polygon[2].screenYi, first.screenYi);
         } else {
-            EXPECT_EQ(workPolygon[0].screenXi, first.screenXi);
-            EXPECT_EQ(workPolygon[2].screenXi, last.screenXi);
-            EXPECT_EQ(workPolygon[2].screenYi, last.screenYi);
+            EXPECT_EQ(wholeFrame.polygon[0].screenXi, first.screenXi);
+            EXPECT_EQ(wholeFrame.polygon[2].screenXi, last.screenXi);
+            EXPECT_EQ(wholeFrame.polygon[2].screenYi, last.screenYi);
         }
     }
 }
@@ -162,9 +162,9 @@ TEST_F(Dispatch, WindingOfHugeScreenPositionsWrapsInsteadOfOverflowing)
     MeshVertex& p1 = screenVertex(2.0e9f, 1);
     MeshVertex& p2 = screenVertex(0, 2.0e9f);
     RenderFace& face = addFace(p0, p1, p2, 0, 10);
-    ASSERT_EQ(prepareWorkPolygon(face), 3);
-    EXPECT_EQ(workPolygon[0].screenXi, -2000000000);
-    EXPECT_EQ(workPolygon[2].screenYi, 2000000000);
+    ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 3);
+    EXPECT_EQ(wholeFrame.polygon[0].screenXi, -2000000000);
+    EXPECT_EQ(wholeFrame.polygon[2].screenYi, 2000000000);
 }
 
 TEST_F(Dispatch, ClippedTransparentBackFaceIsReversedWhole)
@@ -175,12 +175,12 @@ TEST_F(Dispatch, ClippedTransparentBackFaceIsReversedWhole)
     MeshVertex& c2 = camVertex({0, 0, -10});
     RenderFace& face = addFace(c1, c0, c2, 0, 50);
     face.crossesNear = 1;
-    ASSERT_EQ(prepareWorkPolygon(face), 4);
+    ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 4);
     // Before the turn: c1, c0, I(c0, c2), I(c2, c1).
-    EXPECT_NEAR(workPolygon[0].screenX, -5 * 90 + 320, 1e-3);
-    EXPECT_NEAR(workPolygon[1].screenX, 10 * 90 + 320, 1e-3);
-    EXPECT_EQ(workPolygon[2].screenX, c0.screenX);
-    EXPECT_EQ(workPolygon[3].screenX, c1.screenX);
+    EXPECT_NEAR(wholeFrame.polygon[0].screenX, -5 * 90 + 320, 1e-3);
+    EXPECT_NEAR(wholeFrame.polygon[1].screenX, 10 * 90 + 320, 1e-3);
+    EXPECT_EQ(wholeFrame.polygon[2].screenX, c0.screenX);
+    EXPECT_EQ(wholeFrame.polygon[3].screenX, c1.screenX);
 }
 
 // The dispatcher's choice of filler and maps, seen in the pixel drawn at the
@@ -237,7 +237,7 @@ struct DispatchMaps : RenderFixture {
         face.primaryMap = &texture;
         face.reflectionMap = withReflection ? &reflection : nullptr;
         face.bumpMap = &bump;
-        depthList[0] = DepthEntry{&face, 300};
+        depthList[0] = DepthEntry{&face, 300, 0, 0};
         visibleFaceCount = 1;
         drawVisibleFaces();
         return pixels[20 * 64 + 20];

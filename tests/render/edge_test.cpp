@@ -72,7 +72,7 @@ TEST_F(EdgeFill, TheSpanOfTheFirstRowStartsAtTheTruncatedLeftEdge)
     setPolygon({{10.5f, 20.25f, 2.0}, {30.5f, 40.25f, 4.0}, {60.5f, 20.25f, 1.0}});
     PolygonWalk walk;
     const RenderFace face = flatFace(1);
-    ASSERT_TRUE(beginPolygon(walk, face, 3, leftEdgeTexture));
+    ASSERT_TRUE(beginPolygon(walk, wholeFrame, face, 3, leftEdgeTexture));
     EXPECT_EQ(walk.y, 20);
     EXPECT_DOUBLE_EQ(walk.gradient[attrInvZ], 0.01);
     EXPECT_DOUBLE_EQ(walk.gradient16[attrInvZ], 0.16);
@@ -135,8 +135,8 @@ TEST_F(EdgeFill, RowsAndPixelsAPolygonCovers)
         SCOPED_TRACE(c.name);
         openScreen(c.width, c.height);
         int32_t n = 0;
-        for (const Corner& corner : c.corners) workPolygon[n++] = workVertex(corner);
-        fillFlat(flatFace(colour), n);
+        for (const Corner& corner : c.corners) wholeFrame.polygon[n++] = workVertex(corner);
+        fillFlat(wholeFrame, flatFace(colour), n);
         int32_t expectedCount = 0;
         for (const Row& r : c.rows) {
             EXPECT_EQ(drawnRange(r.y), std::make_pair(r.first, r.end)) << "row " << r.y;
@@ -151,7 +151,7 @@ TEST_F(EdgeFill, AnEdgeFromFarAboveTheScreenStillReachesItsRows)
     // The top corner lies 3e9 rows up: the walkers jump most of the way and
     // step the last 2^20 rows; the right edge is then just short of x = 10.
     openScreen(16, 16);
-    fillFlat(flatFace(0x00FFFFFF), setPolygon({{2, -3e9f, 1}, {2, 8, 1}, {10, 8, 1}}));
+    fillFlat(wholeFrame, flatFace(0x00FFFFFF), setPolygon({{2, -3e9f, 1}, {2, 8, 1}, {10, 8, 1}}));
     for (int32_t y = 0; y < 7; ++y) EXPECT_EQ(drawnRange(y), std::make_pair(2, 9)) << "row " << y;
     EXPECT_EQ(drawnRange(8), std::make_pair(0, 0));
 }
@@ -168,7 +168,7 @@ TEST_F(EdgeFill, ATwentyPixelSpanRunsSixteenThenFourWithEndsSixteenAhead)
     openScreen(20, 8);  // the 32-wide quad is cut to a 20-pixel span
     const int32_t n = setRecedingQuad();
     PolygonWalk walk;
-    ASSERT_TRUE(beginPolygon(walk, flatFace(0), n, leftEdgeTexture));
+    ASSERT_TRUE(beginPolygon(walk, wholeFrame, flatFace(0), n, leftEdgeTexture));
     Span span;
     ASSERT_TRUE(rowSpan(walk, span));
     ASSERT_EQ(span.count, 20);
@@ -271,14 +271,14 @@ TEST_F(EdgeFill, HostileCornersNeverFault)
             for (int filler = 0; filler < 5; ++filler) {
                 openScreen(16, 16, depth != 0);
                 int32_t n = 0;
-                for (const Corner& corner : c.corners) workPolygon[n++] = workVertex(corner);
+                for (const Corner& corner : c.corners) wholeFrame.polygon[n++] = workVertex(corner);
                 const RenderFace face = flatFace(0x00FFFFFF);
                 switch (filler) {
-                case 0: fillFlat(face, n); break;
-                case 1: fillTexture(face, n, map); break;
-                case 2: fillTextureEnvironment(face, n, map, map); break;
-                case 3: fillColourEnvironment(face, n, map); break;
-                default: fillBumpEnvironment(face, n, map, map, map); break;
+                case 0: fillFlat(wholeFrame, face, n); break;
+                case 1: fillTexture(wholeFrame, face, n, map); break;
+                case 2: fillTextureEnvironment(wholeFrame, face, n, map, map); break;
+                case 3: fillColourEnvironment(wholeFrame, face, n, map); break;
+                default: fillBumpEnvironment(wholeFrame, face, n, map, map, map); break;
                 }
             }
         }

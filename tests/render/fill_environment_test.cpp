@@ -25,9 +25,9 @@ void runFiller(int filler, const RenderFace& face, int32_t n, const MapImage* te
                const MapImage* bump)
 {
     switch (filler) {
-    case fillerTextureEnvironment: fillTextureEnvironment(face, n, texture, environment); break;
-    case fillerColourEnvironment: fillColourEnvironment(face, n, environment); break;
-    default: fillBumpEnvironment(face, n, texture, environment, bump); break;
+    case fillerTextureEnvironment: fillTextureEnvironment(wholeFrame, face, n, texture, environment); break;
+    case fillerColourEnvironment: fillColourEnvironment(wholeFrame, face, n, environment); break;
+    default: fillBumpEnvironment(wholeFrame, face, n, texture, environment, bump); break;
     }
 }
 
@@ -83,7 +83,7 @@ TEST_F(EnvironmentFill, BumpDifferencesMoveTheEnvironmentLookup)
         texel(*environment, c.row, c.column) = 0x00FFFFFF;
         const auto bump = constantMap(c.bump);
         const float row = 20.5f, column = 10.5f;
-        fillBumpEnvironment(flatFace(0),
+        fillBumpEnvironment(wholeFrame, flatFace(0),
                             setPolygon({{2, 2, 2.0, 0, 0, row, column}, {2, 6, 2.0, 0, 0, row, column},
                                         {10, 6, 2.0, 0, 0, row, column}, {10, 2, 2.0, 0, 0, row, column}}),
                             texture.get(), environment.get(), bump.get());
@@ -125,7 +125,7 @@ TEST_F(EnvironmentFill, BothPairsArePerspectiveCorrectAtRunStarts)
                                       {32, 0, 2.0, u1, v, reflU, reflV1}});
         const MapImage* texture = c.recedingTexture ? address.get() : black.get();
         const MapImage* environment = c.recedingTexture ? black.get() : address.get();
-        fillTextureEnvironment(flatFace(0), n, texture, environment);
+        fillTextureEnvironment(wholeFrame, flatFace(0), n, texture, environment);
         const int32_t columns[][2] = {{0, 1}, {8, 12}, {15, 21}, {16, 23}, {17, 25}, {18, 28}, {19, 31}};
         const uint32_t scale = c.recedingTexture ? 2 : 1;  // texture texels are not halved
         for (const auto& xc : columns) {
@@ -146,7 +146,7 @@ TEST_F(EnvironmentFill, ACarryOutOfTheColumnHalfMovesTheRow)
     texel(*environment, 20, 98) = 0x00020202;
     texel(*environment, 21, 98) = 0x00FEFEFE;
     const float v = 20.99609375f;
-    fillColourEnvironment(flatFace(0), setPolygon({{0, 0, 1.0, 100, v}, {0, 4, 1.0, 100, v},
+    fillColourEnvironment(wholeFrame, flatFace(0), setPolygon({{0, 0, 1.0, 100, v}, {0, 4, 1.0, 100, v},
                                                    {32, 4, 1.0, 68, v}, {32, 0, 1.0, 68, v}}),
                           environment.get());
     EXPECT_EQ(pixel(0, 0), 0x00020202u);
@@ -179,10 +179,10 @@ TEST_F(EnvironmentFill, FlatBumpMapMatchesTheTextureEnvironmentFiller)
         const bool depth = mode >= 2;
         const RenderFace face = flatFace(0, static_cast<uint8_t>(mode & 1));
         openScreen(48, 32, depth, 0x00405060);
-        fillTextureEnvironment(face, setPolygon(quad), texture.get(), environment.get());
+        fillTextureEnvironment(wholeFrame, face, setPolygon(quad), texture.get(), environment.get());
         const std::vector<uint32_t> expected = frame;
         openScreen(48, 32, depth, 0x00405060);
-        fillBumpEnvironment(face, setPolygon(quad), texture.get(), environment.get(), bump.get());
+        fillBumpEnvironment(wholeFrame, face, setPolygon(quad), texture.get(), environment.get(), bump.get());
         EXPECT_GT(drawnCount(0x00405060), 800);
         EXPECT_TRUE(frame == expected);
     }

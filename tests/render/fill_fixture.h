@@ -35,12 +35,12 @@ inline WorkVertex workVertex(const Corner& c)
     return w;
 }
 
-// Loads the corners into workPolygon and returns their count.
+// Loads the corners into the whole frame's working polygon and returns their count.
 inline int32_t setPolygon(std::initializer_list<Corner> corners)
 {
     int32_t n = 0;
-    for (const Corner& c : corners) workPolygon[n++] = workVertex(c);
-    workVertexCount = n;
+    for (const Corner& c : corners) wholeFrame.polygon[n++] = workVertex(c);
+    wholeFrame.cornerCount = n;
     return n;
 }
 

@@ -33,7 +33,7 @@ TEST_F(FlatFill, PixelValuesOpaqueAndBlended)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         openScreen(12, 8, c.depth, c.background);
-        fillFlat(flatFace(c.colour, c.transparency), setRectangle(4.0));
+        fillFlat(wholeFrame, flatFace(c.colour, c.transparency), setRectangle(4.0));
         for (int32_t y = 0; y < 8; ++y)
             for (int32_t x = 0; x < 12; ++x) {
                 const bool inside = y >= 2 && y < 6 && x >= 2 && x < 10;
@@ -65,10 +65,10 @@ TEST_F(FlatFill, DepthBufferOrdersFacesWhateverTheDrawingOrder)
         openScreen(12, 8, true);
         for (int pass = 0; pass < 2; ++pass) {
             if ((pass == 0) == c.nearFirst)
-                fillFlat(flatFace(nearColour, c.nearTransparency),
+                fillFlat(wholeFrame, flatFace(nearColour, c.nearTransparency),
                          setPolygon({{2, 2, 2.0}, {2, 6, 2.0}, {6, 6, 2.0}, {6, 2, 2.0}}));
             else
-                fillFlat(flatFace(farColour, c.farTransparency), setRectangle(4.0));
+                fillFlat(wholeFrame, flatFace(farColour, c.farTransparency), setRectangle(4.0));
         }
         EXPECT_EQ(pixel(3, 3), c.overlap);
         EXPECT_EQ(depthAt(3, 3), 131072u);
@@ -82,7 +82,7 @@ TEST_F(FlatFill, DepthIsSixtyFiveThousandTimesZSteppedPerRun)
     // 1/z = 1 - x / 64 across the span; exact at x = 1 and 17 (sampled one pixel
     // ahead): z 64/63 and 64/47, depths 66576 and 89240, step 1416 in between.
     openScreen(32, 8, true);
-    fillFlat(flatFace(0x00FFFFFF), setPolygon({{0, 0, 1.0}, {0, 4, 1.0}, {32, 4, 2.0}, {32, 0, 2.0}}));
+    fillFlat(wholeFrame, flatFace(0x00FFFFFF), setPolygon({{0, 0, 1.0}, {0, 4, 1.0}, {32, 4, 2.0}, {32, 0, 2.0}}));
     EXPECT_EQ(depthAt(0, 0), 66576u);
     EXPECT_EQ(depthAt(1, 0), 66576u + 1416u);
     EXPECT_EQ(depthAt(15, 0), 66576u + 15u * 1416u);
@@ -104,7 +104,7 @@ TEST_F(FlatFill, DepthOfTwoToTheThirtyFirstOrMoreIsTestedUnsigned)
         SCOPED_TRACE(c.before);
         openScreen(12, 8, true);
         for (uint32_t& d : depthValues) d = c.before;
-        fillFlat(flatFace(0x00FFFFFF), setRectangle(40000.0));
+        fillFlat(wholeFrame, flatFace(0x00FFFFFF), setRectangle(40000.0));
         EXPECT_EQ(pixel(4, 4), c.drawn ? 0x00FFFFFFu : 0u);
         EXPECT_EQ(depthAt(4, 4), c.drawn ? 0x80000000u : c.before);
     }
@@ -114,7 +114,7 @@ TEST_F(FlatFill, DepthOptionWithoutDepthBufferDrawsUntested)
 {
     openScreen(12, 8);
     zBuffer = 1;  // option on, but no buffer to test against
-    fillFlat(flatFace(0x00FFFFFF), setRectangle(4.0));
+    fillFlat(wholeFrame, flatFace(0x00FFFFFF), setRectangle(4.0));
     EXPECT_EQ(drawnCount(), 32);
 }
 

@@ -38,7 +38,7 @@ TEST_F(TextureFill, CoordinatesWrapModulo256)
         SCOPED_TRACE(testing::Message() << c.u << ", " << c.v);
         openScreen(12, 8);
         // Constant coordinates on a face parallel to the screen.
-        fillTexture(flatFace(0), setPolygon({{2, 2, 2.0, c.u, c.v}, {2, 6, 2.0, c.u, c.v},
+        fillTexture(wholeFrame, flatFace(0), setPolygon({{2, 2, 2.0, c.u, c.v}, {2, 6, 2.0, c.u, c.v},
                                             {10, 6, 2.0, c.u, c.v}, {10, 2, 2.0, c.u, c.v}}),
                     map.get());
         EXPECT_EQ(columnOf(pixel(5, 3)), c.column);
@@ -52,7 +52,7 @@ TEST_F(TextureFill, FaceParallelToTheScreenIsLinearAlongTheSpan)
     // (the span and the edge both start one step on).
     const auto map = addressMap();
     openScreen(40, 8);
-    fillTexture(flatFace(0), setPolygon({{0, 0, 1.0, 0, 0}, {0, 4, 1.0, 0, 8}, {32, 4, 1.0, 32, 8},
+    fillTexture(wholeFrame, flatFace(0), setPolygon({{0, 0, 1.0, 0, 0}, {0, 4, 1.0, 0, 8}, {32, 4, 1.0, 32, 8},
                                         {32, 0, 1.0, 32, 0}}),
                 map.get());
     for (int32_t y = 0; y < 4; ++y)
@@ -71,7 +71,7 @@ TEST_F(TextureFill, RecedingFaceIsExactAtEveryRunStartAndLinearBetween)
     // taken 16 pixels ahead (x = 33, u 68.13), not 4.
     const auto map = addressMap();
     openScreen(20, 8);
-    fillTexture(flatFace(0), setPolygon({{0, 0, 1.0, 0}, {0, 4, 1.0, 0}, {32, 4, 2.0, 64}, {32, 0, 2.0, 64}}),
+    fillTexture(wholeFrame, flatFace(0), setPolygon({{0, 0, 1.0, 0}, {0, 4, 1.0, 0}, {32, 4, 2.0, 64}, {32, 0, 2.0, 64}}),
                 map.get());
     struct Case {
         int32_t x, column;
@@ -108,8 +108,8 @@ TEST_F(TextureFill, TransparentAndDepthTestedTexels)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         openScreen(12, 8, c.depth);
-        fillFlat(flatFace(0x00204060), setPolygon({{2, 2, 2.0}, {2, 6, 2.0}, {6, 6, 2.0}, {6, 2, 2.0}}));
-        fillTexture(flatFace(0, c.transparency),
+        fillFlat(wholeFrame, flatFace(0x00204060), setPolygon({{2, 2, 2.0}, {2, 6, 2.0}, {6, 6, 2.0}, {6, 2, 2.0}}));
+        fillTexture(wholeFrame, flatFace(0, c.transparency),
                     setPolygon({{2, 2, 4.0}, {2, 6, 4.0}, {10, 6, 4.0}, {10, 2, 4.0}}), map.get());
         EXPECT_EQ(pixel(3, 3), c.overlap);
         EXPECT_EQ(pixel(7, 3), c.textureOnly);
@@ -125,7 +125,7 @@ TEST_F(TextureFill, OpaqueTexelsAreCopiedWithAllTheirBits)
     auto map = std::make_unique<MapImage>();
     for (uint32_t& p : map->pixels) p = 0xC0123456;
     openScreen(12, 8);
-    fillTexture(flatFace(0), setPolygon({{2, 2, 2.0}, {2, 6, 2.0}, {10, 6, 2.0}, {10, 2, 2.0}}), map.get());
+    fillTexture(wholeFrame, flatFace(0), setPolygon({{2, 2, 2.0}, {2, 6, 2.0}, {10, 6, 2.0}, {10, 2, 2.0}}), map.get());
     EXPECT_EQ(pixel(4, 4), 0xC0123456u);
 }
 

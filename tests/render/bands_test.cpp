@@ -1,0 +1,54 @@
+// Cutting the bands from the culling histograms: whatever the costs, the bands
+// cover the rows 0 .. height - 1 once, in order, and a band gets fewer rows
+// where the faces crowd.
+#include <gtest/gtest.h>
+
+#include "render/bands.h"
+
+namespace {
+
+struct CutCase {
+    const char* name;
+    int32_t height;
+    int32_t bands;
+    int32_t first, end, columns;  // one face, several times over, or none (end 0)
+    int32_t faces;
+};
+
+const CutCase cutCases[] = {
+    {"empty frame", 480, 8, 0, 0, 0, 0},
+    {"one row tall", 1, 7, 0, 1, 640, 100},
+    {"fewer rows than bands", 5, 16, 1, 4, 20, 10},
+    {"odd height, faces in the middle", 61, 6, 20, 35, 50, 1000},
+    {"all at the bottom row", 480, 4, 479, 480, 640, 500},
+    {"tall screen", 4000, 30, 0, 4000, 1, 3},
+};
+
+TEST(Bands, CoverEveryRowOnceInOrder)
+{
+    for (const CutCase& c : cutCases) {
+        SCOPED_TRACE(c.name);
+        for (int32_t s = 0; s < 3; ++s) clearRowCosts(sliceRowCosts[s]);
+        for (int32_t f = 0; f < c.faces; ++f) addFaceCost(sliceRowCosts[f % 3], c.first, c.end, c.columns, c.height);
+        cutBands(3, c.bands, c.height);
+        EXPECT_EQ(bandCount, c.bands);
+        EXPECT_EQ(bandRows[0], 0);
+        EXPECT_EQ(bandRows[c.bands], c.height);
+        for (int32_t k = 0; k < c.bands; ++k) EXPECT_LE(bandRows[k], bandRows[k + 1]);
+    }
+}
+
+TEST(Bands, CrowdedRowsGetNarrowBands)
+{
+    // Many faces in rows 200 .. 239 of 480: of four bands, the middle cuts fall
+    // inside those rows, and the first and last bands take the empty rest.
+    for (int32_t s = 0; s < 2; ++s) clearRowCosts(sliceRowCosts[s]);
+    for (int32_t f = 0; f < 4000; ++f) addFaceCost(sliceRowCosts[f % 2], 200, 240, 32, 480);
+    cutBands(2, 4, 480);
+    for (int32_t k = 1; k < 4; ++k) {
+        EXPECT_GE(bandRows[k], 195) << k;
+        EXPECT_LE(bandRows[k], 242) << k;
+    }
+}
+
+}  // namespace
