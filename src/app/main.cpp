@@ -8,6 +8,7 @@
 #include "app/overlay.h"
 #include "app/startup.h"
 #include "image/image.h"
+#include "math/rounding.h"
 #include "platform/platform.h"
 #include "render/faces.h"
 #include "scene/reader.h"
@@ -49,9 +50,10 @@ int main(int argc, char** argv)
     runOptionsOverlay();
     prepareResources();
     buildRenderFaces();
+    // Toward zero from the first frame to the end of the run. The drawing workers are
+    // started after the switch: a new thread takes its creator's rounding.
+    useFrameRounding();
     platformStartWorkers(drawingThreads());
-    // No rounding-mode switch: every float-to-integer conversion in the engine is a
-    // truncating cast already, and arithmetic stays round-to-nearest.
     runFrameLoop();
     shutDown();
 }

@@ -12,6 +12,7 @@
 #include "base/memory.h"
 #include "image/image.h"
 #include "render/sampled.h"
+#include "scene/chunks.h"
 #include "scene/scene.h"
 
 namespace {
@@ -27,7 +28,8 @@ bool loadOneMap(const char* label, const char* file, size_t fileSize, MapImage*&
     size_t length = strnlen(file, fileSize < sizeof name ? fileSize : sizeof name - 1);
     std::memcpy(name, file, length);
     name[length] = 0;
-    std::printf("Loading %s map: %s ...\n", label, name);
+    char shown[sizeof name];
+    std::printf("Loading %s map: %s ...\n", label, printableName(name, shown, sizeof shown));
     map = static_cast<MapImage*>(allocateOrExit(sizeof(MapImage)));
     if (loadMapImage(name, *map))
         return true;
@@ -98,7 +100,7 @@ void readConfiguration()
 
 void loadMaterialMaps()
 {
-    for (int i = 0; i < materialCount && i < maxMaterials; i++) {
+    for (int i = 0; i < materialCount && i < materialCapacity; i++) {
         Material& m = materials[i];
         if (m.hasTexture)
             loadOneMap("texture", m.textureFile, sizeof m.textureFile, m.textureMap, m.hasTexture);

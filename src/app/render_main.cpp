@@ -19,6 +19,7 @@
 #include "app/trackdump.h"
 #include "base/memory.h"
 #include "image/image.h"
+#include "math/rounding.h"
 #include "platform/platform.h"
 #include "render/faces.h"
 #include "render/render.h"
@@ -243,7 +244,7 @@ Options parseOptions(int argc, char** argv)
         } else if (std::strcmp(arg, "--camera") == 0) {
             if (std::strcmp(value, "user") == 0)
                 o.camera = -1;
-            else if (!parseInt(value, 0, maxCameras - 1, o.camera))
+            else if (!parseInt(value, 0, tableCeiling - 1, o.camera))
                 fail("bad camera (expected user or a camera number from 0)", value);
         } else if (std::strcmp(arg, "--threads") == 0) {
             if (!parseInt(value, 1, maxWorkers, o.threads)) fail("bad thread count (expected 1 to 64)", value);
@@ -307,6 +308,7 @@ struct Frames {
     bool whole;  // every frame a whole number: file names carry the frame number
     uint8_t* display;
     uint8_t* rgb;
+    int32_t passes;  // of the node evaluation, see settlingPasses
 };
 
 float frameAt(const Frames& f, uint32_t index)
@@ -317,7 +319,7 @@ float frameAt(const Frames& f, uint32_t index)
 void renderOne(const Frames& f, uint32_t index)
 {
     currentFrame = frameAt(f, index);
-    drawFrame();
+    drawFrameSceneFirst(f.passes);
     presentToMemory(f.display);
     finishFrame();
 }
@@ -366,7 +368,7 @@ int main(int argc, char** argv)
     Frames frames{&options, frameCount(options),
                   std::floor(options.firstFrame) == options.firstFrame &&
                       std::floor(options.frameStep) == options.frameStep,
-                  nullptr, nullptr};
+                  nullptr, nullptr, 1};
     if (options.out && frames.count > 1 && patternConversions(options.out) == 0)
         fail("several frames need a %d in the output pattern", options.out);
 
@@ -393,6 +395,11 @@ int main(int argc, char** argv)
     setSceneDirectory(options.scene);
     prepareOffline(options);
     buildRenderFaces();
+    frames.passes = settlingPasses();
+    // Toward zero from the first frame to the end of the run, as in the player. The
+    // drawing workers are started after the switch: a new thread takes its creator's
+    // rounding.
+    useFrameRounding();
     platformStartWorkers(options.threads > 0 ? options.threads : platformCoreCount());
 
     const size_t displayBytes = static_cast<size_t>(screenMode.bytesPerLine) * screenMode.height;

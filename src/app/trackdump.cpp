@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "math/tracks.h"
+#include "scene/chunks.h"
 #include "scene/scene.h"
 
 static const char* kindName(uint16_t kind)
@@ -59,7 +60,7 @@ void printTrackDump(float frame)
 {
     // Also false for a frame that is not a number.
     bool evaluate = frame >= 0.0f;
-    int32_t count = nodeCount < 0 ? 0 : nodeCount < maxNodes ? nodeCount : maxNodes;
+    int32_t count = nodeCount < 0 ? 0 : nodeCount < nodeCapacity ? nodeCount : nodeCapacity;
     std::printf("Tracks at frame %g (frames %d to %d, %d nodes)%s\n", double(frame),
                 int(startFrame), int(endFrame), int(count),
                 evaluate ? "" : ": nothing is evaluated before frame 0");
@@ -70,8 +71,9 @@ void printTrackDump(float frame)
             std::printf("%s", kind);
         else
             std::printf("kind 0x%04X", unsigned(node.kind));
-        std::printf(" \"%.*s\" parent %d link %d\n", objectNameSize - 1, node.name,
-                    int(node.parent), int(node.link));
+        char shown[objectNameSize];
+        std::printf(" \"%s\" parent %d link %d\n", printableName(node.name, shown, sizeof shown), int(node.parent),
+                    int(node.link));
 
         printVector("position", positionTracks[n], frame, evaluate);
         printVector("target", targetTracks[n], frame, evaluate);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <bit>
 #include <limits>
 
 #include "image/mapimage.h"
@@ -72,10 +73,11 @@ struct Span {
 };
 
 // The perspective runs of one span: exact values every spanLength pixels and
-// linear steps in between. Fixed-point values per slot: slot 0 the depth
-// 65536 z, the others 16.16 texel coordinates (texel times 65536). Each run's
-// end is computed one run early, so that its division overlaps the pixels of
-// the run before. Only the slots the filler carries are kept.
+// linear steps in between. Fixed-point values per slot: slot 0 the depth value
+// of 65536 z (depthFromScaled), the others 16.16 texel coordinates (texel times
+// 65536). Each run's end is computed one run early, so that its division
+// overlaps the pixels of the run before. Only the slots the filler carries are
+// kept.
 struct SpanRuns {
     double overZ[maxAttributes];   // over-z values at the end of the next run
     int32_t next[maxAttributes];   // and their fixed-point values
@@ -98,6 +100,23 @@ inline int32_t fixedFromDouble(double v)
     // keeps this free of branches.
     const double inRange = std::fabs(v) < 2147483648.0 ? v : -2147483648.0;
     return static_cast<int32_t>(inRange);
+}
+
+// The depth-buffer value of 65536 z: below 2^31 (z under 32768) it is the value
+// truncated toward zero, as it always was. From there on, where a 32-bit value
+// can no longer hold 65536 z, the top half of the unsigned range takes the rest
+// of the doubles in order: 2^31 plus the double's bit pattern above that of 2^31,
+// shifted right by 31 (about 21 bits of mantissa; infinity gives 0xFC200000, still
+// nearer than the clear value). Positive doubles order as their bit patterns do,
+// so the value grows with z for every depth and a nearer face keeps winning the
+// unsigned depth test. Not-a-number gives 2^31, as before.
+inline int32_t depthFromScaled(double scaled)
+{
+    // Both values are made and one chosen, without a branch, like fixedFromDouble.
+    constexpr uint64_t bitsOf2To31 = 0x41E0000000000000ull;
+    const uint32_t far = 0x80000000u + static_cast<uint32_t>((std::bit_cast<uint64_t>(scaled) - bitsOf2To31) >> 31);
+    const int32_t near = fixedFromDouble(scaled);
+    return scaled >= 2147483648.0 ? static_cast<int32_t>(far) : near;
 }
 
 // Truncation toward zero for span ends and screen rows: saturates at the
@@ -299,24 +318,40 @@ inline void runStep(SpanRuns& runs, int slot)
     runs.delta[slot] = difference >> spanShift;
 }
 
+// Behind the depth test the depth slot's per-pixel step is made again from its
+// ends: they are unsigned and may lie more than 2^31 apart (one end near, the
+// other far), so the difference is taken in 64 bits; within the 32-bit signed
+// range it equals runStep's. Without the depth test the slot is not used, and
+// the slots keep being stepped together as before.
+inline void depthRunStep(SpanRuns& runs)
+{
+    const int64_t difference = static_cast<int64_t>(static_cast<uint32_t>(runs.to[attrInvZ])) -
+                               static_cast<int64_t>(static_cast<uint32_t>(runs.from[attrInvZ]));
+    runs.delta[attrInvZ] = static_cast<int32_t>(static_cast<uint32_t>(difference >> spanShift));
+}
+
 // The next run's end: over-z values one run on, and their fixed-point values.
 inline void stepRunEnd(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
 {
     stepOverZ(leftKind, walk.gradient16, runs.overZ);
-    fixedValues(leftKind, runs.overZ, depthScale(runs.overZ[attrInvZ]), runs.next);
+    const double z = depthScale(runs.overZ[attrInvZ]);
+    fixedValues(leftKind, runs.overZ, z, runs.next);
+    if (runs.depth) [[unlikely]] runs.next[attrInvZ] = depthFromScaled(z);
 }
 
 // Starting fixed-point values at span.x; leftKind is walk.leftKind.
 inline void beginRuns(const PolygonWalk& walk, const Span& span, SpanRuns& runs, int32_t leftKind)
 {
     for (int a = 0; a < leftKind; ++a) runs.overZ[a] = span.start[a];
-    fixedValues(leftKind, runs.overZ, depthScale(runs.overZ[attrInvZ]), runs.to);
+    runs.depth = walk.writeMode >= writeDepth ? depthRow(span) : nullptr;
+    const double z = depthScale(runs.overZ[attrInvZ]);
+    fixedValues(leftKind, runs.overZ, z, runs.to);
+    if (runs.depth) [[unlikely]] runs.to[attrInvZ] = depthFromScaled(z);
     stepRunEnd(walk, runs, leftKind);
     runs.x = span.x;
     runs.length = 0;
     runs.remaining = span.count;
     runs.frame = frameRow(span);
-    runs.depth = walk.writeMode >= writeDepth ? depthRow(span) : nullptr;
 }
 
 // Sets up the next run of the span; false when the span is done.
@@ -338,6 +373,7 @@ inline bool nextRun(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
     default:
         runStep(runs, attrInvZ);
     }
+    if (runs.depth) [[unlikely]] depthRunStep(runs);
     // A shorter last run still takes its end values a full spanLength ahead.
     if (runs.remaining > 0) stepRunEnd(walk, runs, leftKind);
     return true;

@@ -17,8 +17,7 @@ double screenCentreX, screenCentreY;
 
 constexpr double pi = 3.14159265359;
 
-// The scene tables are fixed arrays; a counter beyond them (or below zero) never
-// reaches outside them.
+// A counter beyond its table's capacity (or below zero) never reaches outside it.
 static int32_t boundedCount(int32_t count, int32_t capacity)
 {
     if (count < 0) return 0;
@@ -27,13 +26,13 @@ static int32_t boundedCount(int32_t count, int32_t capacity)
 
 static MeshObject* linkedObject(int32_t link)
 {
-    if (link < 0 || link >= boundedCount(objectCount, maxObjects)) return nullptr;
+    if (link < 0 || link >= boundedCount(objectCount, objectCapacity)) return nullptr;
     return objects[link];
 }
 
 static CameraRecord* linkedCamera(int32_t link)
 {
-    if (link < 0 || link >= boundedCount(cameraCount, maxCameras)) return nullptr;
+    if (link < 0 || link >= boundedCount(cameraCount, cameraCapacity)) return nullptr;
     return &cameras[link];
 }
 
@@ -125,13 +124,26 @@ void buildViewTransform(const ViewState& view, int32_t camera)
         buildUserView(view, width, height);
 }
 
-// Object node: scaled, then rotated, then moved to its position.
+// A position or scale track without keys (an exporter may leave out a track that never
+// changes) gives `fallback`; the reader has warned about the node at load.
+static void evaluateVectorOr(const KeyTrack& track, float frame, const Vec3d& fallback, Vec3d& out,
+                             TrackLabel label)
+{
+    if (track.keyCount == 0 || !track.first) {
+        out = fallback;
+        return;
+    }
+    track_eval_vector(&track, frame, out, label);
+}
+
+// Object node: scaled, then rotated, then moved to its position. Without position keys
+// it is not moved, without scale keys it keeps unit scale.
 static void evaluateObjectNode(int32_t n, float frame)
 {
     KeyframeNode& node = nodes[n];
     Vec3d position, scale;
-    track_eval_vector(&positionTracks[n], frame, position, {n, "position"});
-    track_eval_vector(&scaleTracks[n], frame, scale, {n, "scale"});
+    evaluateVectorOr(positionTracks[n], frame, Vec3d{0.0, 0.0, 0.0}, position, {n, "position"});
+    evaluateVectorOr(scaleTracks[n], frame, Vec3d{1.0, 1.0, 1.0}, scale, {n, "scale"});
     // A node without rotation keys keeps the identity orientation.
     Quat orientation;
     quat_identity(orientation);
@@ -149,13 +161,14 @@ static void evaluateObjectNode(int32_t n, float frame)
 
 // Camera node: column 0 carries the position, column 2 the field of view (row 0)
 // and the roll (row 1). Without keys of their own the field of view and roll
-// keep the camera record's values.
+// keep the camera record's values, and so does the position without position keys.
 static void evaluateCameraNode(int32_t n, float frame)
 {
     KeyframeNode& node = nodes[n];
-    Vec3d position;
-    track_eval_vector(&positionTracks[n], frame, position, {n, "position"});
     const CameraRecord* cam = linkedCamera(node.link);
+    Vec3d position;
+    evaluateVectorOr(positionTracks[n], frame, cam ? Vec3d{cam->posX, cam->posY, cam->posZ} : Vec3d{0.0, 0.0, 0.0},
+                     position, {n, "position"});
     float fov = cam ? cam->fov : node.transform.m[0][2];
     float roll = cam ? cam->roll : node.transform.m[1][2];
     track_eval_scalar(&fovTracks[n], frame, fov);
@@ -167,12 +180,16 @@ static void evaluateCameraNode(int32_t n, float frame)
     node.transform.m[1][2] = roll;
 }
 
-// Camera target node: column 1 carries the target position.
+// Camera target node: column 1 carries the target position; without keys it keeps the
+// camera record's target.
 static void evaluateTargetNode(int32_t n, float frame)
 {
     KeyframeNode& node = nodes[n];
+    const CameraRecord* cam = linkedCamera(node.link);
     Vec3d position;
-    track_eval_vector(&targetTracks[n], frame, position, {n, "target position"});
+    evaluateVectorOr(targetTracks[n], frame,
+                     cam ? Vec3d{cam->targetX, cam->targetY, cam->targetZ} : Vec3d{0.0, 0.0, 0.0}, position,
+                     {n, "target position"});
     node.transform.m[0][1] = static_cast<float>(position.x);
     node.transform.m[1][1] = static_cast<float>(position.y);
     node.transform.m[2][1] = static_cast<float>(position.z);
@@ -262,18 +279,20 @@ static void projectObject(MeshObject& obj, float kx, float ky)
     }
 }
 
-void evaluateScene()
+void animateScene()
 {
     const float frame = currentFrame.load();
-    const float kx = static_cast<float>(projDistance * projScaleX);
-    const float ky = static_cast<float>(projDistance * projScaleY);
-    const int32_t count = boundedCount(nodeCount, maxNodes);
-
+    const int32_t count = boundedCount(nodeCount, nodeCapacity);
     evaluateNodes(frame, count);
     morphObjects(frame);
     copyNodesToRecords(count);
+}
 
-    const int32_t objCount = boundedCount(objectCount, maxObjects);
+void projectScene()
+{
+    const float kx = static_cast<float>(projDistance * projScaleX);
+    const float ky = static_cast<float>(projDistance * projScaleY);
+    const int32_t objCount = boundedCount(objectCount, objectCapacity);
     for (int32_t o = 0; o < objCount; ++o) {
         MeshObject* obj = objects[o];
         if (!obj || obj->role == roleMorphTarget) continue;
@@ -286,6 +305,12 @@ void evaluateScene()
     }
 }
 
+void evaluateScene()
+{
+    animateScene();
+    projectScene();
+}
+
 // The target mesh a morph key names, when it has at least `vertices` vertices.
 static const MeshObject* morphTarget(const TrackKey& key, uint32_t vertices)
 {
@@ -294,12 +319,29 @@ static const MeshObject* morphTarget(const TrackKey& key, uint32_t vertices)
     return target;
 }
 
+// A morphing object whose track cannot morph (one key, or a key naming no usable target)
+// is drawn in its own shape rather than from morph coordinates never written.
+static void keepOwnShape(MeshObject* obj)
+{
+    if (!obj || obj->role != roleMorphing) return;
+    for (uint32_t i = 0; i < obj->vertexCount; ++i) {
+        MeshVertex& v = obj->vertices[i];
+        v.morphX = v.localX;
+        v.morphY = v.localY;
+        v.morphZ = v.localZ;
+    }
+}
+
 void morphObjects(float frame)
 {
-    const int32_t count = boundedCount(nodeCount, maxNodes);
+    const int32_t count = boundedCount(nodeCount, nodeCapacity);
     for (int32_t n = 0; n < count; ++n) {
         KeyTrack& track = morphTracks[n];
-        if (track.keyCount < 2 || !track.first) continue;
+        if (!track.first) continue;
+        if (track.keyCount < 2) {
+            keepOwnShape(linkedObject(nodes[n].link));
+            continue;
+        }
 
         // The search resumes where the previous frame left it; it finds the
         // same pair of keys a search from the first key would.
@@ -315,7 +357,10 @@ void morphObjects(float frame)
         const TrackKey* k2 = k->next ? k->next : k;
         const MeshObject* a = morphTarget(*k, obj->vertexCount);
         const MeshObject* b = morphTarget(*k2, obj->vertexCount);
-        if (!a || !b) continue;
+        if (!a || !b) {
+            keepOwnShape(obj);
+            continue;
+        }
 
         // Two keys on one frame would divide by zero: take the later shape.
         const int32_t span = k2->frame - k->frame;

@@ -28,7 +28,13 @@ struct ViewState {
 // The view of the active camera: scene camera `camera` (an index into the
 // cameras), or the user camera `view` for -1 or an index that names no camera.
 void buildViewTransform(const ViewState& view, int32_t camera);
+// The scene at the current animation frame: animateScene, then projectScene.
 void evaluateScene();
+// The node hierarchy with its tracks, morphing, and the results copied into the object
+// and camera records (the scene cameras' positions, targets, roll and field of view).
+void animateScene();
+// Transform, near test and projection of every drawable vertex through viewMatrix.
+void projectScene();
 void morphObjects(float frame);
 
 // Float-to-integer conversion truncating toward zero, as every conversion of the

@@ -37,7 +37,7 @@ FaceLook resolveMaterial(int32_t m, RenderFace& face)
     face.bumpMap = nullptr;
     face.transparency = 0;
     face.primaryMap = engineReflectionMap;
-    if (m < 0 || m >= materialCount || m >= maxMaterials) return FaceLook{true, false, false};
+    if (m < 0 || m >= materialCount || m >= materialCapacity) return FaceLook{true, false, false};
 
     const Material& mat = materials[m];
     const bool hasTexture = mat.hasTexture && mat.textureMap;
@@ -60,7 +60,7 @@ void buildRenderFaces()
     renderFaceCount = 0;
     if (!renderFaces) return;
     const bool normalsByMode = RenderMode == renderModeChrome || RenderMode == renderModeLit;
-    const int32_t count = objectCount < maxObjects ? objectCount : maxObjects;
+    const int32_t count = objectCount < objectCapacity ? objectCount : objectCapacity;
     for (int32_t o = 0; o < count; ++o) {
         MeshObject* obj = objects[o];
         if (!obj) continue;

@@ -11,7 +11,7 @@
 static int32_t objectTableCount()
 {
     if (objectCount < 0) return 0;
-    return objectCount < maxObjects ? objectCount : maxObjects;
+    return objectCount < objectCapacity ? objectCount : objectCapacity;
 }
 
 static bool marked(const MeshFace& f)

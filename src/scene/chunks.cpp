@@ -134,6 +134,18 @@ int findChunk(uint16_t id)
     return -1;
 }
 
+const char* printableName(const char* name, char* out, size_t size)
+{
+    size_t i = 0;
+    for (; i + 1 < size && name[i]; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        out[i] = c >= 0x20 && c < 0x7F ? char(c) : '?';
+    }
+    if (size > 0)
+        out[i] = 0;
+    return out;
+}
+
 bool readName(SceneStream& stream, char* buffer, size_t size)
 {
     size_t left = bytesBefore(stream, stream.size);

@@ -51,6 +51,12 @@ int findChunk(uint16_t id);
 // dropped. The stream is left just after the zero byte. False when the file ended first.
 bool readName(SceneStream& stream, char* buffer, size_t size);
 
+// A name made safe for the terminal: `name` (at most size - 1 bytes of it) copied into
+// `out` with every byte outside printable ASCII, 0x20 to 0x7E, replaced by '?', as the
+// text screen shows it. A file's names may hold ESC and other control bytes that would
+// otherwise reach the terminal raw. Returns `out`.
+const char* printableName(const char* name, char* out, size_t size);
+
 // Starts a new walk over a file of `fileSize` bytes: clears containerId and inTransparency
 // and sets the walk's budget. The budget (64 times the file's size in bytes, charged the
 // extent of every chunk visited) lets a file whose chunks nest at most 64 deep be walked

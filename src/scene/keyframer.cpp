@@ -17,9 +17,9 @@
 #include "scene/handlers.h"
 #include "scene/scene.h"
 
-// Set once a Track Obj. Name has found the node table full: the chunks of that node and
-// of every later one belong to no node and are dropped, instead of replacing the tracks
-// of the table's last node.
+// Set once a Track Obj. Name has found the node table at its ceiling: the chunks of that
+// node and of every later one belong to no node and are dropped, instead of replacing the
+// tracks of the table's last node.
 static bool nodeDropped;
 
 CopyBudget copyBudget = {8000000, 8000000};
@@ -37,7 +37,7 @@ void resetKeyframerReader()
 // are dropped.
 static int32_t currentNode()
 {
-    if (nodeDropped || nodeCount < 0 || nodeCount >= maxNodes)
+    if (nodeDropped || nodeCount < 0 || nodeCount >= nodeCapacity)
         return -1;
     return nodeCount;
 }
@@ -51,11 +51,12 @@ static const uint8_t* takeInChunk(SceneStream& stream, size_t chunkEnd, size_t n
     return takeBytes(stream, n);
 }
 
-// Names are compared as their records store them: a name longer than the field matches
-// the record whose name was cut from it.
-static bool sameName(const char* stored, size_t fieldSize, const char* name)
+// Names link as the file writes them: two names that differ only past the cut of the
+// printed name are different names. Both sides are read through nameBuffer's size.
+static_assert(wholeNameSize == nameBufferSize, "whole names are read as nameBuffer is");
+static bool sameName(const char* wholeName, const char* name)
 {
-    return std::strncmp(stored, name, fieldSize - 1) == 0;
+    return std::strcmp(wholeName, name) == 0;
 }
 
 static void copyName(char* field, size_t fieldSize, const char* name)
@@ -84,31 +85,35 @@ void readFrames(SceneStream& stream, size_t chunkEnd)
 // A second node naming an already claimed mesh drives a copy of its own, appended to
 // objects. The copy takes the source's vertices as they are now: after its Matrix chunk
 // and after the pivot of any earlier node that drives the source. Returns the copy's
-// index, or -1 when the object table has no room or the copy would take the scene past
-// copyBudget (the node then drives nothing).
+// index, or -1 when the object table is at its ceiling or the copy would take the scene
+// past copyBudget (the node then drives nothing).
 static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
 {
-    if (objectCount + 1 >= maxObjects)
-        return -1;
     // Compared as differences, so no sum can wrap; the meshes read may pass the budget on
     // their own.
     bool facesFit = totalFaces <= copyBudget.faces && source.faceCount <= copyBudget.faces - totalFaces;
     bool verticesFit = totalVertices <= copyBudget.vertices &&
                        source.vertexCount <= copyBudget.vertices - totalVertices;
     if (!facesFit || !verticesFit) {
-        if (!copyRefused)
+        if (!copyRefused) {
+            char shown[objectNameSize];
             std::printf("Instance copies past %u faces or %u vertices are dropped, the first for "
                         "node %s\n",
-                        unsigned(copyBudget.faces), unsigned(copyBudget.vertices), name);
+                        unsigned(copyBudget.faces), unsigned(copyBudget.vertices),
+                        printableName(name, shown, sizeof shown));
+        }
         copyRefused = true;
         return -1;
     }
+    if (!reserveObject(objectCount + 1))
+        return -1;
     MeshObject* copy = static_cast<MeshObject*>(allocateOrExit(sizeof(MeshObject)));
     std::memset(copy, 0, sizeof *copy);
     copy->claimed = 1;
     copy->role = rolePlain;
     mat_identity(copy->transform);
     copyName(copy->name, objectNameSize, name);
+    copyName(copy->wholeName, wholeNameSize, name);
 
     uint32_t vertexCount = source.vertexCount;
     uint32_t faceCount = source.faceCount;
@@ -149,10 +154,10 @@ static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
 static int16_t linkObject(const char* name)
 {
     int16_t link = -1;
-    int32_t last = lastIndex(objectCount, maxObjects);
+    int32_t last = lastIndex(objectCount, objectCapacity);
     for (int32_t j = 0; j <= last; ++j) {
         MeshObject* object = objects[j];
-        if (!object || !sameName(object->name, objectNameSize, name))
+        if (!object || !sameName(object->wholeName, name))
             continue;
         if (object->claimed)
             return makeInstanceCopy(*object, name);
@@ -164,14 +169,13 @@ static int16_t linkObject(const char* name)
     return link;
 }
 
-// The last camera of this name read so far. A camera's name is its Object Block's name,
-// cut like an object name.
+// The last camera of this name read so far. A camera's name is its Object Block's name.
 static int16_t linkCamera(const char* name)
 {
     int16_t link = -1;
-    int32_t last = lastIndex(cameraCount, maxCameras);
+    int32_t last = lastIndex(cameraCount, cameraCapacity);
     for (int32_t j = 0; j <= last; ++j)
-        if (sameName(cameras[j].name, objectNameSize, name))
+        if (sameName(cameras[j].wholeName, name))
             link = int16_t(j);
     return link;
 }
@@ -185,7 +189,7 @@ void readNodeName(SceneStream& stream, size_t chunkEnd)
     if (!p)
         return;
     uint16_t parent = loadU16(p + 4);
-    if (nodeCount + 1 >= maxNodes) {
+    if (!reserveNode(nodeCount + 1)) {
         nodeDropped = true;
         return;
     }
@@ -201,9 +205,9 @@ void readNodeName(SceneStream& stream, size_t chunkEnd)
     std::memset(&node, 0, sizeof node);
     node.kind = containerId;
     // 0xFFFF is "no parent"; any other index the table cannot hold is treated alike, so
-    // parent is always -1 or below maxNodes (the evaluation also checks it against
+    // parent is always -1 or below tableCeiling (the evaluation also checks it against
     // nodeCount).
-    node.parent = parent < maxNodes ? int16_t(parent) : int16_t(-1);
+    node.parent = parent < tableCeiling ? int16_t(parent) : int16_t(-1);
     node.link = link;
     copyName(node.name, objectNameSize, nameBuffer);
 }
@@ -215,7 +219,7 @@ void readPivot(SceneStream& stream, size_t chunkEnd)
     if (!p || n < 0)
         return;
     const KeyframeNode& node = nodes[n];
-    if (node.kind != nodeObject || node.link < 0 || node.link > lastIndex(objectCount, maxObjects))
+    if (node.kind != nodeObject || node.link < 0 || node.link > lastIndex(objectCount, objectCapacity))
         return;
     MeshObject* object = objects[node.link];
     if (!object)
@@ -300,10 +304,10 @@ constexpr size_t keyStartSize = 6;  // frame and spline flags
 static int16_t findMorphTarget(const char* name, int16_t ownMesh)
 {
     int16_t target = -1;
-    int32_t last = lastIndex(objectCount, maxObjects);
+    int32_t last = lastIndex(objectCount, objectCapacity);
     for (int32_t j = 0; j <= last; ++j) {
         MeshObject* object = objects[j];
-        if (!object || !sameName(object->name, objectNameSize, name))
+        if (!object || !sameName(object->wholeName, name))
             continue;
         target = int16_t(j);
         object->role = j == ownMesh ? roleMorphing : roleMorphTarget;
@@ -420,7 +424,8 @@ void readMorphKeys(SceneStream& stream, size_t chunkEnd)
     readKeyTrack(stream, chunkEnd, morphTracks, keyMorph);
 }
 
-// Hide keys carry a frame and spline flags and nothing else; each one toggles the node
+// Hide keys carry a frame, spline flags and the spline values the flags announce (read and
+// dropped, as other exporters' readers do), and no value; each one toggles the node
 // between shown and hidden. Every read is tested and the first that fails ends the
 // handler. No set-up follows.
 void readHideKeys(SceneStream& stream, size_t chunkEnd)
@@ -445,11 +450,43 @@ void readHideKeys(SceneStream& stream, size_t chunkEnd)
         std::memset(keys, 0, capacity * sizeof(TrackKey));
     }
     for (uint16_t i = 0; i < capacity; ++i) {
-        // The frame's low half, then its high half and the spline flags, both dropped.
-        const uint8_t* k = takeInChunk(stream, chunkEnd, keyStartSize);
-        if (!k)
+        // The frame's low half, then its high half (dropped) and the spline flags, whose
+        // values are not kept: the key array is zeroed.
+        TrackKey dropped{};
+        int16_t frame;
+        if (!readKeyStart(stream, chunkEnd, dropped, frame))
             break;
-        track_append_key(&track, &keys[i], int16_t(loadU16(k)));
+        track_append_key(&track, &keys[i], frame);
     }
     keepKeys(track, keys);
+}
+
+static bool trackHasKeys(const KeyTrack& track)
+{
+    return track.keyCount > 0 && track.first;
+}
+
+void warnNodesWithoutTracks()
+{
+    for (int32_t n = 0; n < nodeCount && n < nodeCapacity; ++n) {
+        const KeyframeNode& node = nodes[n];
+        const bool position = trackHasKeys(positionTracks[n]);
+        const char* what = nullptr;
+        if (node.kind == nodeObject) {
+            const bool scale = trackHasKeys(scaleTracks[n]);
+            if (!position && !scale)
+                what = "position and no scale keys: it is not moved and keeps unit scale";
+            else if (!position)
+                what = "position keys: it is not moved";
+            else if (!scale)
+                what = "scale keys: it keeps unit scale";
+        } else if (node.kind == nodeCamera && !position) {
+            what = "position keys: the camera stays where the file puts it";
+        } else if (node.kind == nodeCameraTarget && !trackHasKeys(targetTracks[n])) {
+            what = "target keys: the camera keeps the target the file gives it";
+        }
+        char shown[objectNameSize];
+        if (what)
+            std::printf("Node %s has no %s\n", printableName(node.name, shown, sizeof shown), what);
+    }
 }

@@ -11,8 +11,8 @@
 // that holds them). Key counts are cut to what bytesBefore(stream, chunkEnd) can hold
 // (a key is at least 6 bytes) before the key array is allocated with allocateOrExit.
 // nodeCount is -1 until the first node; objectCount and cameraCount index the last
-// records read; an instance copy takes slot objectCount + 1 only while that is below
-// maxObjects, and frees with freeMeshObject (scene/handlers.h) a record that left the
+// records read; an instance copy takes slot objectCount + 1 (reserveObject grows the
+// table) only while that is below tableCeiling, and frees with freeMeshObject (scene/handlers.h) a record that left the
 // table and still sits in that slot. A track's `first` must stay the start of its key
 // array: releaseScene (scene/reader.h) frees the keys through it.
 #pragma once
@@ -32,11 +32,16 @@ void readRollKeys(SceneStream& stream, size_t chunkEnd);      // 0xB024
 void readMorphKeys(SceneStream& stream, size_t chunkEnd);     // 0xB026
 void readHideKeys(SceneStream& stream, size_t chunkEnd);      // 0xB029
 
+// One line for every object, camera or camera target node without the position (or, for
+// object nodes, scale) keys the evaluation needs, naming the node and what it falls back
+// to. The loader calls it once the walk is over and the counters hold counts.
+void warnNodesWithoutTracks();
+
 // The most faces, and the most vertices, the whole scene may hold (meshes read and their
 // instance copies together) for one more instance copy to be made: a copy that would
 // pass either is dropped, with one message for the file naming the first such node, and
 // its node drives nothing. 8 million of each is some 600 times the largest real scene
-// known, yet keeps a file of a few hundred nodes on one large mesh from claiming
+// known, yet keeps a file of many nodes on one large mesh from claiming
 // gigabytes. Tests lower it.
 struct CopyBudget {
     uint32_t faces;

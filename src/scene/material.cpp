@@ -13,7 +13,7 @@ constexpr uint16_t textureMapId = 0xA200;
 constexpr uint16_t reflectionMapId = 0xA220;
 constexpr uint16_t bumpMapId = 0xA230;
 
-// Once a material name finds the table full, no material is current for the rest of the
+// Once a material name finds the table at its ceiling, no material is current for the rest of the
 // file, so the excess materials' chunks are dropped with their names.
 static bool materialsFull;
 static bool camerasFullReported;
@@ -80,15 +80,16 @@ void readMaterialName(SceneStream& stream, size_t)
     readName(stream, nameBuffer, nameBufferSize);
     if (materialsFull)
         return;
-    if (materialCount + 1 >= maxMaterials) {
+    if (!reserveMaterial(materialCount + 1)) {
         materialsFull = true;
-        std::printf("Material table full (%d materials): the rest are dropped\n", maxMaterials);
+        std::printf("Material table full (%d materials): the rest are dropped\n", tableCeiling);
         return;
     }
     Material& material = materials[++materialCount];
     std::memset(&material, 0, sizeof material);
     copyName(material.name, materialNameSize, nameBuffer);
-    std::printf("    Reading Material block: %s\n", material.name);
+    char shown[materialNameSize];
+    std::printf("    Reading Material block: %s\n", printableName(material.name, shown, sizeof shown));
 }
 
 // The slot a file name fills follows the map chunk entered last; names in any other map
@@ -99,20 +100,22 @@ void readMapFilename(SceneStream& stream, size_t)
     Material* material = currentMaterial();
     if (!material)
         return;
+    char shown[bumpFileSize];
     switch (containerId) {
     case textureMapId:
         copyName(material->textureFile, textureFileSize, nameBuffer);
-        std::printf("        which uses %s file\n", material->textureFile);
+        std::printf("        which uses %s file\n", printableName(material->textureFile, shown, sizeof shown));
         material->hasTexture = 1;
         break;
     case bumpMapId:
         copyName(material->bumpFile, bumpFileSize, nameBuffer);
-        std::printf("        bump map: %s file\n", material->bumpFile);
+        std::printf("        bump map: %s file\n", printableName(material->bumpFile, shown, sizeof shown));
         material->hasBump = 1;
         break;
     case reflectionMapId:
         copyName(material->reflectionFile, reflectionFileSize, nameBuffer);
-        std::printf("        reflection map: %s file\n", material->reflectionFile);
+        std::printf("        reflection map: %s file\n",
+                    printableName(material->reflectionFile, shown, sizeof shown));
         material->hasReflection = 1;
         break;
     default:
@@ -156,13 +159,14 @@ void readCamera(SceneStream& stream, size_t)
     MeshObject* object = currentObject();
     if (!p || !object)
         return;
-    if (cameraCount + 1 >= maxCameras) {
+    if (!reserveCamera(cameraCount + 1)) {
         if (!camerasFullReported)
-            std::printf("Camera table full (%d cameras): the rest are dropped\n", maxCameras);
+            std::printf("Camera table full (%d cameras): the rest are dropped\n", tableCeiling);
         camerasFullReported = true;
     } else {
         CameraRecord& camera = cameras[++cameraCount];
         copyName(camera.name, cameraNameSize, object->name);
+        copyName(camera.wholeName, wholeNameSize, object->wholeName);
         // File (x, y, z) becomes engine (x, z, y).
         camera.posX = loadF32(p);
         camera.posY = loadF32(p + 8);

@@ -9,7 +9,7 @@
 #include "scene/chunks.h"
 #include "scene/handlers.h"
 
-// The record an Object Block uses when the object table is full. A light or camera in it
+// The record an Object Block uses when the object table is at its ceiling. A light or camera in it
 // is read as usual; a mesh is dropped when the block ends.
 static MeshObject spareObject;
 static bool spareInUse;
@@ -109,7 +109,7 @@ void readObjectBlock(SceneStream& stream, size_t chunkEnd)
         return;
     MeshObject* object;
     uint32_t number;
-    if (objectCount + 1 < maxObjects) {
+    if (reserveObject(objectCount + 1)) {
         object = static_cast<MeshObject*>(allocateOrExit(sizeof(MeshObject)));
         ++objectCount;
         // A record that left the table (a light, the end of a Hierarchy chunk) still sits
@@ -121,21 +121,23 @@ void readObjectBlock(SceneStream& stream, size_t chunkEnd)
     } else {
         object = &spareObject;
         spareInUse = true;
-        number = maxObjects;
+        number = uint32_t(tableCeiling);
     }
     std::memset(object, 0, sizeof *object);
     object->role = rolePlain;  // claimed 0, no counts, no arrays
     // No node may ever drive the object; the identity leaves its local frame in place.
     mat_identity(object->transform);
-    readName(stream, object->name, objectNameSize);
-    std::printf("Reading Object Block(%u) %s\n", number, object->name);
+    readName(stream, object->wholeName, wholeNameSize);
+    std::memcpy(object->name, object->wholeName, objectNameSize - 1);  // the NUL is already there
+    char shown[objectNameSize];
+    std::printf("Reading Object Block(%u) %s\n", number, printableName(object->name, shown, sizeof shown));
 
     walkChunks(stream, chunkEnd);
 
     if (spareInUse) {
         dropSpareObject();
         if (!objectsFullReported)
-            std::printf("Object table full (%d objects): the rest are dropped\n", maxObjects);
+            std::printf("Object table full (%d objects): the rest are dropped\n", tableCeiling);
         objectsFullReported = true;
     }
 }

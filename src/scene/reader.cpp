@@ -35,6 +35,7 @@ bool loadSceneFromMemory(const uint8_t* data, size_t size)
     ++cameraCount;
     ++objectCount;
     ++materialCount;
+    warnNodesWithoutTracks();
     return true;
 }
 
@@ -81,14 +82,14 @@ void loadScene(const char* path)
 
 void releaseScene()
 {
-    for (MeshObject*& object : objects) {
-        if (object)
-            freeMeshObject(object);
-        object = nullptr;
+    for (int32_t i = 0; i < objectCapacity; ++i) {
+        if (objects[i])
+            freeMeshObject(objects[i]);
+        objects[i] = nullptr;
     }
     for (KeyTrack* table : {positionTracks, targetTracks, rotationTracks, scaleTracks, rollTracks,
                             fovTracks, morphTracks, hideTracks})
-        for (int i = 0; i < maxNodes; ++i)
+        for (int32_t i = 0; i < nodeCapacity; ++i)
             std::free(table[i].first);
     resetScene();
 }

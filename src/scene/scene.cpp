@@ -2,24 +2,30 @@
 #include "scene/scene.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+
+#include "base/memory.h"
 
 // Culling and clipping read a corner's flags and screen fields together.
 static_assert(offsetof(MeshVertex, behindNear) < 64, "a corner's flags share its first cache line");
 
-MeshObject* objects[maxObjects];
-Material materials[maxMaterials];
-CameraRecord cameras[maxCameras];
-KeyframeNode nodes[maxNodes];
-KeyTrack positionTracks[maxNodes];
-KeyTrack targetTracks[maxNodes];
-KeyTrack rotationTracks[maxNodes];
-KeyTrack scaleTracks[maxNodes];
-KeyTrack rollTracks[maxNodes];
-KeyTrack fovTracks[maxNodes];
-KeyTrack morphTracks[maxNodes];
-KeyTrack hideTracks[maxNodes];
+MeshObject** objects;
+Material* materials;
+CameraRecord* cameras;
+KeyframeNode* nodes;
+KeyTrack* positionTracks;
+KeyTrack* targetTracks;
+KeyTrack* rotationTracks;
+KeyTrack* scaleTracks;
+KeyTrack* rollTracks;
+KeyTrack* fovTracks;
+KeyTrack* morphTracks;
+KeyTrack* hideTracks;
+int32_t objectCapacity;
+int32_t materialCapacity;
+int32_t cameraCapacity;
+int32_t nodeCapacity;
 
 int32_t objectCount;
 int32_t materialCount;
@@ -32,15 +38,88 @@ int16_t startFrame;
 int16_t endFrame;
 std::atomic<float> currentFrame;
 
+static KeyTrack** const trackTables[] = {&positionTracks, &targetTracks, &rotationTracks, &scaleTracks,
+                                         &rollTracks,     &fovTracks,    &morphTracks,    &hideTracks};
+
+// The first capacity a table gets; it doubles from there.
+constexpr int32_t firstCapacity = 64;
+
+// The capacity that makes `index` valid: doubled until it does, at most tableCeiling.
+static int32_t grownCapacity(int32_t capacity, int32_t index)
+{
+    int32_t grown = capacity > 0 ? capacity : firstCapacity;
+    while (grown <= index)
+        grown = grown < tableCeiling / 2 ? grown * 2 : tableCeiling;
+    return grown;
+}
+
+// Moves a table of `capacity` entries of `size` bytes to a block of `grown` entries, the
+// new ones zero.
+static void* growTable(void* table, int32_t capacity, int32_t grown, size_t size)
+{
+    uint8_t* block = static_cast<uint8_t*>(allocateOrExit(size_t(grown) * size));
+    if (capacity > 0)
+        std::memcpy(block, table, size_t(capacity) * size);
+    std::memset(block + size_t(capacity) * size, 0, size_t(grown - capacity) * size);
+    std::free(table);
+    return block;
+}
+
+template <typename T>
+static bool reserveEntry(T*& table, int32_t& capacity, int32_t index)
+{
+    if (index < 0 || index >= tableCeiling)
+        return false;
+    if (index < capacity)
+        return true;
+    int32_t grown = grownCapacity(capacity, index);
+    table = static_cast<T*>(growTable(table, capacity, grown, sizeof(T)));
+    capacity = grown;
+    return true;
+}
+
+bool reserveObject(int32_t index)
+{
+    return reserveEntry(objects, objectCapacity, index);
+}
+
+bool reserveMaterial(int32_t index)
+{
+    return reserveEntry(materials, materialCapacity, index);
+}
+
+bool reserveCamera(int32_t index)
+{
+    return reserveEntry(cameras, cameraCapacity, index);
+}
+
+bool reserveNode(int32_t index)
+{
+    if (index < 0 || index >= tableCeiling)
+        return false;
+    if (index < nodeCapacity)
+        return true;
+    int32_t grown = grownCapacity(nodeCapacity, index);
+    for (KeyTrack** table : trackTables)
+        *table = static_cast<KeyTrack*>(growTable(*table, nodeCapacity, grown, sizeof(KeyTrack)));
+    nodes = static_cast<KeyframeNode*>(growTable(nodes, nodeCapacity, grown, sizeof(KeyframeNode)));
+    nodeCapacity = grown;
+    return true;
+}
+
 void resetScene()
 {
-    std::memset(objects, 0, sizeof objects);
-    std::memset(materials, 0, sizeof materials);
-    std::memset(cameras, 0, sizeof cameras);
-    std::memset(nodes, 0, sizeof nodes);
-    for (KeyTrack* table : {positionTracks, targetTracks, rotationTracks, scaleTracks, rollTracks,
-                            fovTracks, morphTracks, hideTracks})
-        std::memset(table, 0, sizeof(KeyTrack) * maxNodes);
+    if (objectCapacity > 0)
+        std::memset(objects, 0, sizeof(MeshObject*) * size_t(objectCapacity));
+    if (materialCapacity > 0)
+        std::memset(materials, 0, sizeof(Material) * size_t(materialCapacity));
+    if (cameraCapacity > 0)
+        std::memset(cameras, 0, sizeof(CameraRecord) * size_t(cameraCapacity));
+    if (nodeCapacity > 0) {
+        std::memset(nodes, 0, sizeof(KeyframeNode) * size_t(nodeCapacity));
+        for (KeyTrack** table : trackTables)
+            std::memset(*table, 0, sizeof(KeyTrack) * size_t(nodeCapacity));
+    }
     objectCount = materialCount = cameraCount = nodeCount = 0;
     totalFaces = totalVertices = 0;
     startFrame = endFrame = 0;

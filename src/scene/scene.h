@@ -1,4 +1,4 @@
-// The in-memory scene: records and fixed-capacity global tables filled once by the
+// The in-memory scene: records and global tables filled once by the
 // chunk reader (scene/reader, scene/handlers, scene/keyframer) and read and updated
 // every frame by the animation (render/evaluate) and the rest of the renderer (render/).
 //
@@ -16,12 +16,14 @@
 #include "math/tracks.h"
 #include "math/vecmath.h"
 
-constexpr int maxObjects = 300;
-constexpr int maxMaterials = 300;
-constexpr int maxCameras = 20;
-constexpr int maxNodes = 300;
+// The tables grow while the file is read, each to as many records as the file holds,
+// up to tableCeiling: object, material, camera and node indices are 16-bit signed
+// wherever a record keeps one (links, parents, face materials, morph targets). Only a
+// file with more records than that has the rest dropped, with a message.
+constexpr int32_t tableCeiling = 32767;
 
 constexpr int objectNameSize = 22;     // at most 21 characters and the NUL
+constexpr int wholeNameSize = 100;     // names as the file gives them (at most 99 characters)
 constexpr int materialNameSize = 100;  // at most 99 characters
 constexpr int cameraNameSize = 24;     // at most 23 characters
 constexpr int textureFileSize = 22;
@@ -72,13 +74,14 @@ struct MeshObject {
     double (*faceNormals)[3];
     MeshFace* faces;
     int16_t* faceMaterials;     // -1 = no material
-    char name[objectNameSize];
+    char name[objectNameSize];  // cut to the field, for printing
     uint8_t claimed;
     uint8_t visible;
     uint8_t role;
     uint8_t needsNormals;
     uint8_t hidden;
     Matrix34 transform;
+    char wholeName[wholeNameSize];  // the Object Block's name uncut: nodes and morph keys link by it
 };
 
 struct Material {
@@ -102,6 +105,7 @@ struct CameraRecord {
     double targetX, targetY, targetZ;
     float roll;  // degrees
     float fov;   // degrees
+    char wholeName[wholeNameSize];  // the Object Block's name uncut: camera nodes link by it
 };
 
 struct KeyframeNode {
@@ -113,18 +117,34 @@ struct KeyframeNode {
     char name[objectNameSize];  // the Track Obj. Name, NUL-terminated (at most 21 characters)
 };
 
-extern MeshObject* objects[maxObjects];
-extern Material materials[maxMaterials];
-extern CameraRecord cameras[maxCameras];
-extern KeyframeNode nodes[maxNodes];
-extern KeyTrack positionTracks[maxNodes];
-extern KeyTrack targetTracks[maxNodes];
-extern KeyTrack rotationTracks[maxNodes];
-extern KeyTrack scaleTracks[maxNodes];
-extern KeyTrack rollTracks[maxNodes];
-extern KeyTrack fovTracks[maxNodes];
-extern KeyTrack morphTracks[maxNodes];
-extern KeyTrack hideTracks[maxNodes];
+// Each table holds `...Capacity` entries, all valid memory; entries past the counter
+// are zero (or, in objects, a record that left the table). The eight track tables share
+// nodeCapacity. The tables move only while the file is read.
+extern MeshObject** objects;
+extern Material* materials;
+extern CameraRecord* cameras;
+extern KeyframeNode* nodes;
+extern KeyTrack* positionTracks;
+extern KeyTrack* targetTracks;
+extern KeyTrack* rotationTracks;
+extern KeyTrack* scaleTracks;
+extern KeyTrack* rollTracks;
+extern KeyTrack* fovTracks;
+extern KeyTrack* morphTracks;
+extern KeyTrack* hideTracks;
+extern int32_t objectCapacity;
+extern int32_t materialCapacity;
+extern int32_t cameraCapacity;
+extern int32_t nodeCapacity;
+
+// Make entry `index` of a table valid, growing the table (new entries zero) when it is
+// short; false, and nothing changes, when `index` is not below tableCeiling. The reader
+// calls them only for a record it is about to create, so a table never holds more than
+// twice what the file gives.
+bool reserveObject(int32_t index);
+bool reserveMaterial(int32_t index);
+bool reserveCamera(int32_t index);
+bool reserveNode(int32_t index);  // nodes and the eight track tables
 
 extern int32_t objectCount;
 extern int32_t materialCount;
@@ -138,7 +158,8 @@ extern int16_t endFrame;
 // Animation time in frames: advanced by the timer thread, read once per frame.
 extern std::atomic<float> currentFrame;
 
-// Returns every table, counter and scene-wide value to its program-start state
-// (all zero). Memory held by earlier records is not released: the reader's blocks
-// live until the program ends. Tests and the fuzz targets call it between scenes.
+// Returns every table entry, counter and scene-wide value to its program-start state
+// (all zero); the tables keep their capacity. Memory held by earlier records is not
+// released: the reader's blocks live until the program ends. Tests and the fuzz
+// targets call it between scenes.
 void resetScene();

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "support/scene_tables.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ TEST(Statistics, FrameCounterSaturates)
 TEST(Statistics, PrintedTexts)
 {
     resetScene();
+    reserveSceneTables();
     totalFaces = 1234;
     totalVertices = 567;
     visibleFaceCount = 89;
@@ -68,6 +70,7 @@ TEST(Statistics, PrintedTexts)
               "Number of frames per the animation: 100\n"
               "Total number of nonuser cameras: 2\n");
     resetScene();
+    reserveSceneTables();
 }
 
 void pushKey(SDL_Scancode key, bool down)

@@ -5,6 +5,7 @@
 #include "render/evaluate.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "support/scene_tables.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ void identityRotation()
 void startValues()
 {
     resetScene();
+    reserveSceneTables();
     resetUserCamera();
     viewState.speed.store(6);
     for (auto& d : viewState.pendingMove) d.store(0);
@@ -209,6 +211,7 @@ TEST(TimerHandler, AnimationClockWraps)
     };
     for (const Case& c : cases) {
         resetScene();
+        reserveSceneTables();
         endFrame = c.endFrame;
         startFrame = 50;  // no part in the wrap
         currentFrame.store(c.start);

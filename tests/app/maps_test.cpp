@@ -14,6 +14,7 @@
 #include "image/image.h"
 #include "render/sampled.h"
 #include "scene/scene.h"
+#include "support/scene_tables.h"
 
 namespace {
 
@@ -192,6 +193,7 @@ struct MaterialMapsTest : ::testing::Test {
     void SetUp() override
     {
         resetScene();
+        reserveSceneTables();
         searchDirectoryCount = 0;
         setSceneDirectory(nullptr);
         std::snprintf(searchDirectories[searchDirectoryCount++], searchDirectorySize, "%s", dir.path.c_str());
@@ -204,6 +206,7 @@ struct MaterialMapsTest : ::testing::Test {
             std::free(materials[i].bumpMap);
         }
         resetScene();
+        reserveSceneTables();
         searchDirectoryCount = 0;
     }
 };

@@ -11,6 +11,7 @@
 #include "render/target.h"
 #include "scene/scene.h"
 #include "support/text_screen.h"
+#include "support/scene_tables.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ std::string lineText(int32_t line)
 void threeCameras()
 {
     resetScene();
+    reserveSceneTables();
     cameraCount = 3;
     std::strcpy(cameras[0].name, "Camera01");
     std::strcpy(cameras[1].name, "Top");
@@ -33,6 +35,7 @@ void threeCameras()
 TEST(Overlay, LineTexts)
 {
     resetScene();
+    reserveSceneTables();
     twoSided = zBuffer = 0;
     cameraIndex = -1;
     EXPECT_EQ(lineText(0), "Two Sided: OFF/on");
@@ -78,6 +81,7 @@ TEST(Overlay, Keys)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetScene();
+        reserveSceneTables();
         cameraCount = c.cameras;
         twoSided = zBuffer = 0;
         cameraIndex = -1;

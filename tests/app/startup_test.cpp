@@ -17,6 +17,7 @@
 #include "render/screen.h"
 #include "render/target.h"
 #include "scene/scene.h"
+#include "support/scene_tables.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ TEST(Startup, HeadlessStartValuesAndBuffers)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " zBuffer " << c.zBuffer);
         resetScene();
+        reserveSceneTables();
         totalFaces = 5;
         dirtyEverything();
         screenMode = {0x111, c.width, c.height, c.width * 2, 16};
@@ -113,6 +115,7 @@ TEST(Startup, HandlersSavedAndRestored)
 TEST(Startup, TimerHookAdvancesTheAnimation)
 {
     resetScene();
+    reserveSceneTables();
     endFrame = 1000;
     currentFrame.store(0.0f);
     installHandlers();

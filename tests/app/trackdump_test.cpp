@@ -45,7 +45,7 @@ Bytes dumpScene()
     Bytes targetNode = chunk(0xB004, {nodeName("cam", 0xFFFF),
                                       chunk(0xB020, {trackHeader(0, 1), key(0), f32s({4, 5, 6})})});
     Bytes dummy = chunk(0xB002, {nodeName("$$$DUMMY", 0)});
-    Bytes light = chunk(0xB005, {nodeName("lamp", 300)});
+    Bytes light = chunk(0xB005, {nodeName("lamp", 40000)});
     return chunk(0x4D4D, {chunk(0x3D3D, {box, cam}),
                           chunk(0xB000, {chunk(0xB008, {u32(0), u32(10)}), boxNode, camNode,
                                          targetNode, dummy, light})});

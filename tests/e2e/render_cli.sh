@@ -123,5 +123,35 @@ grep -q '^Tracks at frame 25 (frames 0 to 100, 13 nodes)$' "$work/dump" || fail 
 grep -q '^node 3 object "cube" parent 2 link 2$' "$work/dump" || fail "--dump-tracks: no cube node under the dummy"
 expect_refusal "dump frame" "$scene" --dump-tracks --frame -1
 
+
+# A scene camera's frame F is the same picture alone and inside any sequence: the scene
+# is brought to the frame before its view is built. The demo's camera 0 and a shared scene
+# whose camera moves early on (skipped without ../shared/scenes).
+same_frame_alone_and_in_sequence() {
+    local what=$1 file=$2 dir=$3 f=$4
+    mkdir "$work/$dir"
+    local common=(--camera 0 --size 160x120)
+    (cd "$(dirname "$file")" &&
+        "$render" "$file" "${common[@]}" --frames 0:100:10 --out "$work/$dir/seq%d.png" >/dev/null 2>&1 &&
+        "$render" "$file" "${common[@]}" --frames "$f" --out "$work/$dir/alone$f.png" >/dev/null 2>&1 &&
+        "$render" "$file" "${common[@]}" --frames "$((f - 1)):$f" --out "$work/$dir/pair%d.png" >/dev/null 2>&1 &&
+        "$render" "$file" "${common[@]}" --frames 0 --out "$work/$dir/alone0.png" >/dev/null 2>&1) ||
+        { fail "$what: render failed"; return; }
+    for pair in "seq$f alone$f" "pair$f alone$f" "seq0 alone0"; do
+        set -- $pair
+        [ "$(compare -metric AE "$work/$dir/$1.png" "$work/$dir/$2.png" null: 2>&1)" = "0" ] ||
+            fail "$what: frame $1 differs from $2"
+    done
+    [ "$(compare -metric AE "$work/$dir/seq$((f - 10)).png" "$work/$dir/seq$f.png" null: 2>&1)" != "0" ] ||
+        fail "$what: the camera does not move between frames $((f - 10)) and $f"
+}
+same_frame_alone_and_in_sequence "demo camera 0" "$scene" democam 50
+moving="$VORANTIX_SOURCE_DIR/../shared/scenes/jml_d4r-dnbscene5.3ds"
+if [ -f "$moving" ]; then
+    same_frame_alone_and_in_sequence "jml_d4r-dnbscene5 camera 0" "$moving" dnbcam 10
+else
+    echo "skipped the shared moving-camera scene: no ../shared/scenes"
+fi
+
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "render_cli: all checks passed"

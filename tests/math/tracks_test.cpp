@@ -6,6 +6,7 @@
 
 #include "math/tracks.h"
 #include "scene/scene.h"
+#include "support/scene_tables.h"
 
 namespace {
 
@@ -370,6 +371,7 @@ TEST(TrackEval, RotationAndScalarLeaveOutputAloneWhenNothingToEvaluate)
 TEST(TrackEvalVectorDeathTest, EndsWithStatusOneNamingTheNode)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    reserveSceneTables();
     positionTracks[3] = KeyTrack{};
     scaleTracks[5] = KeyTrack{};
     targetTracks[7] = KeyTrack{};

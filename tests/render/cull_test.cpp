@@ -295,26 +295,28 @@ struct FrameOrder : RenderFixture {
     }
 };
 
-TEST_F(FrameOrder, TwoVisibleFacesAreDrawnInCullingOrderThreeAreSorted)
+// Two visible faces are sorted as three are: culling puts the near one first, drawing
+// must start with the far one.
+TEST_F(FrameOrder, TwoOrMoreVisibleFacesAreSortedFarFirst)
 {
-    for (int faces = 2; faces <= 3; ++faces) {
+    struct Case {
+        std::vector<int32_t> depths;  // quads in culling order
+        std::vector<int32_t> keys;    // drawing order
+    };
+    const Case cases[] = {
+        {{100, 300}, {900, 300}},
+        {{300, 100}, {900, 300}},
+        {{100, 300, 200}, {900, 600, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.depths));
         reset();
-        addQuadAt(100);
-        addQuadAt(300);
-        if (faces == 3) addQuadAt(200);
-        totalFaces = static_cast<uint32_t>(faces);
+        for (int32_t depth : c.depths) addQuadAt(depth);
+        totalFaces = static_cast<uint32_t>(c.depths.size());
         buildRenderFaces();
         drawFrame();
-        SCOPED_TRACE(faces);
-        ASSERT_EQ(visibleFaceCount, static_cast<uint32_t>(faces));
-        if (faces == 2) {
-            EXPECT_EQ(depthList[0].face, &renderFaces[0]);
-            EXPECT_EQ(depthList[0].key, 300);
-        } else {
-            EXPECT_EQ(depthList[0].key, 900);
-            EXPECT_EQ(depthList[1].key, 600);
-            EXPECT_EQ(depthList[2].key, 300);
-        }
+        ASSERT_EQ(visibleFaceCount, static_cast<uint32_t>(c.depths.size()));
+        for (size_t i = 0; i < c.keys.size(); ++i) EXPECT_EQ(depthList[i].key, c.keys[i]);
     }
 }
 

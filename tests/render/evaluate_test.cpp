@@ -10,6 +10,7 @@
 #include "render/evaluate.h"
 #include "render/screen.h"
 #include "scene/scene.h"
+#include "support/scene_tables.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ struct SceneFixture : ::testing::Test {
     void SetUp() override
     {
         resetScene();
+        reserveSceneTables();
         screenMode = ScreenMode{0, 640, 480, 640 * 4, 32};
         screenCentreX = 320.0;
         screenCentreY = 240.0;
@@ -495,10 +497,10 @@ TEST_F(Morphing, MorphingObjectIsDrawnFromItsMorphedShape)
     EXPECT_DOUBLE_EQ(mesh.vertices[0].camZ, 100.0);
 }
 
-TEST_F(Morphing, UnusableTracksAreSkipped)
+TEST_F(Morphing, UnusableTracksLeaveTheMeshInItsOwnShape)
 {
-    // Each case spoils one thing; the morphing mesh must keep its shape and
-    // nothing may be read outside the arrays.
+    // Each case spoils one thing; nothing may be read outside the arrays. A
+    // linked morphing mesh is drawn in its own shape, an unlinked one is left alone.
     enum Spoil { noLink, linkBeyondObjects, targetMinusOne, targetBeyondObjects, smallTarget, oneKey };
     const Spoil spoils[] = {noLink, linkBeyondObjects, targetMinusOne, targetBeyondObjects, smallTarget, oneKey};
     for (Spoil spoil : spoils) {
@@ -514,7 +516,9 @@ TEST_F(Morphing, UnusableTracksAreSkipped)
         if (spoil != oneKey) addKey(morphTracks[n], 10).morphTarget = spoil == targetBeyondObjects ? 40 : 2;
         morphObjects(2.5f);
         SCOPED_TRACE(static_cast<int>(spoil));
-        EXPECT_EQ(mesh.vertices[0].morphX, 7.0);
+        const bool linked = spoil != noLink && spoil != linkBeyondObjects;
+        EXPECT_EQ(mesh.vertices[0].morphX, linked ? 1.0 : 7.0);
+        EXPECT_EQ(mesh.vertices[1].morphZ, linked ? 6.0 : 0.0);
     }
 }
 

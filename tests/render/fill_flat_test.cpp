@@ -1,5 +1,8 @@
 // The flat colour filler: opaque and transparent colour, with and without the
 // depth buffer.
+#include <cmath>
+#include <limits>
+
 #include "fill_fixture.h"
 #include "render/fill.h"
 
@@ -91,23 +94,53 @@ TEST_F(FlatFill, DepthIsSixtyFiveThousandTimesZSteppedPerRun)
     EXPECT_EQ(depthAt(0, 4), depthClearValue);
 }
 
-TEST_F(FlatFill, DepthOfTwoToTheThirtyFirstOrMoreIsTestedUnsigned)
+// Past z 32768, where 65536 z no longer fits 31 bits, depths still grow with z:
+// two far faces are ordered by the depth test whichever is drawn first, as near
+// ones are.
+TEST_F(FlatFill, FarFacesKeepTheirDepthOrder)
 {
-    // z 40000: 65536 z is past 2^31 and stored as 2^31, which is farther than a
-    // small depth already there (a signed comparison would draw it).
+    const uint32_t nearColour = 0x00204080, farColour = 0x00FEFEFE;
     struct Case {
-        uint32_t before;
-        bool drawn;
+        double nearZ, farZ;
     };
-    const Case cases[] = {{depthClearValue, true}, {0x80000001u, true}, {0x80000000u, false}, {5u, false}};
+    const Case cases[] = {{40000, 60000}, {20000, 40000}, {32767, 32769}, {1e6, 1e30}, {100, 1e38}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.before);
-        openScreen(12, 8, true);
-        for (uint32_t& d : depthValues) d = c.before;
-        fillFlat(wholeFrame, flatFace(0x00FFFFFF), setRectangle(40000.0));
-        EXPECT_EQ(pixel(4, 4), c.drawn ? 0x00FFFFFFu : 0u);
-        EXPECT_EQ(depthAt(4, 4), c.drawn ? 0x80000000u : c.before);
+        for (bool nearFirst : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.nearZ << " " << c.farZ << (nearFirst ? " near first" : " far first"));
+            openScreen(12, 8, true);
+            for (int pass = 0; pass < 2; ++pass) {
+                const bool near = (pass == 0) == nearFirst;
+                fillFlat(wholeFrame, flatFace(near ? nearColour : farColour), setRectangle(near ? c.nearZ : c.farZ));
+            }
+            EXPECT_EQ(pixel(4, 4), nearColour);
+            EXPECT_LT(depthAt(4, 4), depthClearValue);
+        }
     }
+}
+
+// The depth value: 65536 z truncated below 2^31; above, 2^31 plus the double's bit
+// pattern past that of 2^31, shifted right by 31: growing with z, below the clear value.
+TEST(DepthValue, GrowsWithZForEveryDepth)
+{
+    struct Case {
+        double z;
+        uint32_t depth;
+    };
+    const Case cases[] = {
+        {10, 655360},           {32767, 0x7FFF0000u},   {32767.99, 0x7FFFFD70u},
+        {32768, 0x80000000u},   {40000, 0x80071000u},   {60000, 0x801A9800u},
+        {1e6, 0x809D0900u},     {1e30, 0x8A927CB2u},    {std::numeric_limits<double>::infinity(), 0xFC200000u},
+    };
+    uint32_t previous = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.z);
+        const uint32_t depth = static_cast<uint32_t>(depthFromScaled(65536.0 * c.z));
+        EXPECT_EQ(depth, c.depth);
+        EXPECT_GT(depth, previous);
+        EXPECT_LT(depth, depthClearValue);
+        previous = depth;
+    }
+    EXPECT_EQ(static_cast<uint32_t>(depthFromScaled(std::nan(""))), 0x80000000u);
 }
 
 TEST_F(FlatFill, DepthOptionWithoutDepthBufferDrawsUntested)

@@ -15,6 +15,7 @@
 #include "render/screen.h"
 #include "render/target.h"
 #include "scene/scene.h"
+#include "support/scene_tables.h"
 
 struct CamPoint {
     double x, y, z;
@@ -38,6 +39,7 @@ struct RenderFixture : ::testing::Test {
         depthList = nullptr;
         renderFaceCount = visibleFaceCount = 0;
         resetScene();
+        reserveSceneTables();
     }
 
     // Program-start state: 640 x 480, user camera, Materials mode, options off,
@@ -45,6 +47,7 @@ struct RenderFixture : ::testing::Test {
     void reset(uint32_t capacity = 64)
     {
         resetScene();
+        reserveSceneTables();
         screenMode = ScreenMode{0, 640, 480, 640 * 4, 32};
         screenCentreX = 320.0;
         screenCentreY = 240.0;

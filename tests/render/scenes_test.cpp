@@ -22,6 +22,7 @@
 #include "render/target.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
+#include "support/scene_tables.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ TEST(RealScenes, EveryFrameStepRunsCleanOnTheCorpus)
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         resetScene();
+        reserveSceneTables();
         loadScene(file.c_str());
         ASSERT_GT(totalFaces, 0u);
         std::vector<RenderFace> faces(totalFaces);
@@ -111,6 +113,7 @@ TEST(RealScenes, EveryFrameStepRunsCleanOnTheCorpus)
     engineReflectionMap = nullptr;
     zBuffer = 0;
     resetScene();
+    reserveSceneTables();
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(KeyframerCorpus, FiguresPerScene)
         EXPECT_EQ(startFrame, s.start);
         EXPECT_EQ(endFrame, s.end);
         for (int32_t n = 0; n < nodeCount; ++n)
-            EXPECT_TRUE(nodes[n].parent == -1 || (nodes[n].parent >= 0 && nodes[n].parent < maxNodes));
+            EXPECT_TRUE(nodes[n].parent == -1 || (nodes[n].parent >= 0 && nodes[n].parent < tableCeiling));
         releaseScene();
     }
 }

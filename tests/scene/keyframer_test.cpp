@@ -301,12 +301,46 @@ TEST_F(KeyframerTest, MeshesSharingANameAreAllClaimedByTheFirstNode)
     EXPECT_EQ(totalFaces, 4u);
 }
 
-TEST_F(KeyframerTest, LongNodeNameMatchesTheCutObjectName)
+TEST_F(KeyframerTest, LongNodeNameMatchesTheWholeObjectName)
 {
     const std::string name = "a_rather_long_object_name_30ch";
     load(sceneFile({triangle(name)}, {chunk(0xB002, {nodeName(name)})}));
     EXPECT_EQ(nodes[0].link, 0);
     EXPECT_STREQ(nodes[0].name, name.substr(0, objectNameSize - 1).c_str());
+    EXPECT_STREQ(objects[0]->name, name.substr(0, objectNameSize - 1).c_str());
+}
+
+// Names that differ only after the 21st character (where the printed name is cut) are
+// different names for nodes, cameras and morph keys alike.
+TEST_F(KeyframerTest, NamesLinkWhole)
+{
+    const std::string stem = "exported_object_name_";  // 21 characters
+    const std::string one = stem + "one", two = stem + "two";
+    ASSERT_EQ(stem.size(), size_t(objectNameSize - 1));
+
+    load(sceneFile({triangle(one), triangle(two)}, {chunk(0xB002, {nodeName(two)}), chunk(0xB002, {nodeName(one)})}));
+    ASSERT_EQ(objectCount, 2);  // no instance copy
+    EXPECT_EQ(nodes[0].link, 1);
+    EXPECT_EQ(nodes[1].link, 0);
+    EXPECT_STREQ(objects[1]->name, stem.c_str());
+
+    load(sceneFile({triangle(one), triangle(stem)}, {chunk(0xB002, {nodeName(stem)})}));
+    EXPECT_EQ(nodes[0].link, 1);
+    EXPECT_EQ(objects[0]->claimed, 0);
+
+    load(sceneFile({cameraBlock(one), cameraBlock(two)},
+                   {chunk(0xB003, {nodeName(one)}), chunk(0xB004, {nodeName(two)})}));
+    ASSERT_EQ(cameraCount, 2);
+    EXPECT_EQ(nodes[0].link, 0);
+    EXPECT_EQ(nodes[1].link, 1);
+
+    Bytes morph = track(morphId, {cat({keyStart(0), cstr(one)}), cat({keyStart(10), cstr(two)})});
+    load(sceneFile({triangle(one), triangle(two), triangle(stem + "three")}, {chunk(0xB002, {nodeName(one), morph})}));
+    EXPECT_EQ(morphTracks[0].first[0].morphTarget, 0);
+    EXPECT_EQ(morphTracks[0].first[1].morphTarget, 1);
+    EXPECT_EQ(objects[0]->role, roleMorphing);
+    EXPECT_EQ(objects[1]->role, roleMorphTarget);
+    EXPECT_EQ(objects[2]->role, rolePlain);
 }
 
 TEST_F(KeyframerTest, ParentIndex)
@@ -315,7 +349,7 @@ TEST_F(KeyframerTest, ParentIndex)
         uint16_t stored;
         int16_t parent;
     };
-    const Case cases[] = {{0xFFFF, -1}, {0, 0}, {5, 5}, {299, 299}, {300, -1}, {0x8000, -1}};
+    const Case cases[] = {{0xFFFF, -1}, {0, 0}, {5, 5}, {299, 299}, {300, 300}, {32766, 32766}, {32767, -1}, {0x8000, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         load(sceneFile({}, {chunk(0xB002, {nodeName("n", c.stored)})}));
@@ -564,20 +598,20 @@ TEST_F(KeyframerTest, TracksCutAtEveryByte)
 {
     struct Case {
         uint16_t id;
-        KeyTrack* table;
+        KeyTrack* const* table;  // the table moves as it grows
         size_t countEnd;  // bytes of the header up to which the earlier track survives
         std::vector<Bytes> keys;
     };
     const Case cases[] = {
-        {positionId, positionTracks, 12,
+        {positionId, &positionTracks, 12,
          {vectorKey(0, 1, 2, 3), cat({keyStart(10, 0x0003, {0.1f, 0.2f}), f32s({4, 5, 6})}), vectorKey(20, 7, 8, 9)}},
-        {rotationId, rotationTracks, 12,
+        {rotationId, &rotationTracks, 12,
          {cat({keyStart(0), f32s({1, 0, 0, 1})}), cat({keyStart(10, 0x0020, {3}), f32s({1, 0, 1, 0})})}},
-        {scaleId, scaleTracks, 12, {vectorKey(0, 1, 1, 1), vectorKey(10, 2, 2, 2)}},
-        {fovId, fovTracks, 12, {cat({keyStart(0), f32(40)}), cat({keyStart(10, 0x0001, {0.5f}), f32(50)})}},
-        {rollId, rollTracks, 12, {cat({keyStart(0), f32(1)}), cat({keyStart(10), f32(2)})}},
-        {morphId, morphTracks, 12, {cat({keyStart(0), cstr("box")}), cat({keyStart(10, 0x0004, {1}), cstr("box")})}},
-        {hideId, hideTracks, 14, {keyStart(0), keyStart(10, 0x0003), keyStart(20)}},
+        {scaleId, &scaleTracks, 12, {vectorKey(0, 1, 1, 1), vectorKey(10, 2, 2, 2)}},
+        {fovId, &fovTracks, 12, {cat({keyStart(0), f32(40)}), cat({keyStart(10, 0x0001, {0.5f}), f32(50)})}},
+        {rollId, &rollTracks, 12, {cat({keyStart(0), f32(1)}), cat({keyStart(10), f32(2)})}},
+        {morphId, &morphTracks, 12, {cat({keyStart(0), cstr("box")}), cat({keyStart(10, 0x0004, {1}), cstr("box")})}},
+        {hideId, &hideTracks, 14, {keyStart(0), keyStart(10, 0x0003, {0.5f, 0.25f}), keyStart(20)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -597,7 +631,7 @@ TEST_F(KeyframerTest, TracksCutAtEveryByte)
         for (size_t size = cutStart; size <= file.size(); ++size) {
             SCOPED_TRACE(size - cutStart);
             load(prefix(file, size));
-            const KeyTrack& t = c.table[0];
+            const KeyTrack& t = (*c.table)[0];
             if (size < cutStart + 6 + c.countEnd) {
                 ASSERT_EQ(frames(t), std::vector<int16_t>{99});
                 continue;
@@ -625,15 +659,30 @@ TEST_F(KeyframerTest, KeysStopAtTheChunkEnd)
     EXPECT_EQ(frames(scaleTracks[0]), std::vector<int16_t>{30});
 }
 
+// Hide keys carry no value, but their spline flags announce values as in every other
+// track: those are read and dropped, so the next key's frame is not taken from a float.
 TEST_F(KeyframerTest, HideKeys)
 {
-    load(sceneFile({}, {chunk(0xB002, {nodeName("n"), track(hideId, 0x0003, 3,
-                                                          {keyStart(10), keyStart(0x00010014, 0xFFFF), keyStart(30)})})}));
-    const KeyTrack& t = hideTracks[0];
-    // Flags are not examined, so no spline values follow even with every bit set.
-    EXPECT_EQ(frames(t), (std::vector<int16_t>{10, 20, 30}));
-    EXPECT_EQ(t.first[1].tension, 0);
-    EXPECT_EQ(t.lastFrame, 30);
+    struct Case {
+        const char* what;
+        std::vector<Bytes> keys;
+        std::vector<int16_t> frames;
+    };
+    const Case cases[] = {
+        {"no flags, high frame half dropped", {keyStart(10), keyStart(0x00010014), keyStart(30)}, {10, 20, 30}},
+        {"tension and ease from", {keyStart(10), keyStart(20, 0x0011, {0.5f, 1.0f}), keyStart(30)}, {10, 20, 30}},
+        {"every bit", {keyStart(10, 0xFFFF, std::vector<float>(16, 7.0f)), keyStart(20)}, {10, 20}},
+        {"values cut by the chunk end", {keyStart(10), keyStart(20, 0x0003, {0.5f})}, {10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(sceneFile({}, {chunk(0xB002, {nodeName("n"), track(hideId, 0x0003, uint32_t(c.keys.size()), c.keys)})}));
+        const KeyTrack& t = hideTracks[0];
+        EXPECT_EQ(frames(t), c.frames);
+        EXPECT_EQ(t.lastFrame, c.frames.back());
+        for (const TrackKey* k = t.first; k; k = k->next)
+            EXPECT_EQ(k->tension, 0);
+    }
 }
 
 TEST_F(KeyframerTest, ChunksWithoutANode)
@@ -652,13 +701,45 @@ TEST_F(KeyframerTest, ChunksWithoutANode)
     EXPECT_DOUBLE_EQ(objects[0]->vertices[1].localX, 1);
 }
 
-TEST_F(KeyframerTest, FullTables)
+// A scene larger than any fixed table: 400 meshes, each driven by its own node with a
+// position key, and 400 more nodes on mesh 0 making instance copies. Everything loads.
+TEST_F(KeyframerTest, TablesGrowWithTheFile)
 {
-    // Meshes "m" and "n". 299 nodes on "m" fill the object table with 298 copies; the 300th
-    // finds no room for a copy and drives nothing. The 301st node finds the node table full:
-    // it and its track are dropped, and node 299 keeps its own track.
+    std::vector<Bytes> meshes, keyframer;
+    for (int i = 0; i < 400; ++i) {
+        meshes.push_back(triangle("o" + std::to_string(i)));
+        keyframer.push_back(chunk(0xB002, {nodeName("o" + std::to_string(i)),
+                                           track(positionId, {vectorKey(uint32_t(i), float(i), 0, 0)})}));
+    }
+    for (int i = 0; i < 400; ++i)
+        keyframer.push_back(chunk(0xB002, {nodeName("o0", 0)}));
+    testing::internal::CaptureStdout();
+    load(sceneFile(meshes, keyframer));
+    std::string printed = testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(nodeCount, 800);
+    ASSERT_EQ(objectCount, 800);
+    EXPECT_EQ(printed.find("table full"), std::string::npos);
+    for (int i = 0; i < 400; ++i) {
+        EXPECT_EQ(nodes[i].link, i);
+        EXPECT_EQ(objects[i]->claimed, 1);
+        ASSERT_EQ(frames(positionTracks[i]), std::vector<int16_t>{int16_t(i)});
+        EXPECT_EQ(positionTracks[i].first->vector.x, i);
+    }
+    EXPECT_EQ(nodes[799].link, 799);
+    EXPECT_EQ(nodes[799].parent, 0);
+    EXPECT_STREQ(objects[799]->name, "o0");
+    EXPECT_EQ(totalFaces, 800u);
+}
+
+// Only the 16-bit indices bound the tables. Meshes "m" and "n", then one node on "m" more
+// than the node table can hold: node 0 links "m", the next ones copies of it, until the
+// object table is at its ceiling and the last node that fits drives nothing. The node past
+// the ceiling is dropped with its track, and the last node kept keeps its own track.
+TEST_F(KeyframerTest, TablesStopAtTheirCeiling)
+{
     std::vector<Bytes> keyframer;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < tableCeiling; ++i)
         keyframer.push_back(chunk(0xB002, {nodeName("m"), track(positionId, {vectorKey(uint32_t(i), 0, 0, 0)})}));
     keyframer.push_back(chunk(0xB002, {nodeName("n"), track(positionId, {vectorKey(7777, 0, 0, 0)}),
                                        chunk(pivotId, {f32s({1, 1, 1})})}));
@@ -666,17 +747,17 @@ TEST_F(KeyframerTest, FullTables)
     load(sceneFile({triangle("m"), triangle("n")}, keyframer));
     testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(nodeCount, maxNodes);
-    EXPECT_EQ(objectCount, maxObjects);
+    constexpr int last = tableCeiling - 1;
+    EXPECT_EQ(nodeCount, tableCeiling);
+    EXPECT_EQ(objectCount, tableCeiling);
     EXPECT_EQ(nodes[0].link, 0);
     EXPECT_EQ(nodes[1].link, 2);
-    EXPECT_EQ(nodes[298].link, 299);
-    EXPECT_EQ(nodes[299].link, -1);
+    EXPECT_EQ(nodes[last - 1].link, last);
+    EXPECT_EQ(nodes[last].link, -1);
     EXPECT_EQ(objects[1]->claimed, 0);  // "n": its node was dropped
     EXPECT_DOUBLE_EQ(objects[1]->vertices[1].localX, 1);
-    EXPECT_EQ(totalFaces, 300u);
-    EXPECT_EQ(totalVertices, 900u);
-    EXPECT_EQ(frames(positionTracks[299]), std::vector<int16_t>{299});
+    EXPECT_EQ(totalFaces, uint32_t(tableCeiling));
+    EXPECT_EQ(frames(positionTracks[last]), std::vector<int16_t>{int16_t(last)});
 }
 
 }  // namespace

@@ -127,25 +127,29 @@ TEST(Material, ChunksBeforeAnyMaterialAreDropped)
     EXPECT_EQ(materials[0].hasTexture, 0);
 }
 
-// The 301st material is dropped with one message, and its chunks do not reach the 300th.
-TEST(Material, TableFullDropsTheRest)
+// The material table grows with the file up to its ceiling; the first material past it is
+// dropped with one message, and its chunks do not reach the last one kept.
+TEST(Material, TableGrowsToItsCeiling)
 {
+    const std::string past = "m" + std::to_string(tableCeiling);
     Bytes blocks;
-    for (int i = 0; i < 302; ++i)
-        blocks = cat({blocks, materialBlock("m" + std::to_string(i),
-                                            {chunk(idDiffuse, {chunk(idRgbByte,
-                                                                     {raw({uint8_t(i), 0, 0})})})})});
+    for (int i = 0; i < tableCeiling + 2; ++i) {
+        Bytes block = materialBlock("m" + std::to_string(i),
+                                    {chunk(idDiffuse, {chunk(idRgbByte, {raw({uint8_t(i), 0, 0})})})});
+        blocks.insert(blocks.end(), block.begin(), block.end());
+    }
     Loaded loaded = loadCaptured(sceneFile({blocks,
-                                            meshObject("o", {vertexList({0, 0, 0}), faceList({0, 0, 0},
-                                                         {faceMaterial("m300", {0})})})}));
-    EXPECT_EQ(materialCount, 300);
-    EXPECT_EQ(materials[299].diffuseR, 299 & 255);
-    EXPECT_EQ(objects[0]->faceMaterials[0], -1);
-    std::string full = "Material table full (300 materials): the rest are dropped\n";
+                                            meshObject("o", {vertexList({0, 0, 0}), faceList({0, 0, 0, 0, 0, 0},
+                                                         {faceMaterial("m400", {0}), faceMaterial(past, {1})})})}));
+    EXPECT_EQ(materialCount, tableCeiling);
+    EXPECT_EQ(materials[tableCeiling - 1].diffuseR, (tableCeiling - 1) & 255);
+    EXPECT_EQ(objects[0]->faceMaterials[0], 400);
+    EXPECT_EQ(objects[0]->faceMaterials[1], -1);
+    std::string full = "Material table full (32767 materials): the rest are dropped\n";
     size_t at = loaded.printed.find(full);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(loaded.printed.find(full, at + 1), std::string::npos);
-    EXPECT_EQ(loaded.printed.find("m300\n"), std::string::npos);
+    EXPECT_EQ(loaded.printed.find(past + "\n"), std::string::npos);
 }
 
 TEST(Light, ObjectLeavesTheTable)
@@ -230,29 +234,33 @@ TEST(Camera, CutByTheEndOfTheFileOrOutsideAnObjectIsDropped)
     EXPECT_EQ(objectCount, 1);
 }
 
-TEST(Camera, TableFullDropsTheRest)
+TEST(Camera, TableGrowsToItsCeiling)
 {
     Bytes blocks;
-    for (int i = 0; i < 22; ++i)
-        blocks = cat({blocks, cameraObject("c" + std::to_string(i), 50)});
+    for (int i = 0; i < tableCeiling + 2; ++i) {
+        Bytes block = cameraObject("c" + std::to_string(i), 50);
+        blocks.insert(blocks.end(), block.begin(), block.end());
+    }
     Loaded loaded = loadCaptured(sceneFile({blocks, meshObject("o", {})}));
-    EXPECT_EQ(cameraCount, 20);
-    EXPECT_STREQ(cameras[19].name, "c19");
+    EXPECT_EQ(cameraCount, tableCeiling);
+    EXPECT_STREQ(cameras[tableCeiling - 1].name, ("c" + std::to_string(tableCeiling - 1)).c_str());
     EXPECT_EQ(objectCount, 1);
     EXPECT_STREQ(objects[0]->name, "o");
-    std::string full = "Camera table full (20 cameras): the rest are dropped\n";
+    std::string full = "Camera table full (32767 cameras): the rest are dropped\n";
     size_t at = loaded.printed.find(full);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(loaded.printed.find(full, at + 1), std::string::npos);
 }
 
-// Object Blocks past the 300th: a mesh is dropped (one message, not counted in the totals),
-// a light or camera is read as usual.
+// Object Blocks past the table's ceiling: a mesh is dropped (one message, not counted in
+// the totals), a light or camera is read as usual.
 TEST(ObjectTable, FullTableDropsMeshesButReadsCameras)
 {
     Bytes blocks;
-    for (int i = 0; i < 300; ++i)
-        blocks = cat({blocks, meshObject("o" + std::to_string(i), {vertexList({0, 0, 0})})});
+    for (int i = 0; i < tableCeiling; ++i) {
+        Bytes block = meshObject("o" + std::to_string(i), {vertexList({0, 0, 0})});
+        blocks.insert(blocks.end(), block.begin(), block.end());
+    }
     Loaded loaded = loadCaptured(sceneFile({
         blocks,
         meshObject("extra1", {vertexList({0, 0, 0, 1, 1, 1}), faceList({0, 1, 0})}),
@@ -260,21 +268,21 @@ TEST(ObjectTable, FullTableDropsMeshesButReadsCameras)
         cameraObject("cam", 50),
         meshObject("extra2", {vertexList({0, 0, 0})}),
     }));
-    EXPECT_EQ(objectCount, 300);
-    EXPECT_STREQ(objects[299]->name, "o299");
-    EXPECT_EQ(objects[299]->vertexCount, 1u);
-    EXPECT_EQ(totalVertices, 300u);
+    EXPECT_EQ(objectCount, tableCeiling);
+    EXPECT_STREQ(objects[tableCeiling - 1]->name, "o32766");
+    EXPECT_EQ(objects[tableCeiling - 1]->vertexCount, 1u);
+    EXPECT_EQ(totalVertices, uint32_t(tableCeiling));
     EXPECT_EQ(totalFaces, 0u);
     ASSERT_EQ(cameraCount, 1);
     EXPECT_STREQ(cameras[0].name, "cam");
-    std::string tail = loaded.printed.substr(loaded.printed.find("Reading Object Block(299)"));
+    std::string tail = loaded.printed.substr(loaded.printed.find("Reading Object Block(32766)"));
     EXPECT_EQ(tail,
-              "Reading Object Block(299) o299\n"
-              "Reading Object Block(300) extra1\n"
-              "Object table full (300 objects): the rest are dropped\n"
-              "Reading Object Block(300) lamp\n"
-              "Reading Object Block(300) cam\n"
-              "Reading Object Block(300) extra2\n");
+              "Reading Object Block(32766) o32766\n"
+              "Reading Object Block(32767) extra1\n"
+              "Object table full (32767 objects): the rest are dropped\n"
+              "Reading Object Block(32767) lamp\n"
+              "Reading Object Block(32767) cam\n"
+              "Reading Object Block(32767) extra2\n");
 }
 
 // The Hierarchy chunk takes one object back out of the count when it ends, never below none.

@@ -59,7 +59,7 @@ bool hasKeys(const KeyTrack& track)
 // track with no keys); such scenes are read but not drawn.
 bool framePossible()
 {
-    int32_t count = nodeCount < maxNodes ? nodeCount : maxNodes;
+    int32_t count = nodeCount < nodeCapacity ? nodeCount : nodeCapacity;
     for (int32_t n = 0; n < count; n++) {
         uint16_t kind = nodes[n].kind;
         if (kind == nodeObject && (!hasKeys(positionTracks[n]) || !hasKeys(scaleTracks[n])))
@@ -98,7 +98,7 @@ void drawOneFrame(size_t choice)
 {
     prepareSharedMaps();
     setFrameStart(choice);
-    int32_t materialTotal = materialCount < maxMaterials ? materialCount : maxMaterials;
+    int32_t materialTotal = materialCount < materialCapacity ? materialCount : materialCapacity;
     for (int32_t m = 0; m < materialTotal; m++) {
         Material& material = materials[m];
         material.textureMap = material.hasTexture ? sharedTexture : nullptr;
@@ -148,9 +148,9 @@ MapImage mapTarget;
 
 bool sceneIsConsistent()
 {
-    if (objectCount < 0 || objectCount > maxObjects || materialCount < 0 ||
-        materialCount > maxMaterials || cameraCount < 0 || cameraCount > maxCameras ||
-        nodeCount < 0 || nodeCount > maxNodes)
+    if (objectCount < 0 || objectCount > objectCapacity || materialCount < 0 ||
+        materialCount > materialCapacity || cameraCount < 0 || cameraCount > cameraCapacity ||
+        nodeCount < 0 || nodeCount > nodeCapacity)
         return false;
     for (int32_t o = 0; o < objectCount; o++)
         if (objects[o] && !objectIsConsistent(*objects[o]))

@@ -1,0 +1,8 @@
+#include "math/rounding.h"
+
+#include <cfenv>
+
+void useFrameRounding()
+{
+    std::fesetround(FE_TOWARDZERO);
+}
