@@ -50,28 +50,6 @@ void prepareSharedMaps()
     makeBumpGradients(*sharedBump);
 }
 
-bool hasKeys(const KeyTrack& track)
-{
-    return track.keyCount > 0 && track.first;
-}
-
-// Evaluating a node without the keys it needs ends the program (a position or scale
-// track with no keys); such scenes are read but not drawn.
-bool framePossible()
-{
-    int32_t count = nodeCount < nodeCapacity ? nodeCount : nodeCapacity;
-    for (int32_t n = 0; n < count; n++) {
-        uint16_t kind = nodes[n].kind;
-        if (kind == nodeObject && (!hasKeys(positionTracks[n]) || !hasKeys(scaleTracks[n])))
-            return false;
-        if (kind == nodeCamera && !hasKeys(positionTracks[n]))
-            return false;
-        if (kind == nodeCameraTarget && !hasKeys(targetTracks[n]))
-            return false;
-    }
-    return true;
-}
-
 // The start values the offline renderer sets before its first frame, with the options
 // picked by `choice`.
 void setFrameStart(size_t choice)
@@ -169,7 +147,7 @@ SceneRunResult runSceneInput(const uint8_t* data, size_t size)
     result.faces = totalFaces;
     result.vertices = totalVertices;
     result.consistent = !result.loaded || sceneIsConsistent();
-    if (result.loaded && framePossible()) {
+    if (result.loaded) {
         drawOneFrame(size);
         result.drawn = true;
     }
