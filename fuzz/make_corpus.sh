@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$here/build/corpus}
 shared=${VORANTIX_SHARED_DIR:-$here/../shared}
 [ -d "$shared/scenes" ] || shared=/work/shared
-mkdir -p "$out"/{scene,bmp,cel,gif,tga}
+mkdir -p "$out"/{scene,bmp,cel,gif,tga,jpeg,png}
 
 for f in "$shared"/scenes/*.3ds /usr/share/assimp/models/3DS/*.3[dD][sS] "$here"/demo/*.3ds; do
     [ -f "$f" ] && cp "$f" "$out/scene/$(basename "$f")"
@@ -40,6 +40,22 @@ for src in g p one; do
     convert "$tmp/$src.png" -type truecolor -compress RLE "$out/tga/$src-10.tga"
     convert "$tmp/$src.png" -type palette -compress none "$out/tga/$src-1.tga"
     convert "$tmp/$src.png" -type palette -compress RLE "$out/tga/$src-9.tga"
+    convert "$tmp/$src.png" -type palette -compress RLE "BMP3:$out/bmp/$src-rle8.bmp"
+    convert "$tmp/$src.png" -type palette -colors 16 -compress RLE "BMP3:$out/bmp/$src-rle4.bmp"
+    convert "$tmp/$src.png" -monochrome "BMP3:$out/bmp/$src-1.bmp"
+    convert "$tmp/$src.png" -alpha on -type truecolormatte "BMP:$out/bmp/$src-32.bmp"
+    convert "$tmp/$src.png" -alpha on "$out/tga/$src-32.tga"
+    convert "$tmp/$src.png" -type truecolor "PNG24:$out/png/$src-rgb.png"
+    convert "$tmp/$src.png" -alpha on "PNG32:$out/png/$src-rgba.png"
+    convert "$tmp/$src.png" -type palette "PNG8:$out/png/$src-palette.png"
+    convert "$tmp/$src.png" -colorspace gray -depth 16 "PNG:$out/png/$src-grey16.png"
+    convert "$tmp/$src.png" -colorspace gray -depth 2 "PNG:$out/png/$src-grey2.png"
+    convert "$tmp/$src.png" -depth 16 -interlace PNG "PNG48:$out/png/$src-interlaced.png"
+    convert "$tmp/$src.png" -quality 90 "$out/jpeg/$src.jpg"
+    convert "$tmp/$src.png" -interlace JPEG "$out/jpeg/$src-progressive.jpg"
+    convert "$tmp/$src.png" -colorspace gray "$out/jpeg/$src-grey.jpg"
+    convert "$tmp/$src.png" -colorspace CMYK "$out/jpeg/$src-cmyk.jpg"
+    convert "$tmp/$src.png" -sampling-factor 4:2:0 -define jpeg:restart-interval=1 "$out/jpeg/$src-restart.jpg"
 done
 
 # CEL has no writer in ImageMagick: a 3 x 2 picture written byte by byte.
@@ -50,11 +66,11 @@ palette = bytes((i * 3 + k) % 64 for i in range(256) for k in range(3))
 open(sys.argv[1], 'wb').write(header + palette + bytes([0, 1, 2, 3, 4, 5]))
 PY
 
-for target in scene bmp cel gif tga; do
+for target in scene bmp cel gif tga jpeg png; do
     if [ -d "$here/tests/regress/$target" ]; then
         cp "$here/tests/regress/$target"/* "$out/$target/" 2>/dev/null || true
     fi
 done
-for target in scene bmp cel gif tga; do
+for target in scene bmp cel gif tga jpeg png; do
     echo "$target: $(ls "$out/$target" | wc -l) seeds"
 done

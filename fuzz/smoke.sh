@@ -19,7 +19,7 @@ cmake --build "$here/build/fuzz" -j "${JOBS:-$(nproc)}" >"$here/build/fuzz-build
     { tail -n 30 "$here/build/fuzz-build.log"; exit 1; }
 "$here/fuzz/make_corpus.sh" "$out/seeds" >/dev/null || exit 1
 
-targets=(scene bmp cel gif tga)
+targets=(scene bmp cel gif tga jpeg png)
 pids=()
 for t in "${targets[@]}"; do
     mkdir -p "$out/corpus/$t"

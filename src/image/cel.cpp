@@ -7,17 +7,16 @@ namespace {
 constexpr size_t celPaletteOffset = 32;
 constexpr size_t celPixelOffset = 800;
 
-}  // namespace
-
-int readCel(const uint8_t* data, size_t size, MapImage& out)
+int decodeCel(ByteReader& r, MapImage& out)
 {
-    ByteReader r = byteReader(data, size);
     if (readU8(r) != 0x19 || readU8(r) != 0x91)
-        return 0;
+        return refuseMap(r.overrun ? "truncated" : "not a cel file");
     int width = readU16le(r);
     int height = readU16le(r);
-    if (r.overrun || !pictureSizeAccepted(width, height))
-        return 0;
+    if (r.overrun)
+        return refuseMap("truncated");
+    if (!pictureSizeAccepted(width, height))
+        return refusePictureSize(width, height);
 
     // Components are 0 to 63 and scaled by 4 with shifts; larger values are not
     // masked and deliberately spill into the next byte up (a red of 64 sets bit 24).
@@ -27,22 +26,33 @@ int readCel(const uint8_t* data, size_t size, MapImage& out)
         uint32_t red = readU8(r), green = readU8(r), blue = readU8(r);
         entry = red << 18 | green << 10 | blue << 2;
     }
-    seekTo(r, celPixelOffset);
-    const uint8_t* pixels = takeBytes(r, size_t(width) * size_t(height));
-    if (!pixels)
-        return 0;
+    if (r.overrun || r.length < celPixelOffset + uint64_t(width) * height)
+        return refuseMap("truncated");
 
-    PixelSource source{pixels, ptrdiff_t(width), width, height, 1, palette, true};
-    resampleToMap(source, out);
-    return 1;
+    // Rows are stored top row first, and the map is flipped: map row 0 holds the last row.
+    MapSampler s;
+    if (!beginMapSampler(s, width, height, false, true))
+        return 0;
+    for (int k = 0; k < height; k++) {
+        if (!rowWanted(s, k))
+            continue;
+        seekTo(r, celPixelOffset + uint64_t(k) * width);
+        const uint8_t* row = takeBytes(r, size_t(width));
+        if (!row) {
+            dropMapSampler(s);
+            return refuseMap("truncated");
+        }
+        sampleRow(s, k, row, rowIndexed, palette);
+    }
+    return finishMapSampler(s, out);
 }
 
-int readCel(const char* path, MapImage& out)
+}  // namespace
+
+int readCel(const uint8_t* data, size_t size, MapImage& out)
 {
-    FileBytes file;
-    if (!loadFileBytes(path, maxMapFileBytes, file))
-        return 0;
-    int result = readCel(file.data, file.size, out);
-    releaseFileBytes(file);
-    return result;
+    ByteReader r = byteReader(data, size);
+    return decodeCel(r, out);
 }
+
+int readCel(const char* path, MapImage& out) { return readMapFile(path, out, decodeCel); }

@@ -1,9 +1,8 @@
-// GIF reader: the first image of a GIF file, its LZW code stream decoded into an
-// index buffer and mapped through the local or global colour table.
+// GIF reader: the first image of a GIF file, its LZW code stream decoded row by
+// row and mapped through the local or global colour table.
 #include <cstdlib>
 #include <cstring>
 
-#include "base/memory.h"
 #include "image/decode.h"
 #include "image/readers.h"
 
@@ -36,17 +35,19 @@ struct GifDecoder {
     uint8_t stack[stackSize];  // one string's pixels, last pixel first
 };
 
-// Where decoded indices go: file row order, rows of an interlaced image placed by
-// their pass. Writes stop at `total`, so a stream that runs long never passes the buffer.
+// Where decoded indices go: one row at a time, handed to the sampler when full, the
+// rows of an interlaced image numbered by their pass. Writes stop at `total`, so a
+// stream that runs long never passes the picture.
 struct IndexSink {
-    uint8_t* buffer;
+    uint8_t* row;
+    MapSampler* sampler;
+    const uint32_t* palette;
     size_t total;
     size_t written;
     int32_t width;
     int32_t height;
     int32_t x;
     int32_t y;
-    size_t rowStart;
     int pass;
     bool interlaced;
 };
@@ -56,6 +57,7 @@ constexpr int passStep[4] = {8, 8, 4, 2};
 
 void nextRow(IndexSink& sink)
 {
+    sampleRow(*sink.sampler, sink.y, sink.row, rowIndexed, sink.palette);
     sink.x = 0;
     if (!sink.interlaced) {
         sink.y++;
@@ -66,13 +68,12 @@ void nextRow(IndexSink& sink)
             sink.y = passStart[sink.pass];
         }
     }
-    sink.rowStart = size_t(sink.y) * size_t(sink.width);
 }
 
 // Precondition: sink.written < sink.total.
 inline void putIndex(IndexSink& sink, uint8_t index)
 {
-    sink.buffer[sink.rowStart + sink.x] = index;
+    sink.row[sink.x] = index;
     sink.written++;
     if (++sink.x == sink.width)
         nextRow(sink);
@@ -206,13 +207,10 @@ void skipExtension(ByteReader& r)
         skipBytes(r, length);
 }
 
-}  // namespace
-
-int readGif(const uint8_t* data, size_t size, MapImage& out)
+int decodeGif(ByteReader& r, MapImage& out)
 {
-    ByteReader r = byteReader(data, size);
     if (readU8(r) != 'G' || readU8(r) != 'I' || readU8(r) != 'F')
-        return 0;
+        return refuseMap(r.overrun ? "truncated" : "not a GIF file");
     skipBytes(r, 3 + 4);  // version, logical screen size
     uint8_t screenFlags = readU8(r);
     skipBytes(r, 2);      // background colour, aspect ratio
@@ -225,11 +223,11 @@ int readGif(const uint8_t* data, size_t size, MapImage& out)
     for (;;) {
         uint8_t block = readU8(r);
         if (r.overrun)
-            return 0;
+            return refuseMap("truncated");
         if (block == 0x2C)
             break;
         if (block != 0x21)
-            return 0;
+            return refuseMap("no picture in the GIF file");
         skipExtension(r);
     }
 
@@ -240,46 +238,60 @@ int readGif(const uint8_t* data, size_t size, MapImage& out)
     if (imageFlags & 0x80)
         readColourTable(r, 2 << (imageFlags & 7), palette);
     int minCodeSize = readU8(r);
-    if (r.overrun || minCodeSize < 2 || minCodeSize > 9 || !pictureSizeAccepted(width, height))
-        return 0;
+    if (r.overrun)
+        return refuseMap("truncated");
+    if (minCodeSize < 2 || minCodeSize > 9)
+        return refuseMapFormat("unsupported variant: GIF code size %d", minCodeSize);
+    if (!pictureSizeAccepted(width, height))
+        return refusePictureSize(width, height);
 
     // Every code takes at least 3 bits and expands to at most stackSize pixels, so data
-    // too short to fill the picture is refused before the index buffer is allocated.
+    // too short to fill the picture is refused before decoding.
     size_t total = size_t(width) * size_t(height);
     if (total / stackSize > bytesLeft(r) * 8 / 3)
-        return 0;
+        return refuseMap("truncated");
 
+    // Rows are stored top row first, and the map is flipped: map row 0 holds the last row.
+    MapSampler sampler;
+    if (!beginMapSampler(sampler, width, height, false, true))
+        return 0;
     IndexSink sink{};
     sink.total = total;
-    sink.buffer = static_cast<uint8_t*>(allocateOrExit(sink.total));
+    sink.row = static_cast<uint8_t*>(allocateForMap(size_t(width)));
+    sink.sampler = &sampler;
+    sink.palette = palette;
     sink.width = width;
     sink.height = height;
     sink.interlaced = (imageFlags & 0x40) != 0;
 
     // Zeroed so that a corrupt stream that reaches an unwritten entry reads a root.
-    GifDecoder* decoder = static_cast<GifDecoder*>(allocateOrExit(sizeof(GifDecoder)));
-    std::memset(decoder, 0, sizeof(GifDecoder));
-    decoder->in = &r;
-    decodeLzw(*decoder, minCodeSize, sink);
-    std::free(decoder);
-
-    // The picture must be complete; indices beyond width x height were dropped.
-    int result = 0;
-    if (sinkFull(sink)) {
-        PixelSource source{sink.buffer, ptrdiff_t(width), width, height, 1, palette, true};
-        resampleToMap(source, out);
-        result = 1;
+    GifDecoder* decoder = sink.row ? static_cast<GifDecoder*>(allocateForMap(sizeof(GifDecoder))) : nullptr;
+    bool decoded = decoder != nullptr;
+    if (decoded) {
+        std::memset(decoder, 0, sizeof(GifDecoder));
+        decoder->in = &r;
+        decodeLzw(*decoder, minCodeSize, sink);
     }
-    std::free(sink.buffer);
-    return result;
+    std::free(decoder);
+    std::free(sink.row);
+    if (!decoded) {
+        dropMapSampler(sampler);
+        return 0;
+    }
+    // The picture must be complete; indices beyond width x height were dropped.
+    if (!sinkFull(sink)) {
+        dropMapSampler(sampler);
+        return refuseMap("truncated");
+    }
+    return finishMapSampler(sampler, out);
 }
 
-int readGif(const char* path, MapImage& out)
+}  // namespace
+
+int readGif(const uint8_t* data, size_t size, MapImage& out)
 {
-    FileBytes file;
-    if (!loadFileBytes(path, maxMapFileBytes, file))
-        return 0;
-    int result = readGif(file.data, file.size, out);
-    releaseFileBytes(file);
-    return result;
+    ByteReader r = byteReader(data, size);
+    return decodeGif(r, out);
 }
+
+int readGif(const char* path, MapImage& out) { return readMapFile(path, out, decodeGif); }

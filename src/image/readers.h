@@ -1,26 +1,47 @@
-// The four map readers, BMP, CEL, GIF and TGA, each reading one picture into a
-// 256 x 256 MapImage. Called by the front end (image/image.cpp) with a path, and by
-// tests and fuzz targets with bytes in memory. Each returns 1 and fills all 65536
-// pixels on success; on failure it returns 0 and leaves the image untouched.
+// The map readers, BMP, CEL, GIF, TGA, JPEG and PNG, each reading one picture into
+// a 256 x 256 MapImage, and the choice of reader by a file name's extension. Called
+// by the front end (image/image.cpp) with a path, and by tests and fuzz targets with
+// bytes in memory. Each returns 1 and fills all 65536 pixels on success; on failure
+// it returns 0, sets mapReadReason and leaves the image untouched. No reader ends
+// the program: a buffer it cannot allocate fails the read.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "image/mapimage.h"
 
-// Why the last failed read failed, in a few words ("truncated", "unsupported
-// variant: ..."), or nullptr when the reader gave no reason. A static string, set
-// by a reader just before it returns 0; the front end clears it before each read.
+// Why the last failed read failed, in a few words ("truncated", "picture too large:
+// 20000 x 20000", "unsupported variant: ..."), or nullptr when the reader gave no
+// reason. A static string, set by a reader just before it returns 0; the front end
+// clears it before each read.
 extern const char* mapReadReason;
 
-// Read the file at `path` (opened, read whole and closed within the call).
+// The formats a reader reads.
+enum MapFormat { formatNone, formatBmp, formatCel, formatGif, formatTga, formatJpeg, formatPng };
+
+// The reader a file name selects: its last three characters "bmp", "cel", "gif",
+// "tga", "jpg" or "png", or its last four "jpeg", all lower case or all upper case
+// ("Bmp" selects nothing). formatNone for any other name.
+MapFormat mapFormatOf(const char* name);
+
+// Reads the file at `path` with the reader of `format`; formatNone fails with the
+// reason "no reader for this file type".
+int readMapFormat(MapFormat format, const char* path, MapImage& out);
+
+// Read the file at `path` (opened, read and closed within the call). The file is
+// seen through a fixed window, never held whole; uncompressed formats read only the
+// rows the map takes.
 int readBmp(const char* path, MapImage& out);
 int readCel(const char* path, MapImage& out);
 int readGif(const char* path, MapImage& out);
 int readTga(const char* path, MapImage& out);
+int readJpeg(const char* path, MapImage& out);
+int readPng(const char* path, MapImage& out);
 
 // Read a file's bytes already in memory. Nothing outside `data[0 .. size)` is read.
 int readBmp(const uint8_t* data, size_t size, MapImage& out);
 int readCel(const uint8_t* data, size_t size, MapImage& out);
 int readGif(const uint8_t* data, size_t size, MapImage& out);
 int readTga(const uint8_t* data, size_t size, MapImage& out);
+int readJpeg(const uint8_t* data, size_t size, MapImage& out);
+int readPng(const uint8_t* data, size_t size, MapImage& out);

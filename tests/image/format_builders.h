@@ -12,12 +12,12 @@
 inline uint32_t indexColour(int i) { return uint32_t(i) << 16 | uint32_t(255 - i) << 8 | uint32_t(i * 3 & 255); }
 
 // A Windows bitmap with a 40-byte info header. `stored` holds the pixel rows as
-// they lie in the file, padding included; 8-bit files get `paletteEntries` entries
-// of indexColour. A negative height marks a top-down file.
+// they lie in the file, padding included; files of 8 bits or fewer get
+// `paletteEntries` entries of indexColour. A negative height marks a top-down file.
 inline Bytes bmpFile(int width, int height, int bits, const Bytes& stored, int paletteEntries = 256)
 {
     Bytes b = {'B', 'M'};
-    uint32_t offset = 54 + (bits == 8 ? 4 * paletteEntries : 0);
+    uint32_t offset = 54 + (bits <= 8 ? 4 * paletteEntries : 0);
     putLe32(b, uint32_t(offset + stored.size()));
     putLe32(b, 0);
     putLe32(b, offset);
@@ -30,9 +30,9 @@ inline Bytes bmpFile(int width, int height, int bits, const Bytes& stored, int p
     putLe32(b, uint32_t(stored.size()));
     putLe32(b, 2835);
     putLe32(b, 2835);
-    putLe32(b, bits == 8 ? uint32_t(paletteEntries) : 0);
+    putLe32(b, bits <= 8 ? uint32_t(paletteEntries) : 0);
     putLe32(b, 0);
-    for (int i = 0; bits == 8 && i < paletteEntries; i++)
+    for (int i = 0; bits <= 8 && i < paletteEntries; i++)
         putLe32(b, indexColour(i));
     b.insert(b.end(), stored.begin(), stored.end());
     return b;

@@ -72,7 +72,7 @@ inline bool haveImageMagick()
 // Runs `command` through the shell; true when it exits with status 0.
 inline bool run(const std::string& command)
 {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system(("( " + command + " ) >/dev/null 2>&1").c_str()) == 0;
 }
 
 inline void putLe16(Bytes& b, uint32_t v)

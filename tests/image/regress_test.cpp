@@ -18,6 +18,10 @@ int runMapInput(const std::string& target, const Bytes& bytes)
         return runCelInput(bytes.data(), bytes.size());
     if (target == "gif")
         return runGifInput(bytes.data(), bytes.size());
+    if (target == "jpeg")
+        return runJpegInput(bytes.data(), bytes.size());
+    if (target == "png")
+        return runPngInput(bytes.data(), bytes.size());
     return runTgaInput(bytes.data(), bytes.size());
 }
 
@@ -25,7 +29,7 @@ int runMapInput(const std::string& target, const Bytes& bytes)
 
 TEST(MapRegression, SavedFuzzInputsAreReadWithTheirOutcome)
 {
-    for (const std::string target : {"bmp", "cel", "gif", "tga"})
+    for (const std::string target : {"bmp", "cel", "gif", "tga", "jpeg", "png"})
         for (const auto& [name, bytes] : regressionInputs(target)) {
             SCOPED_TRACE(target + "/" + name);
             int expected = name.find("-ok.") != std::string::npos ? 1 : 0;

@@ -77,18 +77,54 @@ TEST(TgaReader, PacketsThatOverrunThePictureAreCut)
     }
 }
 
-// The origin bit is ignored: the first stored row is output row 0 either way, so
-// a top-down file comes out upside down compared with a bottom-up one.
-TEST(TgaReader, OriginBitIsIgnored)
+// Bit 5 of the descriptor marks a top-down file; it gives the same map as the
+// bottom-up file of the same picture, whose first stored row is map row 0.
+TEST(TgaReader, OriginBitGivesTheRowOrder)
 {
-    for (uint8_t descriptor : {uint8_t(0x00), uint8_t(0x20)}) {
+    for (uint8_t descriptor : {uint8_t(0x00), uint8_t(0x20), uint8_t(0x08), uint8_t(0x28)}) {
         SCOPED_TRACE(int(descriptor));
         TgaHeader header{2, 1, 2, 24};
         header.descriptor = descriptor;
         auto map = newMap();
         ASSERT_EQ(decodeTga(tgaFile(header, {}, {0, 0, 0xFF, 0xFF, 0, 0}), *map), 1);
-        EXPECT_EQ(at(*map, 0, 0), 0xFF0000u);
-        EXPECT_EQ(at(*map, 255, 0), 0x0000FFu);
+        bool topDown = descriptor & 0x20;
+        EXPECT_EQ(at(*map, 0, 0), topDown ? 0x0000FFu : 0xFF0000u);
+        EXPECT_EQ(at(*map, 255, 0), topDown ? 0xFF0000u : 0x0000FFu);
+    }
+}
+
+// Pixel depths and kinds beyond 8-bit indices and 24-bit colour: 16-bit pixels and
+// map entries (5 bits a colour, scaled to 0 to 255 and rounded), 32-bit pixels
+// (alpha dropped), greyscale, each plain and run-length.
+TEST(TgaReader, DepthsAndKinds)
+{
+    TgaHeader sixteenBitMap{1, 1, 1, 8};
+    sixteenBitMap.mapType = 1;
+    sixteenBitMap.mapLength = 1;
+    sixteenBitMap.mapEntryBits = 16;
+    struct Case {
+        const char* name;
+        Bytes file;
+        uint32_t pixel;
+    };
+    // 0x7C1F: red 31, green 0, blue 31, attribute bit clear; 0x8210: red 0, green 16, blue 16.
+    const Case cases[] = {
+        {"16-bit", tgaFile({2, 1, 1, 16}, {}, {0x1F, 0x7C}), 0xFF00FF},
+        {"16-bit, attribute bit set", tgaFile({2, 1, 1, 16}, {}, {0x10, 0x82}), 0x008484},
+        {"15-bit", tgaFile({2, 1, 1, 15}, {}, {0x1F, 0x7C}), 0xFF00FF},
+        {"16-bit run-length", tgaFile({10, 2, 1, 16}, {}, {0x81, 0x10, 0x82}), 0x008484},
+        {"32-bit, alpha dropped", tgaFile({2, 1, 1, 32}, {}, {0x33, 0x22, 0x11, 0x80}), 0x112233},
+        {"32-bit run-length", tgaFile({10, 3, 1, 32}, {}, {0x82, 0x33, 0x22, 0x11, 0x00}), 0x112233},
+        {"grey", tgaFile({3, 1, 1, 8}, {}, {0x7F}), 0x7F7F7F},
+        {"grey run-length", tgaFile({11, 4, 1, 8}, {}, {0x83, 0x40}), 0x404040},
+        {"16-bit colour map entries", tgaFile(sixteenBitMap, {0x1F, 0x7C}, {0}), 0xFF00FF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto map = newMap();
+        ASSERT_EQ(decodeTga(c.file, *map), 1);
+        EXPECT_EQ(at(*map, 0, 0), c.pixel);
+        EXPECT_EQ(at(*map, 255, 255), c.pixel);
     }
 }
 
@@ -135,10 +171,10 @@ TEST(TgaReader, RefusedKindsAndSizes)
 {
     auto header = [](uint8_t type, int width, int height, uint8_t depth) { return TgaHeader{type, width, height, depth}; };
     TgaHeader noMap{1, 1, 1, 8};
-    TgaHeader sixteenBitMap{1, 1, 1, 8};
-    sixteenBitMap.mapType = 1;
-    sixteenBitMap.mapLength = 1;
-    sixteenBitMap.mapEntryBits = 16;
+    TgaHeader twelveBitMap{1, 1, 1, 8};
+    twelveBitMap.mapType = 1;
+    twelveBitMap.mapLength = 1;
+    twelveBitMap.mapEntryBits = 12;
     TgaHeader shortMap{1, 1, 1, 8};
     shortMap.mapType = 1;
     shortMap.mapLength = 256;
@@ -147,30 +183,31 @@ TEST(TgaReader, RefusedKindsAndSizes)
     struct Case {
         const char* name;
         Bytes file;
+        const char* reason;
     };
     const Case cases[] = {
-        {"depth 16", tgaFile(header(2, 1, 1, 16), {}, pixels)},
-        {"depth 32", tgaFile(header(2, 1, 1, 32), {}, pixels)},
-        {"grey, type 3", tgaFile(header(3, 1, 1, 8), {}, pixels)},
-        {"run-length grey, type 11", tgaFile(header(11, 1, 1, 8), {}, pixels)},
-        {"colour-mapped at 24 bits", tgaFile(header(1, 1, 1, 24), {}, pixels)},
-        {"colour-mapped without a map", tgaFile(noMap, {}, pixels)},
-        {"colour-mapped with 16-bit entries", tgaFile(sixteenBitMap, {}, pixels)},
-        {"a colour map cut short", tgaFile(shortMap, Bytes(100, 0), {})},
-        {"width 0", tgaFile(header(2, 0, 1, 24), {}, pixels)},
-        {"height 0", tgaFile(header(2, 1, 0, 24), {}, pixels)},
-        {"wider than 16384", tgaFile(header(2, 16385, 1, 24), {}, Bytes(16385 * 3, 0))},
-        {"pixel data one byte short", tgaFile(header(2, 4, 4, 24), {}, Bytes(47, 0))},
-        {"an ID longer than the file", [] { Bytes b = tgaFile({2, 1, 1, 24}, {}, {}); b[0] = 200; return b; }()},
-        {"a header cut short", [&] { Bytes b = tgaFile(header(2, 1, 1, 24), {}, pixels); b.resize(15); return b; }()},
-        // Too little data for 16384 x 16384 even in runs of 128: refused before
-        // the 768 MiB working buffer is taken.
-        {"run-length data far too short for the size", tgaFile(header(10, 16384, 16384, 24), {}, Bytes(4096, 0xFF))},
+        {"depth 8 true colour", tgaFile(header(2, 1, 1, 8), {}, pixels), "unsupported variant: TGA type 2 with 8-bit pixels"},
+        {"grey at 16 bits", tgaFile(header(3, 1, 1, 16), {}, pixels), "unsupported variant: TGA type 3 with 16-bit pixels"},
+        {"no picture, type 0", tgaFile(header(0, 1, 1, 8), {}, pixels), "unsupported variant: TGA type 0 with 8-bit pixels"},
+        {"colour-mapped at 24 bits", tgaFile(header(1, 1, 1, 24), {}, pixels), "unsupported variant: TGA type 1 with 24-bit pixels"},
+        {"colour-mapped without a map", tgaFile(noMap, {}, pixels), "unsupported variant: TGA colour map of type 0 with 0-bit entries"},
+        {"colour-mapped with 12-bit entries", tgaFile(twelveBitMap, {}, pixels), "unsupported variant: TGA colour map of type 1 with 12-bit entries"},
+        {"a colour map cut short", tgaFile(shortMap, Bytes(100, 0), {}), "truncated"},
+        {"width 0", tgaFile(header(2, 0, 1, 24), {}, pixels), "empty picture"},
+        {"height 0", tgaFile(header(2, 1, 0, 24), {}, pixels), "empty picture"},
+        {"wider than 16384", tgaFile(header(2, 16385, 1, 24), {}, Bytes(16385 * 3, 0)), "picture too large: 16385 x 1"},
+        {"pixel data one byte short", tgaFile(header(2, 4, 4, 24), {}, Bytes(47, 0)), "truncated"},
+        {"an ID longer than the file", [] { Bytes b = tgaFile({2, 1, 1, 24}, {}, {}); b[0] = 200; return b; }(), "truncated"},
+        {"a header cut short", [&] { Bytes b = tgaFile(header(2, 1, 1, 24), {}, pixels); b.resize(15); return b; }(), "truncated"},
+        // Too little data for 16384 x 16384 even in runs of 128: refused unread.
+        {"run-length data far too short for the size", tgaFile(header(10, 16384, 16384, 24), {}, Bytes(4096, 0xFF)), "truncated"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto map = newMap();
+        mapReadReason = nullptr;
         EXPECT_EQ(decodeTga(c.file, *map), 0);
+        EXPECT_STREQ(mapReadReason, c.reason);
     }
 }
 

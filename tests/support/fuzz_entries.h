@@ -1,5 +1,5 @@
 // One entry per reader for bytes from outside: the scene reader (followed by one drawn
-// frame of what it read) and the four map readers. Owned by the robustness tests; the
+// frame of what it read) and the map readers. Owned by the robustness tests; the
 // libFuzzer targets in fuzz/ and the regression suites in tests/ call the same bodies,
 // so a saved fuzz input replays exactly as the fuzzer ran it.
 #pragma once
@@ -36,3 +36,5 @@ int runBmpInput(const uint8_t* data, size_t size);
 int runCelInput(const uint8_t* data, size_t size);
 int runGifInput(const uint8_t* data, size_t size);
 int runTgaInput(const uint8_t* data, size_t size);
+int runJpegInput(const uint8_t* data, size_t size);
+int runPngInput(const uint8_t* data, size_t size);
