@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,6 +93,9 @@ void buildGeneratedScene()
         }
     }
     genNormals.assign(genFaces.size() * 3, 0.0);
+    // The scene's tables hold only the entries reserved; the reader grows them
+    // as it reads, and this scene is written by hand.
+    if (!reserveObject(0) || !reserveMaterial(3)) std::abort();
 
     const struct {
         int32_t r, g, b;

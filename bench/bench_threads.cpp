@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ void fillMaps()
 void buildTriangles(int32_t triangles)
 {
     resetScene();
+    // The scene's tables hold only the entries reserved; the reader grows them
+    // as it reads, and this scene is written by hand.
+    if (!reserveObject(0) || !reserveMaterial(0)) std::abort();
     std::mt19937 random(2024);
     std::uniform_real_distribution<double> across(-1.0, 1.0), depth(0.0, 400.0), turn(0.0, 6.2831853);
     vertices.assign(4 + 3 * static_cast<size_t>(triangles), MeshVertex{});

@@ -11,6 +11,7 @@
 #include "base/mapped.h"
 #include "base/memory.h"
 #include "image/image.h"
+#include "image/paths.h"
 #include "render/sampled.h"
 #include "scene/chunks.h"
 #include "scene/scene.h"
@@ -20,23 +21,46 @@ namespace {
 // Slightly more than pi / 256, so that row and column 255 are not quite back to 0.
 constexpr double lightStep = 0.01227189613067115;
 
-// Prints `label` with the file name, loads the map and, on failure, releases it and
-// clears the material's flag. The name field may lack its NUL; it is copied bounded.
-bool loadOneMap(const char* label, const char* file, size_t fileSize, MapImage*& map, uint8_t& flag)
+// Gradient maps made from the bump images, one per decoded image: materials that
+// share a bump map share its gradient map too.
+struct BumpGradient {
+    const MapImage* source;
+    MapImage* gradient;
+};
+BumpGradient* bumpGradients;
+int bumpGradientCount;
+int bumpGradientCapacity;
+
+MapImage* gradientOf(const MapImage* source)
 {
-    char name[32];
-    size_t length = strnlen(file, fileSize < sizeof name ? fileSize : sizeof name - 1);
-    std::memcpy(name, file, length);
-    name[length] = 0;
-    char shown[sizeof name];
-    std::printf("Loading %s map: %s ...\n", label, printableName(name, shown, sizeof shown));
-    map = static_cast<MapImage*>(allocateOrExit(sizeof(MapImage)));
-    if (loadMapImage(name, *map))
-        return true;
-    std::free(map);
-    map = nullptr;
-    flag = 0;
-    return false;
+    for (int i = 0; i < bumpGradientCount; i++)
+        if (bumpGradients[i].source == source)
+            return bumpGradients[i].gradient;
+    if (bumpGradientCount == bumpGradientCapacity) {
+        int capacity = bumpGradientCapacity ? 2 * bumpGradientCapacity : 16;
+        auto* grown = static_cast<BumpGradient*>(allocateOrExit(sizeof(BumpGradient) * size_t(capacity)));
+        if (bumpGradientCount)
+            std::memcpy(grown, bumpGradients, sizeof(BumpGradient) * size_t(bumpGradientCount));
+        std::free(bumpGradients);
+        bumpGradients = grown;
+        bumpGradientCapacity = capacity;
+    }
+    auto* gradient = static_cast<MapImage*>(allocateOrExit(sizeof(MapImage)));
+    std::memcpy(gradient, source, sizeof(MapImage));
+    makeBumpGradients(*gradient);
+    bumpGradients[bumpGradientCount++] = BumpGradient{source, gradient};
+    return gradient;
+}
+
+// Prints `label` with the file name and loads the map, shared with every other
+// map of the same file. Returns nullptr on failure.
+MapImage* loadOneMap(const char* label, const char* file)
+{
+    const char* name = file ? file : "";
+    std::printf("Loading %s map: ", label);
+    putPrintable(name, stdout);
+    std::fputs(" ...\n", stdout);
+    return loadSharedMapImage(name);
 }
 
 }  // namespace
@@ -100,16 +124,44 @@ void readConfiguration()
 
 void loadMaterialMaps()
 {
+    // The directories searched do not change while the maps load: each is read
+    // once, however many names are looked for in it.
+    keepDirectoryListings(true);
     for (int i = 0; i < materialCount && i < materialCapacity; i++) {
         Material& m = materials[i];
-        if (m.hasTexture)
-            loadOneMap("texture", m.textureFile, sizeof m.textureFile, m.textureMap, m.hasTexture);
+        if (m.hasTexture) {
+            m.textureMap = loadOneMap("texture", m.textureFile);
+            if (!m.textureMap)
+                m.hasTexture = 0;
+        }
+        // A reflection map that fails keeps its flag: loadEngineReflectionMap gives
+        // the material the engine's map instead.
         if (m.hasReflection)
-            loadOneMap("reflection", m.reflectionFile, sizeof m.reflectionFile, m.reflectionMap,
-                       m.hasReflection);
-        if (m.hasBump && loadOneMap("bump", m.bumpFile, sizeof m.bumpFile, m.bumpMap, m.hasBump))
-            makeBumpGradients(*m.bumpMap);
+            m.reflectionMap = loadOneMap("reflection", m.reflectionFile);
+        if (m.hasBump) {
+            const MapImage* bump = loadOneMap("bump", m.bumpFile);
+            m.bumpMap = bump ? gradientOf(bump) : nullptr;
+            if (!m.bumpMap)
+                m.hasBump = 0;
+        }
     }
+    keepDirectoryListings(false);
+}
+
+void releaseMaterialMaps()
+{
+    for (int i = 0; i < materialCount && i < materialCapacity; i++) {
+        materials[i].textureMap = nullptr;
+        materials[i].reflectionMap = nullptr;
+        materials[i].bumpMap = nullptr;
+    }
+    for (int i = 0; i < bumpGradientCount; i++)
+        std::free(bumpGradients[i].gradient);
+    std::free(bumpGradients);
+    bumpGradients = nullptr;
+    bumpGradientCount = 0;
+    bumpGradientCapacity = 0;
+    releaseDecodedMaps();
 }
 
 void fillNeutralReflectionMap(MapImage& map)
@@ -129,6 +181,11 @@ void loadEngineReflectionMap()
     engineReflectionMap = static_cast<MapImage*>(allocateOrExit(sizeof(MapImage)));
     if (!loadMapImage("reflect.bmp", *engineReflectionMap))
         fillNeutralReflectionMap(*engineReflectionMap);
+    // A material whose own reflection map failed mirrors the engine's instead, as a
+    // face with no material does, rather than drawing nothing at all.
+    for (int i = 0; i < materialCount && i < materialCapacity; i++)
+        if (materials[i].hasReflection && !materials[i].reflectionMap)
+            materials[i].reflectionMap = engineReflectionMap;
 }
 
 void makeBumpGradients(MapImage& bump)

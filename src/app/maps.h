@@ -8,8 +8,14 @@
 
 void buildLightTable();
 void readConfiguration();
+// Each material's maps point into the shared decoded-map store (image/image.h);
+// bump maps into gradient maps made once per decoded image. A texture or bump map
+// that fails clears its flag; a reflection map that fails keeps it, with no map,
+// until loadEngineReflectionMap (called after this) hands it the engine's map.
 void loadMaterialMaps();
 void loadEngineReflectionMap();
+// Drops every material map, the gradient maps and the decoded-map store.
+void releaseMaterialMaps();
 void makeBumpGradients(MapImage& bump);
 
 // The engine reflection map used when "reflect.bmp" does not load: a grey disc,

@@ -19,6 +19,7 @@
 #include "app/trackdump.h"
 #include "base/memory.h"
 #include "image/image.h"
+#include "image/paths.h"
 #include "math/rounding.h"
 #include "platform/platform.h"
 #include "render/faces.h"
@@ -59,6 +60,10 @@ const char usage[] =
     "  --dump-tracks           print every keyframer node with its tracks, evaluated at\n"
     "                          the frame given by --frame, and render nothing\n"
     "  --frame F               the frame of --dump-tracks (default 0)\n"
+    "  --confine-maps          for scenes nobody has checked: look maps up only in the\n"
+    "                          scene's folder and below it and in the vorantix.cfg\n"
+    "                          folders; refuse map names that are absolute or climb\n"
+    "                          through \"..\", and follow no link that leads outside\n"
     "  --help                  print this text\n"
     "\n"
     "The PNG holds the display's pixels widened back to 8 bits a channel: a 5-bit\n"
@@ -85,6 +90,7 @@ struct Options {
     bool stats = false;
     bool bench = false;
     bool dumpTracks = false;
+    bool confineMaps = false;
     float dumpFrame = 0.0f;
 };
 
@@ -221,6 +227,7 @@ Options parseOptions(int argc, char** argv)
         if (std::strcmp(arg, "--stats") == 0) { o.stats = true; continue; }
         if (std::strcmp(arg, "--bench") == 0) { o.bench = true; continue; }
         if (std::strcmp(arg, "--dump-tracks") == 0) { o.dumpTracks = true; continue; }
+        if (std::strcmp(arg, "--confine-maps") == 0) { o.confineMaps = true; continue; }
 
         const bool takesValue = std::strcmp(arg, "--size") == 0 || std::strcmp(arg, "--bits") == 0 ||
                                 std::strcmp(arg, "--mode") == 0 || std::strcmp(arg, "--camera") == 0 ||
@@ -393,6 +400,7 @@ int main(int argc, char** argv)
     }
     cameraIndex = options.camera;
     setSceneDirectory(options.scene);
+    ::confineMaps = options.confineMaps;
     prepareOffline(options);
     buildRenderFaces();
     frames.passes = settlingPasses();

@@ -3,11 +3,16 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "base/memory.h"
 #include "image/image.h"
+
+bool confineMaps;
 
 namespace {
 
@@ -41,6 +46,95 @@ bool regularFileOpens(const char* path)
     return regular;
 }
 
+// Orders names without regard to ASCII letter case.
+int compareFolded(const char* a, const char* b)
+{
+    for (size_t i = 0;; i++) {
+        unsigned char x = static_cast<unsigned char>(asciiLower(a[i]));
+        unsigned char y = static_cast<unsigned char>(asciiLower(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            return 0;
+    }
+}
+
+// The same, with case variants of one name in byte order.
+bool listedBefore(const char* a, const char* b)
+{
+    int folded = compareFolded(a, b);
+    return folded != 0 ? folded < 0 : std::strcmp(a, b) < 0;
+}
+
+// A directory's entry names, sorted by compareIgnoringCase, kept while
+// keepDirectoryListings is on, so that matching a component is a binary search
+// rather than a read of the whole directory.
+struct DirectoryListing {
+    char* path;  // as opened ("." for the current directory)
+    char** names;
+    int count;
+};
+bool listingsKept;
+DirectoryListing* listings;
+int listingCount;
+int listingCapacity;
+
+template <typename T>
+void growTable(T*& table, int count, int& capacity)
+{
+    if (count < capacity)
+        return;
+    int grown = capacity ? 2 * capacity : 16;
+    auto* bigger = static_cast<T*>(allocateOrExit(sizeof(T) * size_t(grown)));
+    if (count)
+        std::memcpy(bigger, table, sizeof(T) * size_t(count));
+    std::free(table);
+    table = bigger;
+    capacity = grown;
+}
+
+// The listing of `directory`, read now or kept from before; nullptr when it
+// cannot be opened.
+const DirectoryListing* listingOf(const char* directory)
+{
+    for (int i = 0; i < listingCount; i++)
+        if (std::strcmp(listings[i].path, directory) == 0)
+            return &listings[i];
+    DIR* dir = opendir(directory);
+    if (!dir)
+        return nullptr;
+    DirectoryListing listing{nullptr, nullptr, 0};
+    int capacity = 0;
+    for (const dirent* entry = readdir(dir); entry; entry = readdir(dir)) {
+        growTable(listing.names, listing.count, capacity);
+        size_t length = std::strlen(entry->d_name);
+        listing.names[listing.count] = static_cast<char*>(allocateOrExit(length + 1));
+        std::memcpy(listing.names[listing.count++], entry->d_name, length + 1);
+    }
+    closedir(dir);
+    std::sort(listing.names, listing.names + listing.count, listedBefore);
+    size_t length = std::strlen(directory);
+    listing.path = static_cast<char*>(allocateOrExit(length + 1));
+    std::memcpy(listing.path, directory, length + 1);
+    growTable(listings, listingCount, listingCapacity);
+    listings[listingCount] = listing;
+    return &listings[listingCount++];
+}
+
+void dropListings()
+{
+    for (int i = 0; i < listingCount; i++) {
+        for (int k = 0; k < listings[i].count; k++)
+            std::free(listings[i].names[k]);
+        std::free(listings[i].names);
+        std::free(listings[i].path);
+    }
+    std::free(listings);
+    listings = nullptr;
+    listingCount = 0;
+    listingCapacity = 0;
+}
+
 // In the directory `found[0 .. length)` (the current directory when length is 0),
 // replaces the component at found + length, `componentLength` bytes, by the entry
 // whose name matches it without regard to case; the first in byte order when
@@ -54,31 +148,80 @@ bool matchComponent(char* found, size_t length, size_t componentLength)
     component[componentLength] = 0;
 
     found[length] = 0;
-    DIR* dir = opendir(length ? found : ".");
-    if (!dir)
-        return false;
+    const char* directory = length ? found : ".";
     char best[NAME_MAX + 1] = "";
-    for (const dirent* entry = readdir(dir); entry; entry = readdir(dir)) {
-        if (std::strlen(entry->d_name) == componentLength &&
-            sameIgnoringCase(entry->d_name, component, componentLength) &&
-            (best[0] == 0 || std::strcmp(entry->d_name, best) < 0))
-            std::memcpy(best, entry->d_name, componentLength + 1);
+    if (listingsKept) {
+        const DirectoryListing* listing = listingOf(directory);
+        if (!listing)
+            return false;
+        // The first of the names equal to the component without regard to case is
+        // its smallest case variant.
+        char** end = listing->names + listing->count;
+        char** first = std::lower_bound(listing->names, end, component, [](const char* name, const char* key) {
+            return compareFolded(name, key) < 0;
+        });
+        if (first != end && compareFolded(*first, component) == 0)
+            std::memcpy(best, *first, componentLength + 1);
+    } else {
+        DIR* dir = opendir(directory);
+        if (!dir)
+            return false;
+        for (const dirent* entry = readdir(dir); entry; entry = readdir(dir)) {
+            if (std::strlen(entry->d_name) == componentLength &&
+                sameIgnoringCase(entry->d_name, component, componentLength) &&
+                (best[0] == 0 || std::strcmp(entry->d_name, best) < 0))
+                std::memcpy(best, entry->d_name, componentLength + 1);
+        }
+        closedir(dir);
     }
-    closedir(dir);
     if (best[0] == 0)
         return false;
     std::memcpy(found + length, best, componentLength + 1);
     return true;
 }
 
+// True when `path` leads, through whatever links it holds, to `folder` itself or
+// somewhere below it. `folder` is a path without links, as realpath gives it.
+bool leadsInside(const char* path, const char* folder)
+{
+    char real[PATH_MAX];
+    if (!realpath(path, real))
+        return false;
+    size_t length = std::strlen(folder);
+    if (length == 1 && folder[0] == '/')
+        return true;
+    return std::strncmp(real, folder, length) == 0 && (real[length] == 0 || real[length] == '/');
+}
+
+// Where a confined lookup must stay: `folder` (without links) holds every path
+// component from the `from`th on (counted from 0). No folder: no limit.
+struct Confinement {
+    const char* folder;
+    int from;
+    bool* outside;  // set when a component leads out of the folder
+};
+
+// The number of components in `path[0 .. length)`, empty ones not counted.
+int componentCount(const char* path, size_t length)
+{
+    int count = 0;
+    for (size_t i = 0; i < length; i++)
+        if (path[i] != '/' && (i == 0 || path[i - 1] == '/'))
+            count++;
+    return count;
+}
+
 // Rebuilds `path` into `found` component by component, keeping each component that
 // exists as written and replacing each one that does not by a case variant that does.
-bool resolveIgnoringCase(const char* path, char* found, size_t size)
+// Under a confinement a component that leads outside ends the walk before the
+// directory it names is listed.
+bool resolveIgnoringCase(const char* path, char* found, size_t size, const Confinement& limit)
 {
     size_t length = 0;
+    int component = 0;
     if (path[0] == '/')
         found[length++] = '/';
-    for (const char* p = path; *p;) {
+    for (const char* p = path; *p; component++) {
         while (*p == '/')
             p++;
         if (*p == 0)
@@ -94,6 +237,10 @@ bool resolveIgnoringCase(const char* path, char* found, size_t size)
         struct stat info;
         if (stat(found, &info) != 0 && !matchComponent(found, length, componentLength))
             return false;
+        if (limit.folder && component >= limit.from && !leadsInside(found, limit.folder)) {
+            *limit.outside = true;
+            return false;
+        }
         length += componentLength;
         p += componentLength;
     }
@@ -128,31 +275,107 @@ int joinMapPath(const char* directory, const char* name, char* path, size_t size
     return 1;
 }
 
-int findInDirectory(const char* directory, const char* name, char* found, size_t size)
+namespace {
+
+// The lookup of findInDirectory, confined or not.
+PlaceLookup lookUp(const char* directory, const char* name, char* found, size_t size, const char* folder)
 {
     char joined[PATH_MAX];
     // A path longer than the system allows is skipped, never cut short.
     if (!joinMapPath(directory, name, joined, sizeof joined))
-        return 0;
+        return lookupMissing;
+    bool outside = false;
+    const Confinement limit{folder, componentCount(joined, std::strlen(joined) - std::strlen(name)), &outside};
+    struct stat info;
+    // Confined, a file reached through a link out of the place is not even opened.
+    if (folder && stat(joined, &info) == 0 && !leadsInside(joined, folder))
+        return lookupOutside;
     if (regularFileOpens(joined)) {
         if (std::strlen(joined) >= size)
-            return 0;
+            return lookupMissing;
         std::strcpy(found, joined);
-        return 1;
+        return lookupFound;
     }
-    return resolveIgnoringCase(joined, found, size) && regularFileOpens(found);
+    if (resolveIgnoringCase(joined, found, size, limit) && regularFileOpens(found))
+        return lookupFound;
+    return outside ? lookupOutside : lookupMissing;
+}
+
+}  // namespace
+
+void keepDirectoryListings(bool keep)
+{
+    if (!keep)
+        dropListings();
+    listingsKept = keep;
+}
+
+int findInDirectory(const char* directory, const char* name, char* found, size_t size)
+{
+    return lookUp(directory, name, found, size, nullptr) == lookupFound;
+}
+
+int mapPlaceCount()
+{
+    int directories = searchDirectoryCount < maxSearchDirectories ? searchDirectoryCount : maxSearchDirectories;
+    if (confineMaps)
+        return directories + 1;
+    return 1 + directories + (sceneDirectory[0] ? 1 : 0);
+}
+
+const char* mapPlace(int place)
+{
+    if (!confineMaps) {
+        if (place == 0)
+            return nullptr;
+        place--;
+    }
+    int directories = searchDirectoryCount < maxSearchDirectories ? searchDirectoryCount : maxSearchDirectories;
+    if (place < directories)
+        return searchDirectories[place];
+    return sceneDirectory[0] ? sceneDirectory : ".";
+}
+
+PlaceLookup findInPlace(int place, const char* name, char* found, size_t size)
+{
+    const char* directory = mapPlace(place);
+    if (!confineMaps)
+        return lookUp(directory, name, found, size, nullptr);
+    if (nameLeavesFolder(name))
+        return lookupOutside;
+    // The place itself is trusted as written; what lies below it must stay there.
+    char folderPath[PATH_MAX];
+    char written[PATH_MAX];
+    char folder[PATH_MAX];
+    const Confinement none{nullptr, 0, nullptr};
+    if (!joinMapPath(directory, ".", written, sizeof written) ||
+        !resolveIgnoringCase(written, folderPath, sizeof folderPath, none) || !realpath(folderPath, folder))
+        return lookupMissing;
+    return lookUp(directory, name, found, size, folder);
+}
+
+bool nameLeavesFolder(const char* name)
+{
+    if (name[0] == '/' || name[0] == '\\')
+        return true;
+    for (const char* p = name; *p;) {
+        size_t length = std::strcspn(p, "/\\");
+        if (length == 2 && p[0] == '.' && p[1] == '.')
+            return true;
+        p += length;
+        if (*p)
+            p++;
+    }
+    return false;
 }
 
 int findMapFile(const char* name, char* found, size_t size)
 {
-    if (findInDirectory(nullptr, name, found, size))
-        return 1;
-    for (int i = 0; i < searchDirectoryCount && i < maxSearchDirectories; i++)
-        if (findInDirectory(searchDirectories[i], name, found, size))
+    for (int place = 0; place < mapPlaceCount(); place++)
+        if (findInPlace(place, name, found, size) == lookupFound)
             return 1;
-    return sceneDirectory[0] && findInDirectory(sceneDirectory, name, found, size);
+    return 0;
 }
-
 void setSceneDirectory(const char* scenePath)
 {
     sceneDirectory[0] = 0;

@@ -210,19 +210,23 @@ void heapSortRange(int32_t lo, int32_t hi)
 // that remain may share entry i == j.
 void partitionRange(int32_t lo, int32_t hi, int32_t& iOut, int32_t& jOut)
 {
+    // Walked by pointer rather than by index, which keeps the scan loops to a
+    // load, a compare and a step; `jEnd` points just after entry j, so that
+    // it never points before the list when j ends at lo - 1.
     const int32_t pivot = depthList[(lo + hi) >> 1].key;
-    int32_t i = lo, j = hi;
+    DepthEntry* i = depthList + lo;
+    DepthEntry* jEnd = depthList + hi + 1;
     do {
-        while (depthList[i].key > pivot) ++i;
-        while (depthList[j].key < pivot) --j;
-        if (i <= j) {
-            swapEntries(depthList[i], depthList[j]);
+        while (i->key > pivot) ++i;
+        while (jEnd[-1].key < pivot) --jEnd;
+        if (i < jEnd) {
+            swapEntries(*i, jEnd[-1]);
             ++i;
-            --j;
+            --jEnd;
         }
-    } while (i < j);
-    iOut = i;
-    jOut = j;
+    } while (jEnd - i > 1);
+    iOut = static_cast<int32_t>(i - depthList);
+    jOut = static_cast<int32_t>(jEnd - depthList) - 1;
 }
 
 }  // namespace

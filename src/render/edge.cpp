@@ -4,25 +4,6 @@
 #include <cstring>
 #include <limits>
 
-// The value a filler's attribute slot takes from a prepared corner.
-static double cornerValue(const WorkVertex& c, int slot)
-{
-    switch (slot) {
-    case attrInvZ: return c.camZ;
-    case attrU: return c.texU;
-    case attrV: return c.texV;
-    case attrReflU: return c.reflU;
-    default: return c.reflV;
-    }
-}
-
-// 1 / v, and 0 for 0: a corner at z = 0 or an edge of no height then carries
-// a zero value instead of a division fault.
-static double reciprocal(double v)
-{
-    return v != 0.0 ? 1.0 / v : 0.0;
-}
-
 // A double stored into a float field, kept inside the float range.
 static float storeFloat(double v)
 {
@@ -35,41 +16,6 @@ static float storeFloat(double v)
 bool depthTesting()
 {
     return zBuffer != 0 && DepthBuffer != nullptr;
-}
-
-// Moves `edge` one corner on (direction +1 forward, -1 backward) and prepares
-// the new edge with `attributes` slots. `useReciprocal` selects the routines
-// that multiply by 1 / dy instead of dividing by dy.
-static inline void setUpEdge(PolygonWalk& walk, EdgeWalker& edge, int32_t direction, int32_t attributes,
-                             bool useReciprocal)
-{
-    const WorkVertex& s = walk.corners[edge.corner];
-    int32_t next = edge.corner + direction;
-    if (next < 0) next = walk.cornerCount - 1;
-    if (next >= walk.cornerCount) next = 0;
-    edge.corner = next;
-    const WorkVertex& e = walk.corners[next];
-
-    edge.rowsLeft = static_cast<int64_t>(e.screenYi) - s.screenYi;
-    if (edge.rowsLeft == 0) return;
-
-    const double dy = static_cast<double>(e.screenY) - s.screenY;
-    const double dx = static_cast<double>(e.screenX) - s.screenX;
-    double r = 0.0;
-    if (useReciprocal) {
-        r = reciprocal(dy);
-        edge.dxdy = dx * r;
-    } else {
-        edge.dxdy = dy != 0.0 ? dx / dy : 0.0;
-    }
-    // Deliberate: the edge starts with its values one row below the start
-    // corner's integer row, not at the pixel centre.
-    const double frac = 1.0 - (static_cast<double>(s.screenY) - s.screenYi);
-    edge.x = s.screenX + frac * edge.dxdy;
-    for (int a = 0; a < attributes; ++a) {
-        edge.step[a] = (cornerValue(e, a) - cornerValue(s, a)) * r;
-        edge.value[a] = cornerValue(s, a) + frac * edge.step[a];
-    }
 }
 
 void advanceRightEdge(PolygonWalk& walk)
@@ -235,9 +181,16 @@ bool beginPolygon(PolygonWalk& walk, DrawBand& band, const RenderFace& face, int
     walk.left.corner = top;
     walk.right.corner = top;
     // The right walker carries x alone, so it needs no prepared corners.
-    if (!findEdge(walk, false)) return false;
+    if (!findEdgeOf(walk, false, leftEdgePlain)) return false;
     prepareCorners(walk.corners, n, leftKind);
-    if (!findEdge(walk, true)) return false;
+    bool leftFound = false;
+    switch (leftKind) {
+    case leftEdgePlain: leftFound = findEdgeOf(walk, true, leftEdgePlain); break;
+    case leftEdgeDepth: leftFound = findEdgeOf(walk, true, leftEdgeDepth); break;
+    case leftEdgeTexture: leftFound = findEdgeOf(walk, true, leftEdgeTexture); break;
+    default: leftFound = findEdgeOf(walk, true, leftEdgeDual); break;
+    }
+    if (!leftFound) return false;
     switch (leftKind) {
     case leftEdgePlain: break;
     case leftEdgeDepth:

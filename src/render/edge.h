@@ -138,6 +138,74 @@ inline uint32_t blendPixel(uint32_t p, uint32_t f)
     return ((p & 0x00FEFEFEu) >> 1) + ((f & 0x00FEFEFEu) >> 1);
 }
 
+// The value a filler's attribute slot takes from a prepared corner.
+inline double cornerValue(const WorkVertex& c, int slot)
+{
+    switch (slot) {
+    case attrInvZ: return c.camZ;
+    case attrU: return c.texU;
+    case attrV: return c.texV;
+    case attrReflU: return c.reflU;
+    default: return c.reflV;
+    }
+}
+
+// 1 / v, and 0 for 0: a corner at z = 0 or an edge of no height then carries
+// a zero value instead of a division fault.
+inline double reciprocal(double v)
+{
+    return v != 0.0 ? 1.0 / v : 0.0;
+}
+
+// Moves `edge` one corner on (direction +1 forward, -1 backward) and prepares
+// the new edge with `attributes` slots. `useReciprocal` selects the routines
+// that multiply by 1 / dy instead of dividing by dy.
+inline void setUpEdge(PolygonWalk& walk, EdgeWalker& edge, int32_t direction, int32_t attributes,
+                             bool useReciprocal)
+{
+    const WorkVertex& s = walk.corners[edge.corner];
+    int32_t next = edge.corner + direction;
+    if (next < 0) next = walk.cornerCount - 1;
+    if (next >= walk.cornerCount) next = 0;
+    edge.corner = next;
+    const WorkVertex& e = walk.corners[next];
+
+    edge.rowsLeft = static_cast<int64_t>(e.screenYi) - s.screenYi;
+    if (edge.rowsLeft == 0) return;
+
+    const double dy = static_cast<double>(e.screenY) - s.screenY;
+    const double dx = static_cast<double>(e.screenX) - s.screenX;
+    double r = 0.0;
+    if (useReciprocal) {
+        r = reciprocal(dy);
+        edge.dxdy = dx * r;
+    } else {
+        edge.dxdy = dy != 0.0 ? dx / dy : 0.0;
+    }
+    // Deliberate: the edge starts with its values one row below the start
+    // corner's integer row, not at the pixel centre.
+    const double frac = 1.0 - (static_cast<double>(s.screenY) - s.screenYi);
+    edge.x = s.screenX + frac * edge.dxdy;
+    for (int a = 0; a < attributes; ++a) {
+        edge.step[a] = (cornerValue(e, a) - cornerValue(s, a)) * r;
+        edge.value[a] = cornerValue(s, a) + frac * edge.step[a];
+    }
+}
+
+// Advances one walker, as findEdge does, for a walk whose left kind is
+// `leftKind`: inline, so that a filler's row loop and the polygon set-up get
+// it compiled for their kind.
+inline bool findEdgeOf(PolygonWalk& walk, bool leftSide, int32_t leftKind)
+{
+    EdgeWalker& edge = leftSide ? walk.left : walk.right;
+    do {
+        if (edge.corner == walk.bottom) return false;
+        if (leftSide) setUpEdge(walk, walk.left, 1, leftKind, leftKind != leftEdgePlain);
+        else setUpEdge(walk, walk.right, -1, 0, false);
+    } while (edge.rowsLeft <= 0);
+    return true;
+}
+
 // Edge set-up routines: move one walker to its next corner and prepare the new
 // edge. The right walker moves backward through the ring, the left forward.
 void advanceRightEdge(PolygonWalk& walk);
@@ -219,7 +287,7 @@ inline bool nextRow(PolygonWalk& walk, RowCursor& row, int32_t carried)
     if (--row.rightRows > 0) {
         row.rightX += walk.right.dxdy;
     } else {
-        if (!findEdge(walk, false)) return false;
+        if (!(carried == maxAttributes ? findEdge(walk, false) : findEdgeOf(walk, false, carried))) return false;
         row.rightRows = walk.right.rowsLeft;
         row.rightX = walk.right.x;
     }
@@ -227,7 +295,7 @@ inline bool nextRow(PolygonWalk& walk, RowCursor& row, int32_t carried)
         row.leftX += walk.left.dxdy;
         for (int a = 0; a < carried; ++a) row.value[a] += walk.left.step[a];
     } else {
-        if (!findEdge(walk, true)) return false;
+        if (!(carried == maxAttributes ? findEdge(walk, true) : findEdgeOf(walk, true, carried))) return false;
         row.leftRows = walk.left.rowsLeft;
         row.leftX = walk.left.x;
         for (int a = 0; a < carried; ++a) row.value[a] = walk.left.value[a];

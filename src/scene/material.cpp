@@ -1,9 +1,12 @@
 // The material, light and camera chunks: colours, transparency and map file names of the
 // current material; lights and cameras taken back out of the object table.
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "base/memory.h"
 #include "scene/chunks.h"
 #include "scene/handlers.h"
 
@@ -25,10 +28,42 @@ Material* currentMaterial()
     return &materials[materialCount];
 }
 
+// Map file names of the scene being read, each a whole NUL-terminated copy, in
+// blocks that are dropped when the next scene is read. A block holds any name up
+// to the path limit, so a name never spans two.
+constexpr size_t nameBlockBytes = 4 * PATH_MAX;
+struct NameBlock {
+    NameBlock* next;
+    size_t used;
+    char bytes[nameBlockBytes];
+};
+static NameBlock* nameBlocks;
+
+static const char* keepMapName(const char* name)
+{
+    size_t length = strnlen(name, PATH_MAX - 1);
+    if (!nameBlocks || nameBlocks->used + length + 1 > nameBlockBytes) {
+        auto* block = static_cast<NameBlock*>(allocateOrExit(sizeof(NameBlock)));
+        block->next = nameBlocks;
+        block->used = 0;
+        nameBlocks = block;
+    }
+    char* kept = nameBlocks->bytes + nameBlocks->used;
+    std::memcpy(kept, name, length);
+    kept[length] = 0;
+    nameBlocks->used += length + 1;
+    return kept;
+}
+
 void resetMaterialState()
 {
     materialsFull = false;
     camerasFullReported = false;
+    while (nameBlocks) {
+        NameBlock* next = nameBlocks->next;
+        std::free(nameBlocks);
+        nameBlocks = next;
+    }
 }
 
 // Copies a NUL-terminated name into a field of `size` bytes, cut to fit.
@@ -96,24 +131,26 @@ void readMaterialName(SceneStream& stream, size_t)
 // or mask are dropped.
 void readMapFilename(SceneStream& stream, size_t)
 {
-    readName(stream, nameBuffer, nameBufferSize);
+    // Not into nameBuffer: map names are kept whole, up to the path limit.
+    static char mapName[PATH_MAX];
+    readName(stream, mapName, sizeof mapName);
     Material* material = currentMaterial();
     if (!material)
         return;
-    char shown[bumpFileSize];
+    static char shown[PATH_MAX];
     switch (containerId) {
     case textureMapId:
-        copyName(material->textureFile, textureFileSize, nameBuffer);
+        material->textureFile = keepMapName(mapName);
         std::printf("        which uses %s file\n", printableName(material->textureFile, shown, sizeof shown));
         material->hasTexture = 1;
         break;
     case bumpMapId:
-        copyName(material->bumpFile, bumpFileSize, nameBuffer);
+        material->bumpFile = keepMapName(mapName);
         std::printf("        bump map: %s file\n", printableName(material->bumpFile, shown, sizeof shown));
         material->hasBump = 1;
         break;
     case reflectionMapId:
-        copyName(material->reflectionFile, reflectionFileSize, nameBuffer);
+        material->reflectionFile = keepMapName(mapName);
         std::printf("        reflection map: %s file\n",
                     printableName(material->reflectionFile, shown, sizeof shown));
         material->hasReflection = 1;

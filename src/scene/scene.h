@@ -26,9 +26,8 @@ constexpr int objectNameSize = 22;     // at most 21 characters and the NUL
 constexpr int wholeNameSize = 100;     // names as the file gives them (at most 99 characters)
 constexpr int materialNameSize = 100;  // at most 99 characters
 constexpr int cameraNameSize = 24;     // at most 23 characters
-constexpr int textureFileSize = 22;
-constexpr int reflectionFileSize = 22;
-constexpr int bumpFileSize = 24;
+// Map file names are kept whole, up to the system's path limit (PATH_MAX - 1
+// characters), so that the map search sees the name the exporter wrote.
 
 // Object roles.
 constexpr uint8_t roleMorphTarget = 0;  // never evaluated or drawn
@@ -94,9 +93,11 @@ struct Material {
     uint8_t hasTexture;
     uint8_t hasReflection;
     uint8_t hasBump;
-    char textureFile[textureFileSize];
-    char reflectionFile[reflectionFileSize];
-    char bumpFile[bumpFileSize];
+    // Map file names: nullptr when none was read, else kept by the reader until
+    // the next scene is read.
+    const char* textureFile;
+    const char* reflectionFile;
+    const char* bumpFile;
 };
 
 struct CameraRecord {

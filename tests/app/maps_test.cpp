@@ -200,11 +200,9 @@ struct MaterialMapsTest : ::testing::Test {
     }
     void TearDown() override
     {
-        for (int i = 0; i < materialCount; i++) {
-            std::free(materials[i].textureMap);
-            std::free(materials[i].reflectionMap);
-            std::free(materials[i].bumpMap);
-        }
+        releaseMaterialMaps();
+        std::free(engineReflectionMap);
+        engineReflectionMap = nullptr;
         resetScene();
         reserveSceneTables();
         searchDirectoryCount = 0;
@@ -224,14 +222,14 @@ TEST_F(MaterialMapsTest, EveryMapInOrderWithItsResultLine)
     materialCount = 2;
     Material& full = materials[0];
     full.hasTexture = full.hasReflection = full.hasBump = 1;
-    std::strcpy(full.textureFile, "WOOD.BMP");
-    std::strcpy(full.reflectionFile, "chrome.bmp");
-    std::strcpy(full.bumpFile, "BUMPS.BMP");
+    full.textureFile = "WOOD.BMP";
+    full.reflectionFile = "chrome.bmp";
+    full.bumpFile = "BUMPS.BMP";
     Material& missing = materials[1];
     missing.hasTexture = missing.hasBump = 1;
-    std::strcpy(missing.textureFile, "gone.gif");
-    std::strcpy(missing.bumpFile, "gone.tga");
-    std::strcpy(missing.reflectionFile, "chrome.bmp");  // named, but the flag is off
+    missing.textureFile = "gone.gif";
+    missing.bumpFile = "gone.tga";
+    missing.reflectionFile = "chrome.bmp";  // named, but the flag is off
 
     testing::internal::CaptureStdout();
     loadMaterialMaps();
@@ -244,8 +242,10 @@ TEST_F(MaterialMapsTest, EveryMapInOrderWithItsResultLine)
               "     Loading suxxxesfully performed\n"
               "Loading texture map: gone.gif ...\n"
               "     Loading failed!!!!!!!!\n"
+              "     not found in the current directory or " + dir.path + " (in any letter case, with any map extension)\n"
               "Loading bump map: gone.tga ...\n"
-              "     Loading failed!!!!!!!!\n");
+              "     Loading failed!!!!!!!!\n"
+              "     not found in the current directory or " + dir.path + " (in any letter case, with any map extension)\n");
 
     ASSERT_NE(full.textureMap, nullptr);
     EXPECT_EQ(at(*full.textureMap, 10, 10), 0x102030u);
@@ -263,6 +263,87 @@ TEST_F(MaterialMapsTest, EveryMapInOrderWithItsResultLine)
     EXPECT_EQ(missing.reflectionMap, nullptr);
 }
 
+// Each file found is decoded once per run, however many materials and map kinds
+// name it and however they spell it; the materials share the one image.
+TEST_F(MaterialMapsTest, EachFileDecodedOnce)
+{
+    writeFile(dir / "wood.bmp", oneColourBmp(0x102030));
+    writeFile(dir / "broken.bmp", Bytes(30, 0));
+    const char* spellings[] = {"wood.bmp", "WOOD.BMP", "Sub\\..\\wood.bmp", "wood.jpg"};
+    std::filesystem::create_directories(dir / "sub");
+    materialCount = 40;
+    for (int i = 0; i < 30; i++) {
+        Material& m = materials[i];
+        m.hasTexture = m.hasReflection = m.hasBump = 1;
+        m.textureFile = m.reflectionFile = m.bumpFile = spellings[i % 4];
+    }
+    for (int i = 30; i < 40; i++) {
+        materials[i].hasTexture = 1;
+        materials[i].textureFile = "BROKEN.BMP";
+    }
+    const int before = mapDecodeCount;
+    testing::internal::CaptureStdout();
+    loadMaterialMaps();
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(mapDecodeCount - before, 2) << "one decode for the good file, one for the broken one";
+
+    for (int i = 0; i < 30; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(materials[i].textureMap, nullptr);
+        EXPECT_EQ(materials[i].textureMap, materials[0].textureMap);
+        EXPECT_EQ(materials[i].reflectionMap, materials[0].textureMap);
+        // The gradient map is made once too, and the decoded image is left as it was.
+        EXPECT_EQ(materials[i].bumpMap, materials[0].bumpMap);
+    }
+    EXPECT_NE(materials[0].bumpMap, materials[0].textureMap);
+    EXPECT_EQ(at(*materials[0].textureMap, 3, 3), 0x102030u);
+    EXPECT_EQ(at(*materials[0].bumpMap, 3, 3), 0x300000u);
+    // A file that failed fails again, with its reason, without being read again.
+    size_t brokenLines = 0;
+    for (size_t at = printed.find(dir.path + "/broken.bmp: "); at != std::string::npos;
+         at = printed.find(dir.path + "/broken.bmp: ", at + 1))
+        brokenLines++;
+    EXPECT_EQ(brokenLines, 10u);
+    for (int i = 30; i < 40; i++)
+        EXPECT_EQ(materials[i].hasTexture, 0);
+
+    // A file replaced on disk is a new file: read again.
+    std::filesystem::remove(dir / "wood.bmp");
+    writeFile(dir / "wood.bmp", oneColourBmp(0x405060));
+    MapImage copy;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadMapImage("wood.bmp", copy), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(at(copy, 0, 0), 0x405060u);
+    EXPECT_EQ(mapDecodeCount - before, 3);
+    EXPECT_EQ(at(*materials[0].textureMap, 3, 3), 0x102030u) << "maps already handed out stay as they were";
+}
+
+// A texture that fails leaves the flat colour; a reflection map that fails gives
+// way to the engine's reflection map, never to nothing.
+TEST_F(MaterialMapsTest, FailedMapsDrawLikeNoMap)
+{
+    materialCount = 2;
+    Material& both = materials[0];
+    both.hasTexture = both.hasReflection = 1;
+    both.textureFile = "gone.bmp";
+    both.reflectionFile = "gone.tga";
+    Material& chrome = materials[1];
+    chrome.hasReflection = 1;
+    chrome.reflectionFile = "gone.gif";
+    testing::internal::CaptureStdout();
+    loadMaterialMaps();
+    loadEngineReflectionMap();
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(engineReflectionMap, nullptr);
+    EXPECT_EQ(both.hasTexture, 0);
+    EXPECT_EQ(both.textureMap, nullptr);
+    EXPECT_EQ(both.hasReflection, 1);
+    EXPECT_EQ(both.reflectionMap, engineReflectionMap);
+    EXPECT_EQ(chrome.hasReflection, 1);
+    EXPECT_EQ(chrome.reflectionMap, engineReflectionMap);
+}
+
 TEST_F(MaterialMapsTest, EngineReflectionMap)
 {
     ScopedDirectory inside(dir.path);
@@ -273,7 +354,8 @@ TEST_F(MaterialMapsTest, EngineReflectionMap)
     loadEngineReflectionMap();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Loading the engine's reflection map: reflect.bmp...\n"
-              "     Loading failed!!!!!!!!\n");
+              "     Loading failed!!!!!!!!\n"
+              "     not found in the current directory (in any letter case, with any map extension)\n");
     ASSERT_NE(engineReflectionMap, nullptr);
     const MapImage& neutral = *engineReflectionMap;
     EXPECT_EQ(at(neutral, 128, 128), 0xFFFFFFu);

@@ -28,7 +28,7 @@ expect_refusal() {
 "$render" --help >"$work/help" 2>&1 || fail "--help: status $?"
 grep -q '^usage: vorantix-render SCENE.3ds' "$work/help" || fail "--help: no usage line"
 for option in --size --bits --mode --camera --eye --angles --two-sided --zbuffer --frames --out --stats --bench \
-    --threads; do
+    --threads --confine-maps; do
     grep -q -- "$option" "$work/help" || fail "--help does not list $option"
 done
 
@@ -116,6 +116,19 @@ grep -q 'frames per second$' "$work/stats" || fail "--bench: no frames per secon
 # Maps named the DOS way (WOOD.BMP) are found beside the scene, from another directory.
 grep -A1 '^Loading texture map: WOOD.BMP ...$' "$work/stats" | grep -q '^     Loading suxxxesfully performed$' ||
     fail "the demo's maps were not found beside the scene"
+
+# Confined maps: the scene's maps lie in the current directory, not beside the
+# scene, so they load only when the search is not confined.
+mkdir -p "$work/confine/scene"
+cp "$scene" "$work/confine/scene/"
+cp "$VORANTIX_SOURCE_DIR"/demo/*.bmp "$VORANTIX_SOURCE_DIR"/demo/*.gif "$VORANTIX_SOURCE_DIR"/demo/*.tga \
+    "$VORANTIX_SOURCE_DIR"/demo/*.cel "$work/confine/"
+(cd "$work/confine" && "$render" scene/demo.3ds --size 64x48 >"$work/open" 2>&1) || fail "maps not confined: status $?"
+grep -q 'Loading failed' "$work/open" && fail "maps in the current directory not found: $(grep -A1 failed "$work/open")"
+(cd "$work/confine" && "$render" scene/demo.3ds --size 64x48 --confine-maps >"$work/confined" 2>&1) ||
+    fail "--confine-maps: status $?"
+grep -A1 '^Loading texture map: WOOD.BMP ...$' "$work/confined" | grep -q '^     Loading failed!!!!!!!!$' ||
+    fail "--confine-maps: a map in the current directory was used"
 
 # The track dump: every node with its tracks, evaluated at the given frame.
 (cd "$work" && "$render" "$scene" --dump-tracks --frame 25 >"$work/dump" 2>&1) || fail "--dump-tracks: status $?"

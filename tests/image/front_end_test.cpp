@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -17,6 +18,14 @@ namespace {
 
 const char* const loaded = "     Loading suxxxesfully performed\n";
 const char* const failed = "     Loading failed!!!!!!!!\n";
+const std::string noReader =
+    "     no reader for the end of this name: bmp, cel, gif, jpeg, jpg, png and tga are read, all lower or all upper "
+    "case\n";
+
+std::string notFoundIn(const std::string& places)
+{
+    return "     not found in " + places + " (in any letter case, with any map extension)\n";
+}
 
 // One-pixel files of each format in a given colour.
 Bytes bmpOf(uint32_t colour) { return bmpFile(1, 1, 24, {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), 0}); }
@@ -60,23 +69,25 @@ TEST(MapFrontEnd, ReaderChoiceByExtension)
         const char* name;
         Bytes content;
         int result;
+        std::string why;  // the start of the line after the failed line
     };
     const Case cases[] = {
-        {"WOOD.BMP", bmpOf(0x112233), 1},
-        {"wood.bmp", bmpOf(0x112233), 1},
-        {"Wood.Bmp", bmpOf(0x112233), 0},
-        {"A.TGA", tgaOf(0x112233), 1},
-        {"a.tga", tgaOf(0x112233), 1},
-        {"b.tGa", tgaOf(0x112233), 0},
-        {"A.GIF", gifOf(1), 1},
-        {"a.gif", gifOf(1), 1},
-        {"A.CEL", celOf(1), 1},
-        {"a.cel", celOf(1), 1},
-        {"bm", bmpOf(0x112233), 0},
-        {"x.png", bmpOf(0x112233), 0},
-        {"wood.bmp.old", bmpOf(0x112233), 0},
-        {"bmp", bmpOf(0x112233), 1},
-        {"bitmap.gif", bmpOf(0x112233), 0},
+        {"WOOD.BMP", bmpOf(0x112233), 1, ""},
+        {"wood.bmp", bmpOf(0x112233), 1, ""},
+        {"Wood.Bmp", bmpOf(0x112233), 0, noReader},
+        {"A.TGA", tgaOf(0x112233), 1, ""},
+        {"a.tga", tgaOf(0x112233), 1, ""},
+        {"b.tGa", tgaOf(0x112233), 0, noReader},
+        {"A.GIF", gifOf(1), 1, ""},
+        {"a.gif", gifOf(1), 1, ""},
+        {"A.CEL", celOf(1), 1, ""},
+        {"a.cel", celOf(1), 1, ""},
+        {"bm", bmpOf(0x112233), 0, noReader},
+        // The PNG reader is chosen, and refuses a BMP.
+        {"x.png", bmpOf(0x112233), 0, "     x.png: "},
+        {"wood.bmp.old", bmpOf(0x112233), 0, noReader},
+        {"bmp", bmpOf(0x112233), 1, ""},
+        {"bitmap.gif", bmpOf(0x112233), 0, "     bitmap.gif: "},
     };
     for (const Case& c : cases)
         writeFile(dir / c.name, c.content);
@@ -84,7 +95,12 @@ TEST(MapFrontEnd, ReaderChoiceByExtension)
         SCOPED_TRACE(c.name);
         Load l = load(c.name);
         EXPECT_EQ(l.result, c.result);
-        EXPECT_EQ(l.output, c.result ? loaded : failed);
+        if (c.result) {
+            EXPECT_EQ(l.output, loaded);
+        } else {
+            EXPECT_EQ(l.output.substr(0, std::strlen(failed) + c.why.size()), failed + c.why);
+            EXPECT_EQ(std::count(l.output.begin(), l.output.end(), '\n'), 2) << l.output;
+        }
     }
 }
 
@@ -105,27 +121,28 @@ TEST(MapFrontEnd, NamesMatchFilesInAnyLetterCase)
         const char* directory;  // current directory, under the temporary one
         int result;
         uint32_t pixel;
+        std::string why;
     };
     const Case cases[] = {
-        {"WOOD.GIF", "", 1, indexColour(3)},
-        {"wood.gif", "", 1, indexColour(3)},
+        {"WOOD.GIF", "", 1, indexColour(3), ""},
+        {"wood.gif", "", 1, indexColour(3), ""},
         // Found without regard to case, but "Gif" picks no reader.
-        {"Wood.Gif", "", 0, 0},
-        {"MAPS\\SUB\\STONE.TGA", "", 1, 0x445566},
-        {"maps/sub/STONE.TGA", "", 1, 0x445566},
-        {"..\\OTHER\\X.BMP", "here", 1, 0x0000CC},
+        {"Wood.Gif", "", 0, 0, noReader},
+        {"MAPS\\SUB\\STONE.TGA", "", 1, 0x445566, ""},
+        {"maps/sub/STONE.TGA", "", 1, 0x445566, ""},
+        {"..\\OTHER\\X.BMP", "here", 1, 0x0000CC, ""},
         // An exact name wins; among case variants the first in byte order ("A" < "a").
-        {"case\\A.bmp", "", 1, 0x0000AA},
-        {"case\\a.bmp", "", 1, 0x0000BB},
-        {"CASE\\A.BMP", "", 1, 0x0000AA},
-        {"MAPS\\STONE.TGA", "", 0, 0},
+        {"case\\A.bmp", "", 1, 0x0000AA, ""},
+        {"case\\a.bmp", "", 1, 0x0000BB, ""},
+        {"CASE\\A.BMP", "", 1, 0x0000AA, ""},
+        {"MAPS\\STONE.TGA", "", 0, 0, notFoundIn("the current directory")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedDirectory current(dir / c.directory);
         Load l = load(c.name);
         EXPECT_EQ(l.result, c.result);
-        EXPECT_EQ(l.output, c.result ? loaded : failed);
+        EXPECT_EQ(l.output, c.result ? loaded : failed + c.why);
         if (c.result) {
             EXPECT_EQ(l.pixel, c.pixel);
         }

@@ -1,6 +1,7 @@
 // The material, light and camera chunks, and the limits of the three tables.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "scene_files.h"
@@ -78,8 +79,12 @@ TEST(Material, MapFileNames)
                             map(idBumpMap, "bumps.cel")}),
         materialBlock("b", {map(idOpacityMap, "mask.gif")}),
         materialBlock("c", {map(idTextureMap, "first.bmp"), map(idTextureMap, "second.bmp")}),
-        materialBlock("d", {map(idTextureMap, std::string(30, 't')),
-                            map(idBumpMap, std::string(30, 'b'))}),
+        // Map names are kept whole up to the path limit; longer ones lose the rest.
+        materialBlock("d", {map(idTextureMap, "brick_wall_texture_diffuse.png"),
+                            map(idBumpMap, std::string(PATH_MAX - 1, 'b')),
+                            map(idReflectionMap, std::string(PATH_MAX + 50, 'r'))}),
+        // Control bytes are shown as '?' and kept in the name.
+        materialBlock("e", {map(idTextureMap, "esc\x1b[2J\t.bmp")}),
     }));
     EXPECT_EQ(loaded.printed,
               "    Reading Material block: a\n"
@@ -91,17 +96,26 @@ TEST(Material, MapFileNames)
               "        which uses first.bmp file\n"
               "        which uses second.bmp file\n"
               "    Reading Material block: d\n"
-              "        which uses " + std::string(21, 't') + " file\n"
-              "        bump map: " + std::string(23, 'b') + " file\n");
-    ASSERT_EQ(materialCount, 4);
+              "        which uses brick_wall_texture_diffuse.png file\n"
+              "        bump map: " + std::string(PATH_MAX - 1, 'b') + " file\n"
+              "        reflection map: " + std::string(PATH_MAX - 1, 'r') + " file\n"
+              "    Reading Material block: e\n"
+              "        which uses esc?[2J?.bmp file\n");
+    ASSERT_EQ(materialCount, 5);
+    EXPECT_STREQ(materials[4].textureFile, "esc\x1b[2J\t.bmp");
     EXPECT_STREQ(materials[0].textureFile, "wood.bmp");
     EXPECT_STREQ(materials[0].reflectionFile, "sky.tga");
     EXPECT_STREQ(materials[0].bumpFile, "bumps.cel");
     EXPECT_EQ(materials[0].hasTexture + materials[0].hasReflection + materials[0].hasBump, 3);
     EXPECT_EQ(materials[1].hasTexture, 0);
-    EXPECT_STREQ(materials[1].textureFile, "");
+    EXPECT_EQ(materials[1].textureFile, nullptr);
     EXPECT_STREQ(materials[2].textureFile, "second.bmp");
     EXPECT_EQ(materials[3].hasTexture, 1);
+    EXPECT_STREQ(materials[3].textureFile, "brick_wall_texture_diffuse.png");
+    EXPECT_EQ(std::string(materials[3].bumpFile), std::string(PATH_MAX - 1, 'b'));
+    EXPECT_EQ(std::string(materials[3].reflectionFile), std::string(PATH_MAX - 1, 'r'));
+    // The material's own name stays cut as before.
+    EXPECT_STREQ(materials[0].name, "a");
 }
 
 TEST(Material, LongNameIsCut)
