@@ -1,6 +1,8 @@
 // The keyboard and timer handlers, the key commands and the user camera's move.
 #include "app/input.h"
 
+#include "app/fit.h"
+#include "app/screenshot.h"
 #include "math/vecmath.h"
 #include "render/evaluate.h"
 #include "render/faces.h"
@@ -16,6 +18,8 @@ constexpr int32_t commandSlower = 'x';
 constexpr int32_t commandFaster = 'c';
 constexpr int32_t commandReset = 13;
 constexpr int32_t commandNextCamera = ' ';
+constexpr int32_t commandFit = 'f';
+constexpr int32_t commandScreenshot = scanF12;
 
 void keyboardHandler(uint8_t scanCode)
 {
@@ -50,6 +54,8 @@ void keyboardHandler(uint8_t scanCode)
     case 0x2E: pendingCommand.store(commandFaster); break;      // C
     case 0x1C: pendingCommand.store(commandReset); break;       // Enter
     case 0x39: pendingCommand.store(commandNextCamera); break;  // Space
+    case 0x21: pendingCommand.store(commandFit); break;         // F
+    case scanF12: pendingCommand.store(commandScreenshot); break;
     default: break;
     }
 }
@@ -90,6 +96,8 @@ void applyKeyCommand()
         ++cameraIndex;
         if (cameraIndex == cameraCount || cameraCount == 0) cameraIndex = -1;
     }
+    if (command == commandFit) fitUserCamera();
+    if (command == commandScreenshot) screenshotRequested = true;
 }
 
 void applyUserMove()

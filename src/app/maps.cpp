@@ -1,14 +1,12 @@
 #include "app/maps.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "base/mapped.h"
+#include "app/config.h"
 #include "base/memory.h"
 #include "image/image.h"
 #include "image/paths.h"
@@ -85,15 +83,9 @@ void buildLightTable()
 void readConfiguration()
 {
     searchDirectoryCount = 0;
-    // Only a regular file is read: a pipe or a device of that name would be waited on,
-    // so it counts as a file that cannot be opened.
-    int fd = openRegularFile("vorantix.cfg");
-    FILE* file = fd >= 0 ? fdopen(fd, "r") : nullptr;
-    if (!file) {
-        if (fd >= 0)
-            close(fd);
+    FILE* file = openConfiguration();
+    if (!file)
         return;
-    }
     // Words are separated by white space as scanf's "%s" sees it. The first 32
     // words become the search directories; a word longer than 127 characters
     // cannot be a usable directory and is skipped whole rather than cut.

@@ -12,7 +12,12 @@ constexpr int optionColumn = 5;
 constexpr int firstOptionRow = 5;
 constexpr int helpRow = 24;
 constexpr int highlightLength = 46;
+// Each line is drawn blank-padded to column 79, so that a shorter text leaves
+// nothing of a longer one drawn before it.
+constexpr int drawnLineLength = textColumns - optionColumn;
 constexpr int32_t lastLine = 2;
+
+bool startFitted = false;
 
 void formatOptionLine(int32_t line, char* out, size_t size)
 {
@@ -20,6 +25,8 @@ void formatOptionLine(int32_t line, char* out, size_t size)
         std::snprintf(out, size, "%s", twoSided ? "Two Sided: ON/off" : "Two Sided: OFF/on");
     } else if (line == 1) {
         std::snprintf(out, size, "%s", zBuffer ? "Zbuffer: ON/off" : "Zbuffer: OFF/on");
+    } else if (startFitted) {
+        std::snprintf(out, size, "Camera: fit to the scene");
     } else if (cameraIndex == -1 && cameraCount == 0) {
         std::snprintf(out, size, "Camera: The User Camera(No More 3DS Cameras)");
     } else if (cameraIndex < 0 || cameraIndex >= cameraCount) {
@@ -38,10 +45,15 @@ bool applyOverlayKey(int32_t& line, int32_t key)
     if (key == ' ') {
         if (line == 0) twoSided = !twoSided;
         if (line == 1) zBuffer = !zBuffer;
-        if (line == 2) {
-            // The same cycle as the Space command during play.
+        if (line == 2 && startFitted) {
+            startFitted = false;  // round to the user camera
+        } else if (line == 2) {
+            // The cycle of the Space command during play, then the fit view.
             ++cameraIndex;
-            if (cameraIndex == cameraCount || cameraCount == 0) cameraIndex = -1;
+            if (cameraIndex == cameraCount || cameraCount == 0) {
+                cameraIndex = -1;
+                startFitted = true;
+            }
         }
     }
     return key == 13 || key == 27;
@@ -59,6 +71,7 @@ void runOptionsOverlay()
     twoSided = 0;
     zBuffer = 0;
     cameraIndex = -1;
+    startFitted = false;
     int32_t line = 0;
     textMoveCursor(1, helpRow);
     textWrite("Use The Cursor keys, Space, Enter/Escape!");
@@ -66,8 +79,10 @@ void runOptionsOverlay()
         for (int32_t i = 0; i <= lastLine; ++i) {
             char text[128];
             formatOptionLine(i, text, sizeof text);
+            char padded[drawnLineLength + 1];
+            std::snprintf(padded, sizeof padded, "%-*.*s", drawnLineLength, drawnLineLength, text);
             textMoveCursor(optionColumn, firstOptionRow + i);
-            textWrite(text);
+            textWrite(padded);
         }
         highlightLine(line, attributeHighlight);
         int32_t key = textGetch();
@@ -75,5 +90,10 @@ void runOptionsOverlay()
         highlightLine(line, attributeNormal);
         if (applyOverlayKey(line, key)) break;
     }
+    // The help line goes, so the load messages that follow scroll past a clean row;
+    // the three option lines stay as set.
+    textMoveCursor(1, helpRow);
+    textWrite("                                         ");
+    textMoveCursor(optionColumn + drawnLineLength, firstOptionRow + lastLine);
     std::printf("\n");
 }

@@ -2,6 +2,8 @@
 // start-up without the menus, the window and the input handlers, then for each
 // requested animation frame the same frame steps and presentation, and writes
 // what the display would show as a PNG.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,19 +13,24 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/fit.h"
 #include "app/frame.h"
 #include "app/input.h"
 #include "app/loop.h"
+#include "app/movie.h"
 #include "app/snapshot.h"
 #include "app/startup.h"
 #include "app/trackdump.h"
+#include "app/version.h"
 #include "base/memory.h"
 #include "image/image.h"
 #include "image/paths.h"
 #include "math/rounding.h"
 #include "platform/platform.h"
+#include "platform/program.h"
 #include "render/faces.h"
 #include "render/render.h"
+#include "render/sampled.h"
 #include "render/screen.h"
 #include "render/target.h"
 #include "scene/reader.h"
@@ -32,16 +39,20 @@
 
 namespace {
 
+const char usageLine[] = "usage: vorantix-render SCENE.3ds [options]\n";
 const char usage[] =
     "usage: vorantix-render SCENE.3ds [options]\n"
     "\n"
-    "Renders frames of a .3ds scene without a window and writes them as PNG files.\n"
+    "Renders frames of a .3ds scene without a window and writes them as PNG files\n"
+    "or as one video file.\n"
     "\n"
     "  --size WxH              display size in pixels (default 640x480)\n"
     "  --bits 15|16|24|32      display pixel format (default 32)\n"
-    "  --mode plain|materials|chrome|lit\n"
-    "                          render mode, as F1 to F4 in the player (default materials)\n"
-    "  --camera user|N         the free user camera (default) or scene camera N, from 0\n"
+    "  --mode plain|materials|chrome|lit|auto\n"
+    "                          render mode, as F1 to F4 in the player (default materials);\n"
+    "                          auto: materials, or lit when no map of the scene loads\n"
+    "  --camera user|fit|N     the free user camera (default), the user camera fitted to\n"
+    "                          the scene at each frame, or scene camera N, from 0\n"
     "  --eye X,Y,Z             user camera position (default 0,0,-420)\n"
     "  --angles PITCH,YAW,ROLL user camera angles in whole degrees (default 0,0,0)\n"
     "  --two-sided             draw back faces too\n"
@@ -54,7 +65,11 @@ const char usage[] =
     "  --out PATTERN.png       write each frame; PATTERN may hold one %d or %0Nd, which\n"
     "                          receives the frame number (the frame's position in the\n"
     "                          sequence, from 0, when the frames are not whole numbers)\n"
-    "                          and is needed when more than one frame is rendered\n"
+    "                          and is needed when more than one frame is rendered;\n"
+    "                          a name ending in .mp4, .webm or .gif is one video of all\n"
+    "                          the frames, encoded by the ffmpeg program\n"
+    "  --fps N                 frames a second of a video (default the animation's pace:\n"
+    "                          1193182/65536 animation frames a second, over STEP)\n"
     "  --stats                 print the player's exit statistics after the frames\n"
     "  --bench                 render the frames repeatedly and print frames per second\n"
     "  --dump-tracks           print every keyframer node with its tracks, evaluated at\n"
@@ -65,6 +80,7 @@ const char usage[] =
     "                          folders; refuse map names that are absolute or climb\n"
     "                          through \"..\", and follow no link that leads outside\n"
     "  --help                  print this text\n"
+    "  --version               print the program's version\n"
     "\n"
     "The PNG holds the display's pixels widened back to 8 bits a channel: a 5-bit\n"
     "value v becomes v << 3 | v >> 2 and the 6-bit green of the 16-bit format g\n"
@@ -87,6 +103,10 @@ struct Options {
     double lastFrame = 0.0;
     double frameStep = 1.0;
     const char* out = nullptr;
+    OutputKind outKind = outputUnknown;
+    double fps = 0.0;       // 0: the animation's pace
+    bool fit = false;       // --camera fit
+    bool autoMode = false;  // --mode auto
     bool stats = false;
     bool bench = false;
     bool dumpTracks = false;
@@ -217,6 +237,10 @@ Options parseOptions(int argc, char** argv)
             std::fputs(usage, stdout);
             std::exit(0);
         }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("vorantix-render %s\n", vorantixVersion);
+            std::exit(0);
+        }
         if (arg[0] != '-' || arg[1] == '\0') {
             if (o.scene) fail("more than one scene given", arg);
             o.scene = arg;
@@ -233,7 +257,8 @@ Options parseOptions(int argc, char** argv)
                                 std::strcmp(arg, "--mode") == 0 || std::strcmp(arg, "--camera") == 0 ||
                                 std::strcmp(arg, "--eye") == 0 || std::strcmp(arg, "--angles") == 0 ||
                                 std::strcmp(arg, "--frames") == 0 || std::strcmp(arg, "--out") == 0 ||
-                                std::strcmp(arg, "--frame") == 0 || std::strcmp(arg, "--threads") == 0;
+                                std::strcmp(arg, "--frame") == 0 || std::strcmp(arg, "--threads") == 0 ||
+                                std::strcmp(arg, "--fps") == 0;
         if (!takesValue) fail("unknown option", arg);
         if (a + 1 >= argc) fail("option needs a value", arg);
         const char* value = argv[++a];
@@ -247,12 +272,15 @@ Options parseOptions(int argc, char** argv)
             o.mode = -1;
             for (int32_t m = 0; m < 4; ++m)
                 if (std::strcmp(value, names[m]) == 0) o.mode = m;
-            if (o.mode < 0) fail("bad mode (expected plain, materials, chrome or lit)", value);
+            o.autoMode = std::strcmp(value, "auto") == 0;
+            if (o.autoMode) o.mode = renderModeMaterials;
+            if (o.mode < 0) fail("bad mode (expected plain, materials, chrome, lit or auto)", value);
         } else if (std::strcmp(arg, "--camera") == 0) {
-            if (std::strcmp(value, "user") == 0)
+            o.fit = std::strcmp(value, "fit") == 0;
+            if (std::strcmp(value, "user") == 0 || o.fit)
                 o.camera = -1;
             else if (!parseInt(value, 0, tableCeiling - 1, o.camera))
-                fail("bad camera (expected user or a camera number from 0)", value);
+                fail("bad camera (expected user, fit or a camera number from 0)", value);
         } else if (std::strcmp(arg, "--threads") == 0) {
             if (!parseInt(value, 1, maxWorkers, o.threads)) fail("bad thread count (expected 1 to 64)", value);
         } else if (std::strcmp(arg, "--eye") == 0) {
@@ -268,14 +296,82 @@ Options parseOptions(int argc, char** argv)
             if (end == value || *end != '\0' || errno != 0 || !(f >= 0.0 && f <= 32767.0))
                 fail("bad frame (expected a number from 0 to 32767)", value);
             o.dumpFrame = static_cast<float>(f);
+        } else if (std::strcmp(arg, "--fps") == 0) {
+            if (!parseNumber(value, o.fps) || !(o.fps > 0.0 && o.fps <= 1000.0))
+                fail("bad frame rate (expected a number above 0, at most 1000)", value);
         } else {
+            o.outKind = outputKind(value);
+            if (o.outKind == outputUnknown)
+                fail("unknown output kind (expected a name ending in .png, .mp4, .webm or .gif)", value);
             if (patternConversions(value) < 0)
                 fail("bad output pattern (only one %d or %0Nd, and %%, may appear)", value);
+            if (isMovie(o.outKind) && patternConversions(value) > 0)
+                fail("a video holds every frame: its name takes no %d", value);
             o.out = value;
         }
     }
     if (!o.scene) fail("no scene file given (see --help)", nullptr);
     return o;
+}
+
+// The scene must be a regular file that starts as a 3D Studio file does; otherwise
+// the message, the usage line and status 2, before anything is read.
+void checkScene(const char* path)
+{
+    const char* problem = nullptr;
+    char reason[160] = "";
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    char start[2] = {0, 0};
+    if (fd < 0) {
+        problem = "cannot open the scene";
+        std::snprintf(reason, sizeof reason, ": %s", std::strerror(errno));
+    } else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        problem = "the scene is not a regular file";
+    } else if (read(fd, start, 2) != 2 || start[0] != 'M' || start[1] != 'M') {
+        problem = "not a 3D Studio scene (a .3ds file starts with MM)";
+    }
+    if (fd >= 0) close(fd);
+    if (!problem) return;
+    std::fprintf(stderr, "vorantix-render: %s: %s%s\n%s", problem, path, reason, usageLine);
+    std::exit(2);
+}
+
+// The folder the output goes to must exist and take new files: a file is made
+// there and removed again (root may write where the permission bits say no, and
+// not where the file system refuses).
+void checkOutputFolder(const char* out)
+{
+    const char* slash = std::strrchr(out, '/');
+    char folder[4096];
+    if (!slash) {
+        std::snprintf(folder, sizeof folder, ".");
+    } else if (slash == out) {
+        std::snprintf(folder, sizeof folder, "/");
+    } else {
+        std::snprintf(folder, sizeof folder, "%.*s", static_cast<int>(slash - out), out);
+    }
+    if (std::strchr(folder, '%')) return;  // a folder per frame: each write reports for itself
+    struct stat info;
+    if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) fail("no such output folder", folder);
+    char probe[4200];
+    std::snprintf(probe, sizeof probe, "%s/.vorantix-render-XXXXXX", folder);
+    const int fd = mkstemp(probe);
+    if (fd < 0) fail("cannot write in the output folder", folder);
+    close(fd);
+    unlink(probe);
+}
+
+// A map of the scene's own that loaded; the engine's reflection map, which stands
+// in for a reflection map that failed, does not count.
+bool sceneHasMaps()
+{
+    for (int32_t m = 0; m < materialCount; ++m) {
+        const Material& material = materials[m];
+        const bool ownReflection = material.reflectionMap && material.reflectionMap != engineReflectionMap;
+        if (material.textureMap || ownReflection || material.bumpMap) return true;
+    }
+    return false;
 }
 
 uint32_t frameCount(const Options& o)
@@ -297,7 +393,7 @@ void prepareOffline(const Options& o)
     viewState.pitch = o.angles[0];
     viewState.yaw = o.angles[1];
     viewState.roll = o.angles[2];
-    RenderMode = o.mode;
+    RenderMode = o.autoMode && !sceneHasMaps() ? renderModeLit : o.mode;
 }
 
 void writePng(const char* path, const uint8_t* rgb)
@@ -326,6 +422,7 @@ float frameAt(const Frames& f, uint32_t index)
 void renderOne(const Frames& f, uint32_t index)
 {
     currentFrame = frameAt(f, index);
+    if (f.options->fit) fitUserCamera(f.passes);
     drawFrameSceneFirst(f.passes);
     presentToMemory(f.display);
     finishFrame();
@@ -336,7 +433,17 @@ void renderSequence(const Frames& f)
     const bool progress = f.count > 1 && isatty(STDERR_FILENO);
     for (uint32_t i = 0; i < f.count; ++i) {
         renderOne(f, i);
-        if (f.options->out) {
+        if (f.options->out && isMovie(f.options->outKind)) {
+            displayToRgb(f.display, screenMode, f.rgb);
+            if (!writeMovieFrame(f.rgb)) {
+                char error[128];
+                if (finishMovie(error, sizeof error))
+                    std::snprintf(error, sizeof error, "the encoder ffmpeg stopped reading frames");
+                std::fprintf(stderr, "%svorantix-render: cannot write %s: %s\n", progress ? "\n" : "",
+                             f.options->out, error);
+                exitProgram(1);
+            }
+        } else if (f.options->out) {
             char path[4096];
             const int number = f.whole ? static_cast<int>(frameAt(f, i)) : static_cast<int>(i);
             const int length = std::snprintf(path, sizeof path, f.options->out, number);
@@ -376,8 +483,13 @@ int main(int argc, char** argv)
                   std::floor(options.firstFrame) == options.firstFrame &&
                       std::floor(options.frameStep) == options.frameStep,
                   nullptr, nullptr, 1};
-    if (options.out && frames.count > 1 && patternConversions(options.out) == 0)
+    if (options.out && !isMovie(options.outKind) && frames.count > 1 && patternConversions(options.out) == 0)
         fail("several frames need a %d in the output pattern", options.out);
+    if (options.out) checkOutputFolder(options.out);
+    if (options.out && isMovie(options.outKind) && !platformProgramOnPath("ffmpeg"))
+        fail("video output needs the ffmpeg program, which is not installed (Debian: apt-get install ffmpeg)",
+             options.out);
+    checkScene(options.scene);
 
     const int32_t bpp = bytesPerPixel(options.bits);
     screenMode.modeNumber = 0;
@@ -415,7 +527,22 @@ int main(int argc, char** argv)
     std::memset(frames.display, 0, displayBytes);
     frames.rgb = static_cast<uint8_t*>(allocateOrExit(static_cast<size_t>(screenMode.width) * screenMode.height * 3));
 
+    if (options.out && isMovie(options.outKind)) {
+        char error[160];
+        const double fps = options.fps > 0.0 ? options.fps : animationFramesPerSecond / options.frameStep;
+        if (!startMovie(options.out, options.outKind, screenMode.width, screenMode.height, fps, error, sizeof error)) {
+            std::fprintf(stderr, "vorantix-render: %s\n", error);
+            exitProgram(1);
+        }
+    }
     renderSequence(frames);
+    if (options.out && isMovie(options.outKind)) {
+        char error[160];
+        if (!finishMovie(error, sizeof error)) {
+            std::fprintf(stderr, "vorantix-render: cannot write %s: %s\n", options.out, error);
+            exitProgram(1);
+        }
+    }
     if (options.bench) benchSequence(frames);
     clockEnd = platformMilliseconds();
     if (options.stats) printStatistics();

@@ -272,6 +272,55 @@ static uint8_t setOneCode(SDL_Scancode key)
     }
 }
 
+// ---- Fullscreen and the mouse -------------------------------------------------------------
+
+// F11 and Alt+Enter toggle the desktop fullscreen; the logical size and the whole
+// scale factors set with the window stay, so the picture is scaled as before.
+static bool togglesFullscreen(const SDL_KeyboardEvent& key)
+{
+    return key.keysym.scancode == SDL_SCANCODE_F11 ||
+           ((key.keysym.scancode == SDL_SCANCODE_RETURN || key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
+            (key.keysym.mod & KMOD_ALT));
+}
+
+static void toggleFullscreen()
+{
+    if (!window) return;
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// The mouse steers through the keys' own codes, so their steps, the speed and
+// the C and X keys apply to it alike: a drag with the left button turns (every
+// pixelsPerTurn pixels one Left, Right, Home or End press), each wheel notch is
+// one Up or Down press.
+constexpr int pixelsPerTurn = 4;
+static int dragX, dragY;  // motion not yet turned into presses
+
+static void pressKey(uint8_t code)
+{
+    if (const KeyboardVector vector = platformKeyboardVector()) vector(code);
+}
+
+static void mouseEvent(const SDL_Event& event)
+{
+    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) dragX = dragY = 0;
+    if (event.type == SDL_MOUSEMOTION && (event.motion.state & SDL_BUTTON_LMASK)) {
+        dragX += event.motion.xrel;
+        dragY += event.motion.yrel;
+        for (; dragX >= pixelsPerTurn; dragX -= pixelsPerTurn) pressKey(0x4D);   // Right
+        for (; dragX <= -pixelsPerTurn; dragX += pixelsPerTurn) pressKey(0x4B);  // Left
+        for (; dragY >= pixelsPerTurn; dragY -= pixelsPerTurn) pressKey(0x4F);   // End: look down
+        for (; dragY <= -pixelsPerTurn; dragY += pixelsPerTurn) pressKey(0x47);  // Home: look up
+    }
+    if (event.type == SDL_MOUSEWHEEL) {
+        int notches = event.wheel.y;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        for (; notches > 0; --notches) pressKey(0x48);  // Up: forward
+        for (; notches < 0; ++notches) pressKey(0x50);  // Down: back
+    }
+}
+
 void platformPollKeyboard()
 {
     SDL_Event event;
@@ -281,7 +330,15 @@ void platformPollKeyboard()
             quitRequested.store(true);
             continue;
         }
+        if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEWHEEL) {
+            mouseEvent(event);
+            continue;
+        }
         if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) continue;
+        if (togglesFullscreen(event.key)) {
+            if (event.type == SDL_KEYDOWN && !event.key.repeat) toggleFullscreen();
+            continue;
+        }
         uint8_t code = setOneCode(event.key.keysym.scancode);
         if (!code) continue;
         if (event.type == SDL_KEYUP) code |= 0x80;

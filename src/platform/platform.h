@@ -71,8 +71,10 @@ int64_t timerTickOffsetNs(int64_t tick);
 // Delivers the window's pending key events: each one is translated into a PC set-1
 // scan code (the make code on a press and on every repeat, make | 0x80 on a
 // release; the grey cursor and editing keys give the keypad codes), recorded as the
-// most recent scan code and passed to the keyboard hook. Closing the window asks
-// the program to quit. Runs on the frame loop's thread.
+// most recent scan code and passed to the keyboard hook. F11 and Alt+Enter toggle
+// desktop fullscreen instead; a left-button drag and the wheel reach the hook as
+// presses of the turning and Up/Down keys. Closing the window asks the program to
+// quit. Runs on the frame loop's thread.
 void platformPollKeyboard();
 // The scan code of the most recent key event, as the keyboard controller's data
 // port holds it (0 before any).

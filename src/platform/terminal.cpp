@@ -1,10 +1,15 @@
 // The terminal as the PC's 80 x 25 colour text screen. Output is ANSI/VT100 on
-// standard output when that is a terminal, and nothing otherwise, so that a
-// redirected standard output carries only the program's messages. A shadow of the
+// standard output when that is a terminal; when only standard input is one
+// (`vorantix scene.3ds | tee log`) the screen is drawn on /dev/tty instead, and
+// otherwise nowhere, so that a redirected standard output carries only the
+// program's messages. A shadow of the
 // 80 x 25 cells (character and attribute) lets an attribute run be redrawn
 // without knowing who wrote the characters. Keys come from standard input: a
 // terminal in non-canonical, no-echo mode, anything else read as plain bytes.
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,6 +32,17 @@ static uint8_t drawnAttribute = attributeNormal;  // the terminal's current colo
 
 static bool started;
 static bool ansiOutput;
+static int screenFd = -1;  // where the screen is drawn: standard output or /dev/tty
+static bool outputIsPipe;  // standard output is a pipe while the screen is on /dev/tty
+
+// The messages sent into the pipe reach the terminal through its reader (tee):
+// before the screen is drawn over them they are given up to a quarter of a
+// second to be taken out of the pipe.
+static void letPipeDrain()
+{
+    int pending = 0;
+    for (int i = 0; i < 125 && ioctl(STDOUT_FILENO, FIONREAD, &pending) == 0 && pending > 0; ++i) usleep(2000);
+}
 static bool rawInput;
 static termios savedTermios;
 
@@ -35,8 +51,9 @@ static termios savedTermios;
 static void emit(const char* text, size_t length)
 {
     std::fflush(stdout);
+    if (outputIsPipe) letPipeDrain();
     while (length > 0) {
-        const ssize_t n = write(STDOUT_FILENO, text, length);
+        const ssize_t n = write(screenFd, text, length);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         text += n;
@@ -63,7 +80,14 @@ static void startText()
         started = true;
         armExitHooks();
         blankCells();
-        ansiOutput = isatty(STDOUT_FILENO);
+        screenFd = -1;
+        if (isatty(STDOUT_FILENO))
+            screenFd = STDOUT_FILENO;
+        else if (isatty(STDIN_FILENO))
+            screenFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        struct stat info;
+        outputIsPipe = screenFd > STDERR_FILENO && fstat(STDOUT_FILENO, &info) == 0 && S_ISFIFO(info.st_mode);
+        ansiOutput = screenFd >= 0;
         if (ansiOutput) emit("\x1b[1;25r");
     }
     if (!rawInput && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &savedTermios) == 0) {
@@ -80,7 +104,7 @@ void restoreTerminalFromSignal()
 {
     if (ansiOutput) {
         static const char reset[] = "\x1b[0m\x1b" "7\x1b[r\x1b" "8";  // colours, region, cursor kept
-        ssize_t ignored = write(STDOUT_FILENO, reset, sizeof reset - 1);
+        ssize_t ignored = write(screenFd, reset, sizeof reset - 1);
         (void)ignored;
     }
     if (rawInput) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
@@ -91,6 +115,10 @@ void restoreTerminal()
     if (!started) return;
     std::fflush(stdout);
     restoreTerminalFromSignal();
+    if (screenFd > STDERR_FILENO) close(screenFd);
+    screenFd = -1;
+    outputIsPipe = false;
+    ansiOutput = false;
     rawInput = false;
     drawnAttribute = attributeNormal;
     started = false;

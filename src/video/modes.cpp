@@ -125,6 +125,8 @@ void chooseDisplayMode()
         highlight(menu, attributeHighlight);
         const TextKey key = textReadKey();
         highlight(menu, attributeNormal);
+        // Esc or q leaves the program before anything is read: a choice not to play.
+        if (key.charCode == 27 || key.charCode == 'q' || key.charCode == 'Q') exitProgram(0);
         if (applyModeMenuKey(menu, key.charCode ? key.charCode : key.scanCode)) break;
     }
 

@@ -82,7 +82,9 @@ TEST(Configuration, WordsBecomeSearchDirectories)
     }
 
     // A missing file, and names that are no regular file (a pipe with no writer would
-    // be waited on forever): no directories and no message.
+    // be waited on forever): no directories and no message (the user's own file is kept
+    // out of the way: the configuration folder is the empty test directory).
+    setenv("XDG_CONFIG_HOME", dir.path.c_str(), 1);
     const std::string config = dir / "vorantix.cfg";
     struct Other {
         const char* what;
@@ -105,6 +107,7 @@ TEST(Configuration, WordsBecomeSearchDirectories)
         EXPECT_EQ(searchDirectoryCount, 0);
     }
     std::filesystem::remove(config);
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 // A grey map of height h(row, column).

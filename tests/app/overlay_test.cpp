@@ -52,6 +52,9 @@ TEST(Overlay, LineTexts)
     cameraIndex = 2;
     EXPECT_EQ(lineText(2), "Camera: 3DS-Camera called A-name-of-23-characters                ");
     cameraIndex = -1;
+    startFitted = true;
+    EXPECT_EQ(lineText(2), "Camera: fit to the scene");
+    startFitted = false;
 }
 
 TEST(Overlay, Keys)
@@ -63,6 +66,7 @@ TEST(Overlay, Keys)
         int32_t line;
         int twoSided, zBuffer, cameraIndex;
         bool done;
+        bool fitted = false;
     };
     const int32_t down = overlayKeyDown, up = overlayKeyUp;
     const Case cases[] = {
@@ -71,8 +75,10 @@ TEST(Overlay, Keys)
         {"Space toggles two-sided", 0, {' '}, 0, 1, 0, -1, false},
         {"Space twice", 0, {' ', ' '}, 0, 0, 0, -1, false},
         {"Space on the depth buffer", 0, {down, ' '}, 1, 0, 1, -1, false},
-        {"no cameras: Space keeps the user camera", 0, {down, down, ' '}, 2, 0, 0, -1, false},
-        {"three cameras and back", 3, {down, down, ' ', ' ', ' ', ' '}, 2, 0, 0, -1, false},
+        {"no cameras: Space gives the fit view", 0, {down, down, ' '}, 2, 0, 0, -1, false, true},
+        {"no cameras: and back to the user camera", 0, {down, down, ' ', ' '}, 2, 0, 0, -1, false},
+        {"three cameras, then the fit view", 3, {down, down, ' ', ' ', ' ', ' '}, 2, 0, 0, -1, false, true},
+        {"three cameras and back", 3, {down, down, ' ', ' ', ' ', ' ', ' '}, 2, 0, 0, -1, false},
         {"second camera", 3, {down, down, ' ', ' '}, 2, 0, 0, 1, false},
         {"letters and function keys only redraw", 3, {'a', 'P', 256 + 0x3B, 256 + 0x4D}, 0, 0, 0, -1, false},
         {"Enter keeps the settings", 0, {' ', down, ' ', 13}, 1, 1, 1, -1, true},
@@ -85,6 +91,7 @@ TEST(Overlay, Keys)
         cameraCount = c.cameras;
         twoSided = zBuffer = 0;
         cameraIndex = -1;
+        startFitted = false;
         int32_t line = 0;
         bool done = false;
         for (int32_t key : c.keys) done = applyOverlayKey(line, key);
@@ -93,7 +100,9 @@ TEST(Overlay, Keys)
         EXPECT_EQ(zBuffer, c.zBuffer);
         EXPECT_EQ(cameraIndex, c.cameraIndex);
         EXPECT_EQ(done, c.done);
+        EXPECT_EQ(startFitted, c.fitted);
     }
+    startFitted = false;
 }
 
 // The whole screen, with keys from standard input: the options start from their
@@ -107,7 +116,10 @@ TEST(Overlay, RunsOnTheTextScreen)
 
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    const std::string keys = "\x1b[B \x1b[B  \x1b[A\x1b[A\x1b[A\x1b";  // Down Space Down Space Space Up Up Up Esc
+    // Down Space Down, Space seven times (past the longest name and the fit view,
+    // round again to the short name, which must leave nothing of the longer
+    // lines), Up Up Up Esc.
+    const std::string keys = "\x1b[B \x1b[B       \x1b[A\x1b[A\x1b[A\x1b";
     ASSERT_EQ(write(fds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     close(fds[1]);
     const int saved = dup(STDIN_FILENO);
@@ -125,8 +137,9 @@ TEST(Overlay, RunsOnTheTextScreen)
     EXPECT_EQ(cameraIndex, 1);
     EXPECT_EQ(screenText(5, 5, 17), "Two Sided: OFF/on");
     EXPECT_EQ(screenText(5, 6, 15), "Zbuffer: ON/off");
-    EXPECT_EQ(screenText(5, 7, 46), "Camera: 3DS-Camera called Top" + std::string(17, ' '));
-    EXPECT_EQ(screenText(1, 24, 42), "Use The Cursor keys, Space, Enter/Escape! ");
+    EXPECT_EQ(screenText(5, 7, 75), "Camera: 3DS-Camera called Top" + std::string(46, ' '));
+    // The help line is wiped when the screen closes.
+    EXPECT_EQ(screenText(1, 24, 80), std::string(80, ' '));
     for (int row = 5; row <= 7; ++row)
         for (int column = 1; column <= 80; ++column)
             ASSERT_EQ(textCellAttribute(column, row), attributeNormal) << column << "," << row;

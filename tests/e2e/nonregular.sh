@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Names that are no regular file, in both programs: a pipe with no writer or a device
-# given as the scene is refused as no scene, within seconds and with status 1; a pipe
+# given as the scene is refused within seconds (the player's reader: no scene, status 1;
+# the renderer's own check of its argument: status 2); a pipe
 # or a folder found as vorantix.cfg counts as no configuration and the scene plays.
 # Nothing may wait on a pipe, before the player's mode menu or after it.
 # Usage: nonregular.sh <vorantix> <vorantix-render>
@@ -28,19 +29,15 @@ mkfifo "$work/scene.3ds"
 mkdir -p "$work/pipecfg" "$work/foldercfg/vorantix.cfg"
 mkfifo "$work/pipecfg/vorantix.cfg"
 
-# expect_not_scene WHAT COMMAND...: status 1 and the reader's message, not a wait.
-expect_not_scene() {
-    local what=$1
-    shift
-    timeout 20 "$@" >"$work/out" 2>"$work/err" </dev/null
-    local status=$?
-    [ "$status" = 124 ] && fail "$what: still waiting after 20 s"
-    [ "$status" = 1 ] || fail "$what: status $status, expected 1"
-    grep -q '^You should enter a 3ds-file$' "$work/out" || fail "$what: no message: $(cat "$work/out" "$work/err")"
-}
-
-expect_not_scene "vorantix-render, a pipe" "$render" "$work/scene.3ds"
-expect_not_scene "vorantix-render, a device" "$render" /dev/zero
+# The renderer checks its scene argument itself: status 2 and its one refusal line.
+for scenePath in "$work/scene.3ds" /dev/zero; do
+    timeout 20 "$render" "$scenePath" >"$work/out" 2>"$work/err" </dev/null
+    status=$?
+    [ "$status" = 124 ] && fail "vorantix-render, $scenePath: still waiting after 20 s"
+    [ "$status" = 2 ] || fail "vorantix-render, $scenePath: status $status, expected 2"
+    grep -q '^vorantix-render: the scene is not a regular file' "$work/err" ||
+        fail "vorantix-render, $scenePath: no refusal: $(cat "$work/err")"
+done
 for dir in pipecfg foldercfg; do
     (cd "$work/$dir" && timeout 20 "$render" "$scene" --size 64x48 --frames 0 >"$work/out" 2>&1)
     status=$?

@@ -15,16 +15,18 @@ if [ -z "${PLAYER_E2E_TIMED:-}" ]; then
 fi
 
 player=$(realpath "$1")
-scene="$VORANTIX_SOURCE_DIR/../shared/scenes/jml_d4r-white.3ds"
+scene="$VORANTIX_SOURCE_DIR/demo/demo.3ds"
 work=$(mktemp -d)
 socket="vorantix-e2e-$$"
 xvfbPid=""
+wmPid=""
 playerPid=""
 session=0  # each run gets a session of its own on one tmux server
 
 cleanup() {
     tmux -L "$socket" kill-server 2>/dev/null
     [ -n "$playerPid" ] && kill "$playerPid" 2>/dev/null
+    [ -n "$wmPid" ] && kill "$wmPid" 2>/dev/null
     [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -41,7 +43,7 @@ fail() {
     exit 1
 }
 
-for tool in Xvfb tmux xdotool xwd convert identify; do
+for tool in Xvfb tmux xdotool xwd convert identify openbox cmp; do
     command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 [ -f "$scene" ] || fail "no scene at $scene"
@@ -86,6 +88,11 @@ keys() { # tmux key names, one at a time, as a person types them
         tmux -L "$socket" send-keys -t "play$session" "$k"
         sleep 0.15
     done
+}
+
+waitDrawn() { # until the player has presented a frame: a screenshot of it is written
+    windowKeys F12
+    waitText "Screenshot written to vorantix-"
 }
 
 findWindow() {
@@ -142,12 +149,15 @@ checkStatistics() { # file
     awk '{ exit !($1 > 0) }' <<<"${lines[2]}" || fail "no frame was drawn: ${lines[2]}"
 }
 
-startInTmux() { # runs the player in a fresh 80 x 25 terminal
+startInTmux() { # [scene [directory [after]]]: runs the player in a fresh 80 x 25 terminal,
+    # in the directory, its output piped through the command `after` when given
     rm -f "$work/status" "$work/stty"
     {
         echo '#!/usr/bin/env bash'
         echo "trap 'true' INT" # the shell outlives a Ctrl-C that ends the player
-        printf 'DISPLAY=%q %q %q\n' "$display" "$player" "$scene"
+        echo 'set -o pipefail'
+        printf 'cd %q\n' "${2:-$work/run}"
+        printf 'DISPLAY=%q %q %q %s\n' "$display" "$player" "${1:-$scene}" "${3:+| $3}"
         printf 'echo $? >%q\n' "$work/status"
         printf 'stty -a >%q\n' "$work/stty"
         echo 'exec sleep 600'
@@ -160,6 +170,7 @@ startInTmux() { # runs the player in a fresh 80 x 25 terminal
 }
 
 # ---- 1. The whole run in a terminal.
+mkdir -p "$work/run"
 startInTmux
 waitText "15Bit Highcolor  16Bit Highcolor  24Bit Truecolor  32Bit Truecolor"
 waitText "1024x768 (0x116) 1024x768 (0x117) 1024x768 (0x118) 1024x768 (0x133)"
@@ -193,6 +204,7 @@ DISPLAY=$display timeout 10 xwd -id "$window" -silent | timeout 10 convert xwd:-
     fail "no screenshot of the window"
 [ "$(identify -format '%wx%h' "$work/shot.png")" = "320x200" ] || fail "the screenshot is not 320x200"
 cp "$work/shot.png" e2e-player.png 2>/dev/null
+waitDrawn
 windowKeys Escape
 waitFile "$work/status"
 [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") after Esc"
@@ -209,7 +221,7 @@ keys Enter
 waitText "Use The Cursor keys, Space, Enter/Escape!"
 keys Enter
 findWindow
-sleep 0.3
+waitDrawn
 keys C-c
 waitFile "$work/status"
 [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") after Ctrl-C"
@@ -228,10 +240,15 @@ grep -Eq '(^| )-icanon( |$)|(^| )-echo( |$)' "$work/stty" && fail "the terminal 
 # ---- 4. Keys from a pipe: two Enters take the defaults; standard output carries
 # only the messages and the statistics, no screen sequences.
 tmux -L "$socket" kill-server 2>/dev/null
-printf '\r\r' | DISPLAY=$display "$player" "$scene" >"$work/piped.txt" 2>"$work/piped.err" &
+printf '\r\r' | (cd "$work/run" && exec env DISPLAY="$display" "$player" "$scene") >"$work/piped.txt" 2>"$work/piped.err" &
 playerPid=$!
 findWindow
-sleep 0.3
+windowKeys F12
+for _ in $(seq 150); do
+    grep -q '^Screenshot written to vorantix-' "$work/piped.txt" && break
+    sleep 0.1
+done
+grep -q '^Screenshot written to vorantix-' "$work/piped.txt" || fail "the player with piped keys drew no frame"
 windowKeys Escape
 for _ in $(seq 150); do
     kill -0 "$playerPid" 2>/dev/null || break
@@ -245,7 +262,144 @@ playerPid=""
 grep -q $'\e' "$work/piped.txt" && fail "screen sequences in the redirected output"
 checkStatistics "$work/piped.txt"
 
-# ---- 5. No display at all: one clear line and status 1.
+# ---- 5. Esc or q at the mode menu: status 0, nothing read, the terminal restored.
+for key in Escape q; do
+    startInTmux
+    waitText "15Bit Highcolor"
+    keys Right "$key"
+    waitFile "$work/status"
+    [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") after $key at the menu"
+    waitFile "$work/stty"
+    grep -Eq '(^| )-icanon( |$)|(^| )-echo( |$)' "$work/stty" && fail "the terminal was left in raw mode after $key"
+    pane
+    grep -q "Reading" "$work/pane" && fail "the scene was read after $key at the menu"
+done
+
+# ---- 6. Output into a pipe, keys from the terminal: the menus are drawn on the
+# terminal itself and the log holds only the messages.
+startInTmux "" "" "tee $work/tee.log"
+waitText "15Bit Highcolor  16Bit Highcolor  24Bit Truecolor  32Bit Truecolor"
+waitColoured "320x200 (0x10d)"
+keys Enter
+waitText "Use The Cursor keys, Space, Enter/Escape!"
+keys Enter
+findWindow
+waitDrawn
+windowKeys Escape
+waitFile "$work/status"
+[ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") with the output in a pipe"
+grep -q $'\e' "$work/tee.log" && fail "screen sequences in the piped output"
+grep -q "15Bit Highcolor" "$work/tee.log" && fail "the menu went into the pipe"
+checkStatistics "$work/tee.log"
+
+# ---- 7. Screenshots, the fit view, the mouse and fullscreen, on a still scene
+# under a window manager (fullscreen is its business). Every effect is waited
+# for: F12 is pressed until the shot shows what vorantix-render draws for the
+# expected view, byte for byte.
+render=$(realpath "${2:-$(dirname "$player")/vorantix-render}")
+still="$VORANTIX_SOURCE_DIR/tests/golden/scenes/depth.3ds"
+shots="$work/shots"
+mkdir -p "$shots"
+DISPLAY=$display openbox --sm-disable >"$work/wm.log" 2>&1 &
+wmPid=$!
+reference() { # name options...: what vorantix-render writes for the first mode
+    local name=$1
+    shift
+    "$render" "$still" --size 320x200 --bits 15 "$@" --out "$work/$name.png" >/dev/null 2>&1 ||
+        fail "vorantix-render $*: status $?"
+}
+reference start
+reference forward --eye 0,0,-402
+reference turned --eye 0,0,-402 --angles 0,20,0
+reference fitted --camera fit
+shot=0
+shootUntil() { # reference: F12 until the newest screenshot is that picture
+    local deadline=$((SECONDS + 20))
+    while ((SECONDS < deadline)); do
+        shot=$((shot + 1))
+        local file
+        file=$(printf '%s/vorantix-%04d.png' "$shots" "$shot")
+        windowKeys F12
+        waitFile "$file"
+        # The file is complete once the message is out.
+        waitText "Screenshot written to vorantix-$(printf %04d "$shot").png"
+        cmp -s "$file" "$work/$1.png" && return 0
+    done
+    fail "no screenshot showed the $1 view"
+}
+startInTmux "$still" "$shots"
+waitText "15Bit Highcolor"
+keys Enter
+waitText "Use The Cursor keys, Space, Enter/Escape!"
+# The scene has no cameras: one Space on the camera line gives the fit view.
+keys Down Down Space
+waitText "    Camera: fit to the scene"
+keys Enter
+findWindow
+shootUntil fitted
+windowKeys Return # back to the user camera's start view
+shootUntil start
+# Three wheel notches forward: three Up presses of speed 6.
+DISPLAY=$display timeout 10 xdotool mousemove --window "$window" 160 100 click 4 click 4 click 4 ||
+    fail "xdotool: the wheel"
+shootUntil forward
+# A drag of 40 pixels to the right: ten Right presses of 2 degrees.
+DISPLAY=$display timeout 10 xdotool mousemove --window "$window" 100 100 mousedown 1 \
+    mousemove_relative --sync 40 0 mouseup 1 || fail "xdotool: the drag"
+shootUntil turned
+windowKeys f
+shootUntil fitted
+# F11 and Alt+Enter: desktop fullscreen and back; the screenshot keeps the mode's size.
+geometryIs() { # WxH: until the window has that size
+    local deadline=$((SECONDS + 15)) now=""
+    while ((SECONDS < deadline)); do
+        now=$(DISPLAY=$display timeout 5 xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+        [ "$now" = "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "the window is $now, not $1"
+}
+windowKeys F11
+geometryIs 1024x768
+shootUntil fitted
+windowKeys alt+Return
+geometryIs 320x200
+windowKeys Escape
+waitFile "$work/status"
+[ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") after the screenshots"
+kill "$wmPid" 2>/dev/null
+wmPid=""
+
+# A screenshot that cannot be written is reported and play goes on: /proc takes
+# no new files, whoever asks.
+startInTmux "$still" /proc
+waitText "15Bit Highcolor"
+keys Enter
+waitText "Use The Cursor keys, Space, Enter/Escape!"
+keys Enter
+findWindow
+windowKeys F12
+waitText "Cannot write the screenshot vorantix-0001.png"
+windowKeys F12
+waitText "Cannot write the screenshot vorantix-0001.png" # still playing, still trying the same name
+windowKeys Escape
+waitFile "$work/status"
+[ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status") after a failed screenshot"
+pane
+checkStatistics "$work/pane"
+
+# ---- 8. --help and --version answer without a menu or a file message.
+"$player" --help >"$work/help" 2>&1 || fail "--help: status $?"
+grep -q '^usage: vorantix SCENE.3ds' "$work/help" || fail "--help: $(head -3 "$work/help")"
+grep -q "Couldn't open" "$work/help" && fail "--help printed the file-open messages"
+"$player" --version >"$work/version" 2>&1 || fail "--version: status $?"
+grep -Eq '^vorantix [0-9]+\.[0-9]+\.[0-9]+$' "$work/version" || fail "--version: $(cat "$work/version")"
+"$player" --sparkle "$scene" </dev/null >"$work/bad" 2>"$work/bad.err"
+status=$?
+[ "$status" = 2 ] || fail "unknown option: status $status"
+[ "$(wc -l <"$work/bad.err")" = 1 ] && [ ! -s "$work/bad" ] || fail "unknown option: $(cat "$work/bad.err" "$work/bad")"
+
+# ---- 9. No display at all: one clear line and status 1.
 timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY "$player" "$scene" </dev/null >"$work/nodisplay.txt" 2>&1
 status=$?
 [ "$status" = 1 ] || fail "exit status $status without a display"

@@ -27,9 +27,24 @@ expect_refusal() {
 
 "$render" --help >"$work/help" 2>&1 || fail "--help: status $?"
 grep -q '^usage: vorantix-render SCENE.3ds' "$work/help" || fail "--help: no usage line"
-for option in --size --bits --mode --camera --eye --angles --two-sided --zbuffer --frames --out --stats --bench \
-    --threads --confine-maps; do
+for option in --size --bits --mode --camera --eye --angles --two-sided --zbuffer --frames --out --fps --stats \
+    --bench --threads --confine-maps --version; do
     grep -q -- "$option" "$work/help" || fail "--help does not list $option"
+done
+
+"$render" --version >"$work/version" 2>&1 || fail "--version: status $?"
+grep -Eq '^vorantix-render [0-9]+\.[0-9]+\.[0-9]+$' "$work/version" || fail "--version: $(cat "$work/version")"
+
+# A missing or foreign scene: the reason and the usage line on standard error, status 2.
+for bad in "$work/missing.3ds" "$VORANTIX_SOURCE_DIR/README.md" "$work"; do
+    (cd "$work" && "$render" "$bad" --out x.png >"$work/out" 2>"$work/err")
+    status=$?
+    [ "$status" -eq 2 ] || fail "scene $bad: status $status, expected 2"
+    [ "$(wc -l <"$work/err")" -eq 2 ] && grep -q "^vorantix-render: .*$bad" "$work/err" &&
+        sed -n 2p "$work/err" | grep -q '^usage: vorantix-render SCENE.3ds' ||
+        fail "scene $bad: not the reason and the usage line: $(cat "$work/err")"
+    [ -s "$work/out" ] && fail "scene $bad: something on standard output: $(cat "$work/out")"
+    [ -e "$work/x.png" ] && fail "scene $bad: a picture was written"
 done
 
 expect_refusal "no scene"
@@ -53,6 +68,17 @@ expect_refusal "missing value" "$scene" --frames
 expect_refusal "two scenes" "$scene" "$scene"
 expect_refusal "no threads" "$scene" --threads 0
 expect_refusal "too many threads" "$scene" --threads 65
+expect_refusal "frame rate zero" "$scene" --fps 0 --out a.mp4
+expect_refusal "frame rate not a number" "$scene" --fps fast --out a.mp4
+expect_refusal "an output nothing writes" "$scene" --out shot.jpg
+expect_refusal "an output without extension" "$scene" --out shot
+expect_refusal "a video name with %d" "$scene" --out 'a%d.mp4'
+expect_refusal "no such output folder" "$scene" --out "$work/nowhere/f.png"
+expect_refusal "an unwritable output folder" "$scene" --out /proc/f.png
+expect_refusal "camera fit with a value" "$scene" --camera fitted
+expect_refusal "mode auto misspelt" "$scene" --mode automatic
+[ -z "$(ls -A "$work" | grep -v -e '^out$' -e '^err$' -e '^help$' -e '^version$')" ] ||
+    fail "a refused run wrote files: $(ls -A "$work")"
 
 # Without --out nothing is written.
 mkdir "$work/quiet"
@@ -165,6 +191,19 @@ if [ -f "$moving" ]; then
 else
     echo "skipped the shared moving-camera scene: no ../shared/scenes"
 fi
+
+# --mode auto: Materials where the scene's maps load, Lit where none does (a copy
+# of the demo scene alone in a folder, with the maps nowhere to be found).
+mkdir "$work/auto" "$work/bare"
+cp "$scene" "$work/bare/"
+for m in auto materials lit; do
+    (cd "$work/auto" && "$render" "$scene" --size 64x48 --mode $m --out "$m.png" >/dev/null 2>&1 &&
+        "$render" "$work/bare/demo.3ds" --confine-maps --size 64x48 --mode $m --out "bare-$m.png" >/dev/null 2>&1) ||
+        fail "--mode $m: status $?"
+done
+cmp -s "$work/auto/auto.png" "$work/auto/materials.png" || fail "--mode auto is not Materials with the maps"
+cmp -s "$work/auto/bare-auto.png" "$work/auto/bare-lit.png" || fail "--mode auto is not Lit without maps"
+cmp -s "$work/auto/bare-lit.png" "$work/auto/bare-materials.png" && fail "Lit and Materials draw alike: the check proves nothing"
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "render_cli: all checks passed"

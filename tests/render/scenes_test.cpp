@@ -23,6 +23,7 @@
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
+#include "support/shared_scenes.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void checkDepthList()
 TEST(RealScenes, EveryFrameStepRunsCleanOnTheCorpus)
 {
     const std::vector<std::string> files = sceneFiles();
-    ASSERT_GE(files.size(), 16u);
+    ASSERT_GE(files.size(), haveSharedScenes() ? 16u : 1u);
     std::vector<uint32_t> pixels(320 * 240), depths(320 * 240);
     static MapImage engine;
     for (uint32_t k = 0; k < mapPixels; ++k) engine.pixels[k] = k * 2654435761u;
@@ -114,6 +115,7 @@ TEST(RealScenes, EveryFrameStepRunsCleanOnTheCorpus)
     zBuffer = 0;
     resetScene();
     reserveSceneTables();
+    SKIP_WITHOUT_SHARED_SCENES();
 }
 
 }  // namespace

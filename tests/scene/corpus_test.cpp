@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "scene_files.h"
+#include "support/shared_scenes.h"
 
 namespace fs = std::filesystem;
 
@@ -69,9 +70,12 @@ TEST(Corpus, EveryRealSceneMatchesItsStatistics)
 {
     std::map<std::string, SceneStats> table = readStatsTable();
     std::map<std::string, fs::path> scenes = findScenes();
-    ASSERT_GE(scenes.size(), 16u);
+    const bool shared = haveSharedScenes();
+    ASSERT_GE(scenes.size(), shared ? 16u : 1u);
     for (const auto& [name, stats] : table)
-        EXPECT_TRUE(scenes.count(name)) << "no file for the row " << name;
+        if (shared || name.rfind("scenes/", 0) != 0) {
+            EXPECT_TRUE(scenes.count(name)) << "no file for the row " << name;
+        }
 
     for (const auto& [name, path] : scenes) {
         Loaded loaded = loadCaptured(readFile(path));
@@ -102,11 +106,13 @@ TEST(Corpus, EveryRealSceneMatchesItsStatistics)
             }
         }
     }
+    SKIP_WITHOUT_SHARED_SCENES();
 }
 
 // One real scene's messages in full: a texture, lights and cameras taking slot 1 in turn.
 TEST(Corpus, MessagesOfARealScene)
 {
+    SKIP_WITHOUT_SHARED_SCENES();
     Loaded loaded = loadCaptured(readFile(fs::path(VORANTIX_SHARED_DIR) / "scenes/jml-raid-2.3ds"));
     EXPECT_EQ(loaded.printed,
               "    Reading Material block: 01 - Default\n"

@@ -13,6 +13,7 @@
 #include "scene/chunks.h"
 #include "support/chunk_builder.h"
 #include "support/fuzz_entries.h"
+#include "support/shared_scenes.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ const DamagedScene damagedScenes[] = {
 
 TEST(DamagedScene, CutShortAnywhereLeavesPartOfTheScene)
 {
+    SKIP_WITHOUT_SHARED_SCENES();
     for (const DamagedScene& scene : damagedScenes) {
         Bytes file = readScene(scene.name);
         ASSERT_GT(file.size(), 1000u) << scene.name;
@@ -99,6 +101,7 @@ TEST(DamagedScene, CutShortAnywhereLeavesPartOfTheScene)
 
 TEST(DamagedScene, OverwrittenChunkHeaders)
 {
+    SKIP_WITHOUT_SHARED_SCENES();
     for (const DamagedScene& scene : damagedScenes) {
         const Bytes file = readScene(scene.name);
         SceneRunResult whole = runSceneInput(file.data(), file.size());

@@ -16,6 +16,7 @@
 #include "math/tracks.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
+#include "support/shared_scenes.h"
 
 namespace {
 
@@ -81,6 +82,8 @@ bool loadQuietly(const std::vector<uint8_t>& data)
 TEST(KeyframerCorpus, FiguresPerScene)
 {
     for (const SceneFigures& s : corpus) {
+        if (!haveSharedScenes() && s.path.rfind(sharedScenes, 0) == 0)
+            continue;
         SCOPED_TRACE(s.path);
         std::vector<uint8_t> data = readFile(s.path);
         ASSERT_FALSE(data.empty());
@@ -92,6 +95,7 @@ TEST(KeyframerCorpus, FiguresPerScene)
             EXPECT_TRUE(nodes[n].parent == -1 || (nodes[n].parent >= 0 && nodes[n].parent < tableCeiling));
         releaseScene();
     }
+    SKIP_WITHOUT_SHARED_SCENES();
 }
 
 // Keys in strictly increasing frame order from frame 0 on, so that each key's own frame
@@ -108,6 +112,7 @@ bool ordered(const KeyTrack& track)
 // key's value: the spline passes through its keys.
 TEST(KeyframerCorpus, VectorTracksPassThroughTheirKeys)
 {
+    SKIP_WITHOUT_SHARED_SCENES();
     int checked = 0;
     for (const SceneFigures& s : corpus) {
         if (s.path.rfind(sharedScenes, 0) != 0)

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -202,6 +204,30 @@ TEST(ModeMenu, ChooseFromTheScreen)
     for (int row = 3; row <= 6; ++row)
         for (int column = 1; column <= 80; ++column)
             ASSERT_EQ(textCellAttribute(column, row), attributeNormal) << column << "," << row;
+}
+
+// Esc or q at the menu ends the program with status 0 (a chosen mode would go on
+// and end with 3).
+TEST(ModeMenuDeathTest, EscapeOrQQuits)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const uint16_t numbers[] = {0x10D, 0x10E, modeListEnd};
+    uint16_t list[modeListLength];
+    for (uint16_t& n : list) n = modeListEnd;
+    std::memcpy(list, numbers, sizeof numbers);
+    listModesFrom(list);
+    for (const char* keys : {"\x1b[C\x1b", "\x1b[Bq", "Q\r"}) {
+        SCOPED_TRACE(keys);
+        EXPECT_EXIT(
+            {
+                dup2(STDERR_FILENO, STDOUT_FILENO);
+                feedKeys(keys);
+                chooseDisplayMode();
+                std::fputs("a mode was chosen\n", stdout);
+                std::exit(3);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(ModeMenuDeathTest, NoUsableMode)

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Installation into a temporary root (DESTDIR): every file in its place, both
+# manual pages readable by man without warnings, the installed programs, the bash
+# completion of both, the demo scene with its maps, and the thumbnailer entry's
+# command run as a file manager runs it.
+# Usage: install.sh <vorantix> <vorantix-render>, run in the build directory.
+set -u
+build=$PWD
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+command -v man >/dev/null || { echo "FAIL: man is not installed"; exit 1; }
+
+root="$work/root"
+DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 ||
+    { echo "FAIL: cmake --install: $(cat "$work/install.log")"; exit 1; }
+usr="$root/usr"
+for file in bin/vorantix bin/vorantix-render share/man/man6/vorantix.6 share/man/man1/vorantix-render.1 \
+    share/bash-completion/completions/vorantix share/bash-completion/completions/vorantix-render \
+    share/vorantix/demo/demo.3ds share/vorantix/demo/reflect.bmp share/thumbnailers/vorantix.thumbnailer; do
+    [ -f "$usr/$file" ] || fail "not installed: $file"
+done
+[ -x "$usr/bin/vorantix" ] && [ -x "$usr/bin/vorantix-render" ] || fail "the programs are not executable"
+
+# The manual pages: man reads them without a warning and shows their sections.
+for page in man6/vorantix.6 man1/vorantix-render.1; do
+    MANWIDTH=80 man --warnings -l "$usr/share/man/$page" >"$work/page" 2>"$work/page.err" || fail "man -l $page: status $?"
+    [ -s "$work/page.err" ] && fail "man -l $page warns: $(cat "$work/page.err")"
+    for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" "SEE ALSO"; do
+        grep -q "^$section" "$work/page" || fail "$page has no $section"
+    done
+done
+grep -q '^ *F12 ' "$work/page" && fail "the renderer's page lists the player's keys"
+MANWIDTH=80 man -l "$usr/share/man/man6/vorantix.6" 2>/dev/null | grep -q '^ *F12' || fail "vorantix.6 does not list F12"
+
+"$usr/bin/vorantix" --version | grep -q '^vorantix [0-9]' || fail "installed vorantix --version"
+"$usr/bin/vorantix-render" --version | grep -q '^vorantix-render [0-9]' || fail "installed vorantix-render --version"
+
+# Completion: the options, a value list, and scenes by extension.
+mkdir "$work/scenes" && touch "$work/scenes/a.3ds" "$work/scenes/B.3DS" "$work/scenes/c.txt"
+completions=$(cd "$work/scenes" && bash -c '
+    for program in vorantix vorantix-render; do source "$1/$program"; done
+    complete -p vorantix vorantix-render | wc -l
+    COMP_WORDS=(vorantix-render --ca); COMP_CWORD=1; _vorantix_render; echo "${COMPREPLY[*]}"
+    COMP_WORDS=(vorantix-render x.3ds --camera f); COMP_CWORD=3; _vorantix_render; echo "${COMPREPLY[*]}"
+    COMP_WORDS=(vorantix ""); COMP_CWORD=1; _vorantix; printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd " "
+    COMP_WORDS=(vorantix --v); COMP_CWORD=1; _vorantix; echo "${COMPREPLY[*]}"
+' _ "$usr/share/bash-completion/completions")
+expected=$'2\n--camera\nfit\nB.3DS a.3ds\n--version'
+[ "$completions" = "$expected" ] || fail "completion: got $(printf '%q' "$completions")"
+
+# The demo scene renders from where it is installed, its maps found beside it.
+(cd "$work" && "$usr/bin/vorantix-render" "$usr/share/vorantix/demo/demo.3ds" --size 64x48 --out demo.png \
+    >"$work/demo.log" 2>&1) || fail "the installed demo: status $?"
+grep -q '^     Loading failed' "$work/demo.log" && fail "the installed demo misses maps: $(grep -B1 failed "$work/demo.log")"
+
+# The thumbnailer entry: its command, as a file manager expands it, writes a
+# picture of the requested size that is not black.
+entry="$usr/share/thumbnailers/vorantix.thumbnailer"
+grep -qx 'MimeType=image/x-3ds;' "$entry" || fail "thumbnailer: no image/x-3ds"
+grep -q '^Exec=.* --camera fit .*--mode auto .*--confine-maps ' "$entry" || fail "thumbnailer: not the fit view, auto mode, confined maps"
+command=$(sed -n 's/^Exec=//p' "$entry")
+[ -n "$command" ] || fail "thumbnailer: no Exec line"
+read -r -a words <<<"$command"
+for i in "${!words[@]}"; do
+    w=${words[$i]//%i/$usr/share/vorantix/demo/demo.3ds}
+    w=${w//%o/$work/thumb.png}
+    words[$i]=${w//%s/128}
+done
+words[0]="$usr/bin/${words[0]}"
+(cd / && "${words[@]}" >/dev/null 2>&1) || fail "thumbnailer: $command: status $?"
+if [ -f "$work/thumb.png" ]; then
+    [ "$(identify -format '%wx%h' "$work/thumb.png")" = 128x128 ] || fail "thumbnailer: not 128x128"
+    mean=$(convert "$work/thumb.png" -fill white +opaque black -format '%[fx:mean]' info:)
+    awk -v m="$mean" 'BEGIN { exit !(m > 0.1) }' || fail "thumbnailer: the picture is nearly black ($mean)"
+else
+    fail "thumbnailer: no picture written"
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+echo "install: all checks passed"
