@@ -1,7 +1,8 @@
 // Loading speed of the scene reader's core: the largest shared scene, and one generated
-// object of 65,535 faces, loaded again and again from memory (warm). Then the
-// cold load the player makes: loadScene on the file in a fresh process (this
-// program started again for one load), with the file's pages in the page
+// object of 65,535 faces, loaded again and again from memory (warm), and the object
+// again through loadScene from a file in the page cache (opening and mapping it each
+// time). Then the cold load the player makes: loadScene on the file in a fresh process
+// (this program started again for one load), with the file's pages in the page
 // cache and with them dropped first; medians of several processes, with the
 // page faults each load takes. The reader's messages go to /dev/null while it runs.
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -80,7 +82,9 @@ static Bytes generatedObject()
                                                chunk(0x4160, {f32s({1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 20, 30})})})})})});
 }
 
-static void loadRepeatedly(benchmark::State& state, const Bytes& file)
+// Loads `file` once per iteration: from memory, or with `path` set, from that file (which
+// holds the same bytes) through loadScene, opening and mapping it each time.
+static void loadRepeatedly(benchmark::State& state, const Bytes& file, const char* path = nullptr)
 {
     if (file.empty()) {
         state.SkipWithError("no scene file");
@@ -94,8 +98,12 @@ static void loadRepeatedly(benchmark::State& state, const Bytes& file)
     double seconds = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        bool isScene = loadSceneFromMemory(file.data(), file.size());
-        benchmark::DoNotOptimize(isScene);
+        if (path) {
+            loadScene(path);
+        } else {
+            bool isScene = loadSceneFromMemory(file.data(), file.size());
+            benchmark::DoNotOptimize(isScene);
+        }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         releaseScene();
@@ -123,6 +131,18 @@ static void BM_LoadGeneratedObject65535Faces(benchmark::State& state)
     loadRepeatedly(state, file);
 }
 BENCHMARK(BM_LoadGeneratedObject65535Faces)->Unit(benchmark::kMicrosecond);
+
+// The same object from a file in the page cache: what opening and mapping add.
+static void BM_LoadFileGeneratedObject65535Faces(benchmark::State& state)
+{
+    static const Bytes file = generatedObject();
+    std::string path = (fs::temp_directory_path() / ("bench-load-" + std::to_string(getpid()) + ".3ds")).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    loadRepeatedly(state, file, path.c_str());
+    fs::remove(path);
+}
+BENCHMARK(BM_LoadFileGeneratedObject65535Faces)->Unit(benchmark::kMicrosecond);
 
 // ---- Cold loads ------------------------------------------------------------------
 

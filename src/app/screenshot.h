@@ -13,7 +13,7 @@ extern bool screenshotRequested;
 // Start-up: the two buffers a screenshot needs, so that the frame loop allocates
 // nothing of its own for one.
 void prepareScreenshots();
-// Frame step 10 for a frame with a screenshot: presents the frame through a copy
+// Presentation for a frame with a screenshot: presents the frame through a copy
 // of the display's memory and writes that copy as the next free file.
 void presentWithScreenshot();
 // The first name vorantix-NNNN.png, from number `from` on, that no file has, into

@@ -38,6 +38,18 @@ void readHideKeys(SceneStream& stream, size_t chunkEnd);      // 0xB029
 // to. The loader calls it once the walk is over and the counters hold counts.
 void warnNodesWithoutTracks();
 
+// The most faces, and the most vertices, the whole scene may hold (meshes read and their
+// instance copies together) for one more instance copy to be made: a copy that would
+// pass either is dropped, with one message for the file naming the first such node, and
+// its node drives nothing. 8 million of each is some 600 times the largest real scene
+// known, yet keeps a file of many nodes on one large mesh from claiming
+// gigabytes. Tests lower it.
+struct CopyBudget {
+    uint32_t faces;
+    uint32_t vertices;
+};
+extern CopyBudget copyBudget;  // {8000000, 8000000}
+
 // Clears the keyframer handlers' own state for a new file; the loader calls it before
 // every walk.
 void resetKeyframerReader();

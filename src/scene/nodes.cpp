@@ -6,6 +6,7 @@
 // chunk end (or the file's end) is not read, and what depends on it is dropped.
 #include "scene/keyframer.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/memory.h"
@@ -19,9 +20,15 @@
 // tracks of the table's last node.
 static bool nodeDropped;
 
+CopyBudget copyBudget = {8000000, 8000000};
+
+// Set once a copy has been refused for the budget, so that the message is printed once.
+static bool copyRefused;
+
 void resetKeyframerReader()
 {
     nodeDropped = false;
+    copyRefused = false;
 }
 
 int32_t currentNode()
@@ -44,9 +51,26 @@ void readFrames(SceneStream& stream, size_t chunkEnd)
 // A second node naming an already claimed mesh drives a copy of its own, appended to
 // objects. The copy takes the source's vertices as they are now: after its Matrix chunk
 // and after the pivot of any earlier node that drives the source. Returns the copy's
-// index, or -1 when the object table is at its ceiling (the node then drives nothing).
+// index, or -1 when the object table is at its ceiling or the copy would take the scene
+// past copyBudget (the node then drives nothing).
 static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
 {
+    // Compared as differences, so no sum can wrap; the meshes read may pass the budget on
+    // their own.
+    bool facesFit = totalFaces <= copyBudget.faces && source.faceCount <= copyBudget.faces - totalFaces;
+    bool verticesFit = totalVertices <= copyBudget.vertices &&
+                       source.vertexCount <= copyBudget.vertices - totalVertices;
+    if (!facesFit || !verticesFit) {
+        if (!copyRefused) {
+            char shown[objectNameSize];
+            std::printf("Instance copies past %u faces or %u vertices are dropped, the first for "
+                        "node %s\n",
+                        unsigned(copyBudget.faces), unsigned(copyBudget.vertices),
+                        printableName(name, shown, sizeof shown));
+        }
+        copyRefused = true;
+        return -1;
+    }
     if (!reserveObject(objectCount + 1))
         return -1;
     MeshObject* copy = static_cast<MeshObject*>(allocateOrExit(sizeof(MeshObject)));

@@ -1,12 +1,14 @@
-// Loading a scene: the whole file read into one block, then walked from memory.
+// Loading a scene: the signature read first, then the whole file mapped read-only and
+// walked from memory.
 #include "scene/reader.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 
+#include "base/mapped.h"
 #include "base/memory.h"
 #include "scene/chunks.h"
 #include "scene/handlers.h"
@@ -37,32 +39,41 @@ bool loadSceneFromMemory(const uint8_t* data, size_t size)
     return true;
 }
 
-// The size of a regular file; anything else (a directory, a pipe) reads as empty.
-static size_t fileSize(FILE* file)
+// The first two bytes of the open file, read on their own: a file that is no scene is
+// refused before any of the rest is mapped or read.
+static bool beginsWithSignature(int fd)
 {
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
-        return 0;
-    return size_t(info.st_size);
+    uint8_t signature[2];
+    return pread(fd, signature, 2, 0) == 2 && signature[0] == 'M' && signature[1] == 'M';
 }
 
 void loadScene(const char* path)
 {
     inTransparency = false;
     std::fputs("\n\n\n", stdout);
-    FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file) {
+    int fd = path ? openRegularFile(path) : -1;
+    if (fd == -1) {
         std::fputs("\nCouldn't open any fucking file\n", stdout);
         std::fputs("\nvorantix filename.3ds\n", stdout);
         exitProgram(1);
     }
-    size_t size = fileSize(file);
-    uint8_t* data = static_cast<uint8_t*>(allocateOrExit(size));
-    size = std::fread(data, 1, size, file);
-    std::fclose(file);
-
-    bool isScene = loadSceneFromMemory(data, size);
-    std::free(data);  // names are copied out; nothing keeps a pointer into the file
+    // A folder, a pipe or a device is taken as a file that holds no scene; none is read.
+    if (fd == notRegularFile || !beginsWithSignature(fd)) {
+        if (fd >= 0)
+            close(fd);
+        std::fputs("\nYou should enter a 3ds-file\n", stdout);
+        exitProgram(1);
+    }
+    // Mapped, not read: the walk touches only the pages its chunks lead to.
+    MappedFile file;
+    bool mapped = mapFile(fd, file);
+    close(fd);
+    if (!mapped) {
+        std::fputs("Not enough memory, bazzeg!\n", stdout);
+        exitProgram(1);
+    }
+    bool isScene = loadSceneFromMemory(file.data, file.size);
+    unmapFile(file);  // names are copied out; nothing keeps a pointer into the file
     if (!isScene) {
         std::fputs("\nYou should enter a 3ds-file\n", stdout);
         exitProgram(1);

@@ -1,4 +1,4 @@
-// The scene file reader: reads a .3ds file whole, checks it and walks its chunk tree once
+// The scene file reader: checks a .3ds file's signature, maps it and walks its chunk tree once
 // through the chunk table (scene/chunks), filling the tables of scene.h. The program entry
 // calls loadScene once; tests, benchmarks and fuzz targets call the in-memory core.
 #pragma once
@@ -6,8 +6,9 @@
 #include <cstdint>
 
 // Reads the scene at `path` (null: no name was given), printing the reader's messages.
-// Ends the program with its message and status 1 when the file cannot be opened or is
-// not a scene file.
+// Ends the program with its message and status 1 when the file cannot be opened, is not
+// a scene file (a folder, a pipe or a device counts as one: it is never waited on or
+// read), or cannot be mapped for want of address space ("Not enough memory, bazzeg!").
 void loadScene(const char* path);
 
 // The core of loadScene on a file already in memory: starts from an empty scene, walks

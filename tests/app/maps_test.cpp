@@ -2,6 +2,8 @@
 // material's maps and the engine's reflection map.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -79,15 +81,33 @@ TEST(Configuration, WordsBecomeSearchDirectories)
             EXPECT_EQ(searchDirectories[i], c.directories[i]);
     }
 
-    // A missing file: no directories and no message (the user's own file is kept
+    // A missing file, and names that are no regular file (a pipe with no writer would
+    // be waited on forever): no directories and no message (the user's own file is kept
     // out of the way: the configuration folder is the empty test directory).
-    std::filesystem::remove(dir / "vorantix.cfg");
     setenv("XDG_CONFIG_HOME", dir.path.c_str(), 1);
-    testing::internal::CaptureStdout();
-    readConfiguration();
+    const std::string config = dir / "vorantix.cfg";
+    struct Other {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Other others[] = {
+        {"missing", [] {}},
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(config.c_str(), 0600), 0); }},
+        {"a folder", [&] { std::filesystem::create_directory(config); }},
+        {"a link to a device", [&] { std::filesystem::create_symlink("/dev/zero", config); }},
+    };
+    for (const Other& other : others) {
+        SCOPED_TRACE(other.what);
+        std::filesystem::remove(config);
+        other.make();
+        searchDirectoryCount = 5;
+        testing::internal::CaptureStdout();
+        readConfiguration();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(searchDirectoryCount, 0);
+    }
+    std::filesystem::remove(config);
     unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(searchDirectoryCount, 0);
 }
 
 // A grey map of height h(row, column).

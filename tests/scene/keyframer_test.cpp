@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/keyframer.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "support/chunk_builder.h"
@@ -192,6 +193,52 @@ TEST_F(KeyframerTest, NodesOnOneMeshGetInstanceCopies)
     EXPECT_DOUBLE_EQ(objects[1]->vertices[1].localY, -4);
     EXPECT_DOUBLE_EQ(objects[2]->vertices[1].localY, -3);
     EXPECT_DOUBLE_EQ(objects[2]->vertices[1].localZ, -2);
+}
+
+TEST_F(KeyframerTest, InstanceCopiesStayWithinTheBudget)
+{
+    // "quad" holds 2 faces and 4 vertices, "tri" 1 and 3: the meshes read hold 3 faces
+    // and 7 vertices. Nodes in order: quad, tri (the meshes themselves), then quad, quad,
+    // tri, tri (copies while they fit).
+    struct Case {
+        CopyBudget budget;
+        std::vector<int16_t> links;
+        uint32_t faces, vertices;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {{8000000, 8000000}, {0, 1, 2, 3, 4, 5}, 9, 21, ""},
+        // The second quad copy would make 7 faces; the first tri copy still fits.
+        {{6, 100}, {0, 1, 2, -1, 3, -1}, 6, 14,
+         "Instance copies past 6 faces or 100 vertices are dropped, the first for node quad\n"},
+        {{100, 10}, {0, 1, -1, -1, 2, -1}, 4, 10,
+         "Instance copies past 100 faces or 10 vertices are dropped, the first for node quad\n"},
+        // Meshes that pass the budget on their own keep it; no copy is made.
+        {{2, 100}, {0, 1, -1, -1, -1, -1}, 3, 7,
+         "Instance copies past 2 faces or 100 vertices are dropped, the first for node quad\n"},
+    };
+    const CopyBudget saved = copyBudget;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printed);
+        copyBudget = c.budget;
+        std::vector<Bytes> keyframer;
+        for (const char* name : {"quad", "tri", "quad", "quad", "tri", "tri"})
+            keyframer.push_back(chunk(0xB002, {nodeName(name)}));
+        testing::internal::CaptureStdout();
+        load(sceneFile({meshBlock("quad", {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {0, 1, 2, 1, 3, 2}),
+                        triangle("tri")},
+                       keyframer));
+        std::string printed = testing::internal::GetCapturedStdout();
+        copyBudget = saved;
+        ASSERT_EQ(nodeCount, 6);
+        for (int n = 0; n < 6; ++n)
+            EXPECT_EQ(nodes[n].link, c.links[size_t(n)]) << "node " << n;
+        EXPECT_EQ(totalFaces, c.faces);
+        EXPECT_EQ(totalVertices, c.vertices);
+        EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("Instance copies", printed.find("Instance copies") + 1), std::string::npos)
+            << printed;
+    }
 }
 
 TEST_F(KeyframerTest, InstanceCopyOfAnEmptyMesh)

@@ -1,6 +1,10 @@
 // loadScene on files: the messages, and status 1 for a file it cannot use.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +46,10 @@ TEST(LoadSceneFile, UnusableFilesEndTheProgramWithStatus1)
     std::string empty = writeTempFile({}, "empty.3ds");
     std::string foreign = writeTempFile(raw({'P', 'K', 3, 4}), "foreign.3ds");
     std::string folder = std::filesystem::path(empty).parent_path().string();
+    // A pipe with no writer: opening it for reading would wait forever.
+    std::string pipe = folder + "/pipe.3ds";
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
 
     struct Case {
         const char* what;
@@ -54,9 +62,62 @@ TEST(LoadSceneFile, UnusableFilesEndTheProgramWithStatus1)
         {"an empty file", empty.c_str(), notScene},
         {"not a scene file", foreign.c_str(), notScene},
         {"a folder", folder.c_str(), notScene},
+        {"a pipe", pipe.c_str(), notScene},
+        {"a device", "/dev/zero", notScene},
     };
     for (const Case& c : cases)
         EXPECT_EQ(printedByFailingLoad(c.path), c.printed) << c.what;
+    std::filesystem::remove(pipe);
+}
+
+// A file of `size` bytes that holds only `head` and a hole: it takes no disk space, but a
+// reader that reads it whole takes `size` bytes of memory and seconds.
+static std::string sparseFile(const Bytes& head, off_t size, const char* name)
+{
+    std::string path = writeTempFile(head, name);
+    EXPECT_EQ(truncate(path.c_str(), size), 0);
+    return path;
+}
+
+static double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(LoadSceneFile, TimeFollowsTheBytesReadNotTheFileLength)
+{
+    const off_t twoGiB = off_t(2) << 30;
+    // The signature is tested before anything else is read.
+    std::string foreign = sparseFile(raw({'P', 'K', 3, 4}), twoGiB, "foreign-sparse.3ds");
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(printedByFailingLoad(foreign.c_str()), "\n\n\n\nYou should enter a 3ds-file\n");
+    EXPECT_LT(secondsSince(start), 1.0);
+    std::filesystem::remove(foreign);
+
+    // A Main chunk claiming 2 GiB that holds nothing, and one in a file longer than any
+    // chunk length can say: the walk reads a header or two.
+    struct Case {
+        const char* what;
+        uint32_t mainLength;
+        off_t fileSize;
+    };
+    const Case cases[] = {
+        {"2 GiB", 0x80000000u, twoGiB},
+        {"5 GiB", 0xFFFFFFFFu, off_t(5) << 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = sparseFile(cat({u16(0x4D4D), u32(c.mainLength)}), c.fileSize, "hole.3ds");
+        releaseScene();
+        testing::internal::CaptureStdout();
+        start = std::chrono::steady_clock::now();
+        loadScene(path.c_str());
+        double seconds = secondsSince(start);
+        testing::internal::GetCapturedStdout();
+        EXPECT_LT(seconds, 1.0);
+        EXPECT_EQ(objectCount, 0);
+        std::filesystem::remove(path);
+    }
 }
 
 TEST(LoadSceneFile, ReadsASceneFile)

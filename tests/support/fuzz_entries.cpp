@@ -22,8 +22,11 @@
 
 namespace {
 
-constexpr int32_t frameWidth = 64;
-constexpr int32_t frameHeight = 48;
+// A small frame: every filler, the span clipping and two 16-pixel sub-spans a row still
+// run, while a face covering the frame costs a quarter of what 64 x 48 did. The
+// projection distance keeps the field of view of a 64-wide frame at 600.
+constexpr int32_t frameWidth = 32;
+constexpr int32_t frameHeight = 24;
 
 // Stand-ins for the material maps: every map a material names is taken as loaded,
 // so the textured, bumped and reflecting fillers all run. Made once, never freed.
@@ -47,34 +50,12 @@ void prepareSharedMaps()
     makeBumpGradients(*sharedBump);
 }
 
-bool hasKeys(const KeyTrack& track)
-{
-    return track.keyCount > 0 && track.first;
-}
-
-// Evaluating a node without the keys it needs ends the program (a position or scale
-// track with no keys); such scenes are read but not drawn.
-bool framePossible()
-{
-    int32_t count = nodeCount < nodeCapacity ? nodeCount : nodeCapacity;
-    for (int32_t n = 0; n < count; n++) {
-        uint16_t kind = nodes[n].kind;
-        if (kind == nodeObject && (!hasKeys(positionTracks[n]) || !hasKeys(scaleTracks[n])))
-            return false;
-        if (kind == nodeCamera && !hasKeys(positionTracks[n]))
-            return false;
-        if (kind == nodeCameraTarget && !hasKeys(targetTracks[n]))
-            return false;
-    }
-    return true;
-}
-
 // The start values the offline renderer sets before its first frame, with the options
 // picked by `choice`.
 void setFrameStart(size_t choice)
 {
     screenMode = ScreenMode{0x10F, frameWidth, frameHeight, frameWidth * 4, 32};
-    projDistance = 600;
+    projDistance = 600 * frameWidth / 64;
     nearLimit = 10;
     screenCentreX = double(frameWidth / 2);
     screenCentreY = double(frameHeight / 2);
@@ -167,7 +148,7 @@ SceneRunResult runSceneInput(const uint8_t* data, size_t size)
     result.faces = totalFaces;
     result.vertices = totalVertices;
     result.consistent = !result.loaded || sceneIsConsistent();
-    if (result.loaded && framePossible()) {
+    if (result.loaded) {
         drawOneFrame(size);
         result.drawn = true;
     }

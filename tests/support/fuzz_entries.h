@@ -19,11 +19,11 @@ struct SceneRunResult {
     bool consistent;  // the tables as read hold together (see sceneIsConsistent)
 };
 
-// Reads the bytes as a scene, draws one 64 x 48 frame of it headless and releases
+// Reads the bytes as a scene, draws one 32 x 24 frame of it headless and releases
 // everything again, so that the next call starts from an empty scene. The render mode,
 // depth buffer, two-sided option and starting camera follow from the input's size so
-// every filler gets exercised. The frame is skipped when a node lacks the keys its
-// evaluation needs (that path ends the program).
+// every filler gets exercised. Every scene that begins with "MM" is drawn, nodes without
+// position or scale keys included.
 SceneRunResult runSceneInput(const uint8_t* data, size_t size);
 
 // What every scene the reader leaves must satisfy, whatever the file: counters within
