@@ -2,7 +2,8 @@
 #   make play   builds the player and plays the bundled demo scene
 #   make test   builds the sanitizer test build and everything again with clang
 #               (warnings are errors in both), runs the drawing on worker threads
-#               under ThreadSanitizer, then runs every test
+#               under ThreadSanitizer, runs every fuzz target briefly, then runs
+#               every test
 # SCENE=... plays another scene; JOBS=... limits the build's parallelism.
 
 SCENE ?= demo/demo.3ds
@@ -14,6 +15,9 @@ BUILD_TSAN := build/tsan
 # and the largest shared one (skipped without ../shared) on 1 to all threads.
 TSAN_TESTS := Scenes/BandedDrawing.*/demo3ds:Scenes/BandedDrawing.*/jmld4rend3ds:Sorting.WorkerThreads*
 JOBS ?= $(shell nproc)
+# Seconds each fuzz target runs from its seeds before the tests (all side by side;
+# skipped without clang). CI gives them a minute; 0 skips the run.
+FUZZ_SECONDS ?= $(if $(CI),60,10)
 
 .PHONY: play test clang build bench deps clean
 
@@ -34,6 +38,7 @@ test: deps
 	@cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORANTIX_TSAN=ON >/dev/null
 	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target test_render
 	TSAN_OPTIONS=halt_on_error=1 $(BUILD_TSAN)/tests/test_render --gtest_brief=1 --gtest_filter='$(TSAN_TESTS)'
+	@if [ "$(FUZZ_SECONDS)" != 0 ]; then JOBS=$(JOBS) fuzz/smoke.sh $(FUZZ_SECONDS); fi
 	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
 
 # The programs, tests and benchmarks compiled by clang, warnings as errors, so that
