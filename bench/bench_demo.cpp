@@ -91,9 +91,8 @@ void BM_DemoFrame(benchmark::State& state)
         if (f > endFrame) f -= endFrame;
         currentFrame = f;
     }
-    const double frameNs =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
-        static_cast<double>(state.iterations());
+    const double frameNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
+                           static_cast<double>(state.iterations());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["x_memcpy"] = frameNs / copyNs;
     state.counters["visible"] = visibleFaceCount;

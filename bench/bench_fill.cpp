@@ -126,7 +126,7 @@ void BM_FrameCopy(benchmark::State& state)
 }
 BENCHMARK(BM_FrameCopy);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

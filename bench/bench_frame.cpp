@@ -101,7 +101,9 @@ void buildGeneratedScene()
         int32_t r, g, b;
         uint8_t transparency;
         bool texture, reflection;
-    } looks[4] = {{200, 40, 40, 0, false, false}, {40, 200, 40, 50, false, false}, {0, 0, 0, 0, true, false},
+    } looks[4] = {{200, 40, 40, 0, false, false},
+                  {40, 200, 40, 50, false, false},
+                  {0, 0, 0, 0, true, false},
                   {0, 0, 0, 0, true, true}};
     for (int m = 0; m < 4; ++m) {
         Material& mat = materials[m];
@@ -243,9 +245,8 @@ void BM_Frame(benchmark::State& state, SceneKind kind, bool hidden)
         if (f > lastFrame) f -= lastFrame > 0 ? lastFrame : f;
         currentFrame = f;
     }
-    const double frameNs =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
-        static_cast<double>(state.iterations());
+    const double frameNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
+                           static_cast<double>(state.iterations());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["memcpy_fps"] = 1e9 / copyNs;
     state.counters["x_memcpy"] = frameNs / copyNs;

@@ -72,14 +72,14 @@ static Bytes generatedObject()
         putLe16(corners, 0);
         putLe16(faceMaterials, i);
     }
-    return chunk(0x4D4D,
-                 {chunk(0x3D3D,
-                        {chunk(0xAFFF, {chunk(0xA000, {cstr("stone")})}),
-                         chunk(0x4000,
-                               {cstr("big"),
-                                chunk(0x4100, {chunk(0x4110, {vertices}), chunk(0x4140, {mappings}),
-                                               chunk(0x4120, {corners, chunk(0x4130, {faceMaterials})}),
-                                               chunk(0x4160, {f32s({1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 20, 30})})})})})});
+    return chunk(
+        0x4D4D,
+        {chunk(0x3D3D,
+               {chunk(0xAFFF, {chunk(0xA000, {cstr("stone")})}),
+                chunk(0x4000, {cstr("big"),
+                               chunk(0x4100, {chunk(0x4110, {vertices}), chunk(0x4140, {mappings}),
+                                              chunk(0x4120, {corners, chunk(0x4130, {faceMaterials})}),
+                                              chunk(0x4160, {f32s({1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 20, 30})})})})})});
 }
 
 // Loads `file` once per iteration: from memory, or with `path` set, from that file (which
@@ -189,8 +189,7 @@ static void coldLoads(const fs::path& path)
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return;
     self[length] = '\0';
-    std::printf("\ncold loads of %s (%ju bytes), fresh process each, medians of 15:\n",
-                path.filename().c_str(), size);
+    std::printf("\ncold loads of %s (%ju bytes), fresh process each, medians of 15:\n", path.filename().c_str(), size);
     for (bool drop : {false, true}) {
         std::vector<double> seconds;
         std::vector<long> faults;

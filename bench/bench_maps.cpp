@@ -20,7 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path sharedScenes() { return fs::path(__FILE__).parent_path().parent_path() / ".." / "shared" / "scenes"; }
+fs::path sharedScenes()
+{
+    return fs::path(__FILE__).parent_path().parent_path() / ".." / "shared" / "scenes";
+}
 
 MapImage mapTarget;
 
@@ -28,8 +31,7 @@ void ourRead(benchmark::State& state, std::string path)
 {
     for (auto _ : state) {
         int result = readMapFormat(mapFormatOf(path.c_str()), path.c_str(), mapTarget);
-        if (!result)
-            state.SkipWithError("the map did not load");
+        if (!result) state.SkipWithError("the map did not load");
         benchmark::DoNotOptimize(mapTarget.pixels[0]);
     }
 }
@@ -53,8 +55,7 @@ void libpngRead(benchmark::State& state, std::string path)
         row.resize(png_get_rowbytes(png, info));
         png_uint_32 height = png_get_image_height(png, info);
         for (int pass = 0; pass < passes; pass++)
-            for (png_uint_32 y = 0; y < height; y++)
-                png_read_row(png, row.data(), nullptr);
+            for (png_uint_32 y = 0; y < height; y++) png_read_row(png, row.data(), nullptr);
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
         benchmark::DoNotOptimize(row.data());
@@ -75,8 +76,7 @@ void libjpegRead(benchmark::State& state, std::string path)
         jpeg_start_decompress(&cinfo);
         JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                      cinfo.output_width * cinfo.output_components, 1);
-        while (cinfo.output_scanline < cinfo.output_height)
-            jpeg_read_scanlines(&cinfo, rows, 1);
+        while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, rows, 1);
         jpeg_finish_decompress(&cinfo);
         jpeg_destroy_decompress(&cinfo);
         std::fclose(file);
@@ -91,26 +91,23 @@ int main(int argc, char** argv)
     std::vector<fs::path> maps;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(sharedScenes(), error))
-        if (entry.path().extension() == ".png")
-            maps.push_back(entry.path());
+        if (entry.path().extension() == ".png") maps.push_back(entry.path());
     std::sort(maps.begin(), maps.end());
-    if (maps.empty())
-        std::fprintf(stderr, "bench_maps: no maps in %s; nothing to time\n", sharedScenes().c_str());
+    if (maps.empty()) std::fprintf(stderr, "bench_maps: no maps in %s; nothing to time\n", sharedScenes().c_str());
 
     fs::path jpegFolder = fs::temp_directory_path() / "vorantix-bench-maps";
     bool haveConvert = std::system("convert -version >/dev/null 2>&1") == 0;
     fs::create_directories(jpegFolder, error);
     for (const fs::path& png : maps) {
         std::string name = png.filename().string();
-        benchmark::RegisterBenchmark(("maps/ours/" + name).c_str(), ourRead, png.string())->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("maps/ours/" + name).c_str(), ourRead, png.string())
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("maps/libpng/" + name).c_str(), libpngRead, png.string())
             ->Unit(benchmark::kMillisecond);
-        if (!haveConvert)
-            continue;
+        if (!haveConvert) continue;
         fs::path jpeg = jpegFolder / (png.stem().string() + ".jpg");
         std::string command = "convert '" + png.string() + "' -quality 90 '" + jpeg.string() + "' 2>/dev/null";
-        if (std::system(command.c_str()) != 0)
-            continue;
+        if (std::system(command.c_str()) != 0) continue;
         std::string jpegName = jpeg.filename().string();
         benchmark::RegisterBenchmark(("maps/ours/" + jpegName).c_str(), ourRead, jpeg.string())
             ->Unit(benchmark::kMillisecond);

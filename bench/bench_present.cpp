@@ -95,8 +95,7 @@ void floorPass(uint8_t* display, size_t n, int bits)
 // lanes with a signed pack (after sign-extending their low halves, so that no
 // value saturates), 24 bits pack four pixels into three words, 32 bits copy.
 // n is a multiple of 8 at both sizes.
-template <int bits>
-void sse2Pass(uint8_t* display, size_t n)
+template <int bits> void sse2Pass(uint8_t* display, size_t n)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i maskR = _mm_set1_epi32(bits == 15 ? 0x7C00 : 0xF800);
@@ -171,10 +170,22 @@ void run(benchmark::State& state, Kind kind)
     releasePixelBuffers();
 }
 
-void present(benchmark::State& state) { run(state, kindPresent); }
-void floorLoop(benchmark::State& state) { run(state, kindFloor); }
-void frameMemcpy(benchmark::State& state) { run(state, kindMemcpy); }
-void sse2Loop(benchmark::State& state) { run(state, kindSse2); }
+void present(benchmark::State& state)
+{
+    run(state, kindPresent);
+}
+void floorLoop(benchmark::State& state)
+{
+    run(state, kindFloor);
+}
+void frameMemcpy(benchmark::State& state)
+{
+    run(state, kindMemcpy);
+}
+void sse2Loop(benchmark::State& state)
+{
+    run(state, kindSse2);
+}
 
 // Arguments: format index (15, 16, 24, 32 bits), size index (640x480, 1024x768).
 void arguments(benchmark::internal::Benchmark* b)
@@ -218,15 +229,15 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%-6s %-10s %13s %12s %12s %12s %14s %13s %15s\n", "format", "size", "present ns/px",
-                "floor ns/px", "sse2 ns/px", "memcpy ns/px", "present/floor", "present/sse2", "present/memcpy");
+    std::printf("\n%-6s %-10s %13s %12s %12s %12s %14s %13s %15s\n", "format", "size", "present ns/px", "floor ns/px",
+                "sse2 ns/px", "memcpy ns/px", "present/floor", "present/sse2", "present/memcpy");
     for (int f = 0; f < 4; ++f)
         for (int s = 0; s < 2; ++s) {
             const double p = nsPerPixel[kindPresent][f][s], fl = nsPerPixel[kindFloor][f][s],
                          v = nsPerPixel[kindSse2][f][s], m = nsPerPixel[kindMemcpy][f][s];
             if (p == 0.0 || fl == 0.0 || v == 0.0 || m == 0.0) continue;  // filtered out on the command line
-            std::printf("%2d bit %4dx%-5d %13.3f %12.3f %12.3f %12.3f %14.2f %13.2f %15.2f\n", formats[f],
-                        sizes[s][0], sizes[s][1], p, fl, v, m, p / fl, p / v, p / m);
+            std::printf("%2d bit %4dx%-5d %13.3f %12.3f %12.3f %12.3f %14.2f %13.2f %15.2f\n", formats[f], sizes[s][0],
+                        sizes[s][1], p, fl, v, m, p / fl, p / v, p / m);
         }
     return 0;
 }

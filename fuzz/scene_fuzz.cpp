@@ -14,7 +14,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!runSceneInput(data, size).consistent)
-        __builtin_trap();
+    if (!runSceneInput(data, size).consistent) __builtin_trap();
     return 0;
 }

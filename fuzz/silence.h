@@ -5,6 +5,5 @@
 
 inline void silenceStandardOutput()
 {
-    if (!std::freopen("/dev/null", "w", stdout))
-        std::fputs("standard output stays open\n", stderr);
+    if (!std::freopen("/dev/null", "w", stdout)) std::fputs("standard output stays open\n", stderr);
 }

@@ -5,8 +5,8 @@
 
 #include "app/input.h"
 #include "render/evaluate.h"
-#include "scene/scene.h"
 #include "render/screen.h"
+#include "scene/scene.h"
 
 void fitUserCamera(int32_t passes)
 {

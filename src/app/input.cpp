@@ -34,10 +34,10 @@ void keyboardHandler(uint8_t scanCode)
     case 0x4A:  // keypad -
         viewState.roll.fetch_sub(step);
         break;
-    case 0x47: viewState.pitch.fetch_sub(step); break;  // keypad 7, Home
-    case 0x4F: viewState.pitch.fetch_add(step); break;  // keypad 1, End
-    case 0x4B: viewState.yaw.fetch_sub(step); break;    // keypad 4, Left
-    case 0x4D: viewState.yaw.fetch_add(step); break;    // keypad 6, Right
+    case 0x47: viewState.pitch.fetch_sub(step); break;            // keypad 7, Home
+    case 0x4F: viewState.pitch.fetch_add(step); break;            // keypad 1, End
+    case 0x4B: viewState.yaw.fetch_sub(step); break;              // keypad 4, Left
+    case 0x4D: viewState.yaw.fetch_add(step); break;              // keypad 6, Right
     case 0x48: viewState.pendingMove[2].fetch_add(speed); break;  // keypad 8, Up
     case 0x50: viewState.pendingMove[2].fetch_sub(speed); break;  // keypad 2, Down
     case 0x1E: viewState.pendingMove[1].fetch_sub(speed); break;  // A

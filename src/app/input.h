@@ -11,8 +11,8 @@
 #include "render/evaluate.h"
 
 extern ViewState viewState;
-extern int32_t cameraIndex;                 // -1 = the user camera, else an index into cameras
-extern std::atomic<int32_t> pendingCommand; // one command character, 0 for none
+extern int32_t cameraIndex;                  // -1 = the user camera, else an index into cameras
+extern std::atomic<int32_t> pendingCommand;  // one command character, 0 for none
 
 // Set-1 scan codes the handler and the frame loop know by name.
 constexpr uint8_t scanEscape = 0x01;

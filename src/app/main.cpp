@@ -20,17 +20,16 @@
 #include "video/modes.h"
 #include "video/present.h"
 
-static const char usage[] =
-    "usage: vorantix SCENE.3ds\n"
-    "\n"
-    "Plays the animation of a 3D Studio .3ds scene in a window. The terminal shows\n"
-    "the display mode menu (cursor keys and Enter; Esc or q quits) and the options\n"
-    "(two-sided faces, the depth buffer, the camera to start with); then the keys\n"
-    "steer the user camera while the animation loops, and Esc ends it. The keys are\n"
-    "listed in the manual page vorantix(6).\n"
-    "\n"
-    "  --help      print this text\n"
-    "  --version   print the program's version\n";
+static const char usage[] = "usage: vorantix SCENE.3ds\n"
+                            "\n"
+                            "Plays the animation of a 3D Studio .3ds scene in a window. The terminal shows\n"
+                            "the display mode menu (cursor keys and Enter; Esc or q quits) and the options\n"
+                            "(two-sided faces, the depth buffer, the camera to start with); then the keys\n"
+                            "steer the user camera while the animation loops, and Esc ends it. The keys are\n"
+                            "listed in the manual page vorantix(6).\n"
+                            "\n"
+                            "  --help      print this text\n"
+                            "  --version   print the program's version\n";
 
 // The command line before anything is shown: --help and --version answer and end
 // the program; any other option is refused. Returns the scene's path, or null.
@@ -47,7 +46,9 @@ static const char* readCommandLine(int argc, char** argv)
             std::printf("vorantix %s\n", vorantixVersion);
             std::exit(0);
         }
-        const char* problem = arg[0] == '-' && arg[1] ? "unknown option" : scene ? "more than one scene given" : nullptr;
+        const char* problem = arg[0] == '-' && arg[1] ? "unknown option"
+                              : scene                 ? "more than one scene given"
+                                                      : nullptr;
         if (problem) {
             std::fprintf(stderr, "vorantix: %s: %s (see vorantix --help)\n", problem, arg);
             std::exit(2);

@@ -32,13 +32,11 @@ int bumpGradientCapacity;
 MapImage* gradientOf(const MapImage* source)
 {
     for (int i = 0; i < bumpGradientCount; i++)
-        if (bumpGradients[i].source == source)
-            return bumpGradients[i].gradient;
+        if (bumpGradients[i].source == source) return bumpGradients[i].gradient;
     if (bumpGradientCount == bumpGradientCapacity) {
         int capacity = bumpGradientCapacity ? 2 * bumpGradientCapacity : 16;
         auto* grown = static_cast<BumpGradient*>(allocateOrExit(sizeof(BumpGradient) * size_t(capacity)));
-        if (bumpGradientCount)
-            std::memcpy(grown, bumpGradients, sizeof(BumpGradient) * size_t(bumpGradientCount));
+        if (bumpGradientCount) std::memcpy(grown, bumpGradients, sizeof(BumpGradient) * size_t(bumpGradientCount));
         std::free(bumpGradients);
         bumpGradients = grown;
         bumpGradientCapacity = capacity;
@@ -86,8 +84,7 @@ void readConfiguration()
 {
     searchDirectoryCount = 0;
     FILE* file = openConfiguration();
-    if (!file)
-        return;
+    if (!file) return;
     // Words are separated by white space as scanf's "%s" sees it. The first 32
     // words become the search directories; a word longer than 127 characters
     // cannot be a usable directory and is skipped whole rather than cut.
@@ -100,13 +97,11 @@ void readConfiguration()
             if (length > 0 && !tooLong) {
                 word[length] = 0;
                 std::memcpy(searchDirectories[searchDirectoryCount++], word, length + 1);
-                if (searchDirectoryCount == maxSearchDirectories)
-                    break;
+                if (searchDirectoryCount == maxSearchDirectories) break;
             }
             length = 0;
             tooLong = false;
-            if (ch == EOF)
-                break;
+            if (ch == EOF) break;
         } else if (length < searchDirectorySize - 1) {
             word[length++] = char(ch);
         } else {
@@ -125,18 +120,15 @@ void loadMaterialMaps()
         Material& m = materials[i];
         if (m.hasTexture) {
             m.textureMap = loadOneMap("texture", m.textureFile);
-            if (!m.textureMap)
-                m.hasTexture = 0;
+            if (!m.textureMap) m.hasTexture = 0;
         }
         // A reflection map that fails keeps its flag: loadEngineReflectionMap gives
         // the material the engine's map instead.
-        if (m.hasReflection)
-            m.reflectionMap = loadOneMap("reflection", m.reflectionFile);
+        if (m.hasReflection) m.reflectionMap = loadOneMap("reflection", m.reflectionFile);
         if (m.hasBump) {
             const MapImage* bump = loadOneMap("bump", m.bumpFile);
             m.bumpMap = bump ? gradientOf(bump) : nullptr;
-            if (!m.bumpMap)
-                m.hasBump = 0;
+            if (!m.bumpMap) m.hasBump = 0;
         }
     }
     keepDirectoryListings(false);
@@ -149,8 +141,7 @@ void releaseMaterialMaps()
         materials[i].reflectionMap = nullptr;
         materials[i].bumpMap = nullptr;
     }
-    for (int i = 0; i < bumpGradientCount; i++)
-        std::free(bumpGradients[i].gradient);
+    for (int i = 0; i < bumpGradientCount; i++) std::free(bumpGradients[i].gradient);
     std::free(bumpGradients);
     bumpGradients = nullptr;
     bumpGradientCount = 0;
@@ -173,13 +164,11 @@ void loadEngineReflectionMap()
 {
     std::fputs("Loading the engine's reflection map: reflect.bmp...\n", stdout);
     engineReflectionMap = static_cast<MapImage*>(allocateOrExit(sizeof(MapImage)));
-    if (!loadMapImage("reflect.bmp", *engineReflectionMap))
-        fillNeutralReflectionMap(*engineReflectionMap);
+    if (!loadMapImage("reflect.bmp", *engineReflectionMap)) fillNeutralReflectionMap(*engineReflectionMap);
     // A material whose own reflection map failed mirrors the engine's instead, as a
     // face with no material does, rather than drawing nothing at all.
     for (int i = 0; i < tableCount(materialCount, materialCapacity); i++)
-        if (materials[i].hasReflection && !materials[i].reflectionMap)
-            materials[i].reflectionMap = engineReflectionMap;
+        if (materials[i].hasReflection && !materials[i].reflectionMap) materials[i].reflectionMap = engineReflectionMap;
 }
 
 void makeBumpGradients(MapImage& bump)
@@ -192,10 +181,8 @@ void makeBumpGradients(MapImage& bump)
     for (int p = 0; p < mapPixels; p++) {
         uint8_t* px = bytes + 4 * p;
         int sel = 0;
-        if (px[0] < px[1])
-            sel = 1;
-        if (px[1] < px[2])
-            sel = 2;
+        if (px[0] < px[1]) sel = 1;
+        if (px[1] < px[2]) sel = 2;
         px[2] = px[sel];
     }
 

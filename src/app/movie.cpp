@@ -25,8 +25,8 @@ OutputKind outputKind(const char* path)
     return outputUnknown;
 }
 
-bool startMovie(const char* path, OutputKind kind, int32_t width, int32_t height, double framesPerSecond,
-                char* error, size_t errorSize)
+bool startMovie(const char* path, OutputKind kind, int32_t width, int32_t height, double framesPerSecond, char* error,
+                size_t errorSize)
 {
     char size[32], rate[48], output[4200];
     std::snprintf(size, sizeof size, "%dx%d", width, height);
@@ -35,8 +35,8 @@ bool startMovie(const char* path, OutputKind kind, int32_t width, int32_t height
     std::snprintf(output, sizeof output, "file:%s", path);
     // 4:2:0 video needs even sizes: an odd last row or column is doubled.
     const char* even = "pad=ceil(iw/2)*2:ceil(ih/2)*2";
-    const char* argv[40] = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
-                            "-pix_fmt", "rgb24", "-video_size", size, "-framerate", rate, "-i", "-"};
+    const char* argv[40] = {"ffmpeg", "-hide_banner", "-loglevel", "error",      "-y", "-f", "rawvideo", "-pix_fmt",
+                            "rgb24",  "-video_size",  size,        "-framerate", rate, "-i", "-"};
     int n = 15;
     auto add = [&](std::initializer_list<const char*> items) {
         for (const char* item : items) argv[n++] = item;

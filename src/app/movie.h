@@ -18,8 +18,8 @@ constexpr double animationFramesPerSecond = 1193182.0 / 65536.0;
 
 // Starts the encoder for `path`, width x height pixels, `framesPerSecond` frames a
 // second; false, with the reason in `error`, when it cannot be started.
-bool startMovie(const char* path, OutputKind kind, int32_t width, int32_t height, double framesPerSecond,
-                char* error, size_t errorSize);
+bool startMovie(const char* path, OutputKind kind, int32_t width, int32_t height, double framesPerSecond, char* error,
+                size_t errorSize);
 // One frame of width * height RGB triples; false once the encoder has gone.
 bool writeMovieFrame(const uint8_t* rgb);
 // Ends the input and waits for the encoder; true when it finished the file.

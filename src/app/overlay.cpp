@@ -33,8 +33,8 @@ void formatOptionLine(int32_t line, char* out, size_t size)
         std::snprintf(out, size, "Camera: The User Camera(%d More 3DS Cameras)", cameraCount);
     } else {
         // The 16 trailing blanks wipe most of a longer line written before: deliberate.
-        std::snprintf(out, size, "Camera: 3DS-Camera called %.*s                ",
-                      cameraNameSize - 1, cameras[cameraIndex].name);
+        std::snprintf(out, size, "Camera: 3DS-Camera called %.*s                ", cameraNameSize - 1,
+                      cameras[cameraIndex].name);
     }
 }
 

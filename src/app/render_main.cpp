@@ -40,52 +40,51 @@
 namespace {
 
 const char usageLine[] = "usage: vorantix-render SCENE.3ds [options]\n";
-const char usage[] =
-    "usage: vorantix-render SCENE.3ds [options]\n"
-    "\n"
-    "Renders frames of a .3ds scene without a window and writes them as PNG files\n"
-    "or as one video file.\n"
-    "\n"
-    "  --size WxH              display size in pixels (default 640x480)\n"
-    "  --bits 15|16|24|32      display pixel format (default 32)\n"
-    "  --mode plain|materials|chrome|lit|auto\n"
-    "                          render mode, as F1 to F4 in the player (default materials);\n"
-    "                          auto: materials, or lit when no map of the scene loads\n"
-    "  --camera user|fit|N     the free user camera (default), the user camera fitted to\n"
-    "                          the scene at each frame, or scene camera N, from 0\n"
-    "  --eye X,Y,Z             user camera position (default 0,0,-420)\n"
-    "  --angles PITCH,YAW,ROLL user camera angles in whole degrees (default 0,0,0)\n"
-    "  --two-sided             draw back faces too\n"
-    "  --zbuffer               use the depth buffer\n"
-    "  --threads N             draw on N threads, 1 to 64 (default: one per core);\n"
-    "                          1 draws on this thread alone. Pictures are the same\n"
-    "                          for every N\n"
-    "  --frames A[:B[:STEP]]   animation frames A to B (inclusive) in steps of STEP;\n"
-    "                          fractions allowed, A >= 0 (default 0, STEP 1)\n"
-    "  --out PATTERN.png       write each frame; PATTERN may hold one %d or %0Nd, which\n"
-    "                          receives the frame number (the frame's position in the\n"
-    "                          sequence, from 0, when the frames are not whole numbers)\n"
-    "                          and is needed when more than one frame is rendered;\n"
-    "                          a name ending in .mp4, .webm or .gif is one video of all\n"
-    "                          the frames, encoded by the ffmpeg program\n"
-    "  --fps N                 frames a second of a video (default the animation's pace:\n"
-    "                          1193182/65536 animation frames a second, over STEP)\n"
-    "  --stats                 print the player's exit statistics after the frames\n"
-    "  --bench                 render the frames repeatedly and print frames per second\n"
-    "  --dump-tracks           print every keyframer node with its tracks, evaluated at\n"
-    "                          the frame given by --frame, and render nothing\n"
-    "  --frame F               the frame of --dump-tracks (default 0)\n"
-    "  --confine-maps          for scenes nobody has checked: look maps up only in the\n"
-    "                          scene's folder and below it and in the vorantix.cfg\n"
-    "                          folders; refuse map names that are absolute or climb\n"
-    "                          through \"..\", and follow no link that leads outside\n"
-    "  --help                  print this text\n"
-    "  --version               print the program's version\n"
-    "\n"
-    "The PNG holds the display's pixels widened back to 8 bits a channel: a 5-bit\n"
-    "value v becomes v << 3 | v >> 2 and the 6-bit green of the 16-bit format g\n"
-    "becomes g << 2 | g >> 4; 24- and 32-bit pixels are written unchanged.\n"
-    "Without --out nothing is written.\n";
+const char usage[] = "usage: vorantix-render SCENE.3ds [options]\n"
+                     "\n"
+                     "Renders frames of a .3ds scene without a window and writes them as PNG files\n"
+                     "or as one video file.\n"
+                     "\n"
+                     "  --size WxH              display size in pixels (default 640x480)\n"
+                     "  --bits 15|16|24|32      display pixel format (default 32)\n"
+                     "  --mode plain|materials|chrome|lit|auto\n"
+                     "                          render mode, as F1 to F4 in the player (default materials);\n"
+                     "                          auto: materials, or lit when no map of the scene loads\n"
+                     "  --camera user|fit|N     the free user camera (default), the user camera fitted to\n"
+                     "                          the scene at each frame, or scene camera N, from 0\n"
+                     "  --eye X,Y,Z             user camera position (default 0,0,-420)\n"
+                     "  --angles PITCH,YAW,ROLL user camera angles in whole degrees (default 0,0,0)\n"
+                     "  --two-sided             draw back faces too\n"
+                     "  --zbuffer               use the depth buffer\n"
+                     "  --threads N             draw on N threads, 1 to 64 (default: one per core);\n"
+                     "                          1 draws on this thread alone. Pictures are the same\n"
+                     "                          for every N\n"
+                     "  --frames A[:B[:STEP]]   animation frames A to B (inclusive) in steps of STEP;\n"
+                     "                          fractions allowed, A >= 0 (default 0, STEP 1)\n"
+                     "  --out PATTERN.png       write each frame; PATTERN may hold one %d or %0Nd, which\n"
+                     "                          receives the frame number (the frame's position in the\n"
+                     "                          sequence, from 0, when the frames are not whole numbers)\n"
+                     "                          and is needed when more than one frame is rendered;\n"
+                     "                          a name ending in .mp4, .webm or .gif is one video of all\n"
+                     "                          the frames, encoded by the ffmpeg program\n"
+                     "  --fps N                 frames a second of a video (default the animation's pace:\n"
+                     "                          1193182/65536 animation frames a second, over STEP)\n"
+                     "  --stats                 print the player's exit statistics after the frames\n"
+                     "  --bench                 render the frames repeatedly and print frames per second\n"
+                     "  --dump-tracks           print every keyframer node with its tracks, evaluated at\n"
+                     "                          the frame given by --frame, and render nothing\n"
+                     "  --frame F               the frame of --dump-tracks (default 0)\n"
+                     "  --confine-maps          for scenes nobody has checked: look maps up only in the\n"
+                     "                          scene's folder and below it and in the vorantix.cfg\n"
+                     "                          folders; refuse map names that are absolute or climb\n"
+                     "                          through \"..\", and follow no link that leads outside\n"
+                     "  --help                  print this text\n"
+                     "  --version               print the program's version\n"
+                     "\n"
+                     "The PNG holds the display's pixels widened back to 8 bits a channel: a 5-bit\n"
+                     "value v becomes v << 3 | v >> 2 and the 6-bit green of the 16-bit format g\n"
+                     "becomes g << 2 | g >> 4; 24- and 32-bit pixels are written unchanged.\n"
+                     "Without --out nothing is written.\n";
 
 struct Options {
     const char* scene = nullptr;
@@ -231,8 +230,25 @@ int patternConversions(const char* pattern)
 // Every option of the command line, each named once here; those with a value take the
 // next argument.
 enum OptionName {
-    optHelp, optVersion, optTwoSided, optZBuffer, optStats, optBench, optDumpTracks, optConfineMaps,
-    optSize, optBits, optMode, optCamera, optThreads, optEye, optAngles, optFrames, optFrame, optFps, optOut,
+    optHelp,
+    optVersion,
+    optTwoSided,
+    optZBuffer,
+    optStats,
+    optBench,
+    optDumpTracks,
+    optConfineMaps,
+    optSize,
+    optBits,
+    optMode,
+    optCamera,
+    optThreads,
+    optEye,
+    optAngles,
+    optFrames,
+    optFrame,
+    optFps,
+    optOut,
 };
 struct OptionEntry {
     const char* name;
@@ -240,13 +256,25 @@ struct OptionEntry {
     bool takesValue;
 };
 const OptionEntry optionTable[] = {
-    {"--help", optHelp, false},           {"--version", optVersion, false},    {"--two-sided", optTwoSided, false},
-    {"--zbuffer", optZBuffer, false},     {"--stats", optStats, false},        {"--bench", optBench, false},
-    {"--dump-tracks", optDumpTracks, false}, {"--confine-maps", optConfineMaps, false},
-    {"--size", optSize, true},            {"--bits", optBits, true},           {"--mode", optMode, true},
-    {"--camera", optCamera, true},        {"--threads", optThreads, true},     {"--eye", optEye, true},
-    {"--angles", optAngles, true},        {"--frames", optFrames, true},       {"--frame", optFrame, true},
-    {"--fps", optFps, true},              {"--out", optOut, true},
+    {"--help", optHelp, false},
+    {"--version", optVersion, false},
+    {"--two-sided", optTwoSided, false},
+    {"--zbuffer", optZBuffer, false},
+    {"--stats", optStats, false},
+    {"--bench", optBench, false},
+    {"--dump-tracks", optDumpTracks, false},
+    {"--confine-maps", optConfineMaps, false},
+    {"--size", optSize, true},
+    {"--bits", optBits, true},
+    {"--mode", optMode, true},
+    {"--camera", optCamera, true},
+    {"--threads", optThreads, true},
+    {"--eye", optEye, true},
+    {"--angles", optAngles, true},
+    {"--frames", optFrames, true},
+    {"--frame", optFrame, true},
+    {"--fps", optFps, true},
+    {"--out", optOut, true},
 };
 
 // The entry named `arg` exactly, or null.
@@ -275,12 +303,8 @@ Options parseOptions(int argc, char** argv)
             value = argv[++a];
         }
         switch (entry->option) {
-        case optHelp:
-            std::fputs(usage, stdout);
-            std::exit(0);
-        case optVersion:
-            std::printf("vorantix-render %s\n", vorantixVersion);
-            std::exit(0);
+        case optHelp: std::fputs(usage, stdout); std::exit(0);
+        case optVersion: std::printf("vorantix-render %s\n", vorantixVersion); std::exit(0);
         case optTwoSided: o.twoSided = 1; break;
         case optZBuffer: o.zBuffer = 1; break;
         case optStats: o.stats = true; break;
@@ -469,8 +493,8 @@ void renderSequence(const Frames& f)
                 char error[128];
                 if (finishMovie(error, sizeof error))
                     std::snprintf(error, sizeof error, "the encoder ffmpeg stopped reading frames");
-                std::fprintf(stderr, "%svorantix-render: cannot write %s: %s\n", progress ? "\n" : "",
-                             f.options->out, error);
+                std::fprintf(stderr, "%svorantix-render: cannot write %s: %s\n", progress ? "\n" : "", f.options->out,
+                             error);
                 exitProgram(1);
             }
         } else if (f.options->out) {
@@ -509,10 +533,13 @@ void benchSequence(const Frames& f)
 int main(int argc, char** argv)
 {
     const Options options = parseOptions(argc, argv);
-    Frames frames{&options, frameCount(options),
+    Frames frames{&options,
+                  frameCount(options),
                   std::floor(options.firstFrame) == options.firstFrame &&
                       std::floor(options.frameStep) == options.frameStep,
-                  nullptr, nullptr, 1};
+                  nullptr,
+                  nullptr,
+                  1};
     if (options.out && !isMovie(options.outKind) && frames.count > 1 && patternConversions(options.out) == 0)
         fail("several frames need a %d in the output pattern", options.out);
     if (options.out) checkOutputFolder(options.out);

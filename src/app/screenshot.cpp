@@ -7,17 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/memory.h"
 #include "app/snapshot.h"
+#include "base/memory.h"
 #include "platform/platform.h"
-#include "video/present.h"
 #include "render/screen.h"
+#include "video/present.h"
 
 bool screenshotRequested = false;
 
 static uint8_t* shotDisplay;  // the display's memory of the shot frame, zero where nothing is presented
 static uint8_t* shotRgb;
-static int32_t lastNumber;    // the search for a free name starts after it
+static int32_t lastNumber;  // the search for a free name starts after it
 
 static size_t displayBytes()
 {

@@ -39,9 +39,9 @@ void displayToRgb(const uint8_t* display, const ScreenMode& mode, uint8_t* rgb)
             } else {
                 // Bytes blue, green, red (and the unused top byte in 32 bits);
                 // 24-bit rows start every bytesPerLine bytes.
-                const uint8_t* p = mode.pixelBits == 24
-                                       ? display + static_cast<size_t>(y) * mode.bytesPerLine + static_cast<size_t>(x) * 3
-                                       : display + k * 4;
+                const uint8_t* p = mode.pixelBits == 24 ? display + static_cast<size_t>(y) * mode.bytesPerLine +
+                                                              static_cast<size_t>(x) * 3
+                                                        : display + k * 4;
                 out[0] = p[2];
                 out[1] = p[1];
                 out[2] = p[0];
@@ -50,8 +50,7 @@ void displayToRgb(const uint8_t* display, const ScreenMode& mode, uint8_t* rgb)
     }
 }
 
-int writeRgbPng(const char* path, const uint8_t* rgb, int32_t width, int32_t height, char* error,
-                size_t errorSize)
+int writeRgbPng(const char* path, const uint8_t* rgb, int32_t width, int32_t height, char* error, size_t errorSize)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);

@@ -18,5 +18,4 @@ void displayToRgb(const uint8_t* display, const ScreenMode& mode, uint8_t* rgb);
 // Writes width x height RGB triples to `path`; returns 1 on success, 0 on
 // failure with the reason in `error` (a NUL-terminated text of at most
 // errorSize bytes).
-int writeRgbPng(const char* path, const uint8_t* rgb, int32_t width, int32_t height, char* error,
-                size_t errorSize);
+int writeRgbPng(const char* path, const uint8_t* rgb, int32_t width, int32_t height, char* error, size_t errorSize);

@@ -40,8 +40,7 @@ static bool trackHead(const char* label, const KeyTrack& track, bool evaluate)
 
 static void printVector(const char* label, const KeyTrack& track, float frame, bool evaluate)
 {
-    if (!trackHead(label, track, evaluate))
-        return;
+    if (!trackHead(label, track, evaluate)) return;
     Vec3d v;
     track_eval_vector(&track, frame, v);
     std::printf(" %g %g %g\n", v.x, v.y, v.z);
@@ -49,8 +48,7 @@ static void printVector(const char* label, const KeyTrack& track, float frame, b
 
 static void printScalar(const char* label, const KeyTrack& track, float frame, bool evaluate)
 {
-    if (!trackHead(label, track, evaluate))
-        return;
+    if (!trackHead(label, track, evaluate)) return;
     float v = 0.0f;
     track_eval_scalar(&track, frame, v);
     std::printf(" %g\n", double(v));
@@ -61,9 +59,8 @@ void printTrackDump(float frame)
     // Also false for a frame that is not a number.
     bool evaluate = frame >= 0.0f;
     int32_t count = tableCount(nodeCount, nodeCapacity);
-    std::printf("Tracks at frame %g (frames %d to %d, %d nodes)%s\n", double(frame),
-                int(startFrame), int(endFrame), int(count),
-                evaluate ? "" : ": nothing is evaluated before frame 0");
+    std::printf("Tracks at frame %g (frames %d to %d, %d nodes)%s\n", double(frame), int(startFrame), int(endFrame),
+                int(count), evaluate ? "" : ": nothing is evaluated before frame 0");
     for (int32_t n = 0; n < count; ++n) {
         const KeyframeNode& node = nodes[n];
         std::printf("node %d ", int(n));

@@ -28,13 +28,10 @@ struct BitField {
 bool makeBitField(uint32_t mask, BitField& field)
 {
     field = BitField{mask, 0, 0};
-    if (mask == 0)
-        return true;
-    while (!(mask >> field.shift & 1))
-        field.shift++;
+    if (mask == 0) return true;
+    while (!(mask >> field.shift & 1)) field.shift++;
     uint32_t run = mask >> field.shift;
-    while (field.bits < 32 - field.shift && (run >> field.bits & 1))
-        field.bits++;
+    while (field.bits < 32 - field.shift && (run >> field.bits & 1)) field.bits++;
     // The colour's bits must be one unbroken run.
     return field.shift + field.bits == 32 || (run >> field.bits) == 0;
 }
@@ -42,8 +39,7 @@ bool makeBitField(uint32_t mask, BitField& field)
 // The field's value scaled to 0 to 255, rounded (5 bits: 31 is 255, 3 is 25).
 inline uint8_t fieldByte(uint32_t pixel, const BitField& field)
 {
-    if (field.bits == 0)
-        return 0;
+    if (field.bits == 0) return 0;
     uint64_t largest = (uint64_t(1) << field.bits) - 1;
     uint64_t value = (pixel & field.mask) >> field.shift;
     return uint8_t((value * 255 + largest / 2) / largest);
@@ -68,21 +64,14 @@ RowLayout convertRow(const BmpPicture& p, const uint8_t* stored, uint8_t* row, c
     pixels = row;
     switch (p.bits) {
     case 1:
-        for (int32_t x = 0; x < p.width; x++)
-            row[x] = stored[x >> 3] >> (7 - (x & 7)) & 1;
+        for (int32_t x = 0; x < p.width; x++) row[x] = stored[x >> 3] >> (7 - (x & 7)) & 1;
         return rowIndexed;
     case 4:
-        for (int32_t x = 0; x < p.width; x++)
-            row[x] = x & 1 ? stored[x >> 1] & 15 : stored[x >> 1] >> 4;
+        for (int32_t x = 0; x < p.width; x++) row[x] = x & 1 ? stored[x >> 1] & 15 : stored[x >> 1] >> 4;
         return rowIndexed;
-    case 8:
-        pixels = stored;
-        return rowIndexed;
-    case 24:
-        pixels = stored;
-        return rowBgr;
-    default:
-        break;
+    case 8: pixels = stored; return rowIndexed;
+    case 24: pixels = stored; return rowBgr;
+    default: break;
     }
     if (p.bits == 32 && p.plainBgrx) {
         pixels = stored;
@@ -91,8 +80,8 @@ RowLayout convertRow(const BmpPicture& p, const uint8_t* stored, uint8_t* row, c
     int bytes = p.bits / 8;
     for (int32_t x = 0; x < p.width; x++) {
         const uint8_t* s = stored + ptrdiff_t(x) * bytes;
-        uint32_t value = bytes == 2 ? uint32_t(s[0] | s[1] << 8)
-                                    : uint32_t(s[0] | s[1] << 8 | s[2] << 16) | uint32_t(s[3]) << 24;
+        uint32_t value =
+            bytes == 2 ? uint32_t(s[0] | s[1] << 8) : uint32_t(s[0] | s[1] << 8 | s[2] << 16) | uint32_t(s[3]) << 24;
         row[3 * x] = fieldByte(value, p.fields[2]);
         row[3 * x + 1] = fieldByte(value, p.fields[1]);
         row[3 * x + 2] = fieldByte(value, p.fields[0]);
@@ -108,12 +97,10 @@ int readPlainRows(ByteReader& r, const BmpPicture& p, MapSampler& s, uint8_t* ro
     if (p.dataOffset > r.length || r.length - p.dataOffset < stride * size_t(p.rowCount - 1) + rowBytes)
         return refuseMap("truncated");
     for (int32_t k = 0; k < p.rowCount; k++) {
-        if (!rowWanted(s, k))
-            continue;
+        if (!rowWanted(s, k)) continue;
         seekTo(r, p.dataOffset + stride * size_t(k));
         const uint8_t* stored = takeBytes(r, rowBytes);
-        if (!stored)
-            return refuseMap("truncated");
+        if (!stored) return refuseMap("truncated");
         const uint8_t* pixels;
         RowLayout layout = convertRow(p, stored, row, pixels);
         sampleRow(s, k, pixels, layout, p.palette);
@@ -134,8 +121,7 @@ int readRunLengthRows(ByteReader& r, const BmpPicture& p, MapSampler& s, uint8_t
     std::memset(row, 0, size_t(p.width));
     auto endRow = [&] {
         sampleRow(s, y, row, rowIndexed, p.palette);
-        if (dirty)
-            std::memset(row, 0, size_t(p.width));
+        if (dirty) std::memset(row, 0, size_t(p.width));
         dirty = false;
         x = 0;
         y++;
@@ -149,30 +135,24 @@ int readRunLengthRows(ByteReader& r, const BmpPicture& p, MapSampler& s, uint8_t
     while (y < p.rowCount) {
         uint8_t count = readU8(r);
         uint8_t value = readU8(r);
-        if (r.overrun)
-            return refuseMap("truncated");
+        if (r.overrun) return refuseMap("truncated");
         if (count > 0) {
-            for (int i = 0; i < count && x < p.width; i++)
-                put(p.bits == 8 ? value : i & 1 ? value & 15 : value >> 4);
+            for (int i = 0; i < count && x < p.width; i++) put(p.bits == 8 ? value : i & 1 ? value & 15 : value >> 4);
         } else if (value == 0) {
             endRow();
         } else if (value == 1) {
-            while (y < p.rowCount)
-                endRow();
+            while (y < p.rowCount) endRow();
         } else if (value == 2) {
             int32_t dx = readU8(r);
             int32_t dy = readU8(r);
-            if (r.overrun)
-                return refuseMap("truncated");
+            if (r.overrun) return refuseMap("truncated");
             int32_t column = x;
-            for (int32_t i = 0; i < dy && y < p.rowCount; i++)
-                endRow();
+            for (int32_t i = 0; i < dy && y < p.rowCount; i++) endRow();
             x = std::min(column + dx, p.width);
         } else {
             size_t bytes = p.bits == 8 ? value : (value + 1u) / 2;
             const uint8_t* stored = takeBytes(r, bytes + (bytes & 1));
-            if (!stored)
-                return refuseMap("truncated");
+            if (!stored) return refuseMap("truncated");
             for (int i = 0; i < value && x < p.width; i++)
                 put(p.bits == 8 ? stored[i] : i & 1 ? stored[i >> 1] & 15 : stored[i >> 1] >> 4);
         }
@@ -205,8 +185,7 @@ int decodeBmp(ByteReader& r, MapImage& out)
         skipBytes(r, 12);
         colourCount = readU32le(r);
     }
-    if (r.overrun)
-        return refuseMap("truncated");
+    if (r.overrun) return refuseMap("truncated");
     if (headerSize != coreHeaderSize && (headerSize < infoHeaderSize || headerSize > largestHeader))
         return refuseMapFormat("unsupported variant: BMP header of %u bytes", headerSize);
 
@@ -220,38 +199,31 @@ int decodeBmp(ByteReader& r, MapImage& out)
     case alphaBitFields: accepted = p.bits == 16 || p.bits == 32; break;
     default: break;
     }
-    if (!accepted)
-        return refuseMapFormat("unsupported variant: %d-bit BMP with compression %u", p.bits, p.compression);
+    if (!accepted) return refuseMapFormat("unsupported variant: %d-bit BMP with compression %u", p.bits, p.compression);
 
     // A negative height marks a top-down file; its rows are taken from the end so the
     // picture comes out as from the usual bottom-up file.
     p.topDown = height < 0;
     int64_t rowCount = height < 0 ? -height : height;
-    if (!pictureSizeAccepted(width, rowCount))
-        return refusePictureSize(width, rowCount);
+    if (!pictureSizeAccepted(width, rowCount)) return refusePictureSize(width, rowCount);
     p.width = int32_t(width);
     p.rowCount = int32_t(rowCount);
 
     // Bit fields: in the header from version 2 (52 bytes) on, else just after it.
     uint64_t paletteStart = fileHeaderSize + uint64_t(headerSize);
     uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
-    if (p.bits == 32)
-        masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+    if (p.bits == 32) masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
     if (p.compression == bitFields || p.compression == alphaBitFields) {
         seekTo(r, fileHeaderSize + infoHeaderSize);
-        for (uint32_t& mask : masks)
-            mask = readU32le(r);
-        if (headerSize == infoHeaderSize)
-            paletteStart += p.compression == bitFields ? 12 : 16;
+        for (uint32_t& mask : masks) mask = readU32le(r);
+        if (headerSize == infoHeaderSize) paletteStart += p.compression == bitFields ? 12 : 16;
     }
     for (int i = 0; i < 3; i++)
         if (!makeBitField(masks[i], p.fields[i]))
             return refuseMap("unsupported variant: BMP bit fields not in one run");
     p.plainBgrx = masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
-    if (r.overrun)
-        return refuseMap("truncated");
-    if (p.dataOffset < paletteStart)
-        return refuseMap("pixel data inside the header");
+    if (r.overrun) return refuseMap("truncated");
+    if (p.dataOffset < paletteStart) return refuseMap("pixel data inside the header");
 
     // The palette lies between the headers and the pixel data: entries blue, green,
     // red (and a reserved byte, except behind the core header); at most 256, at most
@@ -259,20 +231,17 @@ int decodeBmp(ByteReader& r, MapImage& out)
     if (paletted) {
         uint64_t entrySize = headerSize == coreHeaderSize ? 3 : 4;
         uint64_t entries = std::min<uint64_t>((p.dataOffset - paletteStart) / entrySize, uint64_t(1) << p.bits);
-        if (colourCount != 0)
-            entries = std::min<uint64_t>(entries, colourCount);
+        if (colourCount != 0) entries = std::min<uint64_t>(entries, colourCount);
         seekTo(r, paletteStart);
         for (uint64_t i = 0; i < entries; i++) {
             const uint8_t* entry = takeBytes(r, size_t(entrySize));
-            if (!entry)
-                return refuseMap("truncated");
+            if (!entry) return refuseMap("truncated");
             p.palette[i] = uint32_t(entry[2]) << 16 | uint32_t(entry[1]) << 8 | entry[0];
         }
     }
 
     MapSampler s;
-    if (!beginMapSampler(s, p.width, p.rowCount, p.topDown, false))
-        return 0;
+    if (!beginMapSampler(s, p.width, p.rowCount, p.topDown, false)) return 0;
     uint8_t* row = static_cast<uint8_t*>(allocateForMap(size_t(p.width) * 3));
     int result = 0;
     if (row) {

@@ -39,8 +39,7 @@ int refuseMapFormat(const char* format, ...)
 
 int refusePictureSize(int64_t width, int64_t height)
 {
-    if (width <= 0 || height <= 0)
-        return refuseMap("empty picture");
+    if (width <= 0 || height <= 0) return refuseMap("empty picture");
     return refuseMapFormat("picture too large: %lld x %lld", static_cast<long long>(width),
                            static_cast<long long>(height));
 }
@@ -48,8 +47,7 @@ int refusePictureSize(int64_t width, int64_t height)
 void* allocateForMap(size_t bytes)
 {
     void* block = std::malloc(bytes ? bytes : 1);
-    if (!block)
-        refuseMap("out of memory");
+    if (!block) refuseMap("out of memory");
     return block;
 }
 
@@ -58,8 +56,7 @@ int openMapFile(const char* path, ByteReader& r)
     r = byteReader(nullptr, 0);
     // O_NONBLOCK: a FIFO or device is refused after the open instead of waiting on it.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return refuseMap(errno == EACCES ? "not readable" : "cannot be opened");
+    if (fd < 0) return refuseMap(errno == EACCES ? "not readable" : "cannot be opened");
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
@@ -84,20 +81,17 @@ int openMapFile(const char* path, ByteReader& r)
 
 void closeMapFile(ByteReader& r)
 {
-    if (r.fd >= 0)
-        close(r.fd);
+    if (r.fd >= 0) close(r.fd);
     std::free(r.window);
     r = byteReader(nullptr, 0);
 }
 
 bool refillReader(ByteReader& r, size_t count)
 {
-    if (r.fd < 0 || count > r.capacity || count > bytesLeft(r))
-        return false;
+    if (r.fd < 0 || count > r.capacity || count > bytesLeft(r)) return false;
     // Keep the bytes in view that are not yet read, then fill the rest of the window.
     size_t kept = r.size - r.pos;
-    if (kept > 0 && r.pos > 0)
-        std::memmove(r.window, r.data + r.pos, kept);
+    if (kept > 0 && r.pos > 0) std::memmove(r.window, r.data + r.pos, kept);
     r.start += r.pos;
     r.data = r.window;
     r.pos = 0;
@@ -105,8 +99,7 @@ bool refillReader(ByteReader& r, size_t count)
     uint64_t wanted = bytesLeft(r) < r.capacity ? bytesLeft(r) : r.capacity;
     while (r.size < wanted) {
         ssize_t got = pread(r.fd, r.window + r.size, size_t(wanted) - r.size, off_t(r.start + r.size));
-        if (got < 0 && errno == EINTR)
-            continue;
+        if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             // A file that shrank or cannot be read: it ends here.
             r.length = r.start + r.size;
@@ -137,8 +130,7 @@ size_t readInto(ByteReader& r, uint8_t* target, size_t count)
 {
     size_t copied = 0;
     while (copied < count) {
-        if (r.pos == r.size && !refillReader(r, 1))
-            break;
+        if (r.pos == r.size && !refillReader(r, 1)) break;
         size_t n = r.size - r.pos < count - copied ? r.size - r.pos : count - copied;
         std::memcpy(target + copied, r.data + r.pos, n);
         r.pos += n;
@@ -149,8 +141,7 @@ size_t readInto(ByteReader& r, uint8_t* target, size_t count)
 
 const uint8_t* takeWindow(ByteReader& r, size_t& count)
 {
-    if (r.pos == r.size)
-        refillReader(r, 1);
+    if (r.pos == r.size) refillReader(r, 1);
     count = r.size - r.pos;
     const uint8_t* bytes = r.data + r.pos;
     r.pos = r.size;
@@ -160,8 +151,7 @@ const uint8_t* takeWindow(ByteReader& r, size_t& count)
 int readMapFile(const char* path, MapImage& out, int (*decode)(ByteReader&, MapImage&))
 {
     ByteReader r;
-    if (!openMapFile(path, r))
-        return 0;
+    if (!openMapFile(path, r)) return 0;
     int result = decode(r, out);
     closeMapFile(r);
     return result;
@@ -170,15 +160,13 @@ int readMapFile(const char* path, MapImage& out, int (*decode)(ByteReader&, MapI
 int beginMapSampler(MapSampler& s, int width, int height, bool reversed, bool flipped)
 {
     s.staging = static_cast<MapImage*>(allocateForMap(sizeof(MapImage)));
-    if (!s.staging)
-        return 0;
+    if (!s.staging) return 0;
     s.width = width;
     s.height = height;
     s.reversed = reversed;
     s.flipped = flipped;
     s.rowsDone = 0;
-    for (int32_t c = 0; c < mapSize; c++)
-        s.columnSource[c] = c * width / mapSize;
+    for (int32_t c = 0; c < mapSize; c++) s.columnSource[c] = c * width / mapSize;
     return 1;
 }
 
@@ -188,8 +176,7 @@ namespace {
 int32_t firstLineOutput(const MapSampler& s, int row, int32_t& line)
 {
     line = s.reversed ? s.height - 1 - row : row;
-    if (row < 0 || row >= s.height)
-        return mapSize;
+    if (row < 0 || row >= s.height) return mapSize;
     // The smallest j with j * H / 256 >= line.
     int32_t j = (line * mapSize + s.height - 1) / s.height;
     return j < mapSize && j * s.height / mapSize == line ? j : mapSize;
@@ -242,35 +229,30 @@ void sampleRow(MapSampler& s, int row, const uint8_t* pixels, RowLayout layout, 
 {
     int32_t line;
     int32_t j = firstLineOutput(s, row, line);
-    if (j >= mapSize)
-        return;
+    if (j >= mapSize) return;
     uint32_t* target = s.staging->pixels + (s.flipped ? mapSize - 1 - j : j) * mapSize;
     switch (layout) {
     case rowIndexed:
-        for (int c = 0; c < mapSize; c++)
-            target[c] = palette[pixels[s.columnSource[c]]];
+        for (int c = 0; c < mapSize; c++) target[c] = palette[pixels[s.columnSource[c]]];
         break;
     default:
-        for (int c = 0; c < mapSize; c++)
-            target[c] = pixelAt(pixels, s.columnSource[c], layout, palette);
+        for (int c = 0; c < mapSize; c++) target[c] = pixelAt(pixels, s.columnSource[c], layout, palette);
         break;
     }
     s.rowsDone++;
     copyToOtherRows(s, j, line, target);
 }
 
-void samplePartialRow(MapSampler& s, int row, const uint8_t* pixels, RowLayout layout,
-                      const uint32_t* palette, int first, int step)
+void samplePartialRow(MapSampler& s, int row, const uint8_t* pixels, RowLayout layout, const uint32_t* palette,
+                      int first, int step)
 {
     int32_t line;
     int32_t j = firstLineOutput(s, row, line);
-    if (j >= mapSize)
-        return;
+    if (j >= mapSize) return;
     uint32_t* target = s.staging->pixels + (s.flipped ? mapSize - 1 - j : j) * mapSize;
     for (int c = 0; c < mapSize; c++) {
         int32_t column = s.columnSource[c] - first;
-        if (column >= 0 && column % step == 0)
-            target[c] = pixelAt(pixels, column / step, layout, palette);
+        if (column >= 0 && column % step == 0) target[c] = pixelAt(pixels, column / step, layout, palette);
     }
     for (int32_t k = j + 1; k < mapSize && k * s.height / mapSize == line; k++) {
         int32_t r = s.flipped ? mapSize - 1 - k : k;

@@ -46,9 +46,9 @@ struct ByteReader {
     size_t pos;
     uint64_t start;
     uint64_t length;
-    int fd;            // -1 for bytes in memory
-    uint8_t* window;   // the file's window storage
-    size_t capacity;   // its length: readWindowBytes, or the file's length when shorter
+    int fd;           // -1 for bytes in memory
+    uint8_t* window;  // the file's window storage
+    size_t capacity;  // its length: readWindowBytes, or the file's length when shorter
     bool overrun;
 };
 
@@ -67,13 +67,18 @@ void closeMapFile(ByteReader& r);
 // false when the input holds fewer.
 bool refillReader(ByteReader& r, size_t count);
 
-inline uint64_t readerOffset(const ByteReader& r) { return r.start + r.pos; }
-inline uint64_t bytesLeft(const ByteReader& r) { return r.length - readerOffset(r); }
+inline uint64_t readerOffset(const ByteReader& r)
+{
+    return r.start + r.pos;
+}
+inline uint64_t bytesLeft(const ByteReader& r)
+{
+    return r.length - readerOffset(r);
+}
 
 inline uint8_t readU8(ByteReader& r)
 {
-    if (r.pos < r.size || refillReader(r, 1))
-        return r.data[r.pos++];
+    if (r.pos < r.size || refillReader(r, 1)) return r.data[r.pos++];
     r.overrun = true;
     return 0;
 }
@@ -159,8 +164,8 @@ bool rowWanted(const MapSampler& s, int row);
 void sampleRow(MapSampler& s, int row, const uint8_t* pixels, RowLayout layout, const uint32_t* palette);
 // Samples a row that holds only the columns first, first + step, ... of stored row
 // `row` (an interlace pass); output columns taking other columns are left as they are.
-void samplePartialRow(MapSampler& s, int row, const uint8_t* pixels, RowLayout layout,
-                      const uint32_t* palette, int first, int step);
+void samplePartialRow(MapSampler& s, int row, const uint8_t* pixels, RowLayout layout, const uint32_t* palette,
+                      int first, int step);
 // Copies the staging image to `out` and releases it. Returns 0 ("truncated") and
 // leaves `out` untouched unless every output row was written (or `complete` says so,
 // for readers that sample in partial rows).

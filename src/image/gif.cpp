@@ -14,8 +14,8 @@ constexpr int stackSize = dictionarySize + 1;
 
 // Decoder state for one image; reset for every readGif call.
 struct GifDecoder {
-    int codeSize;   // current code width in bits, minimum size + 1 up to 12
-    int maxCode;    // 1 << codeSize: the first code that needs a wider code
+    int codeSize;  // current code width in bits, minimum size + 1 up to 12
+    int maxCode;   // 1 << codeSize: the first code that needs a wider code
     int clearCode;
     int endCode;
     int firstFree;  // first dictionary slot; codes below it are roots, never stored
@@ -75,18 +75,19 @@ inline void putIndex(IndexSink& sink, uint8_t index)
 {
     sink.row[sink.x] = index;
     sink.written++;
-    if (++sink.x == sink.width)
-        nextRow(sink);
+    if (++sink.x == sink.width) nextRow(sink);
 }
 
-inline bool sinkFull(const IndexSink& sink) { return sink.written >= sink.total; }
+inline bool sinkFull(const IndexSink& sink)
+{
+    return sink.written >= sink.total;
+}
 
 // Loads the next stream byte into curByte; past the stream's end it yields 0.
 void fetchByte(GifDecoder& d)
 {
     d.curByte = 0;
-    if (d.streamEnded)
-        return;
+    if (d.streamEnded) return;
     if (d.blockLeft <= 0) {
         d.blockLeft = readU8(*d.in);
         if (d.in->overrun || d.blockLeft == 0) {
@@ -96,8 +97,7 @@ void fetchByte(GifDecoder& d)
     }
     d.curByte = readU8(*d.in);
     d.blockLeft--;
-    if (d.in->overrun)
-        d.streamEnded = true;
+    if (d.in->overrun) d.streamEnded = true;
 }
 
 // The next code of codeSize bits. A code that the stream's end cut short leaves
@@ -135,8 +135,7 @@ void decodeLzw(GifDecoder& d, int minCodeSize, IndexSink& sink)
     // A stream that does not begin with a clear code is decoded all the same.
     while (!sinkFull(sink)) {
         int code = readGifCode(d);
-        if (d.streamEnded || code == d.endCode)
-            return;
+        if (d.streamEnded || code == d.endCode) return;
         if (code == d.clearCode) {
             d.codeSize = minCodeSize + 1;
             d.nextFree = d.firstFree;
@@ -144,11 +143,9 @@ void decodeLzw(GifDecoder& d, int minCodeSize, IndexSink& sink)
             do {
                 code = readGifCode(d);
             } while (!d.streamEnded && code == d.clearCode);
-            if (d.streamEnded || code == d.endCode)
-                return;
+            if (d.streamEnded || code == d.endCode) return;
             // The first code after a clear must be a root; anything else is read as 0.
-            if (code >= d.nextFree)
-                code = 0;
+            if (code >= d.nextFree) code = 0;
             d.oldCode = code;
             d.firstChar = code;
             putIndex(sink, uint8_t(code));
@@ -163,8 +160,7 @@ void decodeLzw(GifDecoder& d, int minCodeSize, IndexSink& sink)
             code = d.oldCode;
         }
         while (code >= d.firstFree) {
-            if (top == stackSize - 1)
-                return;
+            if (top == stackSize - 1) return;
             d.stack[top++] = d.suffix[code];
             code = d.prefix[code];
         }
@@ -184,8 +180,7 @@ void decodeLzw(GifDecoder& d, int minCodeSize, IndexSink& sink)
             d.codeSize++;
         }
 
-        while (top > 0 && !sinkFull(sink))
-            putIndex(sink, d.stack[--top]);
+        while (top > 0 && !sinkFull(sink)) putIndex(sink, d.stack[--top]);
     }
 }
 
@@ -203,8 +198,7 @@ void readColourTable(ByteReader& r, int entries, uint32_t palette[256])
 void skipExtension(ByteReader& r)
 {
     readU8(r);
-    for (uint8_t length = readU8(r); length != 0 && !r.overrun; length = readU8(r))
-        skipBytes(r, length);
+    for (uint8_t length = readU8(r); length != 0 && !r.overrun; length = readU8(r)) skipBytes(r, length);
 }
 
 }  // namespace
@@ -215,21 +209,17 @@ int decodeGif(ByteReader& r, MapImage& out)
         return refuseMap(r.overrun ? "truncated" : "not a GIF file");
     skipBytes(r, 3 + 4);  // version, logical screen size
     uint8_t screenFlags = readU8(r);
-    skipBytes(r, 2);      // background colour, aspect ratio
+    skipBytes(r, 2);  // background colour, aspect ratio
     uint32_t palette[256] = {};
-    if (screenFlags & 0x80)
-        readColourTable(r, 2 << (screenFlags & 7), palette);
+    if (screenFlags & 0x80) readColourTable(r, 2 << (screenFlags & 7), palette);
 
     // Extensions before the first image are skipped; a trailer or any other block
     // before it means there is no image.
     for (;;) {
         uint8_t block = readU8(r);
-        if (r.overrun)
-            return refuseMap("truncated");
-        if (block == 0x2C)
-            break;
-        if (block != 0x21)
-            return refuseMap("no picture in the GIF file");
+        if (r.overrun) return refuseMap("truncated");
+        if (block == 0x2C) break;
+        if (block != 0x21) return refuseMap("no picture in the GIF file");
         skipExtension(r);
     }
 
@@ -237,26 +227,21 @@ int decodeGif(ByteReader& r, MapImage& out)
     int width = readU16le(r);
     int height = readU16le(r);
     uint8_t imageFlags = readU8(r);
-    if (imageFlags & 0x80)
-        readColourTable(r, 2 << (imageFlags & 7), palette);
+    if (imageFlags & 0x80) readColourTable(r, 2 << (imageFlags & 7), palette);
     int minCodeSize = readU8(r);
-    if (r.overrun)
-        return refuseMap("truncated");
+    if (r.overrun) return refuseMap("truncated");
     if (minCodeSize < 2 || minCodeSize > 9)
         return refuseMapFormat("unsupported variant: GIF code size %d", minCodeSize);
-    if (!pictureSizeAccepted(width, height))
-        return refusePictureSize(width, height);
+    if (!pictureSizeAccepted(width, height)) return refusePictureSize(width, height);
 
     // Every code takes at least 3 bits and expands to at most stackSize pixels, so data
     // too short to fill the picture is refused before decoding.
     size_t total = size_t(width) * size_t(height);
-    if (total / stackSize > bytesLeft(r) * 8 / 3)
-        return refuseMap("truncated");
+    if (total / stackSize > bytesLeft(r) * 8 / 3) return refuseMap("truncated");
 
     // Rows are stored top row first, and the map is flipped: map row 0 holds the last row.
     MapSampler sampler;
-    if (!beginMapSampler(sampler, width, height, false, true))
-        return 0;
+    if (!beginMapSampler(sampler, width, height, false, true)) return 0;
     IndexSink sink{};
     sink.total = total;
     sink.row = static_cast<uint8_t*>(allocateForMap(size_t(width)));

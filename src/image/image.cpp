@@ -37,8 +37,7 @@ const FormatName* formatOf(const char* name)
 {
     MapFormat format = mapFormatOf(name);
     for (const FormatName& f : formatNames)
-        if (f.format == format)
-            return &f;
+        if (f.format == format) return &f;
     return nullptr;
 }
 
@@ -71,8 +70,7 @@ DecodedMap& addDecodedMap(const char* path, const struct stat& info)
     if (decodedMapCount == decodedMapCapacity) {
         int capacity = decodedMapCapacity ? 2 * decodedMapCapacity : 64;
         auto* grown = static_cast<DecodedMap*>(allocateOrExit(sizeof(DecodedMap) * size_t(capacity)));
-        if (decodedMapCount)
-            std::memcpy(grown, decodedMaps, sizeof(DecodedMap) * size_t(decodedMapCount));
+        if (decodedMapCount) std::memcpy(grown, decodedMaps, sizeof(DecodedMap) * size_t(decodedMapCount));
         std::free(decodedMaps);
         decodedMaps = grown;
         decodedMapCapacity = capacity;
@@ -103,8 +101,7 @@ const DecodedMap& decodeOnce(const char* path, MapFormat format)
         return unreadable;
     }
     for (int i = 0; i < decodedMapCount; i++)
-        if (sameFile(decodedMaps[i], real, info))
-            return decodedMaps[i];
+        if (sameFile(decodedMaps[i], real, info)) return decodedMaps[i];
     DecodedMap& entry = addDecodedMap(real, info);
     auto* image = static_cast<MapImage*>(std::malloc(sizeof(MapImage)));
     if (!image) {
@@ -134,14 +131,12 @@ void printNotFound(bool linkOutside)
     std::fputs("     not found in ", stdout);
     int places = mapPlaceCount();
     for (int place = 0; place < places; place++) {
-        if (place > 0)
-            std::fputs(place + 1 == places ? " or " : ", ", stdout);
+        if (place > 0) std::fputs(place + 1 == places ? " or " : ", ", stdout);
         const char* directory = mapPlace(place);
         putPrintable(directory ? directory : "the current directory", stdout);
     }
     std::fputs(" (in any letter case, with any map extension)", stdout);
-    if (linkOutside)
-        std::fputs("; a link leading out of them was not followed", stdout);
+    if (linkOutside) std::fputs("; a link leading out of them was not followed", stdout);
     std::fputs("\n", stdout);
 }
 
@@ -152,10 +147,8 @@ bool findName(const char* name, char* found, size_t size, bool& linkOutside)
 {
     for (int place = 0; place < mapPlaceCount(); place++) {
         PlaceLookup lookup = findInPlace(place, name, found, size);
-        if (lookup == lookupFound)
-            return true;
-        if (lookup == lookupOutside)
-            linkOutside = true;
+        if (lookup == lookupFound) return true;
+        if (lookup == lookupOutside) linkOutside = true;
     }
     return false;
 }
@@ -167,28 +160,22 @@ const FormatName* findByStem(const char* name, char* found, size_t size, bool& l
 {
     const char* base = name;
     for (const char* p = name; *p; p++)
-        if (*p == '/' || *p == '\\')
-            base = p + 1;
+        if (*p == '/' || *p == '\\') base = p + 1;
     const char* dot = std::strrchr(base, '.');
-    if (dot ? dot == base : *base == 0)
-        return nullptr;  // no stem: ".png" alone would match hidden files
+    if (dot ? dot == base : *base == 0) return nullptr;  // no stem: ".png" alone would match hidden files
     size_t stemLength = dot ? size_t(dot - name) : std::strlen(name);
     const char* ownExtension = dot ? dot + 1 : "";
     char candidate[PATH_MAX];
-    if (stemLength + 6 > sizeof candidate)
-        return nullptr;
+    if (stemLength + 6 > sizeof candidate) return nullptr;
     std::memcpy(candidate, name, stemLength);
     for (int place = 0; place < mapPlaceCount(); place++)
         for (const FormatName& f : formatNames) {
-            if (strcasecmp(ownExtension, f.extension) == 0)
-                continue;  // looked for already, under the name itself
+            if (strcasecmp(ownExtension, f.extension) == 0) continue;  // looked for already, under the name itself
             candidate[stemLength] = '.';
             std::strcpy(candidate + stemLength + 1, f.extension);
             PlaceLookup lookup = findInPlace(place, candidate, found, size);
-            if (lookup == lookupFound)
-                return &f;
-            if (lookup == lookupOutside)
-                linkOutside = true;
+            if (lookup == lookupFound) return &f;
+            if (lookup == lookupOutside) linkOutside = true;
         }
     return nullptr;
 }
@@ -262,8 +249,7 @@ MapImage* loadSharedMapImage(const char* name)
 int loadMapImage(const char* name, MapImage& image)
 {
     const MapImage* shared = loadSharedMapImage(name);
-    if (!shared)
-        return 0;
+    if (!shared) return 0;
     std::memcpy(&image, shared, sizeof image);
     return 1;
 }

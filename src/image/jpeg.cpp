@@ -4,8 +4,8 @@
 // multi-scan picture needs all its coefficients at once and is refused when they
 // would take more than maxWholePictureBytes.
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include <csetjmp>
 #include <cstdlib>
@@ -69,8 +69,7 @@ void jpegMessage(j_common_ptr) {}
 void jpegWarning(j_common_ptr cinfo, int level)
 {
     JpegRead& read = readOf(cinfo);
-    if (level != -1)
-        return;
+    if (level != -1) return;
     if (cinfo->err->msg_code == JWRN_HIT_MARKER)
         read.truncated = true;
     else if (cinfo->err->msg_code == JWRN_HUFF_BAD_CODE)
@@ -98,8 +97,7 @@ boolean fillInput(j_decompress_ptr cinfo)
 void skipInput(j_decompress_ptr cinfo, long count)
 {
     JpegRead& read = readOf(reinterpret_cast<j_common_ptr>(cinfo));
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     if (size_t(count) <= read.source.bytes_in_buffer) {
         read.source.next_input_byte += count;
         read.source.bytes_in_buffer -= size_t(count);
@@ -108,8 +106,7 @@ void skipInput(j_decompress_ptr cinfo, long count)
     // The rest of what libjpeg holds, then the cursor moves on by what remains.
     skipBytes(*read.in, uint64_t(count) - read.source.bytes_in_buffer);
     read.source.bytes_in_buffer = 0;
-    if (read.in->overrun)
-        read.endOfFile = true;
+    if (read.in->overrun) read.endOfFile = true;
 }
 
 void termSource(j_decompress_ptr) {}
@@ -140,8 +137,7 @@ uint64_t coefficientBytes(const jpeg_decompress_struct& cinfo)
 // Everything from the header to the last scanline; returns 0 with the reason set.
 int decodeScanlines(JpegRead& read)
 {
-    if (setjmp(read.failed))
-        return 0;
+    if (setjmp(read.failed)) return 0;
     jpeg_decompress_struct& cinfo = read.cinfo;
     jpeg_create_decompress(&cinfo);
     read.created = true;
@@ -163,41 +159,29 @@ int decodeScanlines(JpegRead& read)
         layout = rowIndexed;
         break;
     case JCS_YCbCr:
-    case JCS_RGB:
-        cinfo.out_color_space = JCS_EXT_BGR;
-        break;
+    case JCS_RGB: cinfo.out_color_space = JCS_EXT_BGR; break;
     case JCS_CMYK:
-    case JCS_YCCK:
-        cinfo.out_color_space = JCS_CMYK;
-        break;
-    default:
-        return refuseMapFormat("unsupported variant: JPEG with %d components", cinfo.num_components);
+    case JCS_YCCK: cinfo.out_color_space = JCS_CMYK; break;
+    default: return refuseMapFormat("unsupported variant: JPEG with %d components", cinfo.num_components);
     }
     jpeg_start_decompress(&cinfo);
-    if (read.damaged)
-        return refuseMap("damaged picture: bad Huffman code");
+    if (read.damaged) return refuseMap("damaged picture: bad Huffman code");
     // A multi-scan picture that lost its last scans would still come out, blurred.
-    if (read.truncated || (read.endOfFile && jpeg_has_multiple_scans(&cinfo)))
-        return refuseMap("truncated");
+    if (read.truncated || (read.endOfFile && jpeg_has_multiple_scans(&cinfo))) return refuseMap("truncated");
 
     // A JPEG is stored top row first, and the map is flipped: map row 0 holds the last row.
-    if (!beginMapSampler(read.sampler, int(cinfo.output_width), int(cinfo.output_height), false, true))
-        return 0;
+    if (!beginMapSampler(read.sampler, int(cinfo.output_width), int(cinfo.output_height), false, true)) return 0;
     read.sampling = true;
     bool cmyk = cinfo.out_color_space == JCS_CMYK;
     JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                  cinfo.output_width * cinfo.output_components, 1);
-    if (cmyk && !(read.row = static_cast<uint8_t*>(allocateForMap(size_t(cinfo.output_width) * 3))))
-        return 0;
+    if (cmyk && !(read.row = static_cast<uint8_t*>(allocateForMap(size_t(cinfo.output_width) * 3)))) return 0;
     while (cinfo.output_scanline < cinfo.output_height) {
         jpeg_read_scanlines(&cinfo, rows, 1);
-        if (read.damaged)
-            return refuseMap("damaged picture: bad Huffman code");
-        if (read.truncated)
-            return refuseMap("truncated");
+        if (read.damaged) return refuseMap("damaged picture: bad Huffman code");
+        if (read.truncated) return refuseMap("truncated");
         int y = int(cinfo.output_scanline) - 1;
-        if (!rowWanted(read.sampler, y))
-            continue;
+        if (!rowWanted(read.sampler, y)) continue;
         const uint8_t* pixels = rows[0];
         if (cmyk) {
             // Photoshop stores CMYK inverted (Adobe marker); others store it plainly.
@@ -222,8 +206,7 @@ int decodeScanlines(JpegRead& read)
 int decodeJpeg(ByteReader& r, MapImage& out)
 {
     JpegRead* read = static_cast<JpegRead*>(allocateForMap(sizeof(JpegRead)));
-    if (!read)
-        return 0;
+    if (!read) return 0;
     std::memset(read, 0, sizeof *read);
     read->in = &r;
     read->cinfo.err = jpeg_std_error(&read->errors);
@@ -236,12 +219,10 @@ int decodeJpeg(ByteReader& r, MapImage& out)
     read->source.resync_to_restart = jpeg_resync_to_restart;
     read->source.term_source = termSource;
     read->progress.progress_monitor = watchScans;
-    for (uint32_t i = 0; i < 256; i++)
-        read->grey[i] = i * 0x010101;
+    for (uint32_t i = 0; i < 256; i++) read->grey[i] = i * 0x010101;
 
     int result = decodeScanlines(*read);
-    if (read->created)
-        jpeg_destroy_decompress(&read->cinfo);
+    if (read->created) jpeg_destroy_decompress(&read->cinfo);
     std::free(read->row);
     if (result)
         result = finishMapSampler(read->sampler, out);

@@ -20,13 +20,15 @@ namespace {
 // current directory.
 char sceneDirectory[PATH_MAX];
 
-inline char asciiLower(char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; }
+inline char asciiLower(char ch)
+{
+    return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch;
+}
 
 bool sameIgnoringCase(const char* a, const char* b, size_t length)
 {
     for (size_t i = 0; i < length; i++)
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
     return true;
 }
 
@@ -35,11 +37,9 @@ bool sameIgnoringCase(const char* a, const char* b, size_t length)
 bool regularFileOpens(const char* path)
 {
     struct stat before;
-    if (stat(path, &before) != 0 || !S_ISREG(before.st_mode))
-        return false;
+    if (stat(path, &before) != 0 || !S_ISREG(before.st_mode)) return false;
     FILE* handle = std::fopen(path, "rb");
-    if (!handle)
-        return false;
+    if (!handle) return false;
     struct stat info;
     bool regular = fstat(fileno(handle), &info) == 0 && S_ISREG(info.st_mode);
     std::fclose(handle);
@@ -52,10 +52,8 @@ int compareFolded(const char* a, const char* b)
     for (size_t i = 0;; i++) {
         unsigned char x = static_cast<unsigned char>(asciiLower(a[i]));
         unsigned char y = static_cast<unsigned char>(asciiLower(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-        if (x == 0)
-            return 0;
+        if (x != y) return x < y ? -1 : 1;
+        if (x == 0) return 0;
     }
 }
 
@@ -79,15 +77,12 @@ DirectoryListing* listings;
 int listingCount;
 int listingCapacity;
 
-template <typename T>
-void growTable(T*& table, int count, int& capacity)
+template <typename T> void growTable(T*& table, int count, int& capacity)
 {
-    if (count < capacity)
-        return;
+    if (count < capacity) return;
     int grown = capacity ? 2 * capacity : 16;
     auto* bigger = static_cast<T*>(allocateOrExit(sizeof(T) * size_t(grown)));
-    if (count)
-        std::memcpy(bigger, table, sizeof(T) * size_t(count));
+    if (count) std::memcpy(bigger, table, sizeof(T) * size_t(count));
     std::free(table);
     table = bigger;
     capacity = grown;
@@ -98,11 +93,9 @@ void growTable(T*& table, int count, int& capacity)
 const DirectoryListing* listingOf(const char* directory)
 {
     for (int i = 0; i < listingCount; i++)
-        if (std::strcmp(listings[i].path, directory) == 0)
-            return &listings[i];
+        if (std::strcmp(listings[i].path, directory) == 0) return &listings[i];
     DIR* dir = opendir(directory);
-    if (!dir)
-        return nullptr;
+    if (!dir) return nullptr;
     DirectoryListing listing{nullptr, nullptr, 0};
     int capacity = 0;
     for (const dirent* entry = readdir(dir); entry; entry = readdir(dir)) {
@@ -124,8 +117,7 @@ const DirectoryListing* listingOf(const char* directory)
 void dropListings()
 {
     for (int i = 0; i < listingCount; i++) {
-        for (int k = 0; k < listings[i].count; k++)
-            std::free(listings[i].names[k]);
+        for (int k = 0; k < listings[i].count; k++) std::free(listings[i].names[k]);
         std::free(listings[i].names);
         std::free(listings[i].path);
     }
@@ -142,8 +134,7 @@ void dropListings()
 bool matchComponent(char* found, size_t length, size_t componentLength)
 {
     char component[NAME_MAX + 1];
-    if (componentLength > NAME_MAX)
-        return false;
+    if (componentLength > NAME_MAX) return false;
     std::memcpy(component, found + length, componentLength);
     component[componentLength] = 0;
 
@@ -152,20 +143,16 @@ bool matchComponent(char* found, size_t length, size_t componentLength)
     char best[NAME_MAX + 1] = "";
     if (listingsKept) {
         const DirectoryListing* listing = listingOf(directory);
-        if (!listing)
-            return false;
+        if (!listing) return false;
         // The first of the names equal to the component without regard to case is
         // its smallest case variant.
         char** end = listing->names + listing->count;
-        char** first = std::lower_bound(listing->names, end, component, [](const char* name, const char* key) {
-            return compareFolded(name, key) < 0;
-        });
-        if (first != end && compareFolded(*first, component) == 0)
-            std::memcpy(best, *first, componentLength + 1);
+        char** first = std::lower_bound(listing->names, end, component,
+                                        [](const char* name, const char* key) { return compareFolded(name, key) < 0; });
+        if (first != end && compareFolded(*first, component) == 0) std::memcpy(best, *first, componentLength + 1);
     } else {
         DIR* dir = opendir(directory);
-        if (!dir)
-            return false;
+        if (!dir) return false;
         for (const dirent* entry = readdir(dir); entry; entry = readdir(dir)) {
             if (std::strlen(entry->d_name) == componentLength &&
                 sameIgnoringCase(entry->d_name, component, componentLength) &&
@@ -174,8 +161,7 @@ bool matchComponent(char* found, size_t length, size_t componentLength)
         }
         closedir(dir);
     }
-    if (best[0] == 0)
-        return false;
+    if (best[0] == 0) return false;
     std::memcpy(found + length, best, componentLength + 1);
     return true;
 }
@@ -185,11 +171,9 @@ bool matchComponent(char* found, size_t length, size_t componentLength)
 bool leadsInside(const char* path, const char* folder)
 {
     char real[PATH_MAX];
-    if (!realpath(path, real))
-        return false;
+    if (!realpath(path, real)) return false;
     size_t length = std::strlen(folder);
-    if (length == 1 && folder[0] == '/')
-        return true;
+    if (length == 1 && folder[0] == '/') return true;
     return std::strncmp(real, folder, length) == 0 && (real[length] == 0 || real[length] == '/');
 }
 
@@ -206,8 +190,7 @@ int componentCount(const char* path, size_t length)
 {
     int count = 0;
     for (size_t i = 0; i < length; i++)
-        if (path[i] != '/' && (i == 0 || path[i - 1] == '/'))
-            count++;
+        if (path[i] != '/' && (i == 0 || path[i - 1] == '/')) count++;
     return count;
 }
 
@@ -219,24 +202,18 @@ bool resolveIgnoringCase(const char* path, char* found, size_t size, const Confi
 {
     size_t length = 0;
     int component = 0;
-    if (path[0] == '/')
-        found[length++] = '/';
+    if (path[0] == '/') found[length++] = '/';
     for (const char* p = path; *p; component++) {
-        while (*p == '/')
-            p++;
-        if (*p == 0)
-            break;
+        while (*p == '/') p++;
+        if (*p == 0) break;
         const char* end = std::strchr(p, '/');
         size_t componentLength = end ? size_t(end - p) : std::strlen(p);
-        if (length > 0 && found[length - 1] != '/')
-            found[length++] = '/';
-        if (length + componentLength + 1 > size)
-            return false;
+        if (length > 0 && found[length - 1] != '/') found[length++] = '/';
+        if (length + componentLength + 1 > size) return false;
         std::memcpy(found + length, p, componentLength);
         found[length + componentLength] = 0;
         struct stat info;
-        if (stat(found, &info) != 0 && !matchComponent(found, length, componentLength))
-            return false;
+        if (stat(found, &info) != 0 && !matchComponent(found, length, componentLength)) return false;
         if (limit.folder && component >= limit.from && !leadsInside(found, limit.folder)) {
             *limit.outside = true;
             return false;
@@ -255,22 +232,17 @@ int joinMapPath(const char* directory, const char* name, char* path, size_t size
     size_t length = 0;
     auto append = [&](const char* text) {
         for (; *text; text++) {
-            if (length + 1 >= size)
-                return false;
+            if (length + 1 >= size) return false;
             path[length++] = *text == '\\' ? '/' : *text;
         }
         return true;
     };
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     if (directory && directory[0]) {
-        if (!append(directory))
-            return 0;
-        if (path[length - 1] != '/' && !append("/"))
-            return 0;
+        if (!append(directory)) return 0;
+        if (path[length - 1] != '/' && !append("/")) return 0;
     }
-    if (!append(name))
-        return 0;
+    if (!append(name)) return 0;
     path[length] = 0;
     return 1;
 }
@@ -282,22 +254,18 @@ PlaceLookup lookUp(const char* directory, const char* name, char* found, size_t 
 {
     char joined[PATH_MAX];
     // A path longer than the system allows is skipped, never cut short.
-    if (!joinMapPath(directory, name, joined, sizeof joined))
-        return lookupMissing;
+    if (!joinMapPath(directory, name, joined, sizeof joined)) return lookupMissing;
     bool outside = false;
     const Confinement limit{folder, componentCount(joined, std::strlen(joined) - std::strlen(name)), &outside};
     struct stat info;
     // Confined, a file reached through a link out of the place is not even opened.
-    if (folder && stat(joined, &info) == 0 && !leadsInside(joined, folder))
-        return lookupOutside;
+    if (folder && stat(joined, &info) == 0 && !leadsInside(joined, folder)) return lookupOutside;
     if (regularFileOpens(joined)) {
-        if (std::strlen(joined) >= size)
-            return lookupMissing;
+        if (std::strlen(joined) >= size) return lookupMissing;
         std::strcpy(found, joined);
         return lookupFound;
     }
-    if (resolveIgnoringCase(joined, found, size, limit) && regularFileOpens(found))
-        return lookupFound;
+    if (resolveIgnoringCase(joined, found, size, limit) && regularFileOpens(found)) return lookupFound;
     return outside ? lookupOutside : lookupMissing;
 }
 
@@ -305,8 +273,7 @@ PlaceLookup lookUp(const char* directory, const char* name, char* found, size_t 
 
 void keepDirectoryListings(bool keep)
 {
-    if (!keep)
-        dropListings();
+    if (!keep) dropListings();
     listingsKept = keep;
 }
 
@@ -318,31 +285,26 @@ int findInDirectory(const char* directory, const char* name, char* found, size_t
 int mapPlaceCount()
 {
     int directories = searchDirectoryCount < maxSearchDirectories ? searchDirectoryCount : maxSearchDirectories;
-    if (confineMaps)
-        return directories + 1;
+    if (confineMaps) return directories + 1;
     return 1 + directories + (sceneDirectory[0] ? 1 : 0);
 }
 
 const char* mapPlace(int place)
 {
     if (!confineMaps) {
-        if (place == 0)
-            return nullptr;
+        if (place == 0) return nullptr;
         place--;
     }
     int directories = searchDirectoryCount < maxSearchDirectories ? searchDirectoryCount : maxSearchDirectories;
-    if (place < directories)
-        return searchDirectories[place];
+    if (place < directories) return searchDirectories[place];
     return sceneDirectory[0] ? sceneDirectory : ".";
 }
 
 PlaceLookup findInPlace(int place, const char* name, char* found, size_t size)
 {
     const char* directory = mapPlace(place);
-    if (!confineMaps)
-        return lookUp(directory, name, found, size, nullptr);
-    if (nameLeavesFolder(name))
-        return lookupOutside;
+    if (!confineMaps) return lookUp(directory, name, found, size, nullptr);
+    if (nameLeavesFolder(name)) return lookupOutside;
     // The place itself is trusted as written; what lies below it must stay there.
     char folderPath[PATH_MAX];
     char written[PATH_MAX];
@@ -356,15 +318,12 @@ PlaceLookup findInPlace(int place, const char* name, char* found, size_t size)
 
 bool nameLeavesFolder(const char* name)
 {
-    if (name[0] == '/' || name[0] == '\\')
-        return true;
+    if (name[0] == '/' || name[0] == '\\') return true;
     for (const char* p = name; *p;) {
         size_t length = std::strcspn(p, "/\\");
-        if (length == 2 && p[0] == '.' && p[1] == '.')
-            return true;
+        if (length == 2 && p[0] == '.' && p[1] == '.') return true;
         p += length;
-        if (*p)
-            p++;
+        if (*p) p++;
     }
     return false;
 }
@@ -372,20 +331,17 @@ bool nameLeavesFolder(const char* name)
 int findMapFile(const char* name, char* found, size_t size)
 {
     for (int place = 0; place < mapPlaceCount(); place++)
-        if (findInPlace(place, name, found, size) == lookupFound)
-            return 1;
+        if (findInPlace(place, name, found, size) == lookupFound) return 1;
     return 0;
 }
 void setSceneDirectory(const char* scenePath)
 {
     sceneDirectory[0] = 0;
     const char* slash = scenePath ? std::strrchr(scenePath, '/') : nullptr;
-    if (!slash)
-        return;
+    if (!slash) return;
     // "/scene.3ds" lies in "/"; a directory too long to keep is not searched.
     size_t length = slash == scenePath ? 1 : size_t(slash - scenePath);
-    if (length >= sizeof sceneDirectory)
-        return;
+    if (length >= sizeof sceneDirectory) return;
     std::memcpy(sceneDirectory, scenePath, length);
     sceneDirectory[length] = 0;
 }

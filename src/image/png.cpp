@@ -62,14 +62,12 @@ void pngRead(png_structp png, png_bytep target, size_t count)
 // Everything between the signature and the last row; returns 0 with the reason set.
 int decodeRows(PngRead& read)
 {
-    if (setjmp(png_jmpbuf(read.png)))
-        return 0;
+    if (setjmp(png_jmpbuf(read.png))) return 0;
     png_set_read_fn(read.png, &read, pngRead);
     png_read_info(read.png, read.info);
     png_uint_32 width = png_get_image_width(read.png, read.info);
     png_uint_32 height = png_get_image_height(read.png, read.info);
-    if (!pictureSizeAccepted(width, height))
-        return refusePictureSize(width, height);
+    if (!pictureSizeAccepted(width, height)) return refusePictureSize(width, height);
     int colourType = png_get_color_type(read.png, read.info);
     int bitDepth = png_get_bit_depth(read.png, read.info);
     bool interlaced = png_get_interlace_type(read.png, read.info) == PNG_INTERLACE_ADAM7;
@@ -79,10 +77,8 @@ int decodeRows(PngRead& read)
     // and 16-bit channels are rounded to 8 bits.
     RowLayout layout = colourType & PNG_COLOR_MASK_ALPHA ? rowRgbx : rowRgb;
     std::memset(read.palette, 0, sizeof read.palette);
-    if (colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_strip_alpha(read.png);
-    if (bitDepth == 16)
-        png_set_scale_16(read.png);
+    if (colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_strip_alpha(read.png);
+    if (bitDepth == 16) png_set_scale_16(read.png);
     if (colourType == PNG_COLOR_TYPE_PALETTE) {
         png_colorp entries;
         int entryCount = 0;
@@ -92,10 +88,8 @@ int decodeRows(PngRead& read)
         png_set_packing(read.png);
         layout = rowIndexed;
     } else if (!(colourType & PNG_COLOR_MASK_COLOR)) {
-        if (bitDepth < 8)
-            png_set_expand_gray_1_2_4_to_8(read.png);
-        for (uint32_t i = 0; i < 256; i++)
-            read.palette[i] = i * 0x010101;
+        if (bitDepth < 8) png_set_expand_gray_1_2_4_to_8(read.png);
+        for (uint32_t i = 0; i < 256; i++) read.palette[i] = i * 0x010101;
         layout = rowIndexed;
     }
     png_read_update_info(read.png, read.info);
@@ -104,12 +98,10 @@ int decodeRows(PngRead& read)
         return refuseMap("unsupported variant: PNG pixel layout");
 
     // A PNG is stored top row first, and the map is flipped: map row 0 holds the last row.
-    if (!beginMapSampler(read.sampler, int(width), int(height), false, true))
-        return 0;
+    if (!beginMapSampler(read.sampler, int(width), int(height), false, true)) return 0;
     read.sampling = true;
     read.row = static_cast<uint8_t*>(allocateForMap(rowBytes));
-    if (!read.row)
-        return 0;
+    if (!read.row) return 0;
 
     if (!interlaced) {
         for (png_uint_32 y = 0; y < height; y++) {
@@ -124,8 +116,7 @@ int decodeRows(PngRead& read)
     for (int pass = 0; pass < 7; pass++) {
         png_uint_32 rows = PNG_PASS_ROWS(height, pass);
         png_uint_32 columns = PNG_PASS_COLS(width, pass);
-        if (rows == 0 || columns == 0)
-            continue;
+        if (rows == 0 || columns == 0) continue;
         for (png_uint_32 i = 0; i < rows; i++) {
             png_read_row(read.png, read.row, nullptr);
             png_uint_32 y = PNG_PASS_START_ROW(pass) + (i << PNG_PASS_ROW_SHIFT(pass));
@@ -141,16 +132,13 @@ int decodeRows(PngRead& read)
 int decodePng(ByteReader& r, MapImage& out)
 {
     uint8_t signature[8];
-    if (readInto(r, signature, sizeof signature) != sizeof signature)
-        return refuseMap("truncated");
-    if (png_sig_cmp(signature, 0, sizeof signature) != 0)
-        return refuseMap("not a PNG file");
+    if (readInto(r, signature, sizeof signature) != sizeof signature) return refuseMap("truncated");
+    if (png_sig_cmp(signature, 0, sizeof signature) != 0) return refuseMap("not a PNG file");
 
     PngRead read{};
     read.in = &r;
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, pngError, pngWarning);
-    if (read.png)
-        read.info = png_create_info_struct(read.png);
+    if (read.png) read.info = png_create_info_struct(read.png);
     if (!read.info) {
         png_destroy_read_struct(read.png ? &read.png : nullptr, nullptr, nullptr);
         return refuseMap("out of memory");
@@ -162,10 +150,8 @@ int decodePng(ByteReader& r, MapImage& out)
     int result = decodeRows(read);
     png_destroy_read_struct(&read.png, &read.info, nullptr);
     std::free(read.row);
-    if (result)
-        return finishMapSampler(read.sampler, out, true);
-    if (read.sampling)
-        dropMapSampler(read.sampler);
+    if (result) return finishMapSampler(read.sampler, out, true);
+    if (read.sampling) dropMapSampler(read.sampler);
     return 0;
 }
 

@@ -12,18 +12,15 @@ MapFormat mapFormatOf(const char* name)
         MapFormat format;
     };
     static const Choice choices[] = {
-        {"bmp", "BMP", formatBmp}, {"cel", "CEL", formatCel},   {"gif", "GIF", formatGif},
-        {"tga", "TGA", formatTga}, {"jpg", "JPG", formatJpeg},  {"jpeg", "JPEG", formatJpeg},
-        {"png", "PNG", formatPng},
+        {"bmp", "BMP", formatBmp},  {"cel", "CEL", formatCel},    {"gif", "GIF", formatGif}, {"tga", "TGA", formatTga},
+        {"jpg", "JPG", formatJpeg}, {"jpeg", "JPEG", formatJpeg}, {"png", "PNG", formatPng},
     };
     size_t length = std::strlen(name);
     for (const Choice& choice : choices) {
         size_t extension = std::strlen(choice.lower);
-        if (length < extension)
-            continue;
+        if (length < extension) continue;
         const char* tail = name + length - extension;
-        if (std::strcmp(tail, choice.lower) == 0 || std::strcmp(tail, choice.upper) == 0)
-            return choice.format;
+        if (std::strcmp(tail, choice.lower) == 0 || std::strcmp(tail, choice.upper) == 0) return choice.format;
     }
     return formatNone;
 }

@@ -22,7 +22,10 @@ struct TgaPicture {
 };
 
 // 5 bits scaled to 0 to 255, rounded (31 is 255, 3 is 25).
-inline uint8_t widen5(uint32_t v) { return uint8_t((v * 255 + 15) / 31); }
+inline uint8_t widen5(uint32_t v)
+{
+    return uint8_t((v * 255 + 15) / 31);
+}
 
 // A 16-bit pixel, little-endian, 5 bits each of red, green and blue from the top
 // down below an attribute bit.
@@ -56,15 +59,12 @@ int readPlainRows(ByteReader& r, const TgaPicture& p, MapSampler& s, uint8_t* ro
 {
     size_t rowBytes = size_t(p.width) * p.bytesPerPixel;
     uint64_t start = readerOffset(r);
-    if (bytesLeft(r) < rowBytes * size_t(p.height))
-        return refuseMap("truncated");
+    if (bytesLeft(r) < rowBytes * size_t(p.height)) return refuseMap("truncated");
     for (int k = 0; k < p.height; k++) {
-        if (!rowWanted(s, k))
-            continue;
+        if (!rowWanted(s, k)) continue;
         seekTo(r, start + rowBytes * size_t(k));
         const uint8_t* stored = takeBytes(r, rowBytes);
-        if (!stored)
-            return refuseMap("truncated");
+        if (!stored) return refuseMap("truncated");
         sampleStoredRow(p, s, k, stored, row);
     }
     return 1;
@@ -80,8 +80,7 @@ int readRunLengthRows(ByteReader& r, const TgaPicture& p, MapSampler& s, uint8_t
     // too short for the picture is refused before decoding.
     size_t total = size_t(p.width) * size_t(p.height);
     size_t fewestPackets = (total + maxPacketPixels - 1) / maxPacketPixels;
-    if (bytesLeft(r) / (1 + p.bytesPerPixel) < fewestPackets)
-        return refuseMap("truncated");
+    if (bytesLeft(r) / (1 + p.bytesPerPixel) < fewestPackets) return refuseMap("truncated");
     const int bpp = p.bytesPerPixel;
     int y = 0, x = 0;
     bool wanted = rowWanted(s, 0);
@@ -91,20 +90,17 @@ int readRunLengthRows(ByteReader& r, const TgaPicture& p, MapSampler& s, uint8_t
         const uint8_t* pixel = nullptr;
         if (header & 0x80) {
             pixel = takeBytes(r, size_t(bpp));
-            if (!pixel)
-                return refuseMap("truncated");
+            if (!pixel) return refuseMap("truncated");
         }
         while (count > 0 && y < p.height) {
             int n = count < p.width - x ? count : p.width - x;
             uint8_t* target = stage + size_t(x) * bpp;
             if (header & 0x80) {
                 if (wanted)
-                    for (int i = 0; i < n; i++)
-                        std::memcpy(target + i * bpp, pixel, size_t(bpp));
+                    for (int i = 0; i < n; i++) std::memcpy(target + i * bpp, pixel, size_t(bpp));
             } else if (wanted) {
                 const uint8_t* stored = takeBytes(r, size_t(n) * bpp);
-                if (!stored)
-                    return refuseMap("truncated");
+                if (!stored) return refuseMap("truncated");
                 std::memcpy(target, stored, size_t(n) * bpp);
             } else {
                 skipBytes(r, uint64_t(n) * bpp);
@@ -112,15 +108,13 @@ int readRunLengthRows(ByteReader& r, const TgaPicture& p, MapSampler& s, uint8_t
             count -= n;
             x += n;
             if (x == p.width) {
-                if (wanted)
-                    sampleStoredRow(p, s, y, stage, row);
+                if (wanted) sampleStoredRow(p, s, y, stage, row);
                 x = 0;
                 y++;
                 wanted = rowWanted(s, y);
             }
         }
-        if (r.overrun)
-            return refuseMap("truncated");
+        if (r.overrun) return refuseMap("truncated");
     }
     return 1;
 }
@@ -141,8 +135,7 @@ int decodeTga(ByteReader& r, MapImage& out)
     int depth = readU8(r);
     uint8_t descriptor = readU8(r);
     skipBytes(r, idLength);
-    if (r.overrun)
-        return refuseMap("truncated");
+    if (r.overrun) return refuseMap("truncated");
 
     TgaPicture p{};
     p.width = width;
@@ -153,8 +146,7 @@ int decodeTga(ByteReader& r, MapImage& out)
     bool grey = kind == 3 && depth == 8;
     if (!indexed && !trueColour && !grey)
         return refuseMapFormat("unsupported variant: TGA type %d with %d-bit pixels", imageType, depth);
-    if (!pictureSizeAccepted(width, height))
-        return refusePictureSize(width, height);
+    if (!pictureSizeAccepted(width, height)) return refusePictureSize(width, height);
     p.bytesPerPixel = (depth + 7) / 8;
     p.direct = trueColour;
 
@@ -170,33 +162,27 @@ int decodeTga(ByteReader& r, MapImage& out)
                                    mapEntryBits);
         for (int k = 0; k < mapLength; k++) {
             const uint8_t* entry = takeBytes(r, entryBytes);
-            if (!entry)
-                return refuseMap("truncated");
+            if (!entry) return refuseMap("truncated");
             if (mapFirst + k < 256)
-                p.palette[mapFirst + k] = entryBytes == 2 ? colourOf16(entry)
-                                                          : uint32_t(entry[2]) << 16 | uint32_t(entry[1]) << 8 | entry[0];
+                p.palette[mapFirst + k] =
+                    entryBytes == 2 ? colourOf16(entry) : uint32_t(entry[2]) << 16 | uint32_t(entry[1]) << 8 | entry[0];
         }
     } else {
-        if (mapType == 1)
-            skipBytes(r, uint64_t(mapLength) * entryBytes);
+        if (mapType == 1) skipBytes(r, uint64_t(mapLength) * entryBytes);
         if (grey)
-            for (uint32_t i = 0; i < 256; i++)
-                p.palette[i] = i * 0x010101;
+            for (uint32_t i = 0; i < 256; i++) p.palette[i] = i * 0x010101;
     }
-    if (r.overrun)
-        return refuseMap("truncated");
+    if (r.overrun) return refuseMap("truncated");
 
     // Bottom-up is the format's usual order; a top-down file is walked from its
     // end so that it gives the same map as the bottom-up file of the same picture.
     MapSampler s;
-    if (!beginMapSampler(s, width, height, (descriptor & topDownBit) != 0, false))
-        return 0;
+    if (!beginMapSampler(s, width, height, (descriptor & topDownBit) != 0, false)) return 0;
     // One stored row being put together from packets, and one row widened to 24 bits.
     uint8_t* stage = static_cast<uint8_t*>(allocateForMap(size_t(width) * 4));
     uint8_t* row = stage ? static_cast<uint8_t*>(allocateForMap(size_t(width) * 3)) : nullptr;
     int result = 0;
-    if (row)
-        result = imageType & 8 ? readRunLengthRows(r, p, s, stage, row) : readPlainRows(r, p, s, row);
+    if (row) result = imageType & 8 ? readRunLengthRows(r, p, s, stage, row) : readPlainRows(r, p, s, row);
     std::free(stage);
     std::free(row);
     if (!result) {

@@ -18,12 +18,9 @@ const double kTurnThreshold = 6.28318430718;
 // a corrupt angle in a scene file cannot make the conversion undefined.
 int32_t wholeNumber(double v)
 {
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
     return static_cast<int32_t>(v);
 }
 
@@ -32,8 +29,7 @@ int32_t wholeNumber(double v)
 int linkedCount(const KeyTrack& track)
 {
     int n = 0;
-    for (const TrackKey* k = track.first; k && n < track.keyCount; k = k->next)
-        ++n;
+    for (const TrackKey* k = track.first; k && n < track.keyCount; k = k->next) ++n;
     return n;
 }
 
@@ -65,8 +61,7 @@ void gapFactors(double gapPrev, double gapNext, float continuity, double& aPrev,
 
 // Kochanek-Bartels tangents of every component of key.value from its neighbours'
 // values and the frame gaps to them.
-void splineKey(const float prevValue[4], TrackKey& key, const float nextValue[4], int gapPrev,
-               int gapNext)
+void splineKey(const float prevValue[4], TrackKey& key, const float nextValue[4], int gapPrev, int gapNext)
 {
     double aPrev, aNext;
     gapFactors(gapPrev, gapNext, key.continuity, aPrev, aNext);
@@ -77,8 +72,7 @@ void splineKey(const float prevValue[4], TrackKey& key, const float nextValue[4]
     const float k3 = static_cast<float>(t * (1.0 + c) * (1.0 + b) * aNext);
     const float k4 = static_cast<float>(t * (1.0 - c) * (1.0 - b) * aNext);
     for (int j = 0; j < 4; ++j)
-        tangent_pair(prevValue[j], key.value[j], nextValue[j], key.tangentIn[j],
-                     key.tangentOut[j], k1, k2, k3, k4);
+        tangent_pair(prevValue[j], key.value[j], nextValue[j], key.tangentIn[j], key.tangentOut[j], k1, k2, k3, k4);
 }
 
 // The interval of a track around one frame and the eased parameter in it.
@@ -106,19 +100,15 @@ bool findSpan(const KeyTrack& track, float frame, Span& span)
         return false;
     }
     // Local time: a looping track repeats with the period of its last key's frame.
-    const double t =
-        (track.lastFrame > 0) ? std::fmod(static_cast<double>(frame), track.lastFrame) : 0.0;
+    const double t = (track.lastFrame > 0) ? std::fmod(static_cast<double>(frame), track.lastFrame) : 0.0;
     int i = 0;
-    while (i < n && keys[i].frame <= t)
-        ++i;
+    while (i < n && keys[i].frame <= t) ++i;
     // Before the first key the first interval is used with a negative parameter.
     const int ri = (i > 0) ? i - 1 : 0;
     span.r = &keys[ri];
-    if (ri + 1 >= n || keys[ri + 1].frame == keys[ri].frame)
-        return false;
+    if (ri + 1 >= n || keys[ri + 1].frame == keys[ri].frame) return false;
     span.q = &keys[ri + 1];
-    const float u =
-        static_cast<float>((t - span.r->frame) / static_cast<double>(span.q->frame - span.r->frame));
+    const float u = static_cast<float>((t - span.r->frame) / static_cast<double>(span.q->frame - span.r->frame));
     span.e = spline_ease(u, span.r->easeFrom, span.q->easeTo);
     return true;
 }
@@ -158,20 +148,17 @@ bool hasKeys(const KeyTrack* track)
     else if (!hasKeys(track))
         std::fputs("vorantix: a position or scale track has no keys\n", stderr);
     else if (kind)
-        std::fprintf(stderr, "vorantix: node %d %s keys evaluated at negative frame %g\n", node,
-                     kind, f);
+        std::fprintf(stderr, "vorantix: node %d %s keys evaluated at negative frame %g\n", node, kind, f);
     else
-        std::fprintf(stderr, "vorantix: a position or scale track evaluated at negative frame %g\n",
-                     f);
+        std::fprintf(stderr, "vorantix: a position or scale track evaluated at negative frame %g\n", f);
     exitProgram(1);
 }
 
-} // namespace
+}  // namespace
 
 void track_append_key(KeyTrack* track, TrackKey* key, int16_t frame)
 {
-    if (!track || !key)
-        return;
+    if (!track || !key) return;
     key->frame = frame;
     key->next = nullptr;
     if (track->keyCount == 0 || !track->first) {
@@ -186,16 +173,15 @@ void track_append_key(KeyTrack* track, TrackKey* key, int16_t frame)
     ++track->keyCount;
 }
 
-void rotation_key_accumulate(TrackKey& key, float angle, float ax, float ay, float az,
-                             int32_t& runningAngle, Quat& runningOrientation)
+void rotation_key_accumulate(TrackKey& key, float angle, float ax, float ay, float az, int32_t& runningAngle,
+                             Quat& runningOrientation)
 {
     Quat q;
     quat_from_axis_angle(angle, ax, ay, az, q);
     // The running angle keeps whole radians only: the fraction is dropped after
     // every key, so keys of 1.5 radians give 1, 2, 3, 4 ...
     const double sum = static_cast<double>(runningAngle) + angle;
-    if (!std::isnan(sum))
-        runningAngle = wholeNumber(sum);
+    if (!std::isnan(sum)) runningAngle = wholeNumber(sum);
     key.value[0] = static_cast<float>(runningAngle);
     key.value[1] = ax;
     key.value[2] = az;
@@ -205,8 +191,7 @@ void rotation_key_accumulate(TrackKey& key, float angle, float ax, float ay, flo
     key.orientation = runningOrientation;
 }
 
-void tangent_pair(float p0, float p1, float p2, float& outIn, float& outOut,
-                  float k1, float k2, float k3, float k4)
+void tangent_pair(float p0, float p1, float p2, float& outIn, float& outOut, float k1, float k2, float k3, float k4)
 {
     const float d1 = static_cast<float>(static_cast<double>(p1) - p0);
     const float d2 = static_cast<float>(static_cast<double>(p2) - p1);
@@ -217,8 +202,7 @@ void tangent_pair(float p0, float p1, float p2, float& outIn, float& outOut,
 // The tangent of an open end key from its two neighbours on the inside, `near` and
 // `far`: for the first key (sense +1) its outgoing tangent, for the last key (sense -1,
 // differences taken from the end key backwards) its incoming one.
-static void openEndTangent(const TrackKey& end, const TrackKey& near, const TrackKey& far, double sense,
-                           float out[4])
+static void openEndTangent(const TrackKey& end, const TrackKey& near, const TrackKey& far, double sense, float out[4])
 {
     const double fNear = sense * (near.frame - end.frame);
     const double fFar = sense * (far.frame - end.frame);
@@ -234,8 +218,7 @@ static void openEndTangent(const TrackKey& end, const TrackKey& near, const Trac
 void track_setup_tangents(KeyTrack& track)
 {
     const int n = linkedCount(track);
-    if (n < 2)
-        return;
+    if (n < 2) return;
     TrackKey& first = *track.first;
     TrackKey& second = *first.next;
 
@@ -277,11 +260,9 @@ void track_setup_tangents(KeyTrack& track)
 void track_setup_rotation(KeyTrack& track)
 {
     const int n = linkedCount(track);
-    if (n < 2)
-        return;
+    if (n < 2) return;
     TrackKey* key = track.first->next;
-    for (int i = 1; i < n - 1; ++i, key = key->next)
-        rotation_controls(key->prev, *key, key->next);
+    for (int i = 1; i < n - 1; ++i, key = key->next) rotation_controls(key->prev, *key, key->next);
     rotation_controls(nullptr, *track.first, track.first->next);
     rotation_controls(key->prev, *key, nullptr);
 }
@@ -299,8 +280,7 @@ void rotation_controls(const TrackKey* prev, TrackKey& key, const TrackKey* next
             quat_log(Quat{0.0f, key.value[1], key.value[2], key.value[3]}, la);
         } else {
             Quat a = prev->orientation;
-            if (quat_dot(a, key.orientation) < 0.0f)
-                quat_unit_inverse(a, a);
+            if (quat_dot(a, key.orientation) < 0.0f) quat_unit_inverse(a, a);
             quat_log_ratio(a, key.orientation, la);
         }
     }
@@ -309,19 +289,15 @@ void rotation_controls(const TrackKey* prev, TrackKey& key, const TrackKey* next
             quat_log(Quat{0.0f, next->value[1], next->value[2], next->value[3]}, lb);
         } else {
             Quat b = next->orientation;
-            if (quat_dot(b, key.orientation) < 0.0f)
-                quat_unit_inverse(b, b);
+            if (quat_dot(b, key.orientation) < 0.0f) quat_unit_inverse(b, b);
             quat_log_ratio(key.orientation, b, lb);
         }
     }
-    if (!prev)
-        la = lb;
-    if (!next)
-        lb = la;
+    if (!prev) la = lb;
+    if (!next) lb = la;
 
     double aPrev = 1.0, aNext = 1.0;
-    if (prev && next)
-        gapFactors(key.frame - prev->frame, next->frame - key.frame, key.continuity, aPrev, aNext);
+    if (prev && next) gapFactors(key.frame - prev->frame, next->frame - key.frame, key.continuity, aPrev, aNext);
 
     const double t = (1.0 - key.tension) / 2.0;
     const double c = key.continuity, b = key.bias;
@@ -356,25 +332,21 @@ void rotation_controls(const TrackKey* prev, TrackKey& key, const TrackKey* next
 float spline_ease(float u, float a, float b)
 {
     const double s = static_cast<double>(a) + b;
-    if (s == 0.0)
-        return u;
+    if (s == 0.0) return u;
     if (s > 1.0) {
         a = static_cast<float>(a / s);
         b = static_cast<float>(b / s);
     }
     const double k = 1.0 / (2.0 - a - b);
-    if (u < a && a != 0.0f)
-        return static_cast<float>((k / a) * u * u);
-    if (u < 1.0 - b || b == 0.0f)
-        return static_cast<float>(k * (2.0 * u - a));
+    if (u < a && a != 0.0f) return static_cast<float>((k / a) * u * u);
+    if (u < 1.0 - b || b == 0.0f) return static_cast<float>(k * (2.0 * u - a));
     const double v = 1.0 - u;
     return static_cast<float>(1.0 - (k / b) * v * v);
 }
 
 void track_eval_vector(const KeyTrack* track, float frame, Vec3d& out, TrackLabel label)
 {
-    if (!hasKeys(track) || frame < 0.0f)
-        vectorTrackFatal(track, frame, label);
+    if (!hasKeys(track) || frame < 0.0f) vectorTrackFatal(track, frame, label);
     Span s;
     if (!findSpan(*track, frame, s)) {
         out = s.r->vector;
@@ -390,8 +362,7 @@ void track_eval_vector(const KeyTrack* track, float frame, Vec3d& out, TrackLabe
 
 void track_eval_scalar(const KeyTrack* track, float frame, float& out)
 {
-    if (!hasKeys(track) || frame < 0.0f)
-        return;
+    if (!hasKeys(track) || frame < 0.0f) return;
     Span s;
     if (!findSpan(*track, frame, s)) {
         out = s.r->scalar;
@@ -404,8 +375,7 @@ void track_eval_scalar(const KeyTrack* track, float frame, float& out)
 
 void track_eval_rotation(const KeyTrack* track, float frame, Quat& out)
 {
-    if (!hasKeys(track) || frame < 0.0f)
-        return;
+    if (!hasKeys(track) || frame < 0.0f) return;
     Span s;
     if (!findSpan(*track, frame, s)) {
         out = s.r->orientation;
@@ -435,16 +405,13 @@ void track_eval_rotation(const KeyTrack* track, float frame, Quat& out)
 void track_eval_hide(const KeyTrack* track, float frame, int32_t& out)
 {
     out = 0;
-    if (!hasKeys(track) || frame < 0.0f)
-        return;
+    if (!hasKeys(track) || frame < 0.0f) return;
     const TrackKey* keys = track->first;
     if (track->keyCount == 1) {
-        if (keys[0].frame <= frame)
-            out = 1;
+        if (keys[0].frame <= frame) out = 1;
         return;
     }
     int n = 0;
-    while (n < track->keyCount && keys[n].frame <= frame)
-        ++n;
+    while (n < track->keyCount && keys[n].frame <= frame) ++n;
     out = (n & 1) ? -1 : 0;
 }

@@ -17,7 +17,7 @@
 struct TrackKey {
     int16_t frame;
     float tension, continuity, bias, easeTo, easeFrom;
-    float tangentIn[4];   // a Quat (w, x, y, z) for rotation keys
+    float tangentIn[4];  // a Quat (w, x, y, z) for rotation keys
     float tangentOut[4];
     Quat orientation;
     float value[4];
@@ -52,12 +52,11 @@ void track_append_key(KeyTrack* track, TrackKey* key, int16_t frame);
 // Turns one rotation key as read (angle in radians, axis in file axes) into its
 // absolute orientation and its value (running angle in whole radians, axis in
 // engine axes). runningAngle starts at 0 and runningOrientation at the identity.
-void rotation_key_accumulate(TrackKey& key, float angle, float ax, float ay, float az,
-                             int32_t& runningAngle, Quat& runningOrientation);
+void rotation_key_accumulate(TrackKey& key, float angle, float ax, float ay, float az, int32_t& runningAngle,
+                             Quat& runningOrientation);
 
 // outIn = k1*(p1-p0) + k2*(p2-p1); outOut = k3*(p1-p0) + k4*(p2-p1).
-void tangent_pair(float p0, float p1, float p2, float& outIn, float& outOut,
-                  float k1, float k2, float k3, float k4);
+void tangent_pair(float p0, float p1, float p2, float& outIn, float& outOut, float k1, float k2, float k3, float k4);
 
 // Tangents of every component of value, for position, target, scale, field of
 // view, roll and morph tracks, once all keys are appended.

@@ -41,13 +41,12 @@ void blend(const Quat& a, const Quat& b, double k0, double k1, Quat& out)
     out = r;
 }
 
-} // namespace
+}  // namespace
 
 void mat_identity(Matrix34& out)
 {
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 4; ++j)
-            out.m[i][j] = (i == j) ? 1.0f : 0.0f;
+        for (int j = 0; j < 4; ++j) out.m[i][j] = (i == j) ? 1.0f : 0.0f;
 }
 
 void mat_copy(const Matrix34& src, Matrix34& dst)
@@ -60,10 +59,8 @@ void mat_mul(const Matrix34& a, const Matrix34& b, Matrix34& out)
     Matrix34 r;
     for (int i = 0; i < 3; ++i) {
         const double a0 = a.m[i][0], a1 = a.m[i][1], a2 = a.m[i][2];
-        for (int j = 0; j < 3; ++j)
-            r.m[i][j] = static_cast<float>(a0 * b.m[0][j] + a1 * b.m[1][j] + a2 * b.m[2][j]);
-        r.m[i][3] = static_cast<float>(a0 * b.m[0][3] + a1 * b.m[1][3] + a2 * b.m[2][3] +
-                                       a.m[i][3]);
+        for (int j = 0; j < 3; ++j) r.m[i][j] = static_cast<float>(a0 * b.m[0][j] + a1 * b.m[1][j] + a2 * b.m[2][j]);
+        r.m[i][3] = static_cast<float>(a0 * b.m[0][3] + a1 * b.m[1][3] + a2 * b.m[2][3] + a.m[i][3]);
     }
     out = r;
 }
@@ -72,8 +69,7 @@ void mat_translate(double tx, double ty, double tz, const Matrix34& m, Matrix34&
 {
     Matrix34 r = m;
     for (int i = 0; i < 3; ++i)
-        r.m[i][3] = static_cast<float>(m.m[i][0] * tx + m.m[i][1] * ty + m.m[i][2] * tz +
-                                       m.m[i][3]);
+        r.m[i][3] = static_cast<float>(m.m[i][0] * tx + m.m[i][1] * ty + m.m[i][2] * tz + m.m[i][3]);
     out = r;
 }
 
@@ -260,8 +256,7 @@ void quat_log(const Quat& q, Quat& out)
 {
     const double x = q.x, y = q.y, z = q.z;
     const float len = static_cast<float>(std::sqrt(x * x + y * y + z * z));
-    const double theta =
-        (q.w != 0.0f) ? std::atan(static_cast<double>(len) / q.w) : static_cast<double>(kRightAngle);
+    const double theta = (q.w != 0.0f) ? std::atan(static_cast<double>(len) / q.w) : static_cast<double>(kRightAngle);
     Quat r;
     r.w = 0.0f;
     r.x = static_cast<float>(x * theta);
@@ -282,8 +277,7 @@ void quat_log_ratio(const Quat& a, const Quat& b, Quat& out)
     const float len = static_cast<float>(std::sqrt(px * px + py * py + pz * pz));
     const float c = quat_cos_angle(a, b);
     double g = (c != 0.0f) ? std::atan(static_cast<double>(len) / c) : static_cast<double>(kRightAngle);
-    if (len != 0.0f)
-        g = g / len;
+    if (len != 0.0f) g = g / len;
     Quat r;
     r.w = 0.0f;
     r.x = static_cast<float>(px * g);

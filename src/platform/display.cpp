@@ -53,8 +53,7 @@ static bool startVideo()
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // Outside a Wayland session only X11 is worth trying (the others print their
     // own complaints); SDL_VIDEODRIVER still overrides the choice.
-    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY"))
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::snprintf(displayError, sizeof displayError, "%s", SDL_GetError());
         if (!displayError[0]) std::snprintf(displayError, sizeof displayError, "no video device");
@@ -88,8 +87,12 @@ DisplayModeInfo platformModeInfo(uint16_t modeNumber)
         for (int layout = 0; layout < 4; ++layout) {
             if (size.numbers[layout] != modeNumber) continue;
             const Layout& l = layouts[layout];
-            return {static_cast<uint16_t>(size.width * l.bytesPerPixel), size.width, size.height,
-                    l.bitsPerPixel, l.greenMaskSize, l.reservedMaskSize};
+            return {static_cast<uint16_t>(size.width * l.bytesPerPixel),
+                    size.width,
+                    size.height,
+                    l.bitsPerPixel,
+                    l.greenMaskSize,
+                    l.reservedMaskSize};
         }
     return {};
 }
@@ -128,26 +131,24 @@ bool platformOpenWindow(int width, int height, int pixelBits, int bytesPerLine)
 {
     if (!startVideo()) return false;
     platformCloseWindow();
-    window = SDL_CreateWindow("vorantix", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                              height, SDL_WINDOW_RESIZABLE);
+    window = SDL_CreateWindow("vorantix", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                              SDL_WINDOW_RESIZABLE);
     if (!window) return failWindow("cannot open the window");
     renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) return failWindow("cannot draw into the window");
     SDL_RenderSetLogicalSize(renderer, width, height);
     SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
-    texture = SDL_CreateTexture(renderer, textureFormat(pixelBits), SDL_TEXTUREACCESS_STREAMING,
-                                width, height);
+    texture = SDL_CreateTexture(renderer, textureFormat(pixelBits), SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!texture) return failWindow("cannot make the frame texture");
 
     framePitch = pixelBits == 24 ? bytesPerLine : width * (pixelBits == 32 ? 4 : 2);
     void* pixels;
     int pitch;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
-        return failWindow("cannot write the frame texture");
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return failWindow("cannot write the frame texture");
     SDL_UnlockTexture(texture);
     if (pitch != framePitch) {
-        stagingMemory = static_cast<uint8_t*>(
-            std::malloc(static_cast<size_t>(framePitch) * static_cast<size_t>(height)));
+        stagingMemory =
+            static_cast<uint8_t*>(std::malloc(static_cast<size_t>(framePitch) * static_cast<size_t>(height)));
         if (!stagingMemory) return failWindow("no memory for the frame");
     }
     SDL_RaiseWindow(window);
@@ -209,8 +210,7 @@ static uint8_t setOneCode(SDL_Scancode key)
         return scanCodeOfCharacter(static_cast<uint8_t>('a' + (key - SDL_SCANCODE_A)));
     if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0)
         return static_cast<uint8_t>(0x02 + (key - SDL_SCANCODE_1));  // 1..9, 0: 0x02..0x0B
-    if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10)
-        return static_cast<uint8_t>(0x3B + (key - SDL_SCANCODE_F1));
+    if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) return static_cast<uint8_t>(0x3B + (key - SDL_SCANCODE_F1));
     switch (key) {
     case SDL_SCANCODE_ESCAPE: return 0x01;
     case SDL_SCANCODE_MINUS: return 0x0C;
@@ -325,8 +325,7 @@ void platformPollKeyboard()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT ||
-            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
             quitRequested.store(true);
             continue;
         }

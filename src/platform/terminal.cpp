@@ -103,7 +103,9 @@ static void startText()
 void restoreTerminalFromSignal()
 {
     if (ansiOutput) {
-        static const char reset[] = "\x1b[0m\x1b" "7\x1b[r\x1b" "8";  // colours, region, cursor kept
+        static const char reset[] = "\x1b[0m\x1b"
+                                    "7\x1b[r\x1b"
+                                    "8";  // colours, region, cursor kept
         ssize_t ignored = write(screenFd, reset, sizeof reset - 1);
         (void)ignored;
     }
@@ -314,16 +316,24 @@ static TextKey escapeFinalKey(int final, int number)
     default: return {0, 0};
     }
     switch (number) {
-    case 1: case 7: return {0, 0x47};
+    case 1:
+    case 7: return {0, 0x47};
     case 2: return {0, 0x52};
     case 3: return {0, 0x53};
-    case 4: case 8: return {0, 0x4F};
+    case 4:
+    case 8: return {0, 0x4F};
     case 5: return {0, 0x49};
     case 6: return {0, 0x51};
-    case 11: case 12: case 13: case 14: case 15:
-        return {0, static_cast<uint8_t>(0x3B + number - 11)};  // F1 to F5
-    case 17: case 18: case 19: case 20: case 21:
-        return {0, static_cast<uint8_t>(0x40 + number - 17)};  // F6 to F10
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return {0, static_cast<uint8_t>(0x3B + number - 11)};  // F1 to F5
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return {0, static_cast<uint8_t>(0x40 + number - 17)};  // F6 to F10
     case 23: return {0, 0x57};
     case 24: return {0, 0x58};
     default: return {0, 0};

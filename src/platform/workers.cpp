@@ -40,8 +40,7 @@ std::atomic<int32_t> workersReady;  // threads that have reached their loop
 constexpr int spinRounds = 4000;
 
 // Waits until `value` differs from `old`, spinning first.
-template <typename T>
-T awaitChange(std::atomic<T>& value, T old)
+template <typename T> T awaitChange(std::atomic<T>& value, T old)
 {
     for (int k = 0; k < spinRounds; ++k) {
         const T now = value.load(std::memory_order_acquire);
@@ -64,8 +63,7 @@ void runItems(uint32_t generation)
         const int32_t count = static_cast<int32_t>(ticket >> 16 & 0xFFFF);
         const int32_t next = static_cast<int32_t>(ticket & 0xFFFF);
         if (next >= count) return;
-        if (!itemTicket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
-                                              std::memory_order_acquire))
+        if (!itemTicket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel, std::memory_order_acquire))
             continue;
         currentJob(next);
         if (itemsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) itemsLeft.notify_one();

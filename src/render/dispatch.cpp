@@ -112,9 +112,7 @@ const MapImage* environmentFor(const RenderFace& face, const MapImage* otherwise
 void fillFace(DrawBand& band, const RenderFace& face, int32_t n)
 {
     switch (face.shading) {
-    case shadeFlatColour:
-        fillFlat(band, face, n);
-        break;
+    case shadeFlatColour: fillFlat(band, face, n); break;
     case shadeTexture:
         if (face.primaryMap) fillTexture(band, face, n, face.primaryMap);
         break;
@@ -145,8 +143,7 @@ void fillFace(DrawBand& band, const RenderFace& face, int32_t n)
         if (face.primaryMap && LightTable && face.bumpMap)
             fillBumpEnvironment(band, face, n, face.primaryMap, LightTable, face.bumpMap);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -248,8 +248,10 @@ void writeRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* val
     // Blended values are made from the frame as it is, before any depth test.
     ScratchRun blended;
     if (walk.writeMode == writeBlend || walk.writeMode == writeDepthBlend) {
-        if (m == spanLength) blendValues(blended, values, frame, spanLength);
-        else blendValues(blended, values, frame, m);
+        if (m == spanLength)
+            blendValues(blended, values, frame, spanLength);
+        else
+            blendValues(blended, values, frame, m);
         values = blended;
     }
     if (walk.writeMode == writeBlend) {
@@ -259,6 +261,8 @@ void writeRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* val
     uint32_t* depth = runs.depth + runs.x;
     const uint32_t d = static_cast<uint32_t>(runs.from[attrInvZ]);
     const uint32_t dd = static_cast<uint32_t>(runs.delta[attrInvZ]);
-    if (m == spanLength) depthTestValues(frame, depth, values, spanLength, d, dd);
-    else depthTestValues(frame, depth, values, m, d, dd);
+    if (m == spanLength)
+        depthTestValues(frame, depth, values, spanLength, d, dd);
+    else
+        depthTestValues(frame, depth, values, m, d, dd);
 }

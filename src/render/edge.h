@@ -5,9 +5,9 @@
 #pragma once
 #include <emmintrin.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <bit>
 #include <limits>
 
 #include "image/mapimage.h"
@@ -50,12 +50,12 @@ struct EdgeWalker {
 };
 
 struct PolygonWalk {
-    WorkVertex* corners;  // the working polygon, already prepared (1/z, c/z)
-    int32_t cornerCount;  // 3 or 4
-    int32_t leftKind;     // leftEdgePlain .. leftEdgeDual
-    int32_t top, bottom;  // corner indices
-    EdgeWalker left;      // moves forward through the ring
-    EdgeWalker right;     // moves backward
+    WorkVertex* corners;               // the working polygon, already prepared (1/z, c/z)
+    int32_t cornerCount;               // 3 or 4
+    int32_t leftKind;                  // leftEdgePlain .. leftEdgeDual
+    int32_t top, bottom;               // corner indices
+    EdgeWalker left;                   // moves forward through the ring
+    EdgeWalker right;                  // moves backward
     double gradient[maxAttributes];    // d(attribute)/dx across the polygon
     double gradient16[maxAttributes];  // spanLength times that
     int32_t y;                         // the row being drawn
@@ -160,8 +160,7 @@ inline double reciprocal(double v)
 // Moves `edge` one corner on (direction +1 forward, -1 backward) and prepares
 // the new edge with `attributes` slots. `useReciprocal` selects the routines
 // that multiply by 1 / dy instead of dividing by dy.
-inline void setUpEdge(PolygonWalk& walk, EdgeWalker& edge, int32_t direction, int32_t attributes,
-                             bool useReciprocal)
+inline void setUpEdge(PolygonWalk& walk, EdgeWalker& edge, int32_t direction, int32_t attributes, bool useReciprocal)
 {
     const WorkVertex& s = walk.corners[edge.corner];
     int32_t next = edge.corner + direction;
@@ -200,8 +199,10 @@ inline bool findEdgeOf(PolygonWalk& walk, bool leftSide, int32_t leftKind)
     EdgeWalker& edge = leftSide ? walk.left : walk.right;
     do {
         if (edge.corner == walk.bottom) return false;
-        if (leftSide) setUpEdge(walk, walk.left, 1, leftKind, leftKind != leftEdgePlain);
-        else setUpEdge(walk, walk.right, -1, 0, false);
+        if (leftSide)
+            setUpEdge(walk, walk.left, 1, leftKind, leftKind != leftEdgePlain);
+        else
+            setUpEdge(walk, walk.right, -1, 0, false);
     } while (edge.rowsLeft <= 0);
     return true;
 }
@@ -353,8 +354,7 @@ inline void fixedValues(int32_t leftKind, const double* overZ, double z, int32_t
         out[attrV] = fixedFromDouble(overZ[attrV] * z);
         out[attrU] = fixedFromDouble(overZ[attrU] * z);
         [[fallthrough]];
-    default:
-        out[attrInvZ] = fixedFromDouble(z);
+    default: out[attrInvZ] = fixedFromDouble(z);
     }
 }
 
@@ -370,8 +370,7 @@ inline void stepOverZ(int32_t leftKind, const double* gradient16, double* overZ)
         overZ[attrV] += gradient16[attrV];
         overZ[attrU] += gradient16[attrU];
         [[fallthrough]];
-    default:
-        overZ[attrInvZ] += gradient16[attrInvZ];
+    default: overZ[attrInvZ] += gradient16[attrInvZ];
     }
 }
 
@@ -404,7 +403,8 @@ inline void stepRunEnd(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind
     stepOverZ(leftKind, walk.gradient16, runs.overZ);
     const double z = depthScale(runs.overZ[attrInvZ]);
     fixedValues(leftKind, runs.overZ, z, runs.next);
-    if (runs.depth) [[unlikely]] runs.next[attrInvZ] = depthFromScaled(z);
+    if (runs.depth) [[unlikely]]
+        runs.next[attrInvZ] = depthFromScaled(z);
 }
 
 // Starting fixed-point values at span.x; leftKind is walk.leftKind.
@@ -414,7 +414,8 @@ inline void beginRuns(const PolygonWalk& walk, const Span& span, SpanRuns& runs,
     runs.depth = walk.writeMode >= writeDepth ? depthRow(span) : nullptr;
     const double z = depthScale(runs.overZ[attrInvZ]);
     fixedValues(leftKind, runs.overZ, z, runs.to);
-    if (runs.depth) [[unlikely]] runs.to[attrInvZ] = depthFromScaled(z);
+    if (runs.depth) [[unlikely]]
+        runs.to[attrInvZ] = depthFromScaled(z);
     stepRunEnd(walk, runs, leftKind);
     runs.x = span.x;
     runs.length = 0;
@@ -438,10 +439,10 @@ inline bool nextRun(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
         runStep(runs, attrV);
         runStep(runs, attrU);
         [[fallthrough]];
-    default:
-        runStep(runs, attrInvZ);
+    default: runStep(runs, attrInvZ);
     }
-    if (runs.depth) [[unlikely]] depthRunStep(runs);
+    if (runs.depth) [[unlikely]]
+        depthRunStep(runs);
     // A shorter last run still takes its end values a full spanLength ahead.
     if (runs.remaining > 0) stepRunEnd(walk, runs, leftKind);
     return true;

@@ -27,13 +27,19 @@ static CameraRecord* linkedCamera(int32_t link)
     return &cameras[link];
 }
 
-static void setRows(Matrix34& m, float a00, float a01, float a02, float a10, float a11, float a12,
-                    float a20, float a21, float a22)
+static void setRows(Matrix34& m, float a00, float a01, float a02, float a10, float a11, float a12, float a20, float a21,
+                    float a22)
 {
     mat_identity(m);
-    m.m[0][0] = a00; m.m[0][1] = a01; m.m[0][2] = a02;
-    m.m[1][0] = a10; m.m[1][1] = a11; m.m[1][2] = a12;
-    m.m[2][0] = a20; m.m[2][1] = a21; m.m[2][2] = a22;
+    m.m[0][0] = a00;
+    m.m[0][1] = a01;
+    m.m[0][2] = a02;
+    m.m[1][0] = a10;
+    m.m[1][1] = a11;
+    m.m[1][2] = a12;
+    m.m[2][0] = a20;
+    m.m[2][1] = a21;
+    m.m[2][2] = a22;
 }
 
 // userRotation = Ry(yaw) . Rx(pitch) . Rz(roll); the eye is moved to the origin first.
@@ -57,8 +63,7 @@ static void buildUserView(const ViewState& view, double width, double height)
     mat_mul(userRotation, ry, userRotation);
     mat_mul(userRotation, rx, userRotation);
     mat_mul(userRotation, rz, userRotation);
-    mat_translate(-view.position[0], -view.position[1], -view.position[2],
-                  userRotation, viewMatrix);
+    mat_translate(-view.position[0], -view.position[1], -view.position[2], userRotation, viewMatrix);
 }
 
 // The view from a scene camera towards its target; row 2 of the linear part is
@@ -90,16 +95,13 @@ static void buildCameraView(const CameraRecord& cam, double width, double height
     const float sb = static_cast<float>(std::sin(pitch)), cb = static_cast<float>(std::cos(pitch));
     const float sg = static_cast<float>(std::sin(bank)), cg = static_cast<float>(std::cos(bank));
 
-    setRows(viewMatrix,
-            static_cast<float>(static_cast<double>(sa) * sb * sg + static_cast<double>(ca) * cg),
+    setRows(viewMatrix, static_cast<float>(static_cast<double>(sa) * sb * sg + static_cast<double>(ca) * cg),
             static_cast<float>(static_cast<double>(cb) * sg),
             static_cast<float>(static_cast<double>(sa) * cg - static_cast<double>(ca) * sb * sg),
             static_cast<float>(static_cast<double>(sa) * sb * cg - static_cast<double>(ca) * sg),
             static_cast<float>(static_cast<double>(cb) * cg),
             static_cast<float>(-static_cast<double>(ca) * sb * cg - static_cast<double>(sa) * sg),
-            static_cast<float>(-static_cast<double>(sa) * cb),
-            sb,
-            static_cast<float>(static_cast<double>(ca) * cb));
+            static_cast<float>(-static_cast<double>(sa) * cb), sb, static_cast<float>(static_cast<double>(ca) * cb));
     mat_translate(-cam.posX, -cam.posY, -cam.posZ, viewMatrix, viewMatrix);
 }
 
@@ -117,8 +119,7 @@ void buildViewTransform(const ViewState& view, int32_t camera)
 
 // A position or scale track without keys (an exporter may leave out a track that never
 // changes) gives `fallback`; the reader has warned about the node at load.
-static void evaluateVectorOr(const KeyTrack& track, float frame, const Vec3d& fallback, Vec3d& out,
-                             TrackLabel label)
+static void evaluateVectorOr(const KeyTrack& track, float frame, const Vec3d& fallback, Vec3d& out, TrackLabel label)
 {
     if (track.keyCount == 0 || !track.first) {
         out = fallback;

@@ -9,20 +9,20 @@
 
 #include "math/vecmath.h"
 
-extern Matrix34 viewMatrix;     // world to camera, this frame
-extern Matrix34 userRotation;   // user camera rotation; rebuilt only while it is active
+extern Matrix34 viewMatrix;    // world to camera, this frame
+extern Matrix34 userRotation;  // user camera rotation; rebuilt only while it is active
 extern double projScaleX, projScaleY;
-extern int32_t projDistance;    // 600
-extern int32_t nearLimit;       // 10: a vertex is projected when its integer depth is at least this
+extern int32_t projDistance;  // 600
+extern int32_t nearLimit;     // 10: a vertex is projected when its integer depth is at least this
 extern double screenCentreX, screenCentreY;
 
 // The user camera. Input (app/input.h) owns the one instance and changes it from
 // the key handlers; the view transform reads its angles and position.
 struct ViewState {
-    float position[3];                    // start and reset value (0, 0, -420)
+    float position[3];                      // start and reset value (0, 0, -420)
     std::atomic<int32_t> pitch, yaw, roll;  // whole degrees, unbounded
-    std::atomic<int32_t> pendingMove[3];  // dx, dy, dz along the camera's own axes
-    std::atomic<int32_t> speed;           // start value 6, steps of 2, never below 2
+    std::atomic<int32_t> pendingMove[3];    // dx, dy, dz along the camera's own axes
+    std::atomic<int32_t> speed;             // start value 6, steps of 2, never below 2
 };
 
 // The view of the active camera: scene camera `camera` (an index into the

@@ -51,8 +51,10 @@ static void writeColourRun(const SpanRuns& runs, uint32_t colour)
     uint32_t* depth = runs.depth + runs.x;
     const uint32_t d = static_cast<uint32_t>(runs.from[attrInvZ]);
     const uint32_t dd = static_cast<uint32_t>(runs.delta[attrInvZ]);
-    if (runs.length == spanLength) depthTestColour(frame, depth, spanLength, d, dd, colour);
-    else depthTestColour(frame, depth, runs.length, d, dd, colour);
+    if (runs.length == spanLength)
+        depthTestColour(frame, depth, spanLength, d, dd, colour);
+    else
+        depthTestColour(frame, depth, runs.length, d, dd, colour);
 }
 
 void fillFlat(DrawBand& band, const RenderFace& face, int32_t n)

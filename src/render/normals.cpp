@@ -52,8 +52,8 @@ static void computeObjectNormals(MeshObject& obj)
     for (uint32_t i = 0; i < obj.vertexCount; ++i) {
         MeshVertex& v = obj.vertices[i];
         if (!v.needsNormal) continue;
-        const float length = static_cast<float>(std::sqrt(v.normalX * v.normalX + v.normalY * v.normalY +
-                                                          v.normalZ * v.normalZ));
+        const float length =
+            static_cast<float>(std::sqrt(v.normalX * v.normalX + v.normalY * v.normalY + v.normalZ * v.normalZ));
         const float s = length == 0.0f ? 0.0f : static_cast<float>(128.0 / length);
         v.normalX *= s;
         v.normalY *= s;

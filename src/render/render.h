@@ -33,9 +33,9 @@ struct RenderFace {
     const MapImage* bumpMap;        // gradient map; may be null
     uint32_t colour;                // 0x00RRGGBB, untextured materials only
     uint8_t shading;
-    uint8_t transparency;           // non-zero: drawn 50 % blended, never back-face culled
-    uint8_t drawn;                  // the owning object's role; 0 = never drawn
-    uint8_t crossesNear;            // set by culling every frame
+    uint8_t transparency;  // non-zero: drawn 50 % blended, never back-face culled
+    uint8_t drawn;         // the owning object's role; 0 = never drawn
+    uint8_t crossesNear;   // set by culling every frame
 };
 
 struct DepthEntry {
@@ -58,9 +58,9 @@ struct WorkVertex {
     int32_t depth;
 };
 
-extern RenderFace* renderFaces;   // room for totalFaces entries
+extern RenderFace* renderFaces;  // room for totalFaces entries
 extern uint32_t renderFaceCount;
-extern DepthEntry* depthList;     // room for totalFaces entries
+extern DepthEntry* depthList;  // room for totalFaces entries
 extern uint32_t visibleFaceCount;
 
 // A horizontal band of the frame, rows firstRow .. endRow - 1, and the working

@@ -129,8 +129,7 @@ void startChunkWalk(size_t fileSize)
 int findChunk(uint16_t id)
 {
     for (int row = 0; row < chunkTableSize; ++row)
-        if (chunkTable[row].id == id)
-            return row;
+        if (chunkTable[row].id == id) return row;
     return -1;
 }
 
@@ -141,8 +140,7 @@ const char* printableName(const char* name, char* out, size_t size)
         const unsigned char c = static_cast<unsigned char>(name[i]);
         out[i] = c >= 0x20 && c < 0x7F ? char(c) : '?';
     }
-    if (size > 0)
-        out[i] = 0;
+    if (size > 0) out[i] = 0;
     return out;
 }
 
@@ -150,12 +148,10 @@ bool readName(SceneStream& stream, char* buffer, size_t size)
 {
     size_t left = bytesBefore(stream, stream.size);
     const uint8_t* zero = nullptr;
-    if (left)
-        zero = static_cast<const uint8_t*>(std::memchr(stream.data + stream.pos, 0, left));
+    if (left) zero = static_cast<const uint8_t*>(std::memchr(stream.data + stream.pos, 0, left));
     size_t length = zero ? size_t(zero - (stream.data + stream.pos)) : left;
     size_t stored = length < size - 1 ? length : size - 1;
-    if (stored)
-        std::memcpy(buffer, stream.data + stream.pos, stored);
+    if (stored) std::memcpy(buffer, stream.data + stream.pos, stored);
     buffer[stored] = 0;
     if (!zero) {
         // The name runs to the end of the file: the read ends there and fails.
@@ -183,19 +179,16 @@ bool sameName(const char* wholeName, const char* name)
 // the depth it added.
 void walkChunks(SceneStream& stream, size_t end)
 {
-    if (walkDepth >= maxChunkDepth)
-        return;
+    if (walkDepth >= maxChunkDepth) return;
     ++walkDepth;
     while (stream.pos < end) {
         size_t chunkStart = stream.pos;
         uint16_t id;
         uint32_t length;
-        if (!readU16(stream, id) || !readU32(stream, length))
-            break;
+        if (!readU16(stream, id) || !readU32(stream, length)) break;
         // A length of 0 ends the level; so do 1 to 5, whose end would lie inside the
         // chunk's own header.
-        if (length < 6)
-            break;
+        if (length < 6) break;
         size_t chunkEnd = chunkStart + length;
         size_t extent = (chunkEnd < stream.size ? chunkEnd : stream.size) - chunkStart;
         if (extent > walkBudget) {
@@ -210,16 +203,13 @@ void walkChunks(SceneStream& stream, size_t end)
             chunkTable[row].handler(stream, chunkEnd);
         } else if (row >= 0) {
             containerId = id;
-            if (id == transparencyId)
-                inTransparency = true;
+            if (id == transparencyId) inTransparency = true;
             walkChunks(stream, chunkEnd);
-            if (id == hierarchyId)
-                leaveObjectTable(false);
+            if (id == hierarchyId) leaveObjectTable(false);
             inTransparency = false;
         }
         seekTo(stream, chunkEnd);
-        if (stream.error)
-            break;
+        if (stream.error) break;
     }
     --walkDepth;
 }

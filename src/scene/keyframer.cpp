@@ -23,17 +23,15 @@
 // False, with the track left as it was, when the key count cannot be read.
 constexpr size_t trackHeaderSize = 12;  // flags, two 32-bit values not used, the count's low half
 
-static bool startTrack(SceneStream& stream, size_t chunkEnd, KeyTrack& track, size_t smallestKey,
-                       TrackKey*& keys, uint16_t& capacity)
+static bool startTrack(SceneStream& stream, size_t chunkEnd, KeyTrack& track, size_t smallestKey, TrackKey*& keys,
+                       uint16_t& capacity)
 {
     const uint8_t* p = takeInChunk(stream, chunkEnd, trackHeaderSize);
-    if (!p)
-        return false;
+    if (!p) return false;
     uint16_t flags = loadU16(p);
     uint16_t count = loadU16(p + 10);
     // The count's high half; when it is not there no key can follow either.
-    if (!takeInChunk(stream, chunkEnd, 2))
-        count = 0;
+    if (!takeInChunk(stream, chunkEnd, 2)) count = 0;
     size_t room = bytesBefore(stream, chunkEnd) / smallestKey;
     capacity = count < room ? count : uint16_t(room);
 
@@ -52,8 +50,7 @@ static bool startTrack(SceneStream& stream, size_t chunkEnd, KeyTrack& track, si
 // the array is not kept.
 static void keepKeys(KeyTrack& track, TrackKey* keys)
 {
-    if (track.first != keys)
-        std::free(keys);
+    if (track.first != keys) std::free(keys);
 }
 
 // A key's frame, spline flags and spline values; false when they do not lie whole inside
@@ -61,20 +58,16 @@ static void keepKeys(KeyTrack& track, TrackKey* keys)
 static bool readKeyStart(SceneStream& stream, size_t chunkEnd, TrackKey& key, int16_t& frame)
 {
     const uint8_t* p = takeInChunk(stream, chunkEnd, 6);
-    if (!p)
-        return false;
+    if (!p) return false;
     frame = int16_t(loadU16(p));  // the frame's high 16 bits are dropped
     uint16_t flags = loadU16(p + 4);
     float* named[5] = {&key.tension, &key.continuity, &key.bias, &key.easeTo, &key.easeFrom};
     // One float per set bit, from bit 0 up; those of bits 5 to 15 are read and dropped.
     for (int bit = 0; bit < 16; ++bit) {
-        if (!(flags & (1u << bit)))
-            continue;
+        if (!(flags & (1u << bit))) continue;
         const uint8_t* v = takeInChunk(stream, chunkEnd, 4);
-        if (!v)
-            return false;
-        if (bit < 5)
-            *named[bit] = loadF32(v);
+        if (!v) return false;
+        if (bit < 5) *named[bit] = loadF32(v);
     }
     return true;
 }
@@ -90,8 +83,7 @@ static int16_t findMorphTarget(const char* name, int16_t ownMesh)
     int32_t last = lastIndex(objectCount, objectCapacity);
     for (int32_t j = 0; j <= last; ++j) {
         MeshObject* object = objects[j];
-        if (!object || !sameName(object->wholeName, name))
-            continue;
+        if (!object || !sameName(object->wholeName, name)) continue;
         target = int16_t(j);
         object->role = j == ownMesh ? roleMorphing : roleMorphTarget;
     }
@@ -114,14 +106,12 @@ enum KeyValue {
 static void readKeyTrack(SceneStream& stream, size_t chunkEnd, KeyTrack* table, KeyValue kind)
 {
     int32_t n = currentNode();
-    if (n < 0)
-        return;
+    if (n < 0) return;
     static const size_t valueSize[] = {12, 4, 16, 1};  // the smallest value of each kind
     KeyTrack& track = table[n];
     TrackKey* keys;
     uint16_t capacity;
-    if (!startTrack(stream, chunkEnd, track, keyStartSize + valueSize[kind], keys, capacity))
-        return;
+    if (!startTrack(stream, chunkEnd, track, keyStartSize + valueSize[kind], keys, capacity)) return;
     int32_t runningAngle = 0;
     Quat runningOrientation;
     quat_identity(runningOrientation);
@@ -130,11 +120,9 @@ static void readKeyTrack(SceneStream& stream, size_t chunkEnd, KeyTrack* table, 
     for (uint16_t i = 0; i < capacity; ++i) {
         TrackKey& key = keys[i];
         int16_t frame;
-        if (!readKeyStart(stream, chunkEnd, key, frame))
-            break;
+        if (!readKeyStart(stream, chunkEnd, key, frame)) break;
         const uint8_t* p = nullptr;
-        if (kind != keyMorph && !(p = takeInChunk(stream, chunkEnd, valueSize[kind])))
-            break;
+        if (kind != keyMorph && !(p = takeInChunk(stream, chunkEnd, valueSize[kind]))) break;
         bool whole = true;
         switch (kind) {
         case keyVector: {
@@ -151,8 +139,8 @@ static void readKeyTrack(SceneStream& stream, size_t chunkEnd, KeyTrack* table, 
             break;
         case keyRotation:
             // Angle and axis go on as read, in file axes.
-            rotation_key_accumulate(key, loadF32(p), loadF32(p + 4), loadF32(p + 8), loadF32(p + 12),
-                                    runningAngle, runningOrientation);
+            rotation_key_accumulate(key, loadF32(p), loadF32(p + 4), loadF32(p + 8), loadF32(p + 12), runningAngle,
+                                    runningOrientation);
             break;
         case keyMorph:
             // A name whose end lies beyond the chunk ends the track.
@@ -161,8 +149,7 @@ static void readKeyTrack(SceneStream& stream, size_t chunkEnd, KeyTrack* table, 
             if (whole) key.morphTarget = findMorphTarget(nameBuffer, ownMesh);
             break;
         }
-        if (!whole)
-            break;
+        if (!whole) break;
         track_append_key(&track, &key, frame);
     }
     keepKeys(track, keys);
@@ -176,9 +163,8 @@ static void readKeyTrack(SceneStream& stream, size_t chunkEnd, KeyTrack* table, 
 // targets are target positions.
 void readPositionKeys(SceneStream& stream, size_t chunkEnd)
 {
-    bool ownPosition = containerId == nodeAmbient || containerId == nodeObject ||
-                       containerId == nodeCamera || containerId == nodePointLight ||
-                       containerId == nodeSpotLight;
+    bool ownPosition = containerId == nodeAmbient || containerId == nodeObject || containerId == nodeCamera ||
+                       containerId == nodePointLight || containerId == nodeSpotLight;
     readKeyTrack(stream, chunkEnd, ownPosition ? positionTracks : targetTracks, keyVector);
 }
 
@@ -216,21 +202,18 @@ void readHideKeys(SceneStream& stream, size_t chunkEnd)
     int32_t n = currentNode();
     // A hide track is started only when its header is whole, the count's high half
     // included; a shorter one leaves the node's earlier hide track as it was.
-    if (n < 0 || bytesBefore(stream, chunkEnd) < trackHeaderSize + 2)
-        return;
+    if (n < 0 || bytesBefore(stream, chunkEnd) < trackHeaderSize + 2) return;
     KeyTrack& track = hideTracks[n];
     TrackKey* keys;
     uint16_t capacity;
-    if (!startTrack(stream, chunkEnd, track, keyStartSize, keys, capacity))
-        return;
+    if (!startTrack(stream, chunkEnd, track, keyStartSize, keys, capacity)) return;
     track.loop = 0;  // hide tracks never loop (track_eval_hide)
     for (uint16_t i = 0; i < capacity; ++i) {
         // The frame's low half, then its high half (dropped) and the spline flags, whose
         // values are not kept: the key array is zeroed.
         TrackKey dropped{};
         int16_t frame;
-        if (!readKeyStart(stream, chunkEnd, dropped, frame))
-            break;
+        if (!readKeyStart(stream, chunkEnd, dropped, frame)) break;
         track_append_key(&track, &keys[i], frame);
     }
     keepKeys(track, keys);
@@ -261,7 +244,6 @@ void warnNodesWithoutTracks()
             what = "target keys: the camera keeps the target the file gives it";
         }
         char shown[objectNameSize];
-        if (what)
-            std::printf("Node %s has no %s\n", printableName(node.name, shown, sizeof shown), what);
+        if (what) std::printf("Node %s has no %s\n", printableName(node.name, shown, sizeof shown), what);
     }
 }

@@ -23,8 +23,7 @@ static bool camerasFullReported;
 
 Material* currentMaterial()
 {
-    if (materialsFull || materialCount < 0)
-        return nullptr;
+    if (materialsFull || materialCount < 0) return nullptr;
     return &materials[materialCount];
 }
 
@@ -68,8 +67,7 @@ void resetMaterialState()
 
 void readFloatColour(SceneStream& stream, size_t)
 {
-    if (takeBytes(stream, 12) && containerId == specularColourId)
-        std::fputs("YEAH!!!!!!!!!!!!!!!!1\n", stdout);
+    if (takeBytes(stream, 12) && containerId == specularColourId) std::fputs("YEAH!!!!!!!!!!!!!!!!1\n", stdout);
 }
 
 // Only a byte colour inside Diffuse color is kept; ambient, specular, background and the
@@ -78,8 +76,7 @@ void readByteColour(SceneStream& stream, size_t)
 {
     const uint8_t* p = takeBytes(stream, 3);
     Material* material = currentMaterial();
-    if (!p || containerId != diffuseColourId || !material)
-        return;
+    if (!p || containerId != diffuseColourId || !material) return;
     material->diffuseR = p[0];
     material->diffuseG = p[1];
     material->diffuseB = p[2];
@@ -88,12 +85,10 @@ void readByteColour(SceneStream& stream, size_t)
 void readPercentage(SceneStream& stream, size_t)
 {
     uint16_t value;
-    if (!readU16(stream, value))
-        return;
+    if (!readU16(stream, value)) return;
     Material* material = currentMaterial();
     if (inTransparency && material) {
-        if (value != 0)
-            std::printf("          The transparency is: %u%%\n", unsigned(value));
+        if (value != 0) std::printf("          The transparency is: %u%%\n", unsigned(value));
         material->transparency = uint8_t(value);  // the low 8 bits only: 256% reads as 0%
     }
     // Only the first percentage of a Transparency chunk counts.
@@ -103,8 +98,7 @@ void readPercentage(SceneStream& stream, size_t)
 void readMaterialName(SceneStream& stream, size_t)
 {
     readName(stream, nameBuffer, nameBufferSize);
-    if (materialsFull)
-        return;
+    if (materialsFull) return;
     if (!reserveMaterial(materialCount + 1)) {
         materialsFull = true;
         std::printf("Material table full (%d materials): the rest are dropped\n", tableCeiling);
@@ -125,8 +119,7 @@ void readMapFilename(SceneStream& stream, size_t)
     static char mapName[PATH_MAX];
     readName(stream, mapName, sizeof mapName);
     Material* material = currentMaterial();
-    if (!material)
-        return;
+    if (!material) return;
     static char shown[PATH_MAX];
     switch (containerId) {
     case textureMapId:
@@ -141,12 +134,10 @@ void readMapFilename(SceneStream& stream, size_t)
         break;
     case reflectionMapId:
         material->reflectionFile = keepMapName(mapName);
-        std::printf("        reflection map: %s file\n",
-                    printableName(material->reflectionFile, shown, sizeof shown));
+        std::printf("        reflection map: %s file\n", printableName(material->reflectionFile, shown, sizeof shown));
         material->hasReflection = 1;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -154,17 +145,15 @@ void readMapFilename(SceneStream& stream, size_t)
 // next Object Block) and the light's own sub-chunks are all skipped.
 void readLight(SceneStream& stream, size_t chunkEnd)
 {
-    if (!takeBytes(stream, 12))
-        return;
-    if (currentObject())
-        leaveObjectTable(false);
+    if (!takeBytes(stream, 12)) return;
+    if (currentObject()) leaveObjectTable(false);
     walkChunks(stream, chunkEnd);
 }
 
 // Stock lenses are matched exactly, with no tolerance; 20 and 28 mm carry the floats
 // nearest 660/7 and 840/11.
 static const float stockLenses[9][2] = {
-    {15.0f, 115.0f}, {20.0f, 94.285713f}, {24.0f, 84.0f}, {28.0f, 76.363640f}, {35.0f, 63.0f},
+    {15.0f, 115.0f}, {20.0f, 94.285713f}, {24.0f, 84.0f},  {28.0f, 76.363640f}, {35.0f, 63.0f},
     {50.0f, 46.0f},  {85.0f, 28.0f},      {135.0f, 18.0f}, {200.0f, 12.0f},
 };
 
@@ -174,8 +163,7 @@ constexpr float fallbackFieldOfView = 46.0f;
 static float lensFieldOfView(float lens)
 {
     for (const float* row : stockLenses)
-        if (lens == row[0])
-            return row[1];
+        if (lens == row[0]) return row[1];
     float fov = float(15.0 / lens * 160.0);
     return std::isfinite(fov) ? fov : fallbackFieldOfView;
 }
@@ -184,11 +172,9 @@ void readCamera(SceneStream& stream, size_t)
 {
     const uint8_t* p = takeBytes(stream, 32);
     MeshObject* object = currentObject();
-    if (!p || !object)
-        return;
+    if (!p || !object) return;
     if (!reserveCamera(cameraCount + 1)) {
-        if (!camerasFullReported)
-            std::printf("Camera table full (%d cameras): the rest are dropped\n", tableCeiling);
+        if (!camerasFullReported) std::printf("Camera table full (%d cameras): the rest are dropped\n", tableCeiling);
         camerasFullReported = true;
     } else {
         CameraRecord& camera = cameras[++cameraCount];

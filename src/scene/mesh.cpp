@@ -27,15 +27,13 @@ void skipChunk(SceneStream&, size_t) {}
 
 MeshObject* currentObject()
 {
-    if (spareInUse)
-        return &spareObject;
+    if (spareInUse) return &spareObject;
     return objectCount >= 0 ? objects[objectCount] : nullptr;
 }
 
 // Whole entries of `entrySize` bytes that a list announcing `count` really holds before
 // its chunk end (or the file's end).
-static uint32_t wholeEntries(uint32_t count, const SceneStream& stream, size_t chunkEnd,
-                             size_t entrySize)
+static uint32_t wholeEntries(uint32_t count, const SceneStream& stream, size_t chunkEnd, size_t entrySize)
 {
     size_t there = bytesBefore(stream, chunkEnd) / entrySize;
     return count < there ? count : uint32_t(there);
@@ -86,8 +84,7 @@ void leaveObjectTable(bool release)
         dropSpareObject();
         return;
     }
-    if (objectCount < 0)
-        return;
+    if (objectCount < 0) return;
     if (release) {
         freeMeshObject(objects[objectCount]);
         objects[objectCount] = nullptr;
@@ -105,8 +102,7 @@ void resetObjectState()
 void readObjectBlock(SceneStream& stream, size_t chunkEnd)
 {
     // An Object Block nested in one that holds the spare record is skipped whole.
-    if (spareInUse)
-        return;
+    if (spareInUse) return;
     MeshObject* object;
     uint32_t number;
     if (reserveObject(objectCount + 1)) {
@@ -114,8 +110,7 @@ void readObjectBlock(SceneStream& stream, size_t chunkEnd)
         ++objectCount;
         // A record that left the table (a light, the end of a Hierarchy chunk) still sits
         // in the slot it gives up; it goes now.
-        if (objects[objectCount])
-            freeMeshObject(objects[objectCount]);
+        if (objects[objectCount]) freeMeshObject(objects[objectCount]);
         objects[objectCount] = object;
         number = uint32_t(objectCount);
     } else {
@@ -136,8 +131,7 @@ void readObjectBlock(SceneStream& stream, size_t chunkEnd)
 
     if (spareInUse) {
         dropSpareObject();
-        if (!objectsFullReported)
-            std::printf("Object table full (%d objects): the rest are dropped\n", tableCeiling);
+        if (!objectsFullReported) std::printf("Object table full (%d objects): the rest are dropped\n", tableCeiling);
         objectsFullReported = true;
     }
 }
@@ -146,14 +140,12 @@ void readVertexList(SceneStream& stream, size_t chunkEnd)
 {
     MeshObject* object = currentObject();
     uint16_t count;
-    if (!object || !readU16(stream, count))
-        return;
+    if (!object || !readU16(stream, count)) return;
     uint32_t n = wholeEntries(count, stream, chunkEnd, 12);
     // A second list replaces the first; faces read so far pointed into the old vertices.
     releaseFaces(*object);
     releaseVertices(*object);
-    if (n == 0)
-        return;
+    if (n == 0) return;
 
     MeshVertex* vertices = static_cast<MeshVertex*>(allocateOrExit(n * sizeof(MeshVertex)));
     std::memset(vertices, 0, n * sizeof(MeshVertex));
@@ -181,13 +173,11 @@ void readFaceList(SceneStream& stream, size_t chunkEnd)
 {
     MeshObject* object = currentObject();
     uint16_t count;
-    if (!object || !readU16(stream, count))
-        return;
+    if (!object || !readU16(stream, count)) return;
     uint32_t n = wholeEntries(count, stream, chunkEnd, 8);
     releaseFaces(*object);
 
-    if (n > 0)
-        allocateFaceArrays(*object, n);
+    if (n > 0) allocateFaceArrays(*object, n);
     // Corners name vertices of this object; a face with a corner out of range is dropped.
     const uint8_t* p = takeBytes(stream, size_t(n) * 8);
     MeshVertex* vertices = object->vertices;
@@ -216,8 +206,7 @@ void readFaceList(SceneStream& stream, size_t chunkEnd)
 static int16_t findMaterial(const char* name)
 {
     for (int32_t i = materialCount; i >= 0; --i)
-        if (std::strcmp(materials[i].name, name) == 0)
-            return int16_t(i);
+        if (std::strcmp(materials[i].name, name) == 0) return int16_t(i);
     return -1;
 }
 
@@ -227,8 +216,7 @@ void readFaceMaterial(SceneStream& stream, size_t chunkEnd)
     int16_t material = findMaterial(nameBuffer);
     MeshObject* object = currentObject();
     uint16_t count;
-    if (!readU16(stream, count) || !object)
-        return;
+    if (!readU16(stream, count) || !object) return;
     uint32_t m = wholeEntries(count, stream, chunkEnd, 2);
     const uint8_t* p = takeBytes(stream, size_t(m) * 2);
     // Inside its face list a face index is a file index and goes through keptFace;
@@ -236,10 +224,8 @@ void readFaceMaterial(SceneStream& stream, size_t chunkEnd)
     bool remap = keptFaceObject == object;
     for (uint32_t i = 0; i < m; ++i, p += 2) {
         uint32_t face = loadU16(p);
-        if (remap)
-            face = face < keptFaceListed ? keptFace[face] : noFace;
-        if (face < object->faceCount)
-            object->faceMaterials[face] = material;
+        if (remap) face = face < keptFaceListed ? keptFace[face] : noFace;
+        if (face < object->faceCount) object->faceMaterials[face] = material;
     }
 }
 
@@ -247,12 +233,10 @@ void readMappingList(SceneStream& stream, size_t chunkEnd)
 {
     MeshObject* object = currentObject();
     uint16_t count;
-    if (!object || !readU16(stream, count))
-        return;
+    if (!object || !readU16(stream, count)) return;
     // Entries past the vertex count have no vertex and are ignored.
     uint32_t n = wholeEntries(count, stream, chunkEnd, 8);
-    if (n > object->vertexCount)
-        n = object->vertexCount;
+    if (n > object->vertexCount) n = object->vertexCount;
     const uint8_t* p = takeBytes(stream, size_t(n) * 8);
     for (uint32_t i = 0; i < n; ++i, p += 8) {
         // Texels of a 256 x 256 map; no wrapping or clamping here.
@@ -267,13 +251,11 @@ void readMatrix(SceneStream& stream, size_t)
 {
     MeshObject* object = currentObject();
     const uint8_t* p = takeBytes(stream, 48);
-    if (!object || !p)
-        return;
+    if (!object || !p) return;
     Matrix34 frame;
     mat_identity(frame);
     for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            frame.m[row][column] = loadF32(p + 12 * row + 4 * column);
+        for (int column = 0; column < 3; ++column) frame.m[row][column] = loadF32(p + 12 * row + 4 * column);
     float ox = loadF32(p + 36), oy = loadF32(p + 40), oz = loadF32(p + 44);
     mat_swap_yz(frame);
     // A zero-length axis makes the frame the identity; the result code is not needed.

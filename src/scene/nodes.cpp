@@ -33,16 +33,14 @@ void resetKeyframerReader()
 
 int32_t currentNode()
 {
-    if (nodeDropped || nodeCount < 0 || nodeCount >= nodeCapacity)
-        return -1;
+    if (nodeDropped || nodeCount < 0 || nodeCount >= nodeCapacity) return -1;
     return nodeCount;
 }
 
 void readFrames(SceneStream& stream, size_t chunkEnd)
 {
     const uint8_t* p = takeInChunk(stream, chunkEnd, 8);
-    if (!p)
-        return;
+    if (!p) return;
     // Two 32-bit frames of which only the low 16 bits are kept.
     startFrame = int16_t(loadU16(p));
     endFrame = int16_t(loadU16(p + 4));
@@ -58,8 +56,8 @@ static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
     // Compared as differences, so no sum can wrap; the meshes read may pass the budget on
     // their own.
     bool facesFit = totalFaces <= copyBudget.faces && source.faceCount <= copyBudget.faces - totalFaces;
-    bool verticesFit = totalVertices <= copyBudget.vertices &&
-                       source.vertexCount <= copyBudget.vertices - totalVertices;
+    bool verticesFit =
+        totalVertices <= copyBudget.vertices && source.vertexCount <= copyBudget.vertices - totalVertices;
     if (!facesFit || !verticesFit) {
         if (!copyRefused) {
             char shown[objectNameSize];
@@ -71,8 +69,7 @@ static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
         copyRefused = true;
         return -1;
     }
-    if (!reserveObject(objectCount + 1))
-        return -1;
+    if (!reserveObject(objectCount + 1)) return -1;
     MeshObject* copy = static_cast<MeshObject*>(allocateOrExit(sizeof(MeshObject)));
     std::memset(copy, 0, sizeof *copy);
     copy->claimed = 1;
@@ -106,8 +103,7 @@ static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
     ++objectCount;
     // A record that left the table (a light, the end of a Hierarchy chunk) may still sit in
     // the slot; it goes now.
-    if (objects[objectCount])
-        freeMeshObject(objects[objectCount]);
+    if (objects[objectCount]) freeMeshObject(objects[objectCount]);
     objects[objectCount] = copy;
     return int16_t(objectCount);
 }
@@ -119,10 +115,8 @@ static int16_t linkObject(const char* name)
     int32_t last = lastIndex(objectCount, objectCapacity);
     for (int32_t j = 0; j <= last; ++j) {
         MeshObject* object = objects[j];
-        if (!object || !sameName(object->wholeName, name))
-            continue;
-        if (object->claimed)
-            return makeInstanceCopy(*object, name);
+        if (!object || !sameName(object->wholeName, name)) continue;
+        if (object->claimed) return makeInstanceCopy(*object, name);
         // Deliberately goes on searching: a later unclaimed mesh of the same name is
         // claimed as well and takes the link.
         object->claimed = 1;
@@ -137,8 +131,7 @@ static int16_t linkCamera(const char* name)
     int16_t link = -1;
     int32_t last = lastIndex(cameraCount, cameraCapacity);
     for (int32_t j = 0; j <= last; ++j)
-        if (sameName(cameras[j].wholeName, name))
-            link = int16_t(j);
+        if (sameName(cameras[j].wholeName, name)) link = int16_t(j);
     return link;
 }
 
@@ -148,8 +141,7 @@ void readNodeName(SceneStream& stream, size_t chunkEnd)
     // Two flag words (not used) and the parent index. Without them no node is made, and
     // the chunks that follow count as chunks of the node before.
     const uint8_t* p = takeInChunk(stream, chunkEnd, 6);
-    if (!p)
-        return;
+    if (!p) return;
     uint16_t parent = loadU16(p + 4);
     if (!reserveNode(nodeCount + 1)) {
         nodeDropped = true;
@@ -178,14 +170,11 @@ void readPivot(SceneStream& stream, size_t chunkEnd)
 {
     const uint8_t* p = takeInChunk(stream, chunkEnd, 12);
     int32_t n = currentNode();
-    if (!p || n < 0)
-        return;
+    if (!p || n < 0) return;
     const KeyframeNode& node = nodes[n];
-    if (node.kind != nodeObject || node.link < 0 || node.link > lastIndex(objectCount, objectCapacity))
-        return;
+    if (node.kind != nodeObject || node.link < 0 || node.link > lastIndex(objectCount, objectCapacity)) return;
     MeshObject* object = objects[node.link];
-    if (!object)
-        return;
+    if (!object) return;
     // The pivot becomes the origin of the object's local frame; file (x, y, z) is
     // engine (x, z, y).
     float px = loadF32(p), py = loadF32(p + 4), pz = loadF32(p + 8);

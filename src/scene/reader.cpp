@@ -22,8 +22,7 @@ bool loadSceneFromMemory(const uint8_t* data, size_t size)
     resetMaterialState();
     resetKeyframerReader();
     startChunkWalk(size);
-    if (size < 2 || data[0] != 'M' || data[1] != 'M')
-        return false;
+    if (size < 2 || data[0] != 'M' || data[1] != 'M') return false;
 
     totalVertices = 0;
     totalFaces = 0;
@@ -59,8 +58,7 @@ void loadScene(const char* path)
     }
     // A folder, a pipe or a device is taken as a file that holds no scene; none is read.
     if (fd == notRegularFile || !beginsWithSignature(fd)) {
-        if (fd >= 0)
-            close(fd);
+        if (fd >= 0) close(fd);
         std::fputs("\nYou should enter a 3ds-file\n", stdout);
         exitProgram(1);
     }
@@ -83,13 +81,11 @@ void loadScene(const char* path)
 void releaseScene()
 {
     for (int32_t i = 0; i < objectCapacity; ++i) {
-        if (objects[i])
-            freeMeshObject(objects[i]);
+        if (objects[i]) freeMeshObject(objects[i]);
         objects[i] = nullptr;
     }
-    for (KeyTrack* table : {positionTracks, targetTracks, rotationTracks, scaleTracks, rollTracks,
-                            fovTracks, morphTracks, hideTracks})
-        for (int32_t i = 0; i < nodeCapacity; ++i)
-            std::free(table[i].first);
+    for (KeyTrack* table :
+         {positionTracks, targetTracks, rotationTracks, scaleTracks, rollTracks, fovTracks, morphTracks, hideTracks})
+        for (int32_t i = 0; i < nodeCapacity; ++i) std::free(table[i].first);
     resetScene();
 }

@@ -48,8 +48,7 @@ constexpr int32_t firstCapacity = 64;
 static int32_t grownCapacity(int32_t capacity, int32_t index)
 {
     int32_t grown = capacity > 0 ? capacity : firstCapacity;
-    while (grown <= index)
-        grown = grown < tableCeiling / 2 ? grown * 2 : tableCeiling;
+    while (grown <= index) grown = grown < tableCeiling / 2 ? grown * 2 : tableCeiling;
     return grown;
 }
 
@@ -58,20 +57,16 @@ static int32_t grownCapacity(int32_t capacity, int32_t index)
 static void* growTable(void* table, int32_t capacity, int32_t grown, size_t size)
 {
     uint8_t* block = static_cast<uint8_t*>(allocateOrExit(size_t(grown) * size));
-    if (capacity > 0)
-        std::memcpy(block, table, size_t(capacity) * size);
+    if (capacity > 0) std::memcpy(block, table, size_t(capacity) * size);
     std::memset(block + size_t(capacity) * size, 0, size_t(grown - capacity) * size);
     std::free(table);
     return block;
 }
 
-template <typename T>
-static bool reserveEntry(T*& table, int32_t& capacity, int32_t index)
+template <typename T> static bool reserveEntry(T*& table, int32_t& capacity, int32_t index)
 {
-    if (index < 0 || index >= tableCeiling)
-        return false;
-    if (index < capacity)
-        return true;
+    if (index < 0 || index >= tableCeiling) return false;
+    if (index < capacity) return true;
     int32_t grown = grownCapacity(capacity, index);
     table = static_cast<T*>(growTable(table, capacity, grown, sizeof(T)));
     capacity = grown;
@@ -95,10 +90,8 @@ bool reserveCamera(int32_t index)
 
 bool reserveNode(int32_t index)
 {
-    if (index < 0 || index >= tableCeiling)
-        return false;
-    if (index < nodeCapacity)
-        return true;
+    if (index < 0 || index >= tableCeiling) return false;
+    if (index < nodeCapacity) return true;
     int32_t grown = grownCapacity(nodeCapacity, index);
     for (KeyTrack** table : trackTables)
         *table = static_cast<KeyTrack*>(growTable(*table, nodeCapacity, grown, sizeof(KeyTrack)));
@@ -109,16 +102,12 @@ bool reserveNode(int32_t index)
 
 void resetScene()
 {
-    if (objectCapacity > 0)
-        std::memset(objects, 0, sizeof(MeshObject*) * size_t(objectCapacity));
-    if (materialCapacity > 0)
-        std::memset(materials, 0, sizeof(Material) * size_t(materialCapacity));
-    if (cameraCapacity > 0)
-        std::memset(cameras, 0, sizeof(CameraRecord) * size_t(cameraCapacity));
+    if (objectCapacity > 0) std::memset(objects, 0, sizeof(MeshObject*) * size_t(objectCapacity));
+    if (materialCapacity > 0) std::memset(materials, 0, sizeof(Material) * size_t(materialCapacity));
+    if (cameraCapacity > 0) std::memset(cameras, 0, sizeof(CameraRecord) * size_t(cameraCapacity));
     if (nodeCapacity > 0) {
         std::memset(nodes, 0, sizeof(KeyframeNode) * size_t(nodeCapacity));
-        for (KeyTrack** table : trackTables)
-            std::memset(*table, 0, sizeof(KeyTrack) * size_t(nodeCapacity));
+        for (KeyTrack** table : trackTables) std::memset(*table, 0, sizeof(KeyTrack) * size_t(nodeCapacity));
     }
     objectCount = materialCount = cameraCount = nodeCount = 0;
     totalFaces = totalVertices = 0;

@@ -48,14 +48,14 @@ constexpr uint16_t nodeSpotLight = 0xB007;
 // keep their order. The two per-frame flags sit right after them, in the padding
 // before the doubles, so that culling and clipping read one cache line per corner.
 struct MeshVertex {
-    double camX, camY, camZ;    // camera space this frame; camY stored negated (y down)
-    float screenX, screenY;     // projected position
-    int32_t screenXi, screenYi; // the same truncated toward zero
-    float texU, texV;           // texels of a 256 x 256 map: column, row
-    float reflU, reflV;         // environment lookup: row (from normal y), column (from normal x)
-    int32_t depth;              // camZ truncated toward zero
-    uint8_t needsNormal;        // a corner of a visible face that needs normals this frame
-    uint8_t behindNear;         // before the near limit (or hidden) this frame: not projected
+    double camX, camY, camZ;     // camera space this frame; camY stored negated (y down)
+    float screenX, screenY;      // projected position
+    int32_t screenXi, screenYi;  // the same truncated toward zero
+    float texU, texV;            // texels of a 256 x 256 map: column, row
+    float reflU, reflV;          // environment lookup: row (from normal y), column (from normal x)
+    int32_t depth;               // camZ truncated toward zero
+    uint8_t needsNormal;         // a corner of a visible face that needs normals this frame
+    uint8_t behindNear;          // before the near limit (or hidden) this frame: not projected
     double localX, localY, localZ;
     double morphX, morphY, morphZ;
     double normalX, normalY, normalZ;
@@ -89,8 +89,8 @@ struct Material {
     int32_t diffuseR, diffuseG, diffuseB;
     MapImage* textureMap;
     MapImage* reflectionMap;
-    MapImage* bumpMap;          // gradient map once prepared
-    uint8_t transparency;       // percent, 0 = opaque
+    MapImage* bumpMap;     // gradient map once prepared
+    uint8_t transparency;  // percent, 0 = opaque
     uint8_t hasTexture;
     uint8_t hasReflection;
     uint8_t hasBump;
@@ -105,17 +105,17 @@ struct CameraRecord {
     char name[cameraNameSize];
     double posX, posY, posZ;
     double targetX, targetY, targetZ;
-    float roll;  // degrees
-    float fov;   // degrees
+    float roll;                     // degrees
+    float fov;                      // degrees
     char wholeName[wholeNameSize];  // the Object Block's name uncut: camera nodes link by it
 };
 
 struct KeyframeNode {
     uint16_t kind;
-    int16_t parent;       // index in nodes, -1 for none
-    int16_t link;         // objects index (object nodes), cameras index (camera/target nodes), or -1
-    int32_t hiddenState;  // 0 shown; 1 or -1 hidden this frame
-    Matrix34 transform;   // object nodes: world transform; camera nodes: see render/evaluate.h
+    int16_t parent;             // index in nodes, -1 for none
+    int16_t link;               // objects index (object nodes), cameras index (camera/target nodes), or -1
+    int32_t hiddenState;        // 0 shown; 1 or -1 hidden this frame
+    Matrix34 transform;         // object nodes: world transform; camera nodes: see render/evaluate.h
     char name[objectNameSize];  // the Track Obj. Name, NUL-terminated (at most 21 characters)
 };
 

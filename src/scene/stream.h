@@ -53,8 +53,7 @@ inline void seekTo(SceneStream& s, size_t pos)
 inline const uint8_t* takeBytes(SceneStream& s, size_t n)
 {
     if (s.pos > s.size || s.size - s.pos < n) {
-        if (s.pos < s.size)
-            s.pos = s.size;
+        if (s.pos < s.size) s.pos = s.size;
         s.error = true;
         return nullptr;
     }
@@ -67,8 +66,7 @@ inline const uint8_t* takeBytes(SceneStream& s, size_t n)
 // otherwise null, and nothing is read.
 inline const uint8_t* takeInChunk(SceneStream& s, size_t chunkEnd, size_t n)
 {
-    if (bytesBefore(s, chunkEnd) < n)
-        return nullptr;
+    if (bytesBefore(s, chunkEnd) < n) return nullptr;
     return takeBytes(s, n);
 }
 

@@ -50,7 +50,7 @@ void listDisplayModes()
 // ---- The menu -----------------------------------------------------------------------
 
 constexpr int menuColumnWidth = 17;
-constexpr int menuFirstRow = 4;      // row of entry 0; the titles are on row 3
+constexpr int menuFirstRow = 4;  // row of entry 0; the titles are on row 3
 constexpr int highlightLength = 16;
 
 static int32_t columnCount(int32_t column)
@@ -87,8 +87,7 @@ bool applyModeMenuKey(ModeMenu& menu, int32_t key)
 
 static void highlight(const ModeMenu& menu, uint8_t attribute)
 {
-    textSetAttribute(1 + menuColumnWidth * menu.column, menuFirstRow + menu.row, highlightLength,
-                     attribute);
+    textSetAttribute(1 + menuColumnWidth * menu.column, menuFirstRow + menu.row, highlightLength, attribute);
 }
 
 static void drawModeMenu()

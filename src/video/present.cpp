@@ -29,8 +29,7 @@ static inline uint32_t pack16(uint32_t p)
 // narrowed to 16 bits by a signed pack after their low halves are
 // sign-extended, so that no value saturates. The even pixel lands low in each
 // output word. The last pairs go one by one.
-template <int bits>
-static void presentPairs(uint32_t* __restrict out, uint32_t* __restrict frame, size_t pairs)
+template <int bits> static void presentPairs(uint32_t* __restrict out, uint32_t* __restrict frame, size_t pairs)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i maskR = _mm_set1_epi32(bits == 15 ? 0x7C00 : 0xF800);
@@ -68,8 +67,8 @@ static void presentGroups32(uint8_t* __restrict out, uint32_t* __restrict frame,
     }
 }
 
-static void presentRows24(uint8_t* __restrict display, uint32_t* __restrict frame, size_t width,
-                          size_t height, size_t bytesPerLine)
+static void presentRows24(uint8_t* __restrict display, uint32_t* __restrict frame, size_t width, size_t height,
+                          size_t bytesPerLine)
 {
     for (size_t y = 0; y < height; ++y) {
         uint8_t* out = display + y * bytesPerLine;
@@ -130,11 +129,8 @@ void presentToMemory(uint8_t* display)
 
 void setDisplayMode()
 {
-    if (platformOpenWindow(screenMode.width, screenMode.height, screenMode.pixelBits,
-                           screenMode.bytesPerLine))
-        return;
-    std::printf("Cannot set the display mode 0x%x: %s\n", screenMode.modeNumber,
-                platformDisplayError());
+    if (platformOpenWindow(screenMode.width, screenMode.height, screenMode.pixelBits, screenMode.bytesPerLine)) return;
+    std::printf("Cannot set the display mode 0x%x: %s\n", screenMode.modeNumber, platformDisplayError());
     exitProgram(1);
 }
 

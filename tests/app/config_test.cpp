@@ -49,8 +49,8 @@ TEST(Configuration, CurrentDirectoryThenTheUsersFolder)
 
     struct Case {
         const char* name;
-        const char* xdgValue;  // null: unset
-        const char* here;      // the current directory's file, null for none
+        const char* xdgValue;        // null: unset
+        const char* here;            // the current directory's file, null for none
         const char* firstDirectory;  // null: no directories
     };
     const Case cases[] = {

@@ -10,9 +10,9 @@
 #include "app/fit.h"
 #include "app/input.h"
 #include "render/evaluate.h"
+#include "render/screen.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
-#include "render/screen.h"
 
 namespace {
 

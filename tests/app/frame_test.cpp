@@ -21,8 +21,8 @@ TEST(Statistics, FramesPerSecond)
     };
     const Case cases[] = {
         {100.0f, 1000, 3000, 50.0},
-        {0.0f, 500, 500, 0.0},                // Esc held at the start: no frame, no time
-        {7.0f, 500, 500, 7000.0},             // no time measured: taken as 1 ms
+        {0.0f, 500, 500, 0.0},                                     // Esc held at the start: no frame, no time
+        {7.0f, 500, 500, 7000.0},                                  // no time measured: taken as 1 ms
         {10.0f, 0xFFFFFF00u, 0x00000100u, 10.0 * 1000.0 / 512.0},  // the clock wrapped
         {16777216.0f, 0, 1000, 16777216.0},
     };
@@ -59,16 +59,15 @@ TEST(Statistics, PrintedTexts)
     clockEnd = 3000;
     testing::internal::CaptureStdout();
     printStatistics();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "\n"
-              "\n250.000000 fps\n"
-              "\nNumber of faces in the 3ds-file: 1234\n"
-              "\nNumber of vertexes in the 3ds-file: 567\n"
-              "\nNumber of projectable faces in the last scene: 89\n"
-              "\nTotal number of objects in the 3ds-file: 12\n"
-              "Total number of materials in the 3ds-file: 3\n"
-              "Number of frames per the animation: 100\n"
-              "Total number of nonuser cameras: 2\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n"
+                                                      "\n250.000000 fps\n"
+                                                      "\nNumber of faces in the 3ds-file: 1234\n"
+                                                      "\nNumber of vertexes in the 3ds-file: 567\n"
+                                                      "\nNumber of projectable faces in the last scene: 89\n"
+                                                      "\nTotal number of objects in the 3ds-file: 12\n"
+                                                      "Total number of materials in the 3ds-file: 3\n"
+                                                      "Number of frames per the animation: 100\n"
+                                                      "Total number of nonuser cameras: 2\n");
     resetScene();
     reserveSceneTables();
 }

@@ -38,9 +38,13 @@ Effect effectOf(uint8_t scanCode)
 {
     startValues();
     keyboardHandler(scanCode);
-    return {viewState.pitch.load(), viewState.yaw.load(), viewState.roll.load(),
-            viewState.pendingMove[0].load(), viewState.pendingMove[1].load(),
-            viewState.pendingMove[2].load(), pendingCommand.load()};
+    return {viewState.pitch.load(),
+            viewState.yaw.load(),
+            viewState.roll.load(),
+            viewState.pendingMove[0].load(),
+            viewState.pendingMove[1].load(),
+            viewState.pendingMove[2].load(),
+            pendingCommand.load()};
 }
 
 TEST(KeyboardHandler, EveryKeyAtSpeedSix)
@@ -50,21 +54,35 @@ TEST(KeyboardHandler, EveryKeyAtSpeedSix)
         Effect effect;  // step 2 at speed 6
     };
     const Case cases[] = {
-        {0x0D, {0, 0, 2, 0, 0, 0, 0}},   {0x4E, {0, 0, 2, 0, 0, 0, 0}},
-        {0x0C, {0, 0, -2, 0, 0, 0, 0}},  {0x4A, {0, 0, -2, 0, 0, 0, 0}},
-        {0x47, {-2, 0, 0, 0, 0, 0, 0}},  {0x4F, {2, 0, 0, 0, 0, 0, 0}},
-        {0x4B, {0, -2, 0, 0, 0, 0, 0}},  {0x4D, {0, 2, 0, 0, 0, 0, 0}},
-        {0x48, {0, 0, 0, 0, 0, 6, 0}},   {0x50, {0, 0, 0, 0, 0, -6, 0}},
-        {0x1E, {0, 0, 0, 0, -6, 0, 0}},  {0x2C, {0, 0, 0, 0, 6, 0, 0}},
-        {0x33, {0, 0, 0, 6, 0, 0, 0}},   {0x34, {0, 0, 0, -6, 0, 0, 0}},
-        {0x0E, {0, 0, 0, 0, 0, -600, 0}}, {0x35, {0, 0, 0, 0, 0, 600, 0}},
-        {0x3B, {0, 0, 0, 0, 0, 0, 0x3B}}, {0x3C, {0, 0, 0, 0, 0, 0, 0x3C}},
-        {0x3D, {0, 0, 0, 0, 0, 0, 0x3D}}, {0x3E, {0, 0, 0, 0, 0, 0, 0x3E}},
-        {0x2D, {0, 0, 0, 0, 0, 0, 'x'}},  {0x2E, {0, 0, 0, 0, 0, 0, 'c'}},
-        {0x1C, {0, 0, 0, 0, 0, 0, 13}},   {0x39, {0, 0, 0, 0, 0, 0, ' '}},
+        {0x0D, {0, 0, 2, 0, 0, 0, 0}},
+        {0x4E, {0, 0, 2, 0, 0, 0, 0}},
+        {0x0C, {0, 0, -2, 0, 0, 0, 0}},
+        {0x4A, {0, 0, -2, 0, 0, 0, 0}},
+        {0x47, {-2, 0, 0, 0, 0, 0, 0}},
+        {0x4F, {2, 0, 0, 0, 0, 0, 0}},
+        {0x4B, {0, -2, 0, 0, 0, 0, 0}},
+        {0x4D, {0, 2, 0, 0, 0, 0, 0}},
+        {0x48, {0, 0, 0, 0, 0, 6, 0}},
+        {0x50, {0, 0, 0, 0, 0, -6, 0}},
+        {0x1E, {0, 0, 0, 0, -6, 0, 0}},
+        {0x2C, {0, 0, 0, 0, 6, 0, 0}},
+        {0x33, {0, 0, 0, 6, 0, 0, 0}},
+        {0x34, {0, 0, 0, -6, 0, 0, 0}},
+        {0x0E, {0, 0, 0, 0, 0, -600, 0}},
+        {0x35, {0, 0, 0, 0, 0, 600, 0}},
+        {0x3B, {0, 0, 0, 0, 0, 0, 0x3B}},
+        {0x3C, {0, 0, 0, 0, 0, 0, 0x3C}},
+        {0x3D, {0, 0, 0, 0, 0, 0, 0x3D}},
+        {0x3E, {0, 0, 0, 0, 0, 0, 0x3E}},
+        {0x2D, {0, 0, 0, 0, 0, 0, 'x'}},
+        {0x2E, {0, 0, 0, 0, 0, 0, 'c'}},
+        {0x1C, {0, 0, 0, 0, 0, 0, 13}},
+        {0x39, {0, 0, 0, 0, 0, 0, ' '}},
         // Releases, the extended prefix and other keys do nothing.
-        {0xC8, {0, 0, 0, 0, 0, 0, 0}},   {0xBB, {0, 0, 0, 0, 0, 0, 0}},
-        {0xE0, {0, 0, 0, 0, 0, 0, 0}},   {0x01, {0, 0, 0, 0, 0, 0, 0}},
+        {0xC8, {0, 0, 0, 0, 0, 0, 0}},
+        {0xBB, {0, 0, 0, 0, 0, 0, 0}},
+        {0xE0, {0, 0, 0, 0, 0, 0, 0}},
+        {0x01, {0, 0, 0, 0, 0, 0, 0}},
         {0x10, {0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -241,11 +259,10 @@ TEST(UserMove, DirectionsAtTheStartOrientation)
         float x, y, z;  // position after one frame
     };
     const Case cases[] = {
-        {0x48, false, 0.0f, 0.0f, -414.0f},  // Up: toward +z
-        {0x50, false, 0.0f, 0.0f, -426.0f},
-        {0x33, false, -6.0f, 0.0f, -420.0f}, // ',' toward -x
-        {0x1E, false, 0.0f, 6.0f, -420.0f},  // 'A' toward +y
-        {0x48, true, 6.0f, 0.0f, -420.0f},   // yaw 90: Up toward +x
+        {0x48, false, 0.0f, 0.0f, -414.0f},                                        // Up: toward +z
+        {0x50, false, 0.0f, 0.0f, -426.0f},  {0x33, false, -6.0f, 0.0f, -420.0f},  // ',' toward -x
+        {0x1E, false, 0.0f, 6.0f, -420.0f},                                        // 'A' toward +y
+        {0x48, true, 6.0f, 0.0f, -420.0f},                                         // yaw 90: Up toward +x
         {0x35, true, 600.0f, 0.0f, -420.0f},
     };
     for (const Case& c : cases) {

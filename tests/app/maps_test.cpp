@@ -32,14 +32,13 @@ TEST(LightTable, SampleValues)
         uint32_t v;
     };
     const Case cases[] = {
-        {128, 128, 255}, {128, 64, 127}, {64, 128, 127}, {64, 64, 63},
-        {127, 127, 254}, {255, 255, 0},  {0, 0, 0},      {0, 128, 0}, {200, 0, 0},
+        {128, 128, 255}, {128, 64, 127}, {64, 128, 127}, {64, 64, 63}, {127, 127, 254},
+        {255, 255, 0},   {0, 0, 0},      {0, 128, 0},    {200, 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(at(*LightTable, c.row, c.column), c.v * 0x010101u) << c.row << ", " << c.column;
     for (int i = 0; i < mapSize; i++)
-        for (int j = 0; j < i; j++)
-            ASSERT_EQ(at(*LightTable, i, j), at(*LightTable, j, i)) << i << ", " << j;
+        for (int j = 0; j < i; j++) ASSERT_EQ(at(*LightTable, i, j), at(*LightTable, j, i)) << i << ", " << j;
     std::free(LightTable);
     LightTable = nullptr;
 }
@@ -52,8 +51,7 @@ TEST(Configuration, WordsBecomeSearchDirectories)
     std::vector<std::string> first32;
     for (int i = 0; i < 40; i++) {
         words40 += "dir" + std::to_string(i) + (i % 3 ? " " : "\n");
-        if (i < 32)
-            first32.push_back("dir" + std::to_string(i));
+        if (i < 32) first32.push_back("dir" + std::to_string(i));
     }
     struct Case {
         const char* name;
@@ -77,8 +75,7 @@ TEST(Configuration, WordsBecomeSearchDirectories)
         writeText(dir / "vorantix.cfg", c.text);
         readConfiguration();
         ASSERT_EQ(searchDirectoryCount, int(c.directories.size()));
-        for (int i = 0; i < searchDirectoryCount; i++)
-            EXPECT_EQ(searchDirectories[i], c.directories[i]);
+        for (int i = 0; i < searchDirectoryCount; i++) EXPECT_EQ(searchDirectories[i], c.directories[i]);
     }
 
     // A missing file, and names that are no regular file (a pipe with no writer would
@@ -132,8 +129,7 @@ TEST(BumpGradients, HeightPicksOneChannelByte)
     };
     for (const Case& c : cases) {
         auto map = greyMap([](int, int) { return 0; });
-        for (uint32_t& p : map->pixels)
-            p = uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue;
+        for (uint32_t& p : map->pixels) p = uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue;
         makeBumpGradients(*map);
         EXPECT_EQ(byteOf(*map, 9, 9, 2), c.height) << int(c.blue) << " " << int(c.green) << " " << int(c.red);
     }
@@ -157,8 +153,7 @@ TEST(BumpGradients, ColumnRampAndConstantMaps)
     // A constant height gives no gradient at all, pixel (0, 0) included.
     auto flat = greyMap([](int, int) { return 90; });
     makeBumpGradients(*flat);
-    for (int i = 0; i < mapPixels; i++)
-        ASSERT_EQ(flat->pixels[i], 0xAB5A0000u) << "pixel " << i;
+    for (int i = 0; i < mapPixels; i++) ASSERT_EQ(flat->pixels[i], 0xAB5A0000u) << "pixel " << i;
 }
 
 TEST(BumpGradients, RowRampWrapsAndRowsZeroAnd255Agree)
@@ -236,19 +231,21 @@ TEST_F(MaterialMapsTest, EveryMapInOrderWithItsResultLine)
 
     testing::internal::CaptureStdout();
     loadMaterialMaps();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Loading texture map: WOOD.BMP ...\n"
-              "     Loading suxxxesfully performed\n"
-              "Loading reflection map: chrome.bmp ...\n"
-              "     Loading suxxxesfully performed\n"
-              "Loading bump map: BUMPS.BMP ...\n"
-              "     Loading suxxxesfully performed\n"
-              "Loading texture map: gone.gif ...\n"
-              "     Loading failed!!!!!!!!\n"
-              "     not found in the current directory or " + dir.path + " (in any letter case, with any map extension)\n"
-              "Loading bump map: gone.tga ...\n"
-              "     Loading failed!!!!!!!!\n"
-              "     not found in the current directory or " + dir.path + " (in any letter case, with any map extension)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Loading texture map: WOOD.BMP ...\n"
+                                                      "     Loading suxxxesfully performed\n"
+                                                      "Loading reflection map: chrome.bmp ...\n"
+                                                      "     Loading suxxxesfully performed\n"
+                                                      "Loading bump map: BUMPS.BMP ...\n"
+                                                      "     Loading suxxxesfully performed\n"
+                                                      "Loading texture map: gone.gif ...\n"
+                                                      "     Loading failed!!!!!!!!\n"
+                                                      "     not found in the current directory or " +
+                                                          dir.path +
+                                                          " (in any letter case, with any map extension)\n"
+                                                          "Loading bump map: gone.tga ...\n"
+                                                          "     Loading failed!!!!!!!!\n"
+                                                          "     not found in the current directory or " +
+                                                          dir.path + " (in any letter case, with any map extension)\n");
 
     ASSERT_NE(full.textureMap, nullptr);
     EXPECT_EQ(at(*full.textureMap, 10, 10), 0x102030u);
@@ -307,8 +304,7 @@ TEST_F(MaterialMapsTest, EachFileDecodedOnce)
          at = printed.find(dir.path + "/broken.bmp: ", at + 1))
         brokenLines++;
     EXPECT_EQ(brokenLines, 10u);
-    for (int i = 30; i < 40; i++)
-        EXPECT_EQ(materials[i].hasTexture, 0);
+    for (int i = 30; i < 40; i++) EXPECT_EQ(materials[i].hasTexture, 0);
 
     // A file replaced on disk is a new file: read again.
     std::filesystem::remove(dir / "wood.bmp");
@@ -375,9 +371,8 @@ TEST_F(MaterialMapsTest, EngineReflectionMap)
     writeFile(dir / "reflect.bmp", oneColourBmp(0x0A0B0C));
     testing::internal::CaptureStdout();
     loadEngineReflectionMap();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Loading the engine's reflection map: reflect.bmp...\n"
-              "     Loading suxxxesfully performed\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Loading the engine's reflection map: reflect.bmp...\n"
+                                                      "     Loading suxxxesfully performed\n");
     EXPECT_EQ(at(*engineReflectionMap, 77, 200), 0x0A0B0Cu);
     std::free(engineReflectionMap);
     engineReflectionMap = nullptr;

@@ -17,8 +17,8 @@ TEST(OutputKind, ByExtension)
         OutputKind kind;
     } cases[] = {
         {"f%03d.png", outputPng}, {"SHOT.PNG", outputPng},      {"a/b.c/anim.mp4", outputMp4},
-        {"x.webm", outputWebm},   {"x.GIF", outputGif},          {"x.jpg", outputUnknown},
-        {"x", outputUnknown},     {"dir.mp4/x", outputUnknown},  {"x.png.txt", outputUnknown},
+        {"x.webm", outputWebm},   {"x.GIF", outputGif},         {"x.jpg", outputUnknown},
+        {"x", outputUnknown},     {"dir.mp4/x", outputUnknown}, {"x.png.txt", outputUnknown},
         {".mp4", outputMp4},
     };
     for (const auto& c : cases) EXPECT_EQ(outputKind(c.path), c.kind) << c.path;

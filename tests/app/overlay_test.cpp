@@ -9,8 +9,8 @@
 #include "platform/platform.h"
 #include "render/target.h"
 #include "scene/scene.h"
-#include "support/text_screen.h"
 #include "support/scene_tables.h"
+#include "support/text_screen.h"
 
 namespace {
 

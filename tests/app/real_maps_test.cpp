@@ -53,8 +53,7 @@ TEST(RealSceneMaps, EveryMapLoadsAndIsDrawn)
 {
     const std::string folder = std::string(VORANTIX_SHARED_DIR) + "/scenes";
     struct stat info;
-    if (stat(folder.c_str(), &info) != 0)
-        GTEST_SKIP() << "no " << folder;
+    if (stat(folder.c_str(), &info) != 0) GTEST_SKIP() << "no " << folder;
     const RealScene scenes[] = {
         {"jml-raid-sotilas2.3ds",
          {{"SOLDIER1.JPG", "soldier1.png"}, {"SOLDIER2.JPG", "soldier2.png"}, {"HELMET.JPG", "helmet.png"}}},
@@ -69,8 +68,7 @@ TEST(RealSceneMaps, EveryMapLoadsAndIsDrawn)
     screenCentreY = height / 2;
     DepthBuffer = depths.data();
     zBuffer = 1;
-    if (!LightTable)
-        buildLightTable();
+    if (!LightTable) buildLightTable();
     searchDirectoryCount = 0;
 
     for (const RealScene& scene : scenes) {
@@ -85,15 +83,16 @@ TEST(RealSceneMaps, EveryMapLoadsAndIsDrawn)
         const std::string printed = testing::internal::GetCapturedStdout();
 
         for (const auto& [name, found] : scene.maps)
-            EXPECT_NE(printed.find("Loading texture map: " + name + " ...\n     Loading suxxxesfully performed\n"
-                                   "     found as " + found + "\n"),
+            EXPECT_NE(printed.find("Loading texture map: " + name +
+                                   " ...\n     Loading suxxxesfully performed\n"
+                                   "     found as " +
+                                   found + "\n"),
                       std::string::npos)
                 << name;
         int named = 0;
         for (int i = 0; i < materialCount; i++) {
             const Material& m = materials[i];
-            if (!m.textureFile)
-                continue;
+            if (!m.textureFile) continue;
             named++;
             EXPECT_EQ(m.hasTexture, 1) << m.textureFile;
             ASSERT_NE(m.textureMap, nullptr) << m.textureFile;
@@ -114,8 +113,7 @@ TEST(RealSceneMaps, EveryMapLoadsAndIsDrawn)
         FrameBuffer = flat.data();
         drawOne(flat, depths, camera, 0.0f);
         size_t differing = 0;
-        for (size_t k = 0; k < textured.size(); k++)
-            differing += textured[k] != flat[k];
+        for (size_t k = 0; k < textured.size(); k++) differing += textured[k] != flat[k];
         EXPECT_GT(differing, textured.size() / 100) << "the maps change less than 1% of the frame";
 
         releaseMaterialMaps();

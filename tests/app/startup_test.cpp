@@ -123,8 +123,8 @@ TEST(Startup, TimerHookAdvancesTheAnimation)
     installHandlers();
     usleep(400 * 1000);  // about 7 ticks
     removeHandlers();
-    const int64_t elapsedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                  std::chrono::steady_clock::now() - start).count();
+    const int64_t elapsedNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
     // One frame a tick: never more frames than ticks fell due on the timer's clock
     // (a busy machine may deliver fewer, but not none in 400 ms).
     int64_t due = 0;

@@ -7,7 +7,10 @@
 
 namespace {
 
-int decodeBmp(const Bytes& file, MapImage& map) { return readBmp(file.data(), file.size(), map); }
+int decodeBmp(const Bytes& file, MapImage& map)
+{
+    return readBmp(file.data(), file.size(), map);
+}
 
 const uint32_t colourA = 0x102030, colourB = 0x405060, colourC = 0x708090, colourD = 0xA0B0C0;
 
@@ -135,7 +138,8 @@ TEST(BmpReader, HeadersAndSizes)
         {"an empty file", Bytes(), "truncated"},
         {"the core header's 16-bit fields", with32(14, 12), "unsupported variant: 0-bit BMP with compression 0"},
         {"a header of 20 bytes", with32(14, 20), "unsupported variant: BMP header of 20 bytes"},
-        {"a header larger than the file", with32(14, 0xFFFFFFF0u), "unsupported variant: BMP header of 4294967280 bytes"},
+        {"a header larger than the file", with32(14, 0xFFFFFFF0u),
+         "unsupported variant: BMP header of 4294967280 bytes"},
         {"width 0", with32(18, 0), "empty picture"},
         {"negative width", with32(18, uint32_t(-3)), "empty picture"},
         {"height 0", with32(22, 0), "empty picture"},
@@ -147,7 +151,8 @@ TEST(BmpReader, HeadersAndSizes)
         {"16 bits per pixel, rows too long for the data", with16(28, 16), "truncated"},
         {"2 bits per pixel", with16(28, 2), "unsupported variant: 2-bit BMP with compression 0"},
         {"run-length compression", compressed, nullptr},
-        {"run-length compression with 24 bits", set32(with16(28, 24), 30, 1), "unsupported variant: 24-bit BMP with compression 1"},
+        {"run-length compression with 24 bits", set32(with16(28, 24), 30, 1),
+         "unsupported variant: 24-bit BMP with compression 1"},
         {"JPEG inside", with32(30, 4), "unsupported variant: 8-bit BMP with compression 4"},
         {"pixel data offset inside the headers", with32(10, 20), "pixel data inside the header"},
         {"pixel data offset past the end", with32(10, 5000), "truncated"},
@@ -196,30 +201,45 @@ TEST(BmpReader, RunLengthAndBitFieldPixels)
         uint32_t second[4];  // stored row 1, map row 255
     };
     const Case cases[] = {
-        {"8-bit runs, end of line, end of picture", compressed(8, 1, {2, 5, 2, 7, 0, 0, 4, 9, 0, 1}), {i5, i5, i7, i7},
+        {"8-bit runs, end of line, end of picture",
+         compressed(8, 1, {2, 5, 2, 7, 0, 0, 4, 9, 0, 1}),
+         {i5, i5, i7, i7},
          {i9, i9, i9, i9}},
-        {"8-bit stored pixels padded to 16 bits", compressed(8, 1, {0, 3, 1, 2, 5, 0, 1, 7, 0, 0, 0, 1}),
-         {i1, i2, i5, i7}, {i0, i0, i0, i0}},
-        {"8-bit move right and down", compressed(8, 1, {1, 5, 0, 2, 2, 1, 1, 9, 0, 1}), {i5, i0, i0, i0},
+        {"8-bit stored pixels padded to 16 bits",
+         compressed(8, 1, {0, 3, 1, 2, 5, 0, 1, 7, 0, 0, 0, 1}),
+         {i1, i2, i5, i7},
+         {i0, i0, i0, i0}},
+        {"8-bit move right and down",
+         compressed(8, 1, {1, 5, 0, 2, 2, 1, 1, 9, 0, 1}),
+         {i5, i0, i0, i0},
          {i0, i0, i0, i9}},
-        {"8-bit run past the row's end is cut", compressed(8, 1, {9, 7, 0, 0, 4, 1, 0, 1}), {i7, i7, i7, i7},
+        {"8-bit run past the row's end is cut",
+         compressed(8, 1, {9, 7, 0, 0, 4, 1, 0, 1}),
+         {i7, i7, i7, i7},
          {i1, i1, i1, i1}},
-        {"4-bit runs alternate the two halves", compressed(4, 2, {4, 0x12, 0, 0, 3, 0x59, 0, 1}), {i1, i2, i1, i2},
+        {"4-bit runs alternate the two halves",
+         compressed(4, 2, {4, 0x12, 0, 0, 3, 0x59, 0, 1}),
+         {i1, i2, i1, i2},
          {i5, i9, i5, i0}},
         {"4-bit stored pixels", compressed(4, 2, {0, 3, 0x79, 0x20, 0, 0, 0, 1}), {i7, i9, i2, i0}, {i0, i0, i0, i0}},
-        {"16-bit 5-6-5 fields", withMasks(16, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF,
-                                             0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x84},
-                                         0xF800, 0x07E0, 0x001F),
-         {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, {0, 0, 0, 0x848284}},
-        {"16-bit without fields: 5-5-5", [] {
+        {"16-bit 5-6-5 fields",
+         withMasks(16, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x84},
+                   0xF800, 0x07E0, 0x001F),
+         {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF},
+         {0, 0, 0, 0x848284}},
+        {"16-bit without fields: 5-5-5",
+         [] {
              Bytes b = bmpFile(4, 2, 16, Bytes{0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0});
              return b;
          }(),
-         {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, {0, 0, 0, 0}},
-        {"32-bit fields in another order", withMasks(32, {0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                                                     0x000000FF, 0x0000FF00, 0x00FF0000),
-         {0x112233, 0, 0, 0}, {0, 0, 0, 0}},
+         {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF},
+         {0, 0, 0, 0}},
+        {"32-bit fields in another order",
+         withMasks(32, {0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                        0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                   0x000000FF, 0x0000FF00, 0x00FF0000),
+         {0x112233, 0, 0, 0},
+         {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,8 +268,7 @@ TEST(BmpReader, PaddedRowsOfEveryWidthStayAligned)
         }
         auto map = newMap();
         ASSERT_EQ(decodeBmp(bmpFile(width, 3, 24, stored), *map), 1);
-        for (int r : {0, 100, 255})
-            EXPECT_EQ(at(*map, r, 0), uint32_t(width) << 16) << "row " << r;
+        for (int r : {0, 100, 255}) EXPECT_EQ(at(*map, r, 0), uint32_t(width) << 16) << "row " << r;
     }
 }
 

@@ -33,19 +33,16 @@ struct Sample {
 std::vector<Sample> samples()
 {
     Bytes indices(16);
-    for (int i = 0; i < 16; i++)
-        indices[i] = uint8_t(i * 5);
+    for (int i = 0; i < 16; i++) indices[i] = uint8_t(i * 5);
     Bytes bgr(16 * 3);
-    for (size_t i = 0; i < bgr.size(); i++)
-        bgr[i] = uint8_t(i * 11);
+    for (size_t i = 0; i < bgr.size(); i++) bgr[i] = uint8_t(i * 11);
     Bytes colourMap(256 * 3, 0x40);
     TgaHeader indexed{9, 4, 4, 8};
     indexed.mapType = 1;
     indexed.mapLength = 256;
     indexed.mapEntryBits = 24;
     std::vector<int> codes = {gifClear};
-    for (int i = 0; i < 16; i++)
-        codes.push_back(i % 3 == 0 ? 6 + i / 3 : i % 4);
+    for (int i = 0; i < 16; i++) codes.push_back(i % 3 == 0 ? 6 + i / 3 : i % 4);
     codes.push_back(gifEnd);
     Bytes gifBytes = gifFile(4, 4, 2, gifStream(2, codes, 5));
     return {
@@ -84,8 +81,7 @@ TEST(ReaderBounds, CorruptedBytesStayInBounds)
         auto map = newMap();
         for (size_t at = 0; at < s.headerEnd; at++) {
             // Skip the GIF's colour table: its bytes are only colours.
-            if (s.format == gif && at >= 13 && at < 13 + 768)
-                continue;
+            if (s.format == gif && at >= 13 && at < 13 + 768) continue;
             for (uint8_t value : {uint8_t(0x00), uint8_t(0x7F), uint8_t(0x80), uint8_t(0xFF)}) {
                 Bytes corrupted = s.file;
                 corrupted[at] = value;

@@ -6,7 +6,10 @@
 
 namespace {
 
-int decodeCel(const Bytes& file, MapImage& map) { return readCel(file.data(), file.size(), map); }
+int decodeCel(const Bytes& file, MapImage& map)
+{
+    return readCel(file.data(), file.size(), map);
+}
 
 TEST(CelReader, PaletteComponentsAreScaledByFour)
 {
@@ -26,8 +29,7 @@ TEST(CelReader, PaletteComponentsAreScaledByFour)
         auto map = newMap();
         // A 1 x 1 cel: the whole map takes its single colour.
         ASSERT_EQ(decodeCel(celFile(1, 1, c.entry, {0}), *map), 1);
-        for (int i = 0; i < mapPixels; i++)
-            ASSERT_EQ(map->pixels[i], c.pixel) << "pixel " << i;
+        for (int i = 0; i < mapPixels; i++) ASSERT_EQ(map->pixels[i], c.pixel) << "pixel " << i;
     }
 }
 

@@ -58,12 +58,11 @@ TEST(MapFiles, WhatIsNotAPictureFileIsRefusedWithItsReason)
 // window they give the same map as the same bytes in memory.
 TEST(MapFiles, PicturesLargerThanTheWindowReadAsFromMemory)
 {
-    if (!haveImageMagick())
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    if (!haveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
     TempDir dir;
-    const char* files[] = {"BMP3:f.bmp", "-colors 256 -compress RLE BMP3:r.bmp", "TGA:f.tga",
-                           "-compress RLE TGA:r.tga", "GIF:f.gif", "PNG24:f.png", "-interlace PNG PNG24:i.png",
-                           "f.jpg", "-interlace JPEG f.jpeg"};
+    const char* files[] = {
+        "BMP3:f.bmp",  "-colors 256 -compress RLE BMP3:r.bmp", "TGA:f.tga", "-compress RLE TGA:r.tga", "GIF:f.gif",
+        "PNG24:f.png", "-interlace PNG PNG24:i.png",           "f.jpg",     "-interlace JPEG f.jpeg"};
     const std::string source = "-size 700x500 xc: -seed 3 -channel RGB +noise Random +channel";
     for (const char* output : files) {
         SCOPED_TRACE(output);
@@ -97,8 +96,7 @@ TEST(MapFiles, HugeSparseFilesAreNotReadWhole)
     Bytes header = bmpFile(16384, 16384, 8, {}, 256);
     writeFile(dir / "huge.bmp", header);
     writeFile(dir / "huge.png", Bytes(16, 'x'));
-    for (const char* name : {"huge.bmp", "huge.png"})
-        std::filesystem::resize_file(dir / name, size);
+    for (const char* name : {"huge.bmp", "huge.png"}) std::filesystem::resize_file(dir / name, size);
     auto start = std::chrono::steady_clock::now();
     auto map = newMap();
     EXPECT_EQ(readPath(dir / "huge.bmp", *map), 1) << mapReadReason;

@@ -9,7 +9,10 @@
 
 // Palette colour i of the built 8-bit files: red is the index itself, so a map
 // pixel tells which index it came from.
-inline uint32_t indexColour(int i) { return uint32_t(i) << 16 | uint32_t(255 - i) << 8 | uint32_t(i * 3 & 255); }
+inline uint32_t indexColour(int i)
+{
+    return uint32_t(i) << 16 | uint32_t(255 - i) << 8 | uint32_t(i * 3 & 255);
+}
 
 // A Windows bitmap with a 40-byte info header. `stored` holds the pixel rows as
 // they lie in the file, padding included; files of 8 bits or fewer get
@@ -32,8 +35,7 @@ inline Bytes bmpFile(int width, int height, int bits, const Bytes& stored, int p
     putLe32(b, 2835);
     putLe32(b, bits <= 8 ? uint32_t(paletteEntries) : 0);
     putLe32(b, 0);
-    for (int i = 0; bits <= 8 && i < paletteEntries; i++)
-        putLe32(b, indexColour(i));
+    for (int i = 0; bits <= 8 && i < paletteEntries; i++) putLe32(b, indexColour(i));
     b.insert(b.end(), stored.begin(), stored.end());
     return b;
 }
@@ -114,15 +116,12 @@ inline Bytes gifStream(int minCodeSize, const std::vector<int>& codes, size_t bl
             nextFree = clear + 2;
             justCleared = true;
         } else if (code != clear + 1) {
-            if (!justCleared && nextFree < (1 << width))
-                nextFree++;
+            if (!justCleared && nextFree < (1 << width)) nextFree++;
             justCleared = false;
-            if (nextFree >= (1 << width) && width < 12)
-                width++;
+            if (nextFree >= (1 << width) && width < 12) width++;
         }
     }
-    if (bitCount > 0)
-        packed.push_back(uint8_t(bits));
+    if (bitCount > 0) packed.push_back(uint8_t(bits));
     Bytes blocks;
     for (size_t at = 0; at < packed.size(); at += blockSize) {
         size_t length = std::min(blockSize, packed.size() - at);

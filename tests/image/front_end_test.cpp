@@ -28,10 +28,22 @@ std::string notFoundIn(const std::string& places)
 }
 
 // One-pixel files of each format in a given colour.
-Bytes bmpOf(uint32_t colour) { return bmpFile(1, 1, 24, {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), 0}); }
-Bytes tgaOf(uint32_t colour) { return tgaFile({2, 1, 1, 24}, {}, {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)}); }
-Bytes gifOf(int index) { return gifFile(1, 1, 2, gifStream(2, {gifClear, index, gifEnd})); }
-Bytes celOf(uint8_t red) { return celFile(1, 1, {red, 0, 0}, {0}); }
+Bytes bmpOf(uint32_t colour)
+{
+    return bmpFile(1, 1, 24, {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), 0});
+}
+Bytes tgaOf(uint32_t colour)
+{
+    return tgaFile({2, 1, 1, 24}, {}, {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)});
+}
+Bytes gifOf(int index)
+{
+    return gifFile(1, 1, 2, gifStream(2, {gifClear, index, gifEnd}));
+}
+Bytes celOf(uint8_t red)
+{
+    return celFile(1, 1, {red, 0, 0}, {0});
+}
 
 struct Load {
     int result;
@@ -89,8 +101,7 @@ TEST(MapFrontEnd, ReaderChoiceByExtension)
         {"bmp", bmpOf(0x112233), 1, ""},
         {"bitmap.gif", bmpOf(0x112233), 0, "     bitmap.gif: "},
     };
-    for (const Case& c : cases)
-        writeFile(dir / c.name, c.content);
+    for (const Case& c : cases) writeFile(dir / c.name, c.content);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Load l = load(c.name);
@@ -172,8 +183,7 @@ TEST(MapFrontEnd, SearchOrder)
     addSearchDirectory(dir / "first");
     // Written the DOS way: backslashes, a trailing separator, another letter case.
     std::string second = dir / "SECOND\\";
-    for (char& ch : second)
-        ch = ch == '/' ? '\\' : ch;
+    for (char& ch : second) ch = ch == '/' ? '\\' : ch;
     addSearchDirectory(second);
     setSceneDirectory((dir / "scene/demo.3ds").c_str());
 
@@ -183,10 +193,9 @@ TEST(MapFrontEnd, SearchOrder)
         uint32_t pixel;
     };
     const Case cases[] = {
-        {"incwd.bmp", 1, 0x000001}, {"both.bmp", 1, 0x000003},   {"only2.bmp", 1, 0x000005},
+        {"incwd.bmp", 1, 0x000001},     {"both.bmp", 1, 0x000003},   {"only2.bmp", 1, 0x000005},
         {"and-scene.bmp", 1, 0x000006}, {"beside.bmp", 1, 0x000008}, {"folder.bmp", 1, 0x000009},
-        {"pipe.bmp", 1, 0x00000A},
-        {"nowhere.bmp", 0, 0},
+        {"pipe.bmp", 1, 0x00000A},      {"nowhere.bmp", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,7 +8,10 @@
 
 namespace {
 
-int decodeGif(const Bytes& file, MapImage& map) { return readGif(file.data(), file.size(), map); }
+int decodeGif(const Bytes& file, MapImage& map)
+{
+    return readGif(file.data(), file.size(), map);
+}
 
 TEST(GifLzw, CodeStreams)
 {
@@ -22,8 +25,12 @@ TEST(GifLzw, CodeStreams)
     };
     // Minimum code size 2: clear 4, end 5, first free entry 6.
     const Case cases[] = {
-        {"a code equal to nextFree is the previous string plus its first pixel", 2,
-         {gifClear, 1, 6, gifEnd}, 3, 1, {1, 1, 1}},
+        {"a code equal to nextFree is the previous string plus its first pixel",
+         2,
+         {gifClear, 1, 6, gifEnd},
+         3,
+         1,
+         {1, 1, 1}},
         {"strings built from strings", 2, {gifClear, 2, 3, 6, 8, gifEnd}, 7, 1, {2, 3, 2, 3, 2, 3, 2}},
         {"several clear codes in a row are skipped", 2, {gifClear, gifClear, gifClear, 2, 3, gifEnd}, 2, 1, {2, 3}},
         {"the first code after a clear at or above nextFree reads as 0", 2, {gifClear, 7, 1, gifEnd}, 2, 1, {0, 1}},
@@ -62,8 +69,7 @@ TEST(GifLzw, CodeStreams)
 TEST(GifLzw, WidthGrowsToTwelveAndAFullDictionaryStaysFixed)
 {
     std::vector<int> pixels;
-    for (int i = 0; i < 4091; i++)
-        pixels.push_back((i * 7 + i / 5) % 4);
+    for (int i = 0; i < 4091; i++) pixels.push_back((i * 7 + i / 5) % 4);
     std::vector<int> codes = {gifClear};
     codes.insert(codes.end(), pixels.begin(), pixels.end());
     // Entry k holds [pixel k - 6, pixel k - 5].
@@ -161,15 +167,13 @@ TEST(GifFile, InterlacedRowsArePutInPictureOrder)
     const int height = 11;
     const int passOrder[height] = {0, 8, 4, 2, 6, 10, 1, 3, 5, 7, 9};
     std::vector<int> codes = {gifClear};
-    for (int row : passOrder)
-        codes.push_back(row);
+    for (int row : passOrder) codes.push_back(row);
     codes.push_back(gifEnd);
     // Minimum code size 4 keeps every row number a root.
     auto map = newMap();
     ASSERT_EQ(decodeGif(gifFile(1, height, 4, gifStream(4, codes), 0x40), *map), 1);
     std::vector<int> rows = flippedIndices(*map, 1, height);
-    for (int y = 0; y < height; y++)
-        EXPECT_EQ(rows[y], y) << "row " << y;
+    for (int y = 0; y < height; y++) EXPECT_EQ(rows[y], y) << "row " << y;
 }
 
 }  // namespace

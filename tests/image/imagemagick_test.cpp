@@ -41,11 +41,13 @@ const Case cases[] = {
     {"bmp top-down, 8-bit", 37, 23, false, "-colors 200 -type Palette -compress None", "BMP3:f.bmp", bmp, bmpTopDown},
     {"bmp top-down, 24-bit", 37, 23, false, "-type TrueColor", "BMP3:f.bmp", bmp, bmpTopDown},
     {"bmp 8-bit run-length", 37, 23, true, "-colors 200 -type Palette -compress RLE", "BMP3:f.bmp", bmp, none},
-    {"bmp 8-bit run-length, 300 x 200", 300, 200, true, "-colors 60 -type Palette -compress RLE", "BMP3:f.bmp", bmp, none},
+    {"bmp 8-bit run-length, 300 x 200", 300, 200, true, "-colors 60 -type Palette -compress RLE", "BMP3:f.bmp", bmp,
+     none},
     {"bmp 4-bit run-length", 37, 23, true, "-colors 16 -type Palette -compress RLE", "BMP3:f.bmp", bmp, none},
     {"bmp 4-bit", 37, 23, false, "-colors 16 -type Palette -compress None", "BMP3:f.bmp", bmp, none},
     {"bmp 1-bit", 37, 23, false, "-monochrome", "BMP3:f.bmp", bmp, none},
-    {"bmp 32-bit with alpha, bit fields", 37, 23, false, "-alpha on -channel A -fx 0.5 +channel -type TrueColorAlpha", "BMP:f.bmp", bmp, none},
+    {"bmp 32-bit with alpha, bit fields", 37, 23, false, "-alpha on -channel A -fx 0.5 +channel -type TrueColorAlpha",
+     "BMP:f.bmp", bmp, none},
     {"gif 256 colours", 37, 23, false, "-colors 256", "GIF:f.gif", gif, none},
     {"gif 4 colours", 37, 23, false, "-colors 4", "GIF:f.gif", gif, none},
     {"gif 2 colours", 37, 23, false, "-colors 2", "GIF:f.gif", gif, none},
@@ -70,9 +72,11 @@ const Case cases[] = {
     {"png palette", 37, 23, false, "-colors 100", "PNG8:f.png", png, none},
     {"png palette, 2 colours", 37, 23, false, "-colors 2 -define png:bit-depth=1", "PNG8:f.png", png, none},
     {"png grey", 37, 23, false, "-colorspace Gray -depth 8 -define png:color-type=0", "PNG:f.png", png, none},
-    {"png grey 16-bit", 37, 23, false, "-colorspace Gray -depth 16 -define png:color-type=0", "PNG:f.png", png, none, 1},
+    {"png grey 16-bit", 37, 23, false, "-colorspace Gray -depth 16 -define png:color-type=0", "PNG:f.png", png, none,
+     1},
     {"png grey 4-bit", 37, 23, false, "-colorspace Gray -depth 4 -define png:color-type=0", "PNG:f.png", png, none},
-    {"png grey with alpha", 37, 23, false, "-colorspace Gray -alpha on -depth 8 -define png:color-type=4", "PNG:f.png", png, none},
+    {"png grey with alpha", 37, 23, false, "-colorspace Gray -alpha on -depth 8 -define png:color-type=4", "PNG:f.png",
+     png, none},
     {"png interlaced", 37, 23, false, "-interlace PNG", "PNG24:f.png", png, none},
     {"png interlaced, 1 x 1", 1, 1, false, "-interlace PNG", "PNG24:f.png", png, none},
     {"png interlaced, 3 x 70", 3, 70, false, "-interlace PNG", "PNG24:f.png", png, none},
@@ -106,8 +110,7 @@ void moveGifTableToImage(Bytes& b)
     size_t p = 13 + tableSize;
     while (b[p] == 0x21) {
         p += 2;
-        while (b[p] != 0)
-            p += b[p] + 1;
+        while (b[p] != 0) p += b[p] + 1;
         p++;
     }
     ASSERT_EQ(b[p], 0x2C);
@@ -151,17 +154,14 @@ int decode(Format format, const Bytes& file, MapImage& map)
                 break;
             }
         }
-    if (differences == 0)
-        return ::testing::AssertionSuccess();
+    if (differences == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << differences << " pixels differ by more than " << tolerance;
 }
 
 TEST(ImageMagickPictures, DecodeLikeImageMagickThroughTheResamplingRule)
 {
-    if (!haveImageMagick())
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
-    if (!run("command -v tgatoppm"))
-        GTEST_SKIP() << "netpbm's tgatoppm is not installed";
+    if (!haveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    if (!run("command -v tgatoppm")) GTEST_SKIP() << "netpbm's tgatoppm is not installed";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -186,9 +186,9 @@ TEST(ImageMagickPictures, DecodeLikeImageMagickThroughTheResamplingRule)
         }
         writeFile(path, file);
 
-        std::string decoded = c.format == tga ? "tgatoppm '" + path + "' > '" + (dir / "p.ppm") + "' && convert '" +
-                                                    (dir / "p.ppm") + "'"
-                                              : "convert '" + path + "'";
+        std::string decoded =
+            c.format == tga ? "tgatoppm '" + path + "' > '" + (dir / "p.ppm") + "' && convert '" + (dir / "p.ppm") + "'"
+                            : "convert '" + path + "'";
         ASSERT_TRUE(run(decoded + " -depth 8 rgb:'" + (dir / "pixels.rgb") + "'"));
         Bytes rgb = readFileBytes(dir / "pixels.rgb");
         ASSERT_EQ(rgb.size(), size_t(c.width) * c.height * 3);

@@ -16,8 +16,8 @@ Bytes written(const std::string& options, const std::string& output)
 {
     TempDir dir;
     std::string name = output.substr(output.find(':') + 1);
-    if (!run("cd '" + dir.path + "' && convert -size 9x7 xc: -seed 5 -channel RGB +noise Random +channel " +
-             options + " " + output))
+    if (!run("cd '" + dir.path + "' && convert -size 9x7 xc: -seed 5 -channel RGB +noise Random +channel " + options +
+             " " + output))
         return {};
     return readFileBytes(dir / name);
 }
@@ -35,8 +35,7 @@ int decode(bool jpeg, const Bytes& bytes, MapImage& map)
 size_t frameHeader(const Bytes& b)
 {
     for (size_t i = 2; i + 9 < b.size(); i++)
-        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2))
-            return i + 2;
+        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) return i + 2;
     return 0;
 }
 
@@ -54,8 +53,7 @@ Bytes pngClaiming(Bytes b, uint32_t width, uint32_t height)
         b[20 + i] = uint8_t(height >> (24 - 8 * i));
     }
     uint32_t crc = uint32_t(crc32(0, b.data() + 12, 17));
-    for (int i = 0; i < 4; i++)
-        b[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    for (int i = 0; i < 4; i++) b[29 + i] = uint8_t(crc >> (24 - 8 * i));
     return b;
 }
 
@@ -65,8 +63,7 @@ size_t imageDataEnd(const Bytes& b)
     size_t end = 0;
     for (size_t at = 8; at + 8 <= b.size();) {
         size_t length = size_t(b[at]) << 24 | size_t(b[at + 1]) << 16 | size_t(b[at + 2]) << 8 | b[at + 3];
-        if (std::string(b.begin() + at + 4, b.begin() + at + 8) == "IDAT")
-            end = at + 8 + length;
+        if (std::string(b.begin() + at + 4, b.begin() + at + 8) == "IDAT") end = at + 8 + length;
         at += 12 + length;
     }
     return end;
@@ -92,8 +89,7 @@ std::vector<Sample> samples()
 
 TEST(LibraryReaders, CutAndFlippedCopies)
 {
-    if (!haveImageMagick())
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    if (!haveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
     for (const Sample& s : samples()) {
         SCOPED_TRACE(s.name);
         ASSERT_FALSE(s.file.empty());
@@ -122,8 +118,7 @@ TEST(LibraryReaders, CutAndFlippedCopies)
 
 TEST(LibraryReaders, ClaimedSizesPastTheCaps)
 {
-    if (!haveImageMagick())
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    if (!haveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
     Bytes baseline = written("-quality 80", "JPEG:f.jpg");
     Bytes progressive = written("-interlace JPEG -sampling-factor 4:4:4", "JPEG:f.jpg");
     Bytes png = written("", "PNG24:f.png");
@@ -147,7 +142,12 @@ TEST(LibraryReaders, ClaimedSizesPastTheCaps)
         // 6000 x 6000 at 4:4:4 holds 216 MB of coefficients, past the 128 MiB cap.
         {"progressive jpeg 6000 x 6000", true, jpegClaiming(progressive, 6000, 6000),
          "picture too large: 6000 x 6000, progressive"},
-        {"jpeg of 12-bit samples", true, [&] { Bytes b = baseline; b[frameHeader(b) + 2] = 12; return b; }(),
+        {"jpeg of 12-bit samples", true,
+         [&] {
+             Bytes b = baseline;
+             b[frameHeader(b) + 2] = 12;
+             return b;
+         }(),
          "unsupported variant: 12-bit JPEG"},
         {"png 20000 x 20000", false, pngClaiming(png, 20000, 20000), "picture too large: 20000 x 20000"},
         {"png 16384 x 16384 from a few hundred bytes", false, pngClaiming(png, 16384, 16384), "truncated"},

@@ -73,12 +73,14 @@ inline bool run(const std::string& command)
 inline std::unique_ptr<MapImage> newMap(uint32_t fill = 0xDEADBEEF)
 {
     auto map = std::make_unique<MapImage>();
-    for (uint32_t& p : map->pixels)
-        p = fill;
+    for (uint32_t& p : map->pixels) p = fill;
     return map;
 }
 
-inline uint32_t at(const MapImage& map, int row, int column) { return map.pixels[row * mapSize + column]; }
+inline uint32_t at(const MapImage& map, int row, int column)
+{
+    return map.pixels[row * mapSize + column];
+}
 
 // The map the shared resampling rule makes of a picture given top row first as
 // 0x00RRGGBB pixels. `storedBottomUp` says whether the file stores its rows bottom
@@ -91,8 +93,7 @@ inline std::vector<uint32_t> expectedMap(const std::vector<uint32_t>& picture, i
         int j = flipped ? 255 - r : r;
         int stored = j * height / 256;
         int pictureRow = storedBottomUp ? height - 1 - stored : stored;
-        for (int c = 0; c < mapSize; c++)
-            map[r * mapSize + c] = picture[pictureRow * width + c * width / 256];
+        for (int c = 0; c < mapSize; c++) map[r * mapSize + c] = picture[pictureRow * width + c * width / 256];
     }
     return map;
 }
@@ -103,10 +104,8 @@ inline ::testing::AssertionResult sameMap(const MapImage& map, const std::vector
     int differences = 0;
     int first = -1;
     for (int i = 0; i < mapPixels; i++)
-        if (map.pixels[i] != expected[i] && differences++ == 0)
-            first = i;
-    if (differences == 0)
-        return ::testing::AssertionSuccess();
+        if (map.pixels[i] != expected[i] && differences++ == 0) first = i;
+    if (differences == 0) return ::testing::AssertionSuccess();
     char text[160];
     std::snprintf(text, sizeof text, "%d pixels differ; first at row %d column %d: 0x%08X, expected 0x%08X",
                   differences, first / mapSize, first % mapSize, map.pixels[first], expected[first]);

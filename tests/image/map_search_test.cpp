@@ -19,10 +19,22 @@ namespace {
 const std::string loaded = "     Loading suxxxesfully performed\n";
 const std::string failed = "     Loading failed!!!!!!!!\n";
 
-Bytes bmpOf(uint32_t colour) { return bmpFile(1, 1, 24, {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), 0}); }
-Bytes tgaOf(uint32_t colour) { return tgaFile({2, 1, 1, 24}, {}, {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)}); }
-Bytes gifOf(int index) { return gifFile(1, 1, 2, gifStream(2, {gifClear, index, gifEnd})); }
-Bytes celOf(uint8_t red) { return celFile(1, 1, {red, 0, 0}, {0}); }
+Bytes bmpOf(uint32_t colour)
+{
+    return bmpFile(1, 1, 24, {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), 0});
+}
+Bytes tgaOf(uint32_t colour)
+{
+    return tgaFile({2, 1, 1, 24}, {}, {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)});
+}
+Bytes gifOf(int index)
+{
+    return gifFile(1, 1, 2, gifStream(2, {gifClear, index, gifEnd}));
+}
+Bytes celOf(uint8_t red)
+{
+    return celFile(1, 1, {red, 0, 0}, {0});
+}
 
 struct Load {
     int result;
@@ -90,38 +102,81 @@ TEST_F(SearchPlaces, SameStemWithAnotherExtension)
     };
     const Case cases[] = {
         {"the named file present", {{"cwd/wood.bmp", bmpOf(0x000001)}}, "WOOD.BMP", 1, 0x000001, ""},
-        {"only another extension", {{"scene/soldier1.tga", tgaOf(0x000002)}}, "SOLDIER1.JPG", 1, 0x000002,
+        {"only another extension",
+         {{"scene/soldier1.tga", tgaOf(0x000002)}},
+         "SOLDIER1.JPG",
+         1,
+         0x000002,
          "     found as soldier1.tga\n"},
-        {"both: the named one wins", {{"cwd/tex2.bmp", bmpOf(0x000003)}, {"cwd/tex2.tga", tgaOf(0x000004)}},
-         "TEX2.BMP", 1, 0x000003, ""},
+        {"both: the named one wins",
+         {{"cwd/tex2.bmp", bmpOf(0x000003)}, {"cwd/tex2.tga", tgaOf(0x000004)}},
+         "TEX2.BMP",
+         1,
+         0x000003,
+         ""},
         {"both: the named one wins from a later place",
-         {{"cwd/late.tga", tgaOf(0x000005)}, {"scene/late.bmp", bmpOf(0x000006)}}, "LATE.BMP", 1, 0x000006, ""},
+         {{"cwd/late.tga", tgaOf(0x000005)}, {"scene/late.bmp", bmpOf(0x000006)}},
+         "LATE.BMP",
+         1,
+         0x000006,
+         ""},
         {"none", {{"cwd/other.bmp", bmpOf(0x000007)}}, "NONE.JPG", 0, 0, ""},
         {"in one place: bmp before tga, gif and cel",
-         {{"cfg/order.cel", celOf(1)}, {"cfg/order.gif", gifOf(2)}, {"cfg/order.tga", tgaOf(0x000008)},
+         {{"cfg/order.cel", celOf(1)},
+          {"cfg/order.gif", gifOf(2)},
+          {"cfg/order.tga", tgaOf(0x000008)},
           {"cfg/order.bmp", bmpOf(0x000009)}},
-         "ORDER.JPG", 1, 0x000009, "     found as order.bmp\n"},
+         "ORDER.JPG",
+         1,
+         0x000009,
+         "     found as order.bmp\n"},
         {"in one place: tga before gif and cel",
-         {{"cfg/tga.cel", celOf(1)}, {"cfg/tga.gif", gifOf(2)}, {"cfg/tga.tga", tgaOf(0x00000A)}}, "TGA.JPG", 1,
-         0x00000A, "     found as tga.tga\n"},
-        {"in one place: gif before cel", {{"cfg/gc.cel", celOf(1)}, {"cfg/gc.gif", gifOf(2)}}, "GC.JPG", 1,
-         indexColour(2), "     found as gc.gif\n"},
-        {"an earlier place before a better extension", {{"cwd/first.cel", celOf(3)}, {"cfg/first.bmp", bmpOf(1)}},
-         "FIRST.JPG", 1, 0x0C0000, "     found as first.cel\n"},
-        {"a mixed-case extension not found", {{"cwd/mixed.bmp", bmpOf(0x00000B)}}, "Mixed.Jpg", 1, 0x00000B,
+         {{"cfg/tga.cel", celOf(1)}, {"cfg/tga.gif", gifOf(2)}, {"cfg/tga.tga", tgaOf(0x00000A)}},
+         "TGA.JPG",
+         1,
+         0x00000A,
+         "     found as tga.tga\n"},
+        {"in one place: gif before cel",
+         {{"cfg/gc.cel", celOf(1)}, {"cfg/gc.gif", gifOf(2)}},
+         "GC.JPG",
+         1,
+         indexColour(2),
+         "     found as gc.gif\n"},
+        {"an earlier place before a better extension",
+         {{"cwd/first.cel", celOf(3)}, {"cfg/first.bmp", bmpOf(1)}},
+         "FIRST.JPG",
+         1,
+         0x0C0000,
+         "     found as first.cel\n"},
+        {"a mixed-case extension not found",
+         {{"cwd/mixed.bmp", bmpOf(0x00000B)}},
+         "Mixed.Jpg",
+         1,
+         0x00000B,
          "     found as mixed.bmp\n"},
-        {"the stem in a folder, any letter case", {{"scene/Maps/Sub.Gif", gifOf(3)}}, "MAPS\\SUB.BMP", 1,
-         indexColour(3), "     found as Sub.Gif\n"},
-        {"a name without an extension", {{"cwd/plain.tga", tgaOf(0x00000C)}}, "plain", 1, 0x00000C,
+        {"the stem in a folder, any letter case",
+         {{"scene/Maps/Sub.Gif", gifOf(3)}},
+         "MAPS\\SUB.BMP",
+         1,
+         indexColour(3),
+         "     found as Sub.Gif\n"},
+        {"a name without an extension",
+         {{"cwd/plain.tga", tgaOf(0x00000C)}},
+         "plain",
+         1,
+         0x00000C,
          "     found as plain.tga\n"},
         {"no stem: .bmp is no stem of .jpg", {{"cwd/.bmp", bmpOf(0x00000D)}}, ".jpg", 0, 0, ""},
-        {"only the last extension is replaced", {{"cwd/x.bmp.tga", tgaOf(0x00000E)}}, "X.BMP.JPG", 1, 0x00000E,
+        {"only the last extension is replaced",
+         {{"cwd/x.bmp.tga", tgaOf(0x00000E)}},
+         "X.BMP.JPG",
+         1,
+         0x00000E,
          "     found as x.bmp.tga\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& [path, bytes] : c.files)
-            writeFile(dir / path, bytes);
+        for (const auto& [path, bytes] : c.files) writeFile(dir / path, bytes);
         Load l = load(c.name);
         EXPECT_EQ(l.result, c.result);
         if (c.result) {
@@ -130,8 +185,7 @@ TEST_F(SearchPlaces, SameStemWithAnotherExtension)
         } else {
             EXPECT_EQ(l.output, failed + notFoundIn(places()));
         }
-        for (const auto& [path, bytes] : c.files)
-            std::filesystem::remove(dir / path);
+        for (const auto& [path, bytes] : c.files) std::filesystem::remove(dir / path);
     }
 }
 
@@ -194,11 +248,9 @@ TEST_F(SearchPlaces, LongNames)
     const std::string longStem(240, 'w');
     writeFile(dir / ("scene/" + longStem + ".bmp"), bmpOf(0x000010));
     std::string deep;
-    for (int i = 0; i < 12; i++)
-        deep += std::string(80, char('a' + i)) + "\\";
+    for (int i = 0; i < 12; i++) deep += std::string(80, char('a' + i)) + "\\";
     std::string deepSlash = deep;
-    for (char& ch : deepSlash)
-        ch = ch == '\\' ? '/' : ch;
+    for (char& ch : deepSlash) ch = ch == '\\' ? '/' : ch;
     writeFile(dir / ("cwd/" + deepSlash + "brick_wall_texture_diffuse.tga"), tgaOf(0x000011));
 
     Load whole = load(longStem + ".BMP");
@@ -220,8 +272,9 @@ TEST_F(SearchPlaces, KeptListingsMatchLikeFreshOnes)
     for (const char* file : {"cwd/A.bmp", "cwd/a.bmp", "cwd/b.BMP", "cwd/Maps/Sub/x.tga", "cwd/maps/y.gif",
                              "cfg/[1].bmp", "cfg/a_b.bmp", "cfg/A^B.bmp", "scene/\xc3\x84.bmp", "scene/zz"})
         writeFile(dir / file, {});
-    const char* names[] = {"A.BMP", "a.bmp", "A.bmp", "B.bmp", "b.bmp", "MAPS\\SUB\\X.TGA", "maps/Y.GIF",
-                           "MAPS\\Y.GIF", "[1].BMP", "A_B.BMP", "a^b.bmp", "\xc3\x84.BMP", "ZZ", "z", "zzz", ""};
+    const char* names[] = {"A.BMP",      "a.bmp",       "A.bmp",   "B.bmp",   "b.bmp",   "MAPS\\SUB\\X.TGA",
+                           "maps/Y.GIF", "MAPS\\Y.GIF", "[1].BMP", "A_B.BMP", "a^b.bmp", "\xc3\x84.BMP",
+                           "ZZ",         "z",           "zzz",     ""};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         char fresh[PATH_MAX] = "", kept[PATH_MAX] = "";
@@ -259,8 +312,8 @@ TEST_F(SearchPlaces, ConfinedMaps)
 
     struct Case {
         std::string name;
-        int confined;   // result with confineMaps
-        int open;       // result without
+        int confined;     // result with confineMaps
+        int open;         // result without
         std::string why;  // confined, after the failed line
     };
     const Case cases[] = {

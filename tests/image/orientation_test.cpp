@@ -23,12 +23,10 @@ int decodeFile(const std::string& path, MapImage& map)
 uint32_t decodedPixel(const TempDir& dir, const std::string& decoder, int width, int x, int y)
 {
     std::string rgb = dir / "pixels.rgb";
-    if (!run(decoder + " | convert - -depth 8 rgb:'" + rgb + "'"))
-        return 0xFFFFFFFF;
+    if (!run(decoder + " | convert - -depth 8 rgb:'" + rgb + "'")) return 0xFFFFFFFF;
     Bytes bytes = readFileBytes(rgb);
     size_t at = (size_t(y) * width + x) * 3;
-    if (bytes.size() < at + 3)
-        return 0xFFFFFFFF;
+    if (bytes.size() < at + 3) return 0xFFFFFFFF;
     return uint32_t(bytes[at]) << 16 | bytes[at + 1] << 8 | bytes[at + 2];
 }
 

@@ -12,16 +12,11 @@ namespace {
 
 int runMapInput(const std::string& target, const Bytes& bytes)
 {
-    if (target == "bmp")
-        return runBmpInput(bytes.data(), bytes.size());
-    if (target == "cel")
-        return runCelInput(bytes.data(), bytes.size());
-    if (target == "gif")
-        return runGifInput(bytes.data(), bytes.size());
-    if (target == "jpeg")
-        return runJpegInput(bytes.data(), bytes.size());
-    if (target == "png")
-        return runPngInput(bytes.data(), bytes.size());
+    if (target == "bmp") return runBmpInput(bytes.data(), bytes.size());
+    if (target == "cel") return runCelInput(bytes.data(), bytes.size());
+    if (target == "gif") return runGifInput(bytes.data(), bytes.size());
+    if (target == "jpeg") return runJpegInput(bytes.data(), bytes.size());
+    if (target == "png") return runPngInput(bytes.data(), bytes.size());
     return runTgaInput(bytes.data(), bytes.size());
 }
 

@@ -7,14 +7,16 @@
 
 namespace {
 
-int decodeTga(const Bytes& file, MapImage& map) { return readTga(file.data(), file.size(), map); }
+int decodeTga(const Bytes& file, MapImage& map)
+{
+    return readTga(file.data(), file.size(), map);
+}
 
 // The colours of a one-row map, one per picture column.
 std::vector<uint32_t> rowColours(const MapImage& map, int width)
 {
     std::vector<uint32_t> colours(width);
-    for (int c = 0; c < mapSize; c++)
-        colours[c * width / 256] = at(map, 0, c);
+    for (int c = 0; c < mapSize; c++) colours[c * width / 256] = at(map, 0, c);
     return colours;
 }
 
@@ -22,15 +24,13 @@ TEST(TgaReader, TrueColourPixelBytesAreBlueGreenRed)
 {
     auto map = newMap();
     ASSERT_EQ(decodeTga(tgaFile({2, 1, 1, 24}, {}, {0x10, 0x20, 0x30}), *map), 1);
-    for (int i = 0; i < mapPixels; i++)
-        ASSERT_EQ(map->pixels[i], 0x00302010u) << "pixel " << i;
+    for (int i = 0; i < mapPixels; i++) ASSERT_EQ(map->pixels[i], 0x00302010u) << "pixel " << i;
 }
 
 TEST(TgaReader, RunLengthPackets)
 {
     // 0x83: four copies of A; 0x03: four stored pixels; 0x80: one copy; 0x00: one stored.
-    const Bytes data24 = {0x83, 1, 1, 1, 0x03, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5,
-                          0x80, 6, 6, 6, 0x00, 7, 7, 7};
+    const Bytes data24 = {0x83, 1, 1, 1, 0x03, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 0x80, 6, 6, 6, 0x00, 7, 7, 7};
     const std::vector<uint32_t> expected24 = {0x010101, 0x010101, 0x010101, 0x010101, 0x020202,
                                               0x030303, 0x040404, 0x050505, 0x060606, 0x070707};
     auto map = newMap();
@@ -49,8 +49,7 @@ TEST(TgaReader, RunLengthPackets)
     indexed.mapEntryBits = 24;
     ASSERT_EQ(decodeTga(tgaFile(indexed, colourMap, {0x83, 1, 0x03, 2, 3, 4, 5, 0x80, 6, 0x00, 7}), *map), 1);
     std::vector<uint32_t> expected8;
-    for (int i : {1, 1, 1, 1, 2, 3, 4, 5, 6, 7})
-        expected8.push_back(indexColour(i));
+    for (int i : {1, 1, 1, 1, 2, 3, 4, 5, 6, 7}) expected8.push_back(indexColour(i));
     EXPECT_EQ(rowColours(*map, 10), expected8);
 }
 
@@ -169,7 +168,9 @@ TEST(TgaReader, ColourMapsAndIds)
 
 TEST(TgaReader, RefusedKindsAndSizes)
 {
-    auto header = [](uint8_t type, int width, int height, uint8_t depth) { return TgaHeader{type, width, height, depth}; };
+    auto header = [](uint8_t type, int width, int height, uint8_t depth) {
+        return TgaHeader{type, width, height, depth};
+    };
     TgaHeader noMap{1, 1, 1, 8};
     TgaHeader twelveBitMap{1, 1, 1, 8};
     twelveBitMap.mapType = 1;
@@ -186,21 +187,40 @@ TEST(TgaReader, RefusedKindsAndSizes)
         const char* reason;
     };
     const Case cases[] = {
-        {"depth 8 true colour", tgaFile(header(2, 1, 1, 8), {}, pixels), "unsupported variant: TGA type 2 with 8-bit pixels"},
-        {"grey at 16 bits", tgaFile(header(3, 1, 1, 16), {}, pixels), "unsupported variant: TGA type 3 with 16-bit pixels"},
-        {"no picture, type 0", tgaFile(header(0, 1, 1, 8), {}, pixels), "unsupported variant: TGA type 0 with 8-bit pixels"},
-        {"colour-mapped at 24 bits", tgaFile(header(1, 1, 1, 24), {}, pixels), "unsupported variant: TGA type 1 with 24-bit pixels"},
-        {"colour-mapped without a map", tgaFile(noMap, {}, pixels), "unsupported variant: TGA colour map of type 0 with 0-bit entries"},
-        {"colour-mapped with 12-bit entries", tgaFile(twelveBitMap, {}, pixels), "unsupported variant: TGA colour map of type 1 with 12-bit entries"},
+        {"depth 8 true colour", tgaFile(header(2, 1, 1, 8), {}, pixels),
+         "unsupported variant: TGA type 2 with 8-bit pixels"},
+        {"grey at 16 bits", tgaFile(header(3, 1, 1, 16), {}, pixels),
+         "unsupported variant: TGA type 3 with 16-bit pixels"},
+        {"no picture, type 0", tgaFile(header(0, 1, 1, 8), {}, pixels),
+         "unsupported variant: TGA type 0 with 8-bit pixels"},
+        {"colour-mapped at 24 bits", tgaFile(header(1, 1, 1, 24), {}, pixels),
+         "unsupported variant: TGA type 1 with 24-bit pixels"},
+        {"colour-mapped without a map", tgaFile(noMap, {}, pixels),
+         "unsupported variant: TGA colour map of type 0 with 0-bit entries"},
+        {"colour-mapped with 12-bit entries", tgaFile(twelveBitMap, {}, pixels),
+         "unsupported variant: TGA colour map of type 1 with 12-bit entries"},
         {"a colour map cut short", tgaFile(shortMap, Bytes(100, 0), {}), "truncated"},
         {"width 0", tgaFile(header(2, 0, 1, 24), {}, pixels), "empty picture"},
         {"height 0", tgaFile(header(2, 1, 0, 24), {}, pixels), "empty picture"},
         {"wider than 16384", tgaFile(header(2, 16385, 1, 24), {}, Bytes(16385 * 3, 0)), "picture too large: 16385 x 1"},
         {"pixel data one byte short", tgaFile(header(2, 4, 4, 24), {}, Bytes(47, 0)), "truncated"},
-        {"an ID longer than the file", [] { Bytes b = tgaFile({2, 1, 1, 24}, {}, {}); b[0] = 200; return b; }(), "truncated"},
-        {"a header cut short", [&] { Bytes b = tgaFile(header(2, 1, 1, 24), {}, pixels); b.resize(15); return b; }(), "truncated"},
+        {"an ID longer than the file",
+         [] {
+             Bytes b = tgaFile({2, 1, 1, 24}, {}, {});
+             b[0] = 200;
+             return b;
+         }(),
+         "truncated"},
+        {"a header cut short",
+         [&] {
+             Bytes b = tgaFile(header(2, 1, 1, 24), {}, pixels);
+             b.resize(15);
+             return b;
+         }(),
+         "truncated"},
         // Too little data for 16384 x 16384 even in runs of 128: refused unread.
-        {"run-length data far too short for the size", tgaFile(header(10, 16384, 16384, 24), {}, Bytes(4096, 0xFF)), "truncated"},
+        {"run-length data far too short for the size", tgaFile(header(10, 16384, 16384, 24), {}, Bytes(4096, 0xFF)),
+         "truncated"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,8 +28,7 @@ struct VKey {
     float tension = 0, continuity = 0, bias = 0, easeTo = 0, easeFrom = 0;
 };
 
-void setSpline(TrackKey& key, float tension, float continuity, float bias, float easeTo,
-               float easeFrom)
+void setSpline(TrackKey& key, float tension, float continuity, float bias, float easeTo, float easeFrom)
 {
     key.tension = tension;
     key.continuity = continuity;
@@ -129,7 +128,7 @@ bool finite(const Vec3d& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-} // namespace
+}  // namespace
 
 TEST(TrackAppendKey, LinksKeysInOrderAndKeepsTheHead)
 {
@@ -172,8 +171,7 @@ TEST(TrackTangents, TwoKeys)
     for (const Case& c : cases) {
         for (uint16_t loop : {0, 1}) {
             TestTrack t;
-            buildVector(t, {{.frame = 0, .x = 0, .tension = c.tension0},
-                            {.frame = 10, .x = 10, .tension = c.tension1}},
+            buildVector(t, {{.frame = 0, .x = 0, .tension = c.tension0}, {.frame = 10, .x = 10, .tension = c.tension1}},
                         loop);
             EXPECT_EQ(t.keys[0].tangentOut[1], c.wantOut0) << c.name << " loop " << loop;
             EXPECT_EQ(t.keys[1].tangentIn[1], c.wantIn1) << c.name << " loop " << loop;
@@ -200,8 +198,7 @@ TEST(TrackTangents, InteriorKeyWeights)
     for (const Case& c : cases) {
         TestTrack t;
         buildVector(t, {{.frame = 0, .x = 0},
-                        {.frame = 10, .x = 10, .tension = c.tension, .continuity = c.continuity,
-                         .bias = c.bias},
+                        {.frame = 10, .x = 10, .tension = c.tension, .continuity = c.continuity, .bias = c.bias},
                         {.frame = 30, .x = 30}});
         EXPECT_FLOAT_EQ(t.keys[1].tangentIn[1], c.wantIn) << c.name;
         EXPECT_FLOAT_EQ(t.keys[1].tangentOut[1], c.wantOut) << c.name;
@@ -225,8 +222,7 @@ TEST(TrackTangents, EndKeysOpenOrLooping)
         TestTrack t;
         t.keys.assign(3, TrackKey{});
         for (TrackKey& k : t.keys)
-            for (int j = 0; j < 4; ++j)
-                k.tangentIn[j] = k.tangentOut[j] = -7;
+            for (int j = 0; j < 4; ++j) k.tangentIn[j] = k.tangentOut[j] = -7;
         t.track.loop = c.loop;
         const float values[3] = {0, 10, 0};
         for (int i = 0; i < 3; ++i) {
@@ -249,19 +245,18 @@ TEST(SplineEase, Table)
         float u, a, b, want;
     };
     const Case cases[] = {
-        {0.5f, 0, 0, 0.5f},         // no ease: u itself
-        {0.37f, 0.3f, -0.3f, 0.37f}, // eases summing to zero: u itself
-        {0.5f, 1, 0, 0.25f},        // full ease away from the earlier key
+        {0.5f, 0, 0, 0.5f},           // no ease: u itself
+        {0.37f, 0.3f, -0.3f, 0.37f},  // eases summing to zero: u itself
+        {0.5f, 1, 0, 0.25f},          // full ease away from the earlier key
         {0.25f, 0.5f, 0.5f, 0.125f},
-        {0.5f, 0.25f, 0.25f, 0.5f}, // linear middle part
-        {0.5f, 1, 1, 0.5f},         // a sum above 1 is scaled down to 1
+        {0.5f, 0.25f, 0.25f, 0.5f},  // linear middle part
+        {0.5f, 1, 1, 0.5f},          // a sum above 1 is scaled down to 1
         {0.75f, 1, 1, 0.875f},
         // Outside [0, 1) a zero ease takes the linear part, never a division by zero.
         {-0.5f, 0, 0.5f, -2.0f / 3},
         {1.0f, 0.5f, 0, 1.0f},
     };
-    for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(spline_ease(c.u, c.a, c.b), c.want) << c.u << " " << c.a << " " << c.b;
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(spline_ease(c.u, c.a, c.b), c.want) << c.u << " " << c.a << " " << c.b;
 }
 
 TEST(TrackEvalVector, TwoKeysInterpolateAndHoldTheEnd)
@@ -273,10 +268,8 @@ TEST(TrackEvalVector, TwoKeysInterpolateAndHoldTheEnd)
         Vec3d want;
     };
     const Case cases[] = {
-        {0, {0, 0, 0}},
-        {5, {5, 10, -15}},
-        {10, {10, 20, -30}},
-        {12, {10, 20, -30}},  // not looping: the last key from its frame on
+        {0, {0, 0, 0}},         {5, {5, 10, -15}},
+        {10, {10, 20, -30}},    {12, {10, 20, -30}},  // not looping: the last key from its frame on
         {30000, {10, 20, -30}},
     };
     for (const Case& c : cases) {
@@ -296,8 +289,7 @@ TEST(TrackEvalVector, LoopingRepeatsWithTheLastKeysFrame)
 {
     for (uint16_t loop : {0, 1}) {
         TestTrack t;
-        buildVector(t, {{.frame = 0, .x = 0}, {.frame = 10, .x = 10, .y = 4}, {.frame = 30, .x = 0}},
-                    loop);
+        buildVector(t, {{.frame = 0, .x = 0}, {.frame = 10, .x = 10, .y = 4}, {.frame = 30, .x = 0}}, loop);
         EXPECT_EQ(evalVector(t, 10).x, 10.0);
         if (loop) {
             for (float f : {10.0f, 17.5f, 0.0f}) {
@@ -305,8 +297,7 @@ TEST(TrackEvalVector, LoopingRepeatsWithTheLastKeysFrame)
                 EXPECT_EQ(evalVector(t, f + 30).y, evalVector(t, f).y) << f;
             }
         } else {
-            for (float f : {30.0f, 40.0f, 31.5f})
-                EXPECT_EQ(evalVector(t, f).x, 0.0) << f;
+            for (float f : {30.0f, 40.0f, 31.5f}) EXPECT_EQ(evalVector(t, f).x, 0.0) << f;
         }
     }
 }
@@ -391,21 +382,18 @@ TEST(TrackEvalVectorDeathTest, EndsWithStatusOneNamingTheNode)
         {&positionTracks[3], {3, "position"}, 5, "vorantix: node 3 has no position keys"},
         {&scaleTracks[5], {5, "scale"}, 0, "vorantix: node 5 has no scale keys"},
         {&targetTracks[7], {7, "target position"}, 0, "vorantix: node 7 has no target position keys"},
-        {&positionTracks[8], {8, "position"}, -1,
-         "vorantix: node 8 position keys evaluated at negative frame -1"},
+        {&positionTracks[8], {8, "position"}, -1, "vorantix: node 8 position keys evaluated at negative frame -1"},
         {&good.track, {}, -2, "vorantix: a position or scale track evaluated at negative frame -2"},
         {&positionTracks[3], {}, 5, "a position or scale track has no keys"},
         {nullptr, {}, 0, "track is missing"},
     };
     for (const Case& c : cases) {
         Vec3d out{};
-        EXPECT_EXIT(track_eval_vector(c.track, c.frame, out, c.label), testing::ExitedWithCode(1),
-                    c.message);
+        EXPECT_EXIT(track_eval_vector(c.track, c.frame, out, c.label), testing::ExitedWithCode(1), c.message);
     }
     // The node's number is in the message of the plain empty-track case.
     Vec3d out{};
-    EXPECT_EXIT(track_eval_vector(&positionTracks[3], 5, out, {3, "position"}),
-                testing::ExitedWithCode(1), "node");
+    EXPECT_EXIT(track_eval_vector(&positionTracks[3], 5, out, {3, "position"}), testing::ExitedWithCode(1), "node");
 }
 
 TEST(RotationKeyAccumulate, WholeRadianRunningAngle)
@@ -486,8 +474,7 @@ TEST(TrackEvalRotation, WholeTurnsAndArcKind)
         buildRotation(t, {{.frame = 0, .angle = 0, .ax = 0, .ay = 1, .az = 0},
                           {.frame = 10, .angle = c.angle, .ax = 0, .ay = 1, .az = 0}});
         const double h = c.halfWayTurn / 2;
-        expectQuatNear(evalRotation(t, 5), Quat{float(std::cos(h)), 0, 0, float(std::sin(h))},
-                       2e-5f, c.name);
+        expectQuatNear(evalRotation(t, 5), Quat{float(std::cos(h)), 0, 0, float(std::sin(h))}, 2e-5f, c.name);
         expectQuatNear(evalRotation(t, 10), t.keys[1].orientation, 0, c.name);
     }
 }
@@ -521,8 +508,7 @@ TEST(TrackEvalRotation, PassesThroughItsKeysSmoothly)
                 const Quat after = evalRotation(t, f + 0.01f);
                 EXPECT_GT(std::fabs(quat_dot(before, after)), 0.9999f) << "key " << i;
             }
-            for (float f = 0; f < 40; f += 1.25f)
-                EXPECT_NEAR(quat_norm(evalRotation(t, f)), 1.0f, 1e-4f) << f;
+            for (float f = 0; f < 40; f += 1.25f) EXPECT_NEAR(quat_norm(evalRotation(t, f)), 1.0f, 1e-4f) << f;
         }
     }
 }
@@ -535,16 +521,14 @@ TEST(TrackEvalHide, KeysToggleTheState)
         int32_t want;
     };
     const Case cases[] = {
-        {{10, 20}, 0, 0},     {{10, 20}, 9.9f, 0},  {{10, 20}, 10, -1},
-        {{10, 20}, 19.9f, -1}, {{10, 20}, 20, 0},   {{10, 20}, 1000, 0},
-        {{10, 20}, -1, 0},    {{10}, 9.5f, 0},      {{10}, 10, 1},
-        {{10}, 200, 1},       {{10, 20, 30}, 35, -1}, {{0, 5}, 0, -1},
+        {{10, 20}, 0, 0},  {{10, 20}, 9.9f, 0}, {{10, 20}, 10, -1},     {{10, 20}, 19.9f, -1},
+        {{10, 20}, 20, 0}, {{10, 20}, 1000, 0}, {{10, 20}, -1, 0},      {{10}, 9.5f, 0},
+        {{10}, 10, 1},     {{10}, 200, 1},      {{10, 20, 30}, 35, -1}, {{0, 5}, 0, -1},
     };
     for (const Case& c : cases) {
         TestTrack t;
         t.keys.assign(c.frames.size(), TrackKey{});
-        for (size_t i = 0; i < c.frames.size(); ++i)
-            track_append_key(&t.track, &t.keys[i], c.frames[i]);
+        for (size_t i = 0; i < c.frames.size(); ++i) track_append_key(&t.track, &t.keys[i], c.frames[i]);
         int32_t out = 7;
         track_eval_hide(&t.track, c.at, out);
         EXPECT_EQ(out, c.want) << c.frames.size() << " keys at frame " << c.at;
@@ -564,8 +548,7 @@ TEST(TrackEvalVector, KeysOutOfFrameOrder)
     buildVector(open, {{.frame = 0, .x = 0}, {.frame = 20, .x = 20}, {.frame = 10, .x = 5}});
     EXPECT_EQ(evalVector(open, 15).x, 5.0);  // at or past the last key's frame
     EXPECT_EQ(evalVector(open, 0).x, 0.0);
-    for (float f = 0; f < 10; f += 0.5f)
-        EXPECT_TRUE(finite(evalVector(open, f))) << f;
+    for (float f = 0; f < 10; f += 0.5f) EXPECT_TRUE(finite(evalVector(open, f))) << f;
 
     // Looping with the first key later than the second: before the first key the
     // first interval runs backwards in frames and reaches the second key at 0.
@@ -573,8 +556,7 @@ TEST(TrackEvalVector, KeysOutOfFrameOrder)
     buildVector(looped, {{.frame = 10, .x = 1}, {.frame = 0, .x = 2}, {.frame = 30, .x = 3}}, 1);
     EXPECT_EQ(evalVector(looped, 0).x, 2.0);
     EXPECT_EQ(evalVector(looped, 30).x, 2.0);
-    for (float f = 0; f < 90; f += 0.5f)
-        EXPECT_TRUE(finite(evalVector(looped, f))) << f;
+    for (float f = 0; f < 90; f += 0.5f) EXPECT_TRUE(finite(evalVector(looped, f))) << f;
 }
 
 TEST(TrackEval, LoopingTrackEndingAtOrBeforeFrameZero)
@@ -595,8 +577,7 @@ TEST(TrackEval, LoopingTrackEndingAtOrBeforeFrameZero)
     for (const Case& c : cases) {
         TestTrack t;
         buildVector(t, c.keys, 1);
-        for (float f : {0.0f, 1.0f, 37.5f})
-            EXPECT_EQ(evalVector(t, f).x, c.want) << c.name << " at " << f;
+        for (float f : {0.0f, 1.0f, 37.5f}) EXPECT_EQ(evalVector(t, f).x, c.want) << c.name << " at " << f;
     }
     TestTrack around;
     buildVector(around, {{.frame = -20, .x = 0}, {.frame = 5, .x = 25}, {.frame = -3, .x = 0}}, 1);
@@ -605,8 +586,9 @@ TEST(TrackEval, LoopingTrackEndingAtOrBeforeFrameZero)
     EXPECT_EQ(evalVector(around, 123.25f).x, atZero);
 
     TestTrack rot;
-    buildRotation(rot, {{.frame = -4, .angle = 0.5f, .ax = 0, .ay = 1, .az = 0},
-                        {.frame = 0, .angle = 0.5f, .ax = 0, .ay = 1, .az = 0}},
+    buildRotation(rot,
+                  {{.frame = -4, .angle = 0.5f, .ax = 0, .ay = 1, .az = 0},
+                   {.frame = 0, .angle = 0.5f, .ax = 0, .ay = 1, .az = 0}},
                   1);
     expectQuatNear(evalRotation(rot, 12), rot.keys[1].orientation, 0, "rotation");
 }
@@ -622,8 +604,7 @@ TEST(TrackEval, KeysSharingAFrame)
                     {.frame = 10, .x = 10},
                     {.frame = 20, .x = 0}});
     EXPECT_FALSE(std::isfinite(t.keys[2].tangentIn[1]));
-    for (float f = 0; f <= 25; f += 0.25f)
-        EXPECT_TRUE(finite(evalVector(t, f))) << f;
+    for (float f = 0; f <= 25; f += 0.25f) EXPECT_TRUE(finite(evalVector(t, f))) << f;
     EXPECT_EQ(evalVector(t, 10).x, 10.0);
 
     TestTrack r;
@@ -650,8 +631,7 @@ TEST(TrackEval, BeforeTheFirstKeyExtrapolatesFinitely)
     // first key the parameter is negative and must not divide by the zero ease.
     TestTrack t;
     buildVector(t, {{.frame = 5, .x = 0}, {.frame = 15, .x = 10, .easeTo = 0.5f}});
-    for (float f : {0.0f, 2.5f, 4.9f})
-        EXPECT_TRUE(finite(evalVector(t, f))) << f;
+    for (float f : {0.0f, 2.5f, 4.9f}) EXPECT_TRUE(finite(evalVector(t, f))) << f;
     // Without ease the extrapolation of the straight line is exact.
     TestTrack plain;
     buildVector(plain, {{.frame = 5, .x = 0}, {.frame = 15, .x = 10}});

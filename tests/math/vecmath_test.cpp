@@ -66,7 +66,7 @@ Quat negated(const Quat& q)
     return Quat{-q.w, -q.x, -q.y, -q.z};
 }
 
-} // namespace
+}  // namespace
 
 TEST(MatMul, OutputMayAliasEitherInput)
 {
@@ -143,14 +143,12 @@ TEST(MatSwapYz, ExchangesColumnsThenRowsAndUndoesItself)
 {
     Matrix34 m;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 4; ++j)
-            m.m[i][j] = float(10 * i + j);
+        for (int j = 0; j < 4; ++j) m.m[i][j] = float(10 * i + j);
     const Matrix34 original = m;
     mat_swap_yz(m);
     const float want[3][4] = {{0, 2, 1, 3}, {20, 22, 21, 23}, {10, 12, 11, 13}};
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 4; ++j)
-            EXPECT_EQ(m.m[i][j], want[i][j]) << i << "," << j;
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(m.m[i][j], want[i][j]) << i << "," << j;
     mat_swap_yz(m);
     EXPECT_TRUE(sameBits(m, original));
 }
@@ -192,8 +190,7 @@ TEST(MatInvertAxes, DividesEachAxisByItsSquaredLength)
         std::memset(&out, 0x7f, sizeof out);
         EXPECT_EQ(mat_invert_axes(in, out), c.result) << c.name;
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 4; ++j)
-                EXPECT_EQ(out.m[i][j], c.want[i][j]) << c.name << " " << i << "," << j;
+            for (int j = 0; j < 4; ++j) EXPECT_EQ(out.m[i][j], c.want[i][j]) << c.name << " " << i << "," << j;
         // In place gives the same.
         EXPECT_EQ(mat_invert_axes(in, in), c.result) << c.name;
         EXPECT_TRUE(sameBits(in, out)) << c.name;

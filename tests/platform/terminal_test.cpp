@@ -74,7 +74,9 @@ TEST(TextScreen, KeysFromStandardInput)
     const Case cases[] = {
         {"cursor keys", "\x1b[A\x1b[B\x1b[C\x1b[D", {{0, 0x48}, {0, 0x50}, {0, 0x4D}, {0, 0x4B}}},
         {"application cursor keys", "\x1bOA\x1bOD", {{0, 0x48}, {0, 0x4B}}},
-        {"function keys", "\x1bOP\x1bOS\x1b[11~\x1b[15~\x1b[24~", {{0, 0x3B}, {0, 0x3E}, {0, 0x3B}, {0, 0x3F}, {0, 0x58}}},
+        {"function keys",
+         "\x1bOP\x1bOS\x1b[11~\x1b[15~\x1b[24~",
+         {{0, 0x3B}, {0, 0x3E}, {0, 0x3B}, {0, 0x3F}, {0, 0x58}}},
         {"modifiers are passed over", "\x1b[1;5C\x1b[3;2~", {{0, 0x4D}, {0, 0x53}}},
         {"editing keys", "\x1b[H\x1b[F\x1b[5~\x1b[6~\x1b[2~", {{0, 0x47}, {0, 0x4F}, {0, 0x49}, {0, 0x51}, {0, 0x52}}},
         {"unknown sequence", "\x1b[Z ", {{0, 0}, {' ', 0x39}}},

@@ -46,7 +46,10 @@ void noteAllocation()
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
                                                          void (*)(const volatile void*));
 namespace {
-void mallocHook(const volatile void*, size_t) { noteAllocation(); }
+void mallocHook(const volatile void*, size_t)
+{
+    noteAllocation();
+}
 void freeHook(const volatile void*) {}
 const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(mallocHook, freeHook);
 }  // namespace
@@ -146,9 +149,9 @@ struct FrameAllocations : RenderFixture {
     // with every material in turn; plus a morphing copy driven by a node.
     void buildScene()
     {
-        const int16_t mats[] = {material(false, false, false, 0), material(true, false, false, 0),
-                                material(false, true, false, 0),  material(true, true, false, 0),
-                                material(true, true, true, 0),    material(true, false, true, 0),
+        const int16_t mats[] = {material(false, false, false, 0),  material(true, false, false, 0),
+                                material(false, true, false, 0),   material(true, true, false, 0),
+                                material(true, true, true, 0),     material(true, false, true, 0),
                                 material(false, false, false, 50), material(true, false, false, 50)};
         const int cells = 20;
         std::vector<CamPoint> points;
@@ -216,8 +219,7 @@ TEST_F(FrameAllocations, FrameStepsAllocateNothing)
                 buildRenderFaces();  // the F1 to F4 commands rebuild it inside the loop
                 frame();
                 counting = false;
-                SCOPED_TRACE(::testing::Message()
-                             << workers << " workers, mode " << mode << ", two-sided " << sided);
+                SCOPED_TRACE(::testing::Message() << workers << " workers, mode " << mode << ", two-sided " << sided);
                 EXPECT_EQ(allocations.load(), 0);
             }
         }

@@ -157,10 +157,9 @@ TEST_P(BandedDrawing, SameBytesOnEveryThreadCount)
                 const std::vector<Picture> pictures = drawEveryMode();
                 ASSERT_EQ(pictures.size(), reference.size());
                 for (size_t k = 0; k < pictures.size(); ++k) {
-                    SCOPED_TRACE(::testing::Message()
-                                 << v.width << "x" << v.height << ", " << v.bits << " bits, picture " << k
-                                 << (depth ? ", depth buffer" : "") << (sided ? ", two-sided" : "") << ", "
-                                 << threads << " threads");
+                    SCOPED_TRACE(::testing::Message() << v.width << "x" << v.height << ", " << v.bits
+                                                      << " bits, picture " << k << (depth ? ", depth buffer" : "")
+                                                      << (sided ? ", two-sided" : "") << ", " << threads << " threads");
                     EXPECT_TRUE(pictures[k].frame == reference[k].frame);
                     EXPECT_TRUE(pictures[k].depth == reference[k].depth);
                     EXPECT_TRUE(pictures[k].display == reference[k].display);

@@ -46,10 +46,16 @@ TEST_F(Culling, WhichFacesEnterTheList)
         {"morph target", f0, f1, f2, 0, 0, 0, false, 0},
         {"morphing mesh", f0, f1, f2, 0, 0, 1, true, 0},
         {"all behind", {100, 100, true}, {100, 200, true}, {200, 100, true}, 0, 0, 2, false, 0},
-        {"all behind, transparent, two-sided", {100, 100, true}, {100, 200, true}, {200, 100, true}, 9, 1, 2, false,
-         0},
-        {"one behind, facing away, off screen", {-900, -900, false}, {-800, -950, true}, {-950, -800, false}, 0, 0, 2,
-         true, 1},
+        {"all behind, transparent, two-sided", {100, 100, true}, {100, 200, true}, {200, 100, true}, 9, 1, 2, false, 0},
+        {"one behind, facing away, off screen",
+         {-900, -900, false},
+         {-800, -950, true},
+         {-950, -800, false},
+         0,
+         0,
+         2,
+         true,
+         1},
         {"two behind", {100, 100, true}, {100, 200, false}, {200, 100, true}, 0, 0, 2, true, 1},
         {"left of the screen", {-300, 100, false}, {-300, 200, false}, {-1, 100, false}, 0, 0, 2, false, 0},
         {"touching the left edge", {-300, 100, false}, {-300, 200, false}, {0, 100, false}, 0, 0, 2, true, 0},
@@ -275,10 +281,7 @@ TEST_F(Sorting, RangeIsKeptInsideTheList)
 // depths 300, 100 and 200, each a separate mesh.
 struct FrameOrder : RenderFixture {
     std::vector<uint32_t> pixels;
-    void addQuadAt(double z)
-    {
-        addMesh({{-10, -10, z}, {-10, 10, z}, {10, -10, z}}, {{0, 2, 1}});
-    }
+    void addQuadAt(double z) { addMesh({{-10, -10, z}, {-10, 10, z}, {10, -10, z}}, {{0, 2, 1}}); }
     void SetUp() override
     {
         RenderFixture::SetUp();

@@ -122,12 +122,9 @@ TEST_F(Dispatch, CornersTurnTowardsTheViewer)
         bool reversed;
     };
     const Case cases[] = {
-        {"opaque back face", true, false, 0, 0, false},
-        {"transparent back face", true, false, 30, 0, true},
-        {"transparent front face", false, false, 30, 0, false},
-        {"two-sided back face", true, false, 0, 1, true},
-        {"two-sided front face", false, false, 0, 1, false},
-        {"two-sided, collinear", false, true, 0, 1, false},
+        {"opaque back face", true, false, 0, 0, false},         {"transparent back face", true, false, 30, 0, true},
+        {"transparent front face", false, false, 30, 0, false}, {"two-sided back face", true, false, 0, 1, true},
+        {"two-sided front face", false, false, 0, 1, false},    {"two-sided, collinear", false, true, 0, 1, false},
     };
     for (const Case& c : cases) {
         reset();

@@ -45,11 +45,16 @@ TEST(EdgeSetUp, EveryRoutineStartsTheEdgeOneRowBelowItsStartCorner)
         walk.corners = ring;
         walk.cornerCount = 3;
         walk.leftKind = c.attributes;
-        if (c.right) advanceRightEdge(walk);
-        else if (c.attributes == leftEdgePlain) advanceLeftEdge(walk);
-        else if (c.attributes == leftEdgeDepth) advanceLeftEdgeDepth(walk);
-        else if (c.attributes == leftEdgeTexture) advanceLeftEdgeTexture(walk);
-        else advanceLeftEdgeDual(walk);
+        if (c.right)
+            advanceRightEdge(walk);
+        else if (c.attributes == leftEdgePlain)
+            advanceLeftEdge(walk);
+        else if (c.attributes == leftEdgeDepth)
+            advanceLeftEdgeDepth(walk);
+        else if (c.attributes == leftEdgeTexture)
+            advanceLeftEdgeTexture(walk);
+        else
+            advanceLeftEdgeDual(walk);
         const EdgeWalker& edge = c.right ? walk.right : walk.left;
         EXPECT_EQ(edge.corner, c.right ? 2 : 1);
         EXPECT_EQ(edge.rowsLeft, 20);
@@ -100,35 +105,52 @@ TEST_F(EdgeFill, RowsAndPixelsAPolygonCovers)
     };
     const Case cases[] = {
         {"rows 10 to 20 draw 10 to 19; the pixel at xr is never drawn",
-         32, 32, {{2, 10, 1}, {2, 20, 1}, {12, 20, 1}},
-         {{10, 2, 3}, {11, 2, 4}, {12, 2, 5}, {13, 2, 6}, {14, 2, 7},
-          {15, 2, 8}, {16, 2, 9}, {17, 2, 10}, {18, 2, 11}, {19, 2, 12}}},
-        {"the same corners in reversed winding draw nothing",
-         32, 32, {{12, 20, 1}, {2, 20, 1}, {2, 10, 1}}, {}},
-        {"all corners on one row draw nothing",
-         32, 32, {{2, 5, 1}, {10, 5.9f, 1}, {20, 5.5f, 1}}, {}},
-        {"equal truncated span ends draw nothing",
-         32, 32, {{5.1f, 0, 1}, {5.2f, 8, 1}, {5.9f, 8, 1}}, {}},
+         32,
+         32,
+         {{2, 10, 1}, {2, 20, 1}, {12, 20, 1}},
+         {{10, 2, 3},
+          {11, 2, 4},
+          {12, 2, 5},
+          {13, 2, 6},
+          {14, 2, 7},
+          {15, 2, 8},
+          {16, 2, 9},
+          {17, 2, 10},
+          {18, 2, 11},
+          {19, 2, 12}}},
+        {"the same corners in reversed winding draw nothing", 32, 32, {{12, 20, 1}, {2, 20, 1}, {2, 10, 1}}, {}},
+        {"all corners on one row draw nothing", 32, 32, {{2, 5, 1}, {10, 5.9f, 1}, {20, 5.5f, 1}}, {}},
+        {"equal truncated span ends draw nothing", 32, 32, {{5.1f, 0, 1}, {5.2f, 8, 1}, {5.9f, 8, 1}}, {}},
         {"rows above the screen are stepped but not drawn",
-         32, 32, {{2, -5, 1}, {2, 5, 1}, {12, 5, 1}},
+         32,
+         32,
+         {{2, -5, 1}, {2, 5, 1}, {12, 5, 1}},
          {{0, 2, 8}, {1, 2, 9}, {2, 2, 10}, {3, 2, 11}, {4, 2, 12}}},
         {"rows from height on end the polygon",
-         32, 4, {{2, 0, 1}, {2, 10, 1}, {12, 10, 1}},
+         32,
+         4,
+         {{2, 0, 1}, {2, 10, 1}, {12, 10, 1}},
          {{0, 2, 3}, {1, 2, 4}, {2, 2, 5}, {3, 2, 6}}},
         {"a span past the right border is cut at width - 1",
-         16, 16, {{2, 0, 1}, {2, 8, 1}, {26, 8, 1}},
-         {{0, 2, 5}, {1, 2, 8}, {2, 2, 11}, {3, 2, 14},
-          {4, 2, 16}, {5, 2, 16}, {6, 2, 16}, {7, 2, 16}}},
+         16,
+         16,
+         {{2, 0, 1}, {2, 8, 1}, {26, 8, 1}},
+         {{0, 2, 5}, {1, 2, 8}, {2, 2, 11}, {3, 2, 14}, {4, 2, 16}, {5, 2, 16}, {6, 2, 16}, {7, 2, 16}}},
         {"a span left of the screen starts at 0",
-         16, 16, {{-10, 0, 1}, {-10, 8, 1}, {14, 8, 1}},
+         16,
+         16,
+         {{-10, 0, 1}, {-10, 8, 1}, {14, 8, 1}},
          {{3, 0, 2}, {4, 0, 5}, {5, 0, 8}, {6, 0, 11}, {7, 0, 14}}},
         {"a four-corner polygon",
-         16, 16, {{4, 2, 1}, {2, 6, 1}, {6, 10, 1}, {10, 6, 1}},
+         16,
+         16,
+         {{4, 2, 1}, {2, 6, 1}, {6, 10, 1}, {10, 6, 1}},
          {{2, 3, 5}, {3, 3, 7}, {4, 2, 8}, {5, 2, 10}, {6, 3, 9}, {7, 4, 8}, {8, 5, 7}}},
         {"an edge far right of the screen saturates instead of wrapping",
-         16, 16, {{2, 0, 1}, {2, 8, 1}, {3e9f, 8, 1}},
-         {{0, 2, 16}, {1, 2, 16}, {2, 2, 16}, {3, 2, 16},
-          {4, 2, 16}, {5, 2, 16}, {6, 2, 16}, {7, 2, 16}}},
+         16,
+         16,
+         {{2, 0, 1}, {2, 8, 1}, {3e9f, 8, 1}},
+         {{0, 2, 16}, {1, 2, 16}, {2, 2, 16}, {3, 2, 16}, {4, 2, 16}, {5, 2, 16}, {6, 2, 16}, {7, 2, 16}}},
     };
     const uint32_t colour = 0x00ABCDEF;
     for (const Case& c : cases) {
@@ -286,4 +308,4 @@ TEST_F(EdgeFill, HostileCornersNeverFault)
     delete map;
 }
 
-} // namespace
+}  // namespace

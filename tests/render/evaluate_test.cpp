@@ -454,7 +454,7 @@ TEST_F(Morphing, InterpolatesBetweenTheTargetsOfTheKeyPair)
         double a, b;  // weights of A and B
     };
     const Case cases[] = {
-        {2.5f, 0.75, 0.25}, {0.0f, 1.0, 0.0},  {10.0f, 0.0, 1.0}, {15.0f, 0.5, 0.5},
+        {2.5f, 0.75, 0.25}, {0.0f, 1.0, 0.0},  {10.0f, 0.0, 1.0},  {15.0f, 0.5, 0.5},
         {20.0f, 1.0, 0.0},  {27.0f, 1.0, 0.0}, {-5.0f, 1.5, -0.5},
     };
     MeshObject& mesh = addObject({{0, 0, 0}, {0, 0, 0}}, 1);

@@ -53,8 +53,8 @@ TEST_F(FaceList, ShadingKindAndNormalsByMaterialAndMode)
     struct Case {
         const char* what;
         bool texture, reflection, bump;
-        bool loaded;   // the maps are really there
-        bool material; // false: the face names no material (index -1)
+        bool loaded;    // the maps are really there
+        bool material;  // false: the face names no material (index -1)
         uint8_t kind[4];
         uint8_t normals[4];
     };
@@ -92,8 +92,8 @@ TEST_F(FaceList, FaceRecordsCarryCornersMapsColourAndTransparency)
     const int16_t textured = addMaterial(true, true, true);
     const int16_t flat = addMaterial(false, true, false);
     materials[flat].transparency = 50;
-    MeshObject& mesh = addMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {3, 2, 1}, {1, 3, 0}},
-                               {textured, flat, -1});
+    MeshObject& mesh =
+        addMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {3, 2, 1}, {1, 3, 0}}, {textured, flat, -1});
     MeshObject& target = addMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{2, 1, 0}}, {flat}, roleMorphTarget);
     buildRenderFaces();
     ASSERT_EQ(renderFaceCount, 4u);

@@ -14,7 +14,10 @@ std::unique_ptr<MapImage> constantMap(uint32_t value)
     return map;
 }
 
-uint32_t& texel(MapImage& map, int32_t row, int32_t column) { return map.pixels[row * 256 + column]; }
+uint32_t& texel(MapImage& map, int32_t row, int32_t column)
+{
+    return map.pixels[row * 256 + column];
+}
 
 struct EnvironmentFill : FillTest {};
 
@@ -40,14 +43,13 @@ TEST_F(EnvironmentFill, HalfTheEnvironmentIsAddedWithSaturation)
         {0x0080C800, 0x00FFFFFF, 0x00FFFF7F},  // white adds 127: 128 -> 255, 200 saturates, 0 -> 127
         {0x0080C800, 0x00000000, 0x0080C800},  // black leaves the base unchanged
         {0x0080C800, 0x00030507, 0x0081CA03},  // halves drop the lowest bit
-        {0x00FF01FE, 0x00020203, 0x00FF02FF},
-        {0xA580C800, 0xFFFFFFFF, 0xA5FFFF7F},  // the top byte is the base's
+        {0x00FF01FE, 0x00020203, 0x00FF02FF}, {0xA580C800, 0xFFFFFFFF, 0xA5FFFF7F},  // the top byte is the base's
     };
     const auto bump = constantMap(0);
     for (const Case& c : cases)
         for (int filler = 0; filler < 3; ++filler) {
-            SCOPED_TRACE(testing::Message() << fillerNames[filler] << std::hex << " base " << c.base << " env "
-                                            << c.environment);
+            SCOPED_TRACE(testing::Message()
+                         << fillerNames[filler] << std::hex << " base " << c.base << " env " << c.environment);
             openScreen(12, 8, false, 0x00123456);
             const auto texture = constantMap(c.base);
             const auto environment = constantMap(c.environment);
@@ -67,13 +69,9 @@ TEST_F(EnvironmentFill, BumpDifferencesMoveTheEnvironmentLookup)
         int32_t row, column;
     };
     const Case cases[] = {
-        {0x00000000, 20, 10},
-        {0x000000FF, 20, 11},   // 255 moves one texel in the positive direction
-        {0x0000FF00, 21, 10},
-        {0x00000101, 19, 9},
-        {0x0000000B, 20, 255},  // wraps modulo 256
-        {0x00001600, 254, 10},
-        {0x12340001, 20, 9},    // only the two low bytes count
+        {0x00000000, 20, 10},  {0x000000FF, 20, 11},  // 255 moves one texel in the positive direction
+        {0x0000FF00, 21, 10},  {0x00000101, 19, 9},  {0x0000000B, 20, 255},  // wraps modulo 256
+        {0x00001600, 254, 10}, {0x12340001, 20, 9},                          // only the two low bytes count
     };
     const auto texture = constantMap(0);
     for (const Case& c : cases) {
@@ -84,8 +82,10 @@ TEST_F(EnvironmentFill, BumpDifferencesMoveTheEnvironmentLookup)
         const auto bump = constantMap(c.bump);
         const float row = 20.5f, column = 10.5f;
         fillBumpEnvironment(wholeFrame, flatFace(0),
-                            setPolygon({{2, 2, 2.0, 0, 0, row, column}, {2, 6, 2.0, 0, 0, row, column},
-                                        {10, 6, 2.0, 0, 0, row, column}, {10, 2, 2.0, 0, 0, row, column}}),
+                            setPolygon({{2, 2, 2.0, 0, 0, row, column},
+                                        {2, 6, 2.0, 0, 0, row, column},
+                                        {10, 6, 2.0, 0, 0, row, column},
+                                        {10, 2, 2.0, 0, 0, row, column}}),
                             texture.get(), environment.get(), bump.get());
         EXPECT_EQ(pixel(5, 3), 0x007F7F7Fu);
     }
@@ -146,9 +146,10 @@ TEST_F(EnvironmentFill, ACarryOutOfTheColumnHalfMovesTheRow)
     texel(*environment, 20, 98) = 0x00020202;
     texel(*environment, 21, 98) = 0x00FEFEFE;
     const float v = 20.99609375f;
-    fillColourEnvironment(wholeFrame, flatFace(0), setPolygon({{0, 0, 1.0, 100, v}, {0, 4, 1.0, 100, v},
-                                                   {32, 4, 1.0, 68, v}, {32, 0, 1.0, 68, v}}),
-                          environment.get());
+    fillColourEnvironment(
+        wholeFrame, flatFace(0),
+        setPolygon({{0, 0, 1.0, 100, v}, {0, 4, 1.0, 100, v}, {32, 4, 1.0, 68, v}, {32, 0, 1.0, 68, v}}),
+        environment.get());
     EXPECT_EQ(pixel(0, 0), 0x00020202u);
     EXPECT_EQ(pixel(1, 0), 0x007F7F7Fu);
 }
@@ -171,9 +172,9 @@ TEST_F(EnvironmentFill, FlatBumpMapMatchesTheTextureEnvironmentFiller)
     const auto bump = constantMap(0);
     // A receding, rotated quad with all four coordinates varying, in every write mode.
     const std::initializer_list<Corner> quad = {{3.5f, 1.25f, 30.0, 10, 200, 40, 250},
-                                               {1.75f, 27.5f, 80.0, -300, 50, 60, 5},
-                                               {45.25f, 30.5f, 200.0, 90, -70, 250, 20},
-                                               {40.5f, 3.75f, 60.0, 400, 300, 128, 128}};
+                                                {1.75f, 27.5f, 80.0, -300, 50, 60, 5},
+                                                {45.25f, 30.5f, 200.0, 90, -70, 250, 20},
+                                                {40.5f, 3.75f, 60.0, 400, 300, 128, 128}};
     for (int mode = 0; mode < 4; ++mode) {
         SCOPED_TRACE(mode);
         const bool depth = mode >= 2;
@@ -188,4 +189,4 @@ TEST_F(EnvironmentFill, FlatBumpMapMatchesTheTextureEnvironmentFiller)
     }
 }
 
-} // namespace
+}  // namespace

@@ -27,11 +27,9 @@ TEST_F(FlatFill, PixelValuesOpaqueAndBlended)
     const Case cases[] = {
         {"opaque writes the colour", 0, false, 0x12345678, 0x00ABCDEF, 0x00ABCDEF},
         {"transparent black halves every pixel", 1, false, 0xAAFF8042, 0x00000000, 0x007F4021},
-        {"transparent blend drops the lowest bit of each channel", 50, false, 0x00FF0001, 0x000000FF,
-         0x007F007F},
+        {"transparent blend drops the lowest bit of each channel", 50, false, 0x00FF0001, 0x000000FF, 0x007F007F},
         {"opaque behind the depth test of a clear buffer", 0, true, 0x12345678, 0x00ABCDEF, 0x00ABCDEF},
-        {"transparent behind the depth test of a clear buffer", 255, true, 0xAAFF8042, 0x00000000,
-         0x007F4021},
+        {"transparent behind the depth test of a clear buffer", 255, true, 0xAAFF8042, 0x00000000, 0x007F4021},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,9 +125,9 @@ TEST(DepthValue, GrowsWithZForEveryDepth)
         uint32_t depth;
     };
     const Case cases[] = {
-        {10, 655360},           {32767, 0x7FFF0000u},   {32767.99, 0x7FFFFD70u},
-        {32768, 0x80000000u},   {40000, 0x80071000u},   {60000, 0x801A9800u},
-        {1e6, 0x809D0900u},     {1e30, 0x8A927CB2u},    {std::numeric_limits<double>::infinity(), 0xFC200000u},
+        {10, 655360},         {32767, 0x7FFF0000u}, {32767.99, 0x7FFFFD70u},
+        {32768, 0x80000000u}, {40000, 0x80071000u}, {60000, 0x801A9800u},
+        {1e6, 0x809D0900u},   {1e30, 0x8A927CB2u},  {std::numeric_limits<double>::infinity(), 0xFC200000u},
     };
     uint32_t previous = 0;
     for (const Case& c : cases) {
@@ -151,4 +149,4 @@ TEST_F(FlatFill, DepthOptionWithoutDepthBufferDrawsUntested)
     EXPECT_EQ(drawnCount(), 32);
 }
 
-} // namespace
+}  // namespace

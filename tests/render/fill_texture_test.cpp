@@ -14,8 +14,14 @@ std::unique_ptr<MapImage> addressMap()
     for (int i = 0; i < mapPixels; ++i) map->pixels[i] = static_cast<uint32_t>(i);
     return map;
 }
-int32_t columnOf(uint32_t texel) { return texel & 0xFF; }
-int32_t rowOf(uint32_t texel) { return (texel >> 8) & 0xFF; }
+int32_t columnOf(uint32_t texel)
+{
+    return texel & 0xFF;
+}
+int32_t rowOf(uint32_t texel)
+{
+    return (texel >> 8) & 0xFF;
+}
 
 struct TextureFill : FillTest {};
 
@@ -27,8 +33,8 @@ TEST_F(TextureFill, CoordinatesWrapModulo256)
         int32_t column, row;
     };
     const Case cases[] = {
-        {300, 0, 44, 0},     // the map tiles
-        {-1, 0, 255, 0},     // 16.16 value -65536
+        {300, 0, 44, 0},  // the map tiles
+        {-1, 0, 255, 0},  // 16.16 value -65536
         {0, 300, 0, 44},
         {0, -1, 0, 255},
         {-0.5f, -256.25f, 255, 255},  // arithmetic shift: -0.5 lies in texel -1
@@ -38,9 +44,10 @@ TEST_F(TextureFill, CoordinatesWrapModulo256)
         SCOPED_TRACE(testing::Message() << c.u << ", " << c.v);
         openScreen(12, 8);
         // Constant coordinates on a face parallel to the screen.
-        fillTexture(wholeFrame, flatFace(0), setPolygon({{2, 2, 2.0, c.u, c.v}, {2, 6, 2.0, c.u, c.v},
-                                            {10, 6, 2.0, c.u, c.v}, {10, 2, 2.0, c.u, c.v}}),
-                    map.get());
+        fillTexture(
+            wholeFrame, flatFace(0),
+            setPolygon({{2, 2, 2.0, c.u, c.v}, {2, 6, 2.0, c.u, c.v}, {10, 6, 2.0, c.u, c.v}, {10, 2, 2.0, c.u, c.v}}),
+            map.get());
         EXPECT_EQ(columnOf(pixel(5, 3)), c.column);
         EXPECT_EQ(rowOf(pixel(5, 3)), c.row);
     }
@@ -52,8 +59,8 @@ TEST_F(TextureFill, FaceParallelToTheScreenIsLinearAlongTheSpan)
     // (the span and the edge both start one step on).
     const auto map = addressMap();
     openScreen(40, 8);
-    fillTexture(wholeFrame, flatFace(0), setPolygon({{0, 0, 1.0, 0, 0}, {0, 4, 1.0, 0, 8}, {32, 4, 1.0, 32, 8},
-                                        {32, 0, 1.0, 32, 0}}),
+    fillTexture(wholeFrame, flatFace(0),
+                setPolygon({{0, 0, 1.0, 0, 0}, {0, 4, 1.0, 0, 8}, {32, 4, 1.0, 32, 8}, {32, 0, 1.0, 32, 0}}),
                 map.get());
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 32; ++x) {
@@ -71,19 +78,17 @@ TEST_F(TextureFill, RecedingFaceIsExactAtEveryRunStartAndLinearBetween)
     // taken 16 pixels ahead (x = 33, u 68.13), not 4.
     const auto map = addressMap();
     openScreen(20, 8);
-    fillTexture(wholeFrame, flatFace(0), setPolygon({{0, 0, 1.0, 0}, {0, 4, 1.0, 0}, {32, 4, 2.0, 64}, {32, 0, 2.0, 64}}),
-                map.get());
+    fillTexture(wholeFrame, flatFace(0),
+                setPolygon({{0, 0, 1.0, 0}, {0, 4, 1.0, 0}, {32, 4, 2.0, 64}, {32, 0, 2.0, 64}}), map.get());
     struct Case {
         int32_t x, column;
     };
     const Case cases[] = {
-        {0, 1},    // exact: u(1) = 1.016
-        {8, 12},   // linear: 1.016 + 8 x 1.383; the true u(9) would be 10.47
-        {15, 21},
-        {16, 23},  // exact again: u(17) = 23.15
-        {17, 25},  // steps of 2.81 toward u(33) = 68.13
-        {18, 28},
-        {19, 31},
+        {0, 1},              // exact: u(1) = 1.016
+        {8, 12},             // linear: 1.016 + 8 x 1.383; the true u(9) would be 10.47
+        {15, 21}, {16, 23},  // exact again: u(17) = 23.15
+        {17, 25},            // steps of 2.81 toward u(33) = 68.13
+        {18, 28}, {19, 31},
     };
     for (const Case& c : cases) EXPECT_EQ(columnOf(pixel(c.x, 2)), c.column) << "x " << c.x;
 }
@@ -129,4 +134,4 @@ TEST_F(TextureFill, OpaqueTexelsAreCopiedWithAllTheirBits)
     EXPECT_EQ(pixel(4, 4), 0xC0123456u);
 }
 
-} // namespace
+}  // namespace

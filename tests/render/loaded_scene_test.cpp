@@ -21,8 +21,7 @@ constexpr uint16_t scaleId = 0xB022;
 Bytes join(const std::vector<Bytes>& parts)
 {
     Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
     return out;
 }
 
@@ -75,7 +74,11 @@ TEST(MissingTracks, ObjectNodesFallBackWithOneWarning)
         {"both", true, true, {5, 7, 6}, {2, 4, 3}, ""},
         {"no position", false, true, {0, 0, 0}, {2, 4, 3}, "Node box has no position keys: it is not moved\n"},
         {"no scale", true, false, {5, 7, 6}, {1, 1, 1}, "Node box has no scale keys: it keeps unit scale\n"},
-        {"neither", false, false, {0, 0, 0}, {1, 1, 1},
+        {"neither",
+         false,
+         false,
+         {0, 0, 0},
+         {1, 1, 1},
          "Node box has no position and no scale keys: it is not moved and keeps unit scale\n"},
     };
     for (const Case& c : cases) {
@@ -85,7 +88,8 @@ TEST(MissingTracks, ObjectNodesFallBackWithOneWarning)
         if (c.scale) node.push_back(oneKeyTrack(scaleId, 2, 3, 4));
         Loaded loaded = loadFile({triangleBlock("box")}, {chunk(0xB002, {join(node)})});
         std::string warnings;
-        for (size_t at = loaded.printed.find("Node "); at != std::string::npos; at = loaded.printed.find("Node ", at + 1))
+        for (size_t at = loaded.printed.find("Node "); at != std::string::npos;
+             at = loaded.printed.find("Node ", at + 1))
             warnings += loaded.printed.substr(at, loaded.printed.find('\n', at) + 1 - at);
         EXPECT_EQ(warnings, c.warning);
 
@@ -103,7 +107,8 @@ TEST(MissingTracks, ObjectNodesFallBackWithOneWarning)
 // A camera and its target without position keys keep what the Camera chunk gives.
 TEST(MissingTracks, CameraNodesKeepTheFilesCamera)
 {
-    Loaded loaded = loadFile({cameraBlock("cam")}, {chunk(0xB003, {nodeName("cam")}), chunk(0xB004, {nodeName("cam")})});
+    Loaded loaded =
+        loadFile({cameraBlock("cam")}, {chunk(0xB003, {nodeName("cam")}), chunk(0xB004, {nodeName("cam")})});
     EXPECT_NE(loaded.printed.find("Node cam has no position keys: the camera stays where the file puts it\n"),
               std::string::npos);
     EXPECT_NE(loaded.printed.find("Node cam has no target keys: the camera keeps the target the file gives it\n"),
@@ -139,9 +144,8 @@ TEST(MorphTracks, ATrackThatCannotMorphLeavesTheMeshAsItIs)
     Bytes dot = chunk(0x4000, {cstr("dot"), chunk(0x4100, {chunk(0x4110, {u16(1), f32s({9, 9, 9})})})});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        loadFile({triangleBlock("box"), dot},
-                 {chunk(0xB002, {nodeName("box"), oneKeyTrack(positionId, 0, 0, 0), oneKeyTrack(scaleId, 1, 1, 1),
-                                 morphTrack(c.keys)})});
+        loadFile({triangleBlock("box"), dot}, {chunk(0xB002, {nodeName("box"), oneKeyTrack(positionId, 0, 0, 0),
+                                                              oneKeyTrack(scaleId, 1, 1, 1), morphTrack(c.keys)})});
         ASSERT_EQ(objects[0]->role, roleMorphing);
         currentFrame = 5.0f;
         animateScene();
@@ -193,8 +197,8 @@ TEST_F(ParentAfterChild, FrameAloneTakesTheParentAtThatFrame)
 {
     pixels.assign(640 * 480, 0);
     FrameBuffer = pixels.data();
-    Bytes moving = chunk(0xB020, {u16(0), u32(0), u32(0), u32(2), u32(0), u16(0), f32s({0, 0, 0}), u32(10), u16(0),
-                                  f32s({10, 0, 0})});
+    Bytes moving = chunk(
+        0xB020, {u16(0), u32(0), u32(0), u32(2), u32(0), u16(0), f32s({0, 0, 0}), u32(10), u16(0), f32s({10, 0, 0})});
     loadFile({triangleBlock("box")},
              {chunk(0xB002, {nodeName("box", 1), oneKeyTrack(positionId, 0, 0, 0), oneKeyTrack(scaleId, 1, 1, 1)}),
               chunk(0xB002, {nodeName("$$$DUMMY"), moving, oneKeyTrack(scaleId, 1, 1, 1)})});

@@ -48,8 +48,15 @@ TEST_F(Normals, FaceNormalDirectionGivesTheReflectionCoordinates)
         {"along -y", {0, 0, 100}, {0, 0, 110}, {10, 0, 100}, 0, -128, 0, 128, 0},
         {"along +x", {0, 0, 100}, {0, 0, 110}, {0, 10, 100}, 128, 0, 0, 255, 128},
         {"along -x", {0, 0, 100}, {0, 10, 100}, {0, 0, 110}, -128, 0, 0, 0, 128},
-        {"diagonal", {0, 0, 100}, {10, 0, 110}, {0, 10, 100}, 128 / std::sqrt(2.0), 0, -128 / std::sqrt(2.0),
-         static_cast<float>(128 + 128 / std::sqrt(2.0)), 128},
+        {"diagonal",
+         {0, 0, 100},
+         {10, 0, 110},
+         {0, 10, 100},
+         128 / std::sqrt(2.0),
+         0,
+         -128 / std::sqrt(2.0),
+         static_cast<float>(128 + 128 / std::sqrt(2.0)),
+         128},
     };
     for (const Case& c : cases) {
         reset();
@@ -115,9 +122,8 @@ TEST_F(Normals, SharedVertexSumsEveryFaceThatUsesIt)
 
 TEST_F(Normals, FacesWithoutMarkedCornersKeepTheirStoredNormal)
 {
-    MeshObject& obj = cameraSpaceMesh({{0, 0, 100}, {10, 0, 100}, {0, 10, 100}, {50, 50, 100}, {60, 50, 100},
-                                       {50, 60, 100}},
-                                      {{0, 1, 2}, {3, 4, 5}});
+    MeshObject& obj = cameraSpaceMesh(
+        {{0, 0, 100}, {10, 0, 100}, {0, 10, 100}, {50, 50, 100}, {60, 50, 100}, {50, 60, 100}}, {{0, 1, 2}, {3, 4, 5}});
     for (uint32_t i = 3; i < 6; ++i) obj.vertices[i].needsNormal = 0;
     obj.faceNormals[1][0] = 9.0;
     computeVertexNormals();

@@ -25,8 +25,7 @@ static std::map<std::string, SceneStats> readStatsTable()
     std::ifstream in(VORANTIX_SOURCE_DIR "/tests/scene/corpus_stats.txt");
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
+        if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
         std::string name;
         SceneStats s;
@@ -52,8 +51,8 @@ TEST(Corpus, EveryRealSceneMatchesItsStatistics)
         Loaded loaded = loadCaptured(readFileBytes(path));
         ASSERT_TRUE(loaded.isScene) << name;
         std::ostringstream actual;
-        actual << name << " " << objectCount << " " << materialCount << " " << cameraCount << " "
-               << totalFaces << " " << totalVertices;
+        actual << name << " " << objectCount << " " << materialCount << " " << cameraCount << " " << totalFaces << " "
+               << totalVertices;
         auto row = table.find(name);
         if (row == table.end()) {
             ADD_FAILURE() << "no row for " << name << "; read as: " << actual.str();
@@ -85,16 +84,15 @@ TEST(Corpus, MessagesOfARealScene)
 {
     SKIP_WITHOUT_SHARED_SCENES();
     Loaded loaded = loadCaptured(readFileBytes(fs::path(sharedScenesFolder()) / "jml-raid-2.3ds"));
-    EXPECT_EQ(loaded.printed,
-              "    Reading Material block: 01 - Default\n"
-              "        which uses TEXT2.JPG file\n"
-              "Reading Object Block(0) Cone01\n"
-              "Reading Object Block(1) Omni01\n"
-              "Reading Object Block(1) Camera01\n"
-              "Reading Object Block(1) Omni02\n"
-              "Reading Object Block(1) Camera02\n"
-              "Reading Object Block(1) Camera03\n"
-              "Reading Object Block(1) Camera04\n");
+    EXPECT_EQ(loaded.printed, "    Reading Material block: 01 - Default\n"
+                              "        which uses TEXT2.JPG file\n"
+                              "Reading Object Block(0) Cone01\n"
+                              "Reading Object Block(1) Omni01\n"
+                              "Reading Object Block(1) Camera01\n"
+                              "Reading Object Block(1) Omni02\n"
+                              "Reading Object Block(1) Camera02\n"
+                              "Reading Object Block(1) Camera03\n"
+                              "Reading Object Block(1) Camera04\n");
     ASSERT_EQ(cameraCount, 4);
     EXPECT_STREQ(cameras[3].name, "Camera04");
     EXPECT_STREQ(objects[0]->name, "Cone01");

@@ -36,25 +36,22 @@ void expectWithin(const SceneRunResult& part, const SceneRunResult& whole)
 
 uint32_t lengthAt(const Bytes& file, size_t offset)
 {
-    return uint32_t(file[offset + 2]) | uint32_t(file[offset + 3]) << 8 |
-           uint32_t(file[offset + 4]) << 16 | uint32_t(file[offset + 5]) << 24;
+    return uint32_t(file[offset + 2]) | uint32_t(file[offset + 3]) << 8 | uint32_t(file[offset + 4]) << 16 |
+           uint32_t(file[offset + 5]) << 24;
 }
 
 // Offsets of the chunk headers of the pure containers and their children, found by
 // walking the intact file with the chunk table (leaf contents are not entered).
-void collectHeaders(const Bytes& file, size_t begin, size_t end, int depth,
-                    std::vector<size_t>& headers)
+void collectHeaders(const Bytes& file, size_t begin, size_t end, int depth, std::vector<size_t>& headers)
 {
     size_t pos = begin;
     while (depth < 16 && pos + 6 <= end && pos + 6 <= file.size()) {
         uint16_t id = uint16_t(file[pos] | file[pos + 1] << 8);
         uint32_t length = lengthAt(file, pos);
-        if (length < 6)
-            return;
+        if (length < 6) return;
         headers.push_back(pos);
         int row = findChunk(id);
-        if (row >= 0 && !chunkTable[row].handler)
-            collectHeaders(file, pos + 6, pos + length, depth + 1, headers);
+        if (row >= 0 && !chunkTable[row].handler) collectHeaders(file, pos + 6, pos + length, depth + 1, headers);
         pos += length;
     }
 }
@@ -105,8 +102,8 @@ TEST(DamagedScene, OverwrittenChunkHeaders)
             // Lengths that end the level where the header stands: the rest of the scene
             // is read as the level-ending rules say, so nothing is added.
             for (uint32_t length : {0u, 1u, 5u}) {
-                SCOPED_TRACE(std::string(scene.name) + " header at " + std::to_string(at) +
-                             " length " + std::to_string(length));
+                SCOPED_TRACE(std::string(scene.name) + " header at " + std::to_string(at) + " length " +
+                             std::to_string(length));
                 Bytes damaged = file;
                 setLe32(damaged, at + 2, length);
                 SceneRunResult result = runSceneInput(damaged.data(), damaged.size());
@@ -117,15 +114,15 @@ TEST(DamagedScene, OverwrittenChunkHeaders)
             // scene may be read differently, but never inconsistently.
             uint32_t original = lengthAt(file, at);
             for (uint32_t length : {0xFFFFFFFFu, 0x7FFFFFFFu, original + 6, original - 1}) {
-                SCOPED_TRACE(std::string(scene.name) + " header at " + std::to_string(at) +
-                             " length " + std::to_string(length));
+                SCOPED_TRACE(std::string(scene.name) + " header at " + std::to_string(at) + " length " +
+                             std::to_string(length));
                 Bytes damaged = file;
                 setLe32(damaged, at + 2, length);
                 EXPECT_TRUE(runSceneInput(damaged.data(), damaged.size()).consistent);
             }
             for (uint8_t flip : {uint8_t(0x01), uint8_t(0x80)}) {
-                SCOPED_TRACE(std::string(scene.name) + " header at " + std::to_string(at) +
-                             " id flipped by " + std::to_string(flip));
+                SCOPED_TRACE(std::string(scene.name) + " header at " + std::to_string(at) + " id flipped by " +
+                             std::to_string(flip));
                 Bytes damaged = file;
                 damaged[at + 1] ^= flip;
                 EXPECT_TRUE(runSceneInput(damaged.data(), damaged.size()).consistent);

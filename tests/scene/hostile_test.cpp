@@ -25,8 +25,7 @@ Bytes repeat(const Bytes& unit, size_t times)
 {
     Bytes out;
     out.reserve(unit.size() * times);
-    for (size_t i = 0; i < times; i++)
-        out.insert(out.end(), unit.begin(), unit.end());
+    for (size_t i = 0; i < times; i++) out.insert(out.end(), unit.begin(), unit.end());
     return out;
 }
 
@@ -44,10 +43,10 @@ Bytes greedyMesh(size_t held, bool withFaceMaterial)
     Bytes faces = repeat(u16s({0, 1, 2, 0}), held);
     Bytes mapping = repeat(f32s({0.5f, 0.5f}), held);
     Bytes faceMaterial = withFaceMaterial ? chunk(0x4130, {cstr("none"), u16(0xFFFF)}) : Bytes{};
-    return chunk(0x3D3D, {chunk(0x4000, {cstr("greedy"),
-        chunk(0x4100, {chunk(0x4110, {u16(0xFFFF), vertices}),
-                       chunk(0x4140, {u16(0xFFFF), mapping}),
-                       chunk(0x4120, {u16(0xFFFF), faces, faceMaterial})})})});
+    return chunk(0x3D3D,
+                 {chunk(0x4000, {cstr("greedy"), chunk(0x4100, {chunk(0x4110, {u16(0xFFFF), vertices}),
+                                                                chunk(0x4140, {u16(0xFFFF), mapping}),
+                                                                chunk(0x4120, {u16(0xFFFF), faces, faceMaterial})})})});
 }
 
 }  // namespace
@@ -55,9 +54,12 @@ Bytes greedyMesh(size_t held, bool withFaceMaterial)
 TEST(HostileScene, CountsAreCutToTheEntriesTheFileHolds)
 {
     // The vertex list claims 4 GiB and 65535 vertices; the file ends after three of them.
-    Bytes cut = mainChunk(0xFFFFFFFF, chunk(0x3D3D, {chunk(0x4000, {cstr("cut"),
-        chunk(0x4100, {chunkWithLength(0x4110, 0xFFFFFFFF, {u16(0xFFFF),
-                                                            f32s({0, 0, 0, 1, 0, 0, 0, 1, 0})})})})}));
+    Bytes cut = mainChunk(
+        0xFFFFFFFF,
+        chunk(0x3D3D,
+              {chunk(0x4000, {cstr("cut"),
+                              chunk(0x4100, {chunkWithLength(0x4110, 0xFFFFFFFF,
+                                                             {u16(0xFFFF), f32s({0, 0, 0, 1, 0, 0, 0, 1, 0})})})})}));
     SceneRunResult result;
     EXPECT_LT(secondsToRun(cut, result), 2.0);
     EXPECT_TRUE(result.consistent);
@@ -88,8 +90,7 @@ TEST(HostileScene, ReadTimeFollowsTheFileNotItsClaims)
     const size_t overlapEnd = 6 + 12 * overlapUnits;
     Bytes overlap;
     for (size_t k = 0; k < overlapUnits; k++) {
-        Bytes unit = cat({u16(0x3D3D), u32(12), u16(0x3D3D),
-                          u32(uint32_t(overlapEnd - (6 + 12 * k + 6)))});
+        Bytes unit = cat({u16(0x3D3D), u32(12), u16(0x3D3D), u32(uint32_t(overlapEnd - (6 + 12 * k + 6)))});
         overlap.insert(overlap.end(), unit.begin(), unit.end());
     }
     // Containers nested far deeper than any scene, each claiming the whole file.
@@ -97,13 +98,12 @@ TEST(HostileScene, ReadTimeFollowsTheFileNotItsClaims)
     // Key counts claiming four thousand million: the first track's keys are cut to the
     // rest of the file, the next ones to their own chunks.
     Bytes keys = repeat(chunk(0xB002, {chunk(0xB010, {cstr("greedy"), u16s({0, 0, 0xFFFF})}),
-                                       chunkWithLength(0xB020, 0xFFFFFF, {u16s({0, 0, 0, 0, 0}),
-                                                                          u32(0xFFFFFFFF)})}),
+                                       chunkWithLength(0xB020, 0xFFFFFF, {u16s({0, 0, 0, 0, 0}), u32(0xFFFFFFFF)})}),
                         5000);
     // Names with no end: one long run of non-zero bytes after many name chunks.
-    Bytes names = cat({repeat(chunk(0xAFFF, {chunk(0xA000, {cstr("m")})}), 20000),
-                       chunkWithLength(0xAFFF, 0x7FFFFFFF,
-                                       {chunkWithLength(0xA000, 0x7FFFFFFF, {Bytes(400000, 'x')})})});
+    Bytes names =
+        cat({repeat(chunk(0xAFFF, {chunk(0xA000, {cstr("m")})}), 20000),
+             chunkWithLength(0xAFFF, 0x7FFFFFFF, {chunkWithLength(0xA000, 0x7FFFFFFF, {Bytes(400000, 'x')})})});
     const Case cases[] = {
         {"overlapping chunk ends", mainChunk(uint32_t(overlapEnd), overlap)},
         {"deep nesting", mainChunk(0xFFFFFFFF, deep)},

@@ -67,8 +67,7 @@ bool loadQuietly(const std::vector<uint8_t>& data)
 TEST(KeyframerCorpus, FiguresPerScene)
 {
     for (const SceneFigures& s : corpus) {
-        if (!haveSharedScenes() && s.path.rfind(sharedScenes, 0) == 0)
-            continue;
+        if (!haveSharedScenes() && s.path.rfind(sharedScenes, 0) == 0) continue;
         SCOPED_TRACE(s.path);
         std::vector<uint8_t> data = readFileBytes(s.path);
         ASSERT_FALSE(data.empty());
@@ -88,8 +87,7 @@ TEST(KeyframerCorpus, FiguresPerScene)
 bool ordered(const KeyTrack& track)
 {
     for (int i = 0; i < track.keyCount; ++i)
-        if (track.first[i].frame < 0 || (i > 0 && track.first[i].frame <= track.first[i - 1].frame))
-            return false;
+        if (track.first[i].frame < 0 || (i > 0 && track.first[i].frame <= track.first[i - 1].frame)) return false;
     return true;
 }
 
@@ -100,14 +98,12 @@ TEST(KeyframerCorpus, VectorTracksPassThroughTheirKeys)
     SKIP_WITHOUT_SHARED_SCENES();
     int checked = 0;
     for (const SceneFigures& s : corpus) {
-        if (s.path.rfind(sharedScenes, 0) != 0)
-            continue;
+        if (s.path.rfind(sharedScenes, 0) != 0) continue;
         SCOPED_TRACE(s.path);
         ASSERT_TRUE(loadQuietly(readFileBytes(s.path)));
         for (int32_t n = 0; n < nodeCount; ++n) {
             for (const KeyTrack* track : {&positionTracks[n], &targetTracks[n], &scaleTracks[n]}) {
-                if (track->loop || track->keyCount == 0 || !ordered(*track))
-                    continue;
+                if (track->loop || track->keyCount == 0 || !ordered(*track)) continue;
                 for (int i = 0; i < track->keyCount; ++i) {
                     const TrackKey& key = track->first[i];
                     Vec3d v;

@@ -39,24 +39,22 @@ constexpr uint16_t hideId = 0xB029;
 Bytes join(const std::vector<Bytes>& parts)
 {
     Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
     return out;
 }
 
 // A mesh Object Block: vertices as file-axis triples, faces as corner-index triples.
-Bytes meshBlock(const std::string& name, const std::vector<float>& xyz,
-                const std::vector<uint16_t>& corners, const Bytes& faceExtra = {})
+Bytes meshBlock(const std::string& name, const std::vector<float>& xyz, const std::vector<uint16_t>& corners,
+                const Bytes& faceExtra = {})
 {
     std::vector<Bytes> vertices{u16(uint16_t(xyz.size() / 3))};
-    for (float v : xyz)
-        vertices.push_back(f32(v));
+    for (float v : xyz) vertices.push_back(f32(v));
     std::vector<Bytes> faces{u16(uint16_t(corners.size() / 3))};
     for (size_t i = 0; i + 2 < corners.size(); i += 3)
         faces.push_back(u16s({corners[i], corners[i + 1], corners[i + 2], 0}));
     faces.push_back(faceExtra);
     return chunk(objectId, {cstr(name), chunk(triMeshId, {chunk(vertexListId, {join(vertices)}),
-                                                           chunk(faceListId, {join(faces)})})});
+                                                          chunk(faceListId, {join(faces)})})});
 }
 
 Bytes emptyBlock(const std::string& name)
@@ -83,8 +81,7 @@ Bytes trackHeader(uint16_t flags, uint32_t count)
 Bytes keyStart(uint32_t frame, uint16_t flags = 0, const std::vector<float>& splines = {})
 {
     std::vector<Bytes> parts{u32(frame), u16(flags)};
-    for (float v : splines)
-        parts.push_back(f32(v));
+    for (float v : splines) parts.push_back(f32(v));
     return join(parts);
 }
 
@@ -105,8 +102,7 @@ Bytes track(uint16_t id, const std::vector<Bytes>& keys)
 
 Bytes sceneFile(const std::vector<Bytes>& meshParts, const std::vector<Bytes>& keyframerParts)
 {
-    return chunk(mainId,
-                 {chunk(meshId, {join(meshParts)}), chunk(keyframerId, {join(keyframerParts)})});
+    return chunk(mainId, {chunk(meshId, {join(meshParts)}), chunk(keyframerId, {join(keyframerParts)})});
 }
 
 // A triangle with corners (0,0,0), (1,0,0), (0,1,0) in file axes.
@@ -118,8 +114,7 @@ Bytes triangle(const std::string& name)
 std::vector<int16_t> frames(const KeyTrack& t)
 {
     std::vector<int16_t> out;
-    for (const TrackKey* k = t.first; k; k = k->next)
-        out.push_back(k->frame);
+    for (const TrackKey* k = t.first; k; k = k->next) out.push_back(k->frame);
     return out;
 }
 
@@ -139,17 +134,14 @@ TEST_F(KeyframerTest, NodesOnOneMeshGetInstanceCopies)
 {
     // A material so that a copied face material is visible: face 1 is "red".
     Bytes faceMaterial = chunk(faceMaterialId, {cstr("red"), u16(1), u16(1)});
-    Bytes file = chunk(
-        mainId,
-        {chunk(meshId, {chunk(materialId, {chunk(materialNameId, {cstr("red")})}),
-                        meshBlock("box", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 1, 2, 0, 2, 3, 1, 2, 3},
-                                  faceMaterial),
-                        // A light leaves the table: the first copy takes the slot it gave up.
-                        chunk(objectId, {cstr("omni"), chunk(0x4600, {f32s({0, 0, 0})})})}),
-         chunk(keyframerId,
-               {chunk(0xB002, {nodeName("box"), chunk(pivotId, {f32s({1, 2, 3})})}),
-                chunk(0xB002, {nodeName("box"), chunk(pivotId, {f32s({0, 0, 1})})}),
-                chunk(0xB002, {nodeName("box")})})});
+    Bytes file = chunk(mainId, {chunk(meshId, {chunk(materialId, {chunk(materialNameId, {cstr("red")})}),
+                                               meshBlock("box", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1},
+                                                         {0, 1, 2, 0, 2, 3, 1, 2, 3}, faceMaterial),
+                                               // A light leaves the table: the first copy takes the slot it gave up.
+                                               chunk(objectId, {cstr("omni"), chunk(0x4600, {f32s({0, 0, 0})})})}),
+                                chunk(keyframerId, {chunk(0xB002, {nodeName("box"), chunk(pivotId, {f32s({1, 2, 3})})}),
+                                                    chunk(0xB002, {nodeName("box"), chunk(pivotId, {f32s({0, 0, 1})})}),
+                                                    chunk(0xB002, {nodeName("box")})})});
     load(file);
 
     ASSERT_EQ(nodeCount, 3);
@@ -172,10 +164,8 @@ TEST_F(KeyframerTest, NodesOnOneMeshGetInstanceCopies)
         ASSERT_EQ(copy.faceCount, 3u);
         ASSERT_NE(copy.faceNormals, nullptr);
         for (uint32_t f = 0; f < 3; ++f) {
-            const MeshVertex* corners[3] = {copy.faces[f].vertA, copy.faces[f].vertB,
-                                            copy.faces[f].vertC};
-            const MeshVertex* sourceCorners[3] = {source.faces[f].vertA, source.faces[f].vertB,
-                                                  source.faces[f].vertC};
+            const MeshVertex* corners[3] = {copy.faces[f].vertA, copy.faces[f].vertB, copy.faces[f].vertC};
+            const MeshVertex* sourceCorners[3] = {source.faces[f].vertA, source.faces[f].vertB, source.faces[f].vertC};
             for (int k = 0; k < 3; ++k) {
                 ASSERT_GE(corners[k], copy.vertices);
                 ASSERT_LT(corners[k], copy.vertices + copy.vertexCount);
@@ -209,12 +199,21 @@ TEST_F(KeyframerTest, InstanceCopiesStayWithinTheBudget)
     const Case cases[] = {
         {{8000000, 8000000}, {0, 1, 2, 3, 4, 5}, 9, 21, ""},
         // The second quad copy would make 7 faces; the first tri copy still fits.
-        {{6, 100}, {0, 1, 2, -1, 3, -1}, 6, 14,
+        {{6, 100},
+         {0, 1, 2, -1, 3, -1},
+         6,
+         14,
          "Instance copies past 6 faces or 100 vertices are dropped, the first for node quad\n"},
-        {{100, 10}, {0, 1, -1, -1, 2, -1}, 4, 10,
+        {{100, 10},
+         {0, 1, -1, -1, 2, -1},
+         4,
+         10,
          "Instance copies past 100 faces or 10 vertices are dropped, the first for node quad\n"},
         // Meshes that pass the budget on their own keep it; no copy is made.
-        {{2, 100}, {0, 1, -1, -1, -1, -1}, 3, 7,
+        {{2, 100},
+         {0, 1, -1, -1, -1, -1},
+         3,
+         7,
          "Instance copies past 2 faces or 100 vertices are dropped, the first for node quad\n"},
     };
     const CopyBudget saved = copyBudget;
@@ -225,27 +224,23 @@ TEST_F(KeyframerTest, InstanceCopiesStayWithinTheBudget)
         for (const char* name : {"quad", "tri", "quad", "quad", "tri", "tri"})
             keyframer.push_back(chunk(0xB002, {nodeName(name)}));
         testing::internal::CaptureStdout();
-        load(sceneFile({meshBlock("quad", {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {0, 1, 2, 1, 3, 2}),
-                        triangle("tri")},
+        load(sceneFile({meshBlock("quad", {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {0, 1, 2, 1, 3, 2}), triangle("tri")},
                        keyframer));
         std::string printed = testing::internal::GetCapturedStdout();
         copyBudget = saved;
         ASSERT_EQ(nodeCount, 6);
-        for (int n = 0; n < 6; ++n)
-            EXPECT_EQ(nodes[n].link, c.links[size_t(n)]) << "node " << n;
+        for (int n = 0; n < 6; ++n) EXPECT_EQ(nodes[n].link, c.links[size_t(n)]) << "node " << n;
         EXPECT_EQ(totalFaces, c.faces);
         EXPECT_EQ(totalVertices, c.vertices);
         EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
-        EXPECT_EQ(printed.find("Instance copies", printed.find("Instance copies") + 1), std::string::npos)
-            << printed;
+        EXPECT_EQ(printed.find("Instance copies", printed.find("Instance copies") + 1), std::string::npos) << printed;
     }
 }
 
 TEST_F(KeyframerTest, InstanceCopyOfAnEmptyMesh)
 {
-    load(sceneFile({emptyBlock("void")},
-                   {chunk(0xB002, {nodeName("void")}),
-                    chunk(0xB002, {nodeName("void"), chunk(pivotId, {f32s({1, 1, 1})})})}));
+    load(sceneFile({emptyBlock("void")}, {chunk(0xB002, {nodeName("void")}),
+                                          chunk(0xB002, {nodeName("void"), chunk(pivotId, {f32s({1, 1, 1})})})}));
     ASSERT_EQ(objectCount, 2);
     EXPECT_EQ(nodes[1].link, 1);
     const MeshObject& copy = *objects[1];
@@ -259,21 +254,19 @@ TEST_F(KeyframerTest, InstanceCopyOfAnEmptyMesh)
 
 TEST_F(KeyframerTest, LinksByNodeKind)
 {
-    load(sceneFile({triangle("box"), cameraBlock("cam"), cameraBlock("other"), cameraBlock("cam")},
-                   {chunk(0xB002, {nodeName("box")}), chunk(0xB002, {nodeName("ghost")}),
-                    chunk(0xB003, {nodeName("cam")}), chunk(0xB004, {nodeName("cam")}),
-                    chunk(0xB003, {nodeName("other")}), chunk(0xB001, {nodeName("box")}),
-                    chunk(0xB005, {nodeName("box")}), chunk(0xB006, {nodeName("box")}),
-                    chunk(0xB007, {nodeName("box")})}));
+    load(sceneFile(
+        {triangle("box"), cameraBlock("cam"), cameraBlock("other"), cameraBlock("cam")},
+        {chunk(0xB002, {nodeName("box")}), chunk(0xB002, {nodeName("ghost")}), chunk(0xB003, {nodeName("cam")}),
+         chunk(0xB004, {nodeName("cam")}), chunk(0xB003, {nodeName("other")}), chunk(0xB001, {nodeName("box")}),
+         chunk(0xB005, {nodeName("box")}), chunk(0xB006, {nodeName("box")}), chunk(0xB007, {nodeName("box")})}));
     struct Case {
         uint16_t kind;
         const char* name;
         int16_t link;
     };
     const Case cases[] = {
-        {0xB002, "box", 0},  {0xB002, "ghost", -1}, {0xB003, "cam", 2}, {0xB004, "cam", 2},
-        {0xB003, "other", 1}, {0xB001, "box", -1},  {0xB005, "box", -1}, {0xB006, "box", -1},
-        {0xB007, "box", -1},
+        {0xB002, "box", 0},  {0xB002, "ghost", -1}, {0xB003, "cam", 2},  {0xB004, "cam", 2},  {0xB003, "other", 1},
+        {0xB001, "box", -1}, {0xB005, "box", -1},   {0xB006, "box", -1}, {0xB007, "box", -1},
     };
     ASSERT_EQ(nodeCount, 9);
     for (int n = 0; n < 9; ++n) {
@@ -349,7 +342,8 @@ TEST_F(KeyframerTest, ParentIndex)
         uint16_t stored;
         int16_t parent;
     };
-    const Case cases[] = {{0xFFFF, -1}, {0, 0}, {5, 5}, {299, 299}, {300, 300}, {32766, 32766}, {32767, -1}, {0x8000, -1}};
+    const Case cases[] = {{0xFFFF, -1}, {0, 0},         {5, 5},      {299, 299},
+                          {300, 300},   {32766, 32766}, {32767, -1}, {0x8000, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         load(sceneFile({}, {chunk(0xB002, {nodeName("n", c.stored)})}));
@@ -447,8 +441,7 @@ TEST_F(KeyframerTest, SplineFlagsAndValues)
         {0x001F, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f},
         {0x0014, {0.3f, 0.5f}, 0, 0, 0.3f, 0, 0.5f},
         {0xFFE0, {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9}, 0, 0, 0, 0, 0},
-        {0xFFFF, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9}, 0.1f, 0.2f, 0.3f,
-         0.4f, 0.5f},
+        {0xFFFF, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9}, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -516,8 +509,9 @@ TEST_F(KeyframerTest, RotationKeysCarryWholeRunningAngles)
 
 TEST_F(KeyframerTest, FovAndRollKeys)
 {
-    load(sceneFile({}, {chunk(0xB003, {nodeName("c"), track(fovId, {cat({keyStart(0), f32(45)}), cat({keyStart(20), f32(60)})}),
-                                        track(rollId, {cat({keyStart(5), f32(-10)})})})}));
+    load(sceneFile(
+        {}, {chunk(0xB003, {nodeName("c"), track(fovId, {cat({keyStart(0), f32(45)}), cat({keyStart(20), f32(60)})}),
+                            track(rollId, {cat({keyStart(5), f32(-10)})})})}));
     ASSERT_EQ(fovTracks[0].keyCount, 2);
     EXPECT_EQ(fovTracks[0].first[1].scalar, 60);
     EXPECT_EQ(fovTracks[0].first[1].value[1], 60);
@@ -567,10 +561,12 @@ TEST_F(KeyframerTest, TrackContentsAsTheyCome)
          {10, 5, 20}},
         {"frame's high half dropped", {track(positionId, {vectorKey(0x0003FFFE, 0, 0, 0)})}, {-2}},
         {"count larger than the keys there",
-         {track(positionId, 0, 5, {vectorKey(1, 0, 0, 0), vectorKey(2, 0, 0, 0)})}, {1, 2}},
+         {track(positionId, 0, 5, {vectorKey(1, 0, 0, 0), vectorKey(2, 0, 0, 0)})},
+         {1, 2}},
         {"count with a high half", {track(positionId, 0, 0x00010001, {vectorKey(1, 0, 0, 0)})}, {1}},
         {"a second track replaces the first",
-         {track(positionId, {vectorKey(1, 0, 0, 0), vectorKey(2, 0, 0, 0)}), track(positionId, {vectorKey(7, 0, 0, 0)})},
+         {track(positionId, {vectorKey(1, 0, 0, 0), vectorKey(2, 0, 0, 0)}),
+          track(positionId, {vectorKey(7, 0, 0, 0)})},
          {7}},
         {"a second track without a key count leaves the first",
          {track(positionId, {vectorKey(1, 0, 0, 0)}), chunk(positionId, {u16(0), u32(0), u32(0)})},
@@ -599,13 +595,17 @@ TEST_F(KeyframerTest, TracksCutAtEveryByte)
     struct Case {
         uint16_t id;
         KeyTrack* const* table;  // the table moves as it grows
-        size_t countEnd;  // bytes of the header up to which the earlier track survives
+        size_t countEnd;         // bytes of the header up to which the earlier track survives
         std::vector<Bytes> keys;
     };
     const Case cases[] = {
-        {positionId, &positionTracks, 12,
+        {positionId,
+         &positionTracks,
+         12,
          {vectorKey(0, 1, 2, 3), cat({keyStart(10, 0x0003, {0.1f, 0.2f}), f32s({4, 5, 6})}), vectorKey(20, 7, 8, 9)}},
-        {rotationId, &rotationTracks, 12,
+        {rotationId,
+         &rotationTracks,
+         12,
          {cat({keyStart(0), f32s({1, 0, 0, 1})}), cat({keyStart(10, 0x0020, {3}), f32s({1, 0, 1, 0})})}},
         {scaleId, &scaleTracks, 12, {vectorKey(0, 1, 1, 1), vectorKey(10, 2, 2, 2)}},
         {fovId, &fovTracks, 12, {cat({keyStart(0), f32(40)}), cat({keyStart(10, 0x0001, {0.5f}), f32(50)})}},
@@ -615,18 +615,17 @@ TEST_F(KeyframerTest, TracksCutAtEveryByte)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        Bytes earlier = track(c.id, {c.id == hideId ? keyStart(99)
-                                     : c.id == morphId ? cat({keyStart(99), cstr("box")})
-                                     : c.id == rotationId ? cat({keyStart(99), f32s({0, 0, 0, 1})})
+        Bytes earlier = track(c.id, {c.id == hideId                      ? keyStart(99)
+                                     : c.id == morphId                   ? cat({keyStart(99), cstr("box")})
+                                     : c.id == rotationId                ? cat({keyStart(99), f32s({0, 0, 0, 1})})
                                      : (c.id == fovId || c.id == rollId) ? cat({keyStart(99), f32(0)})
-                                                                        : vectorKey(99, 0, 0, 0)});
+                                                                         : vectorKey(99, 0, 0, 0)});
         Bytes cut = track(c.id, c.keys);
         Bytes file = sceneFile({triangle("box")}, {chunk(0xB002, {nodeName("box"), earlier, cut})});
         size_t cutStart = file.size() - cut.size();
         std::vector<size_t> keyEnds;
         size_t end = cutStart + 6 + 14;
-        for (const Bytes& k : c.keys)
-            keyEnds.push_back(end += k.size());
+        for (const Bytes& k : c.keys) keyEnds.push_back(end += k.size());
 
         for (size_t size = cutStart; size <= file.size(); ++size) {
             SCOPED_TRACE(size - cutStart);
@@ -637,12 +636,10 @@ TEST_F(KeyframerTest, TracksCutAtEveryByte)
                 continue;
             }
             size_t whole = 0;
-            while (whole < keyEnds.size() && keyEnds[whole] <= size)
-                ++whole;
+            while (whole < keyEnds.size() && keyEnds[whole] <= size) ++whole;
             ASSERT_EQ(t.keyCount, whole);
             ASSERT_EQ(frames(t).size(), whole);
-            for (size_t i = 0; i < whole; ++i)
-                EXPECT_EQ(t.first[i].frame, int16_t(i * 10));
+            for (size_t i = 0; i < whole; ++i) EXPECT_EQ(t.first[i].frame, int16_t(i * 10));
         }
     }
 }
@@ -680,8 +677,7 @@ TEST_F(KeyframerTest, HideKeys)
         const KeyTrack& t = hideTracks[0];
         EXPECT_EQ(frames(t), c.frames);
         EXPECT_EQ(t.lastFrame, c.frames.back());
-        for (const TrackKey* k = t.first; k; k = k->next)
-            EXPECT_EQ(k->tension, 0);
+        for (const TrackKey* k = t.first; k; k = k->next) EXPECT_EQ(k->tension, 0);
     }
 }
 
@@ -690,11 +686,9 @@ TEST_F(KeyframerTest, ChunksWithoutANode)
     // Tracks and a pivot before the first node, and a node name cut before its parent
     // index: the first are dropped, the chunks after the cut name go to the node before.
     Bytes cutName = chunk(nodeNameId, {cstr("second"), u16(0)});
-    load(sceneFile({triangle("box")},
-                   {track(positionId, {vectorKey(1, 0, 0, 0)}), track(hideId, {keyStart(1)}),
-                    chunk(pivotId, {f32s({5, 5, 5})}),
-                    chunk(0xB002, {nodeName("box")}),
-                    chunk(0xB002, {cutName, track(positionId, {vectorKey(8, 0, 0, 0)})})}));
+    load(sceneFile({triangle("box")}, {track(positionId, {vectorKey(1, 0, 0, 0)}), track(hideId, {keyStart(1)}),
+                                       chunk(pivotId, {f32s({5, 5, 5})}), chunk(0xB002, {nodeName("box")}),
+                                       chunk(0xB002, {cutName, track(positionId, {vectorKey(8, 0, 0, 0)})})}));
     ASSERT_EQ(nodeCount, 1);
     EXPECT_EQ(frames(positionTracks[0]), std::vector<int16_t>{8});
     EXPECT_EQ(hideTracks[0].keyCount, 0);
@@ -708,11 +702,10 @@ TEST_F(KeyframerTest, TablesGrowWithTheFile)
     std::vector<Bytes> meshes, keyframer;
     for (int i = 0; i < 400; ++i) {
         meshes.push_back(triangle("o" + std::to_string(i)));
-        keyframer.push_back(chunk(0xB002, {nodeName("o" + std::to_string(i)),
-                                           track(positionId, {vectorKey(uint32_t(i), float(i), 0, 0)})}));
+        keyframer.push_back(chunk(
+            0xB002, {nodeName("o" + std::to_string(i)), track(positionId, {vectorKey(uint32_t(i), float(i), 0, 0)})}));
     }
-    for (int i = 0; i < 400; ++i)
-        keyframer.push_back(chunk(0xB002, {nodeName("o0", 0)}));
+    for (int i = 0; i < 400; ++i) keyframer.push_back(chunk(0xB002, {nodeName("o0", 0)}));
     testing::internal::CaptureStdout();
     load(sceneFile(meshes, keyframer));
     std::string printed = testing::internal::GetCapturedStdout();
@@ -741,8 +734,8 @@ TEST_F(KeyframerTest, TablesStopAtTheirCeiling)
     std::vector<Bytes> keyframer;
     for (int i = 0; i < tableCeiling; ++i)
         keyframer.push_back(chunk(0xB002, {nodeName("m"), track(positionId, {vectorKey(uint32_t(i), 0, 0, 0)})}));
-    keyframer.push_back(chunk(0xB002, {nodeName("n"), track(positionId, {vectorKey(7777, 0, 0, 0)}),
-                                       chunk(pivotId, {f32s({1, 1, 1})})}));
+    keyframer.push_back(chunk(
+        0xB002, {nodeName("n"), track(positionId, {vectorKey(7777, 0, 0, 0)}), chunk(pivotId, {f32s({1, 1, 1})})}));
     testing::internal::CaptureStdout();
     load(sceneFile({triangle("m"), triangle("n")}, keyframer));
     testing::internal::GetCapturedStdout();

@@ -28,8 +28,7 @@ static std::string printedByFailingLoad(const char* path)
     std::string out = writeTempFile({}, "printed.txt");
     EXPECT_EXIT(
         {
-            if (!std::freopen(out.c_str(), "w", stdout))
-                std::_Exit(3);
+            if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(3);
             loadScene(path);
             std::_Exit(2);
         },
@@ -39,8 +38,7 @@ static std::string printedByFailingLoad(const char* path)
 
 TEST(LoadSceneFile, UnusableFilesEndTheProgramWithStatus1)
 {
-    const std::string notOpened =
-        "\n\n\n\nCouldn't open any fucking file\n\nvorantix filename.3ds\n";
+    const std::string notOpened = "\n\n\n\nCouldn't open any fucking file\n\nvorantix filename.3ds\n";
     const std::string notScene = "\n\n\n\nYou should enter a 3ds-file\n";
     std::string missing = writeTempFile({}, "x") + ".missing";
     std::string empty = writeTempFile({}, "empty.3ds");
@@ -65,8 +63,7 @@ TEST(LoadSceneFile, UnusableFilesEndTheProgramWithStatus1)
         {"a pipe", pipe.c_str(), notScene},
         {"a device", "/dev/zero", notScene},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(printedByFailingLoad(c.path), c.printed) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(printedByFailingLoad(c.path), c.printed) << c.what;
     std::filesystem::remove(pipe);
 }
 
@@ -122,9 +119,8 @@ TEST(LoadSceneFile, TimeFollowsTheBytesReadNotTheFileLength)
 
 TEST(LoadSceneFile, ReadsASceneFile)
 {
-    std::string path = writeTempFile(sceneFile({materialBlock("m", {}), meshObject("box", {
-                                                    vertexList({1, 2, 3})})}),
-                                     "box.3ds");
+    std::string path =
+        writeTempFile(sceneFile({materialBlock("m", {}), meshObject("box", {vertexList({1, 2, 3})})}), "box.3ds");
     releaseScene();
     testing::internal::CaptureStdout();
     loadScene(path.c_str());

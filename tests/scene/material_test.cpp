@@ -17,21 +17,19 @@ TEST(Material, TransparencyPercentages)
     auto percent = [](uint16_t value) { return chunk(idPercent, {u16(value)}); };
     const Case cases[] = {
         {"0: no message", materialBlock("m", {chunk(idTransparency, {percent(0)})}), "", 0},
-        {"35", materialBlock("m", {chunk(idTransparency, {percent(35)})}),
-         "          The transparency is: 35%\n", 35},
+        {"35", materialBlock("m", {chunk(idTransparency, {percent(35)})}), "          The transparency is: 35%\n", 35},
         {"300 keeps its low 8 bits", materialBlock("m", {chunk(idTransparency, {percent(300)})}),
          "          The transparency is: 300%\n", 44},
         {"only the first percentage of the chunk",
          materialBlock("m", {chunk(idTransparency, {percent(20), percent(70)})}),
          "          The transparency is: 20%\n", 20},
         {"a percentage elsewhere", materialBlock("m", {chunk(idShininess, {percent(50)})}), "", 0},
-        {"a percentage after the Transparency chunk",
-         materialBlock("m", {chunk(idTransparency, {}), percent(50)}), "", 0},
+        {"a percentage after the Transparency chunk", materialBlock("m", {chunk(idTransparency, {}), percent(50)}), "",
+         0},
     };
     for (const Case& c : cases) {
         Loaded loaded = loadCaptured(sceneFile({c.material}));
-        EXPECT_EQ(loaded.printed, std::string("    Reading Material block: m\n") + c.printed)
-            << c.what;
+        EXPECT_EQ(loaded.printed, std::string("    Reading Material block: m\n") + c.printed) << c.what;
         EXPECT_EQ(materials[0].transparency, c.transparency) << c.what;
     }
 }
@@ -51,8 +49,7 @@ TEST(Material, Colours)
         {"diffuse as bytes", chunk(idDiffuse, {bytes()}), "", 200},
         {"diffuse as floats only", chunk(idDiffuse, {floats()}), "", 0},
         {"ambient as bytes", chunk(idAmbient, {bytes()}), "", 0},
-        {"specular as floats, twice",
-         cat({chunk(idSpecular, {floats()}), chunk(idSpecular, {floats()})}),
+        {"specular as floats, twice", cat({chunk(idSpecular, {floats()}), chunk(idSpecular, {floats()})}),
          std::string(yeah) + yeah, 0},
         {"specular as bytes", chunk(idSpecular, {bytes()}), "", 0},
         {"a texture map's tint", chunk(idTextureMap, {chunk(0xA360, {raw({9, 9, 9})})}), "", 0},
@@ -75,8 +72,8 @@ TEST(Material, MapFileNames)
         return chunk(id, {chunk(idPercent, {u16(100)}), chunk(idMapFilename, {cstr(file)})});
     };
     Loaded loaded = loadCaptured(sceneFile({
-        materialBlock("a", {map(idTextureMap, "wood.bmp"), map(idReflectionMap, "sky.tga"),
-                            map(idBumpMap, "bumps.cel")}),
+        materialBlock("a",
+                      {map(idTextureMap, "wood.bmp"), map(idReflectionMap, "sky.tga"), map(idBumpMap, "bumps.cel")}),
         materialBlock("b", {map(idOpacityMap, "mask.gif")}),
         materialBlock("c", {map(idTextureMap, "first.bmp"), map(idTextureMap, "second.bmp")}),
         // Map names are kept whole up to the path limit; longer ones lose the rest.
@@ -86,21 +83,24 @@ TEST(Material, MapFileNames)
         // Control bytes are shown as '?' and kept in the name.
         materialBlock("e", {map(idTextureMap, "esc\x1b[2J\t.bmp")}),
     }));
-    EXPECT_EQ(loaded.printed,
-              "    Reading Material block: a\n"
-              "        which uses wood.bmp file\n"
-              "        reflection map: sky.tga file\n"
-              "        bump map: bumps.cel file\n"
-              "    Reading Material block: b\n"
-              "    Reading Material block: c\n"
-              "        which uses first.bmp file\n"
-              "        which uses second.bmp file\n"
-              "    Reading Material block: d\n"
-              "        which uses brick_wall_texture_diffuse.png file\n"
-              "        bump map: " + std::string(PATH_MAX - 1, 'b') + " file\n"
-              "        reflection map: " + std::string(PATH_MAX - 1, 'r') + " file\n"
-              "    Reading Material block: e\n"
-              "        which uses esc?[2J?.bmp file\n");
+    EXPECT_EQ(loaded.printed, "    Reading Material block: a\n"
+                              "        which uses wood.bmp file\n"
+                              "        reflection map: sky.tga file\n"
+                              "        bump map: bumps.cel file\n"
+                              "    Reading Material block: b\n"
+                              "    Reading Material block: c\n"
+                              "        which uses first.bmp file\n"
+                              "        which uses second.bmp file\n"
+                              "    Reading Material block: d\n"
+                              "        which uses brick_wall_texture_diffuse.png file\n"
+                              "        bump map: " +
+                                  std::string(PATH_MAX - 1, 'b') +
+                                  " file\n"
+                                  "        reflection map: " +
+                                  std::string(PATH_MAX - 1, 'r') +
+                                  " file\n"
+                                  "    Reading Material block: e\n"
+                                  "        which uses esc?[2J?.bmp file\n");
     ASSERT_EQ(materialCount, 5);
     EXPECT_STREQ(materials[4].textureFile, "esc\x1b[2J\t.bmp");
     EXPECT_STREQ(materials[0].textureFile, "wood.bmp");
@@ -129,12 +129,13 @@ TEST(Material, LongNameIsCut)
 // chunks are dropped, messages included.
 TEST(Material, ChunksBeforeAnyMaterialAreDropped)
 {
-    Loaded loaded = loadCaptured(sceneFile({chunk(idMaterial, {
-        chunk(idDiffuse, {chunk(idRgbByte, {raw({1, 2, 3})})}),
-        chunk(idTransparency, {chunk(idPercent, {u16(50)})}),
-        chunk(idTextureMap, {chunk(idMapFilename, {cstr("early.bmp")})}),
-        chunk(idMaterialName, {cstr("late")}),
-    })}));
+    Loaded loaded =
+        loadCaptured(sceneFile({chunk(idMaterial, {
+                                                      chunk(idDiffuse, {chunk(idRgbByte, {raw({1, 2, 3})})}),
+                                                      chunk(idTransparency, {chunk(idPercent, {u16(50)})}),
+                                                      chunk(idTextureMap, {chunk(idMapFilename, {cstr("early.bmp")})}),
+                                                      chunk(idMaterialName, {cstr("late")}),
+                                                  })}));
     EXPECT_EQ(loaded.printed, "    Reading Material block: late\n");
     EXPECT_EQ(materials[0].diffuseR, 0);
     EXPECT_EQ(materials[0].transparency, 0);
@@ -148,13 +149,13 @@ TEST(Material, TableGrowsToItsCeiling)
     const std::string past = "m" + std::to_string(tableCeiling);
     Bytes blocks;
     for (int i = 0; i < tableCeiling + 2; ++i) {
-        Bytes block = materialBlock("m" + std::to_string(i),
-                                    {chunk(idDiffuse, {chunk(idRgbByte, {raw({uint8_t(i), 0, 0})})})});
+        Bytes block =
+            materialBlock("m" + std::to_string(i), {chunk(idDiffuse, {chunk(idRgbByte, {raw({uint8_t(i), 0, 0})})})});
         blocks.insert(blocks.end(), block.begin(), block.end());
     }
-    Loaded loaded = loadCaptured(sceneFile({blocks,
-                                            meshObject("o", {vertexList({0, 0, 0}), faceList({0, 0, 0, 0, 0, 0},
-                                                         {faceMaterial("m400", {0}), faceMaterial(past, {1})})})}));
+    Loaded loaded = loadCaptured(sceneFile(
+        {blocks, meshObject("o", {vertexList({0, 0, 0}), faceList({0, 0, 0, 0, 0, 0}, {faceMaterial("m400", {0}),
+                                                                                       faceMaterial(past, {1})})})}));
     EXPECT_EQ(materialCount, tableCeiling);
     EXPECT_EQ(materials[tableCeiling - 1].diffuseR, (tableCeiling - 1) & 255);
     EXPECT_EQ(objects[0]->faceMaterials[0], 400);
@@ -170,12 +171,10 @@ TEST(Light, ObjectLeavesTheTable)
 {
     Loaded loaded = loadCaptured(sceneFile({
         meshObject("a", {vertexList({0, 0, 0})}),
-        chunk(idObject, {cstr("lamp"), chunk(idLight, {f32s({1, 2, 3}), chunk(idSpotlight, {
-                                                                            f32s({0, 0, 0, 1, 2})})})}),
+        chunk(idObject, {cstr("lamp"), chunk(idLight, {f32s({1, 2, 3}), chunk(idSpotlight, {f32s({0, 0, 0, 1, 2})})})}),
         meshObject("b", {}),
     }));
-    EXPECT_EQ(loaded.printed,
-              "Reading Object Block(0) a\nReading Object Block(1) lamp\nReading Object Block(1) b\n");
+    EXPECT_EQ(loaded.printed, "Reading Object Block(0) a\nReading Object Block(1) lamp\nReading Object Block(1) b\n");
     ASSERT_EQ(objectCount, 2);
     EXPECT_STREQ(objects[1]->name, "b");
 }
@@ -193,10 +192,9 @@ TEST(Camera, StockLensesAndTheFormula)
         float fov;
     };
     const Case cases[] = {
-        {15, 115}, {20, 94.285713f}, {24, 84}, {28, 76.363640f}, {35, 63}, {50, 46}, {85, 28},
-        {135, 18}, {200, 12},
-        {48, 50},  // 15 / 48 * 160
-        {0, 46},   // no number from the formula: the 50 mm lens's field of view
+        {15, 115}, {20, 94.285713f}, {24, 84},  {28, 76.363640f}, {35, 63},
+        {50, 46},  {85, 28},         {135, 18}, {200, 12},        {48, 50},  // 15 / 48 * 160
+        {0, 46},  // no number from the formula: the 50 mm lens's field of view
     };
     for (const Case& c : cases) {
         loadCaptured(sceneFile({cameraObject("cam", c.lens)}));
@@ -215,9 +213,8 @@ TEST(Camera, RecordAndObjectTable)
 {
     Loaded loaded = loadCaptured(sceneFile({
         meshObject("a", {}),
-        chunk(idObject, {cstr("Camera01"),
-                         chunk(idCamera, {f32s({1, 2, 3, 4, 5, 6, 7.5f, 35}),
-                                          meshObject("inside", {})})}),
+        chunk(idObject,
+              {cstr("Camera01"), chunk(idCamera, {f32s({1, 2, 3, 4, 5, 6, 7.5f, 35}), meshObject("inside", {})})}),
         meshObject("b", {}),
     }));
     // The camera's sub-chunks are not walked.
@@ -290,13 +287,12 @@ TEST(ObjectTable, FullTableDropsMeshesButReadsCameras)
     ASSERT_EQ(cameraCount, 1);
     EXPECT_STREQ(cameras[0].name, "cam");
     std::string tail = loaded.printed.substr(loaded.printed.find("Reading Object Block(32766)"));
-    EXPECT_EQ(tail,
-              "Reading Object Block(32766) o32766\n"
-              "Reading Object Block(32767) extra1\n"
-              "Object table full (32767 objects): the rest are dropped\n"
-              "Reading Object Block(32767) lamp\n"
-              "Reading Object Block(32767) cam\n"
-              "Reading Object Block(32767) extra2\n");
+    EXPECT_EQ(tail, "Reading Object Block(32766) o32766\n"
+                    "Reading Object Block(32767) extra1\n"
+                    "Object table full (32767 objects): the rest are dropped\n"
+                    "Reading Object Block(32767) lamp\n"
+                    "Reading Object Block(32767) cam\n"
+                    "Reading Object Block(32767) extra2\n");
 }
 
 // The Hierarchy chunk takes one object back out of the count when it ends, never below none.

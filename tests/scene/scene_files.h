@@ -97,8 +97,7 @@ inline Bytes faceMaterial(const std::string& material, std::initializer_list<uin
 }
 
 // A Camera chunk: position, target, bank angle, lens (file axes).
-inline Bytes cameraChunk(float px, float py, float pz, float tx, float ty, float tz, float bank,
-                         float lens)
+inline Bytes cameraChunk(float px, float py, float pz, float tx, float ty, float tz, float bank, float lens)
 {
     return chunk(idCamera, {f32s({px, py, pz, tx, ty, tz, bank, lens})});
 }

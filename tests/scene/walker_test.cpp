@@ -15,8 +15,7 @@ TEST(ChunkTable, EveryIdOnceAndFoundAtItsRow)
         EXPECT_TRUE(ids.insert(chunkTable[row].id).second) << std::hex << chunkTable[row].id;
         EXPECT_EQ(findChunk(chunkTable[row].id), row);
     }
-    for (uint16_t id : {0x0000, 0x0002, 0x3D3E, 0x4F01, 0xB009, 0xFFFF})
-        EXPECT_EQ(findChunk(id), -1) << std::hex << id;
+    for (uint16_t id : {0x0000, 0x0002, 0x3D3E, 0x4F01, 0xB009, 0xFFFF}) EXPECT_EQ(findChunk(id), -1) << std::hex << id;
     // Containers have no handler; the Hierarchy and Transparency rows are containers.
     EXPECT_EQ(chunkTable[findChunk(0x4F00)].handler, nullptr);
     EXPECT_EQ(chunkTable[findChunk(0xA050)].handler, nullptr);
@@ -34,9 +33,9 @@ TEST(LoadScene, FileCheckAndTinyFiles)
         {raw({'M'}), false},
         {raw({'M', 'Z'}), false},
         {raw({'m', 'm'}), false},
-        {raw({'M', 'M'}), true},          // header read fails: empty scene
-        {raw({'M', 'M', 6, 0}), true},    // header cut short
-        {chunk(idMain), true},            // empty Main
+        {raw({'M', 'M'}), true},        // header read fails: empty scene
+        {raw({'M', 'M', 6, 0}), true},  // header cut short
+        {chunk(idMain), true},          // empty Main
     };
     for (const Case& c : cases) {
         Loaded loaded = loadCaptured(c.file);
@@ -80,10 +79,10 @@ TEST(WalkChunks, ContainerIdCarriesOverAfterDiffuseColour)
     };
     for (const Case& c : cases) {
         loadCaptured(sceneFile({materialBlock("m", {
-            chunk(idDiffuse, {chunk(idRgbByte, {raw({10, 20, 30})})}),
-            c.between,
-            chunk(idRgbByte, {raw({40, 50, 60})}),
-        })}));
+                                                       chunk(idDiffuse, {chunk(idRgbByte, {raw({10, 20, 30})})}),
+                                                       c.between,
+                                                       chunk(idRgbByte, {raw({40, 50, 60})}),
+                                                   })}));
         EXPECT_EQ(materials[0].diffuseR, c.expectedRed) << c.what;
     }
 }
@@ -92,14 +91,13 @@ TEST(WalkChunks, ContainerIdCarriesOverAfterDiffuseColour)
 TEST(WalkChunks, ShortLengthsEndTheLevel)
 {
     for (uint32_t length = 0; length < 6; ++length) {
-        Bytes file = chunk(idMain, {
-            chunk(idEditor, {meshObject("A", {}), chunkWithLength(idObject, length),
-                             meshObject("B", {})}),
-            chunk(idEditor, {meshObject("C", {})}),
-        });
+        Bytes file = chunk(
+            idMain, {
+                        chunk(idEditor, {meshObject("A", {}), chunkWithLength(idObject, length), meshObject("B", {})}),
+                        chunk(idEditor, {meshObject("C", {})}),
+                    });
         Loaded loaded = loadCaptured(file);
-        EXPECT_EQ(loaded.printed, "Reading Object Block(0) A\nReading Object Block(1) C\n")
-            << length;
+        EXPECT_EQ(loaded.printed, "Reading Object Block(0) A\nReading Object Block(1) C\n") << length;
         EXPECT_EQ(objectCount, 2);
     }
 }
@@ -109,9 +107,8 @@ TEST(WalkChunks, SecondMainChunkIsAppended)
     Bytes one = sceneFile({materialBlock("m1", {}), meshObject("o1", {vertexList({0, 0, 0})})});
     Bytes two = sceneFile({materialBlock("m2", {}), meshObject("o2", {vertexList({0, 0, 0})})});
     Loaded loaded = loadCaptured(cat({one, two}));
-    EXPECT_EQ(loaded.printed,
-              "    Reading Material block: m1\nReading Object Block(0) o1\n"
-              "    Reading Material block: m2\nReading Object Block(1) o2\n");
+    EXPECT_EQ(loaded.printed, "    Reading Material block: m1\nReading Object Block(0) o1\n"
+                              "    Reading Material block: m2\nReading Object Block(1) o2\n");
     EXPECT_EQ(objectCount, 2);
     EXPECT_EQ(materialCount, 2);
     EXPECT_EQ(totalVertices, 2u);
@@ -135,8 +132,7 @@ TEST(WalkChunks, ChunkEndBeyondItsContainer)
 // bytes a chunk that claims more than the file holds has walked are not walked again.
 TEST(WalkChunks, FileRunningOutEndsEveryLevel)
 {
-    Bytes first = chunk(idEditor, {chunkWithLength(idMaterial, 100000, {
-                                       chunk(idMaterialName, {cstr("m")})})});
+    Bytes first = chunk(idEditor, {chunkWithLength(idMaterial, 100000, {chunk(idMaterialName, {cstr("m")})})});
     Bytes later = chunk(idEditor, {meshObject("B", {})});
     Loaded loaded = loadCaptured(chunk(idMain, {first, later}));
     // "B" was read once, inside the over-long Material; the header read at the end of the
@@ -148,8 +144,7 @@ TEST(WalkChunks, FileRunningOutEndsEveryLevel)
 static Bytes nestedMains(int levels, const Bytes& inner)
 {
     Bytes b = inner;
-    for (int i = 0; i < levels; ++i)
-        b = chunk(idMain, {b});
+    for (int i = 0; i < levels; ++i) b = chunk(idMain, {b});
     return b;
 }
 
@@ -179,9 +174,9 @@ TEST(WalkChunks, OverlappingChunkEndsFinish)
         uint32_t start = k * linkSize;
         // Link k: a Main of its own size holding a Main that runs to the end of the file,
         // whose first chunk is a skip chunk leading to link k + 1.
-        file = cat({file, chunkWithLength(idMain, linkSize, {
-                               chunkWithLength(idMain, fileSize - (start + 6), {
-                                   chunkWithLength(idVertexFlags, linkSize - 12)})})});
+        file = cat({file, chunkWithLength(idMain, linkSize,
+                                          {chunkWithLength(idMain, fileSize - (start + 6),
+                                                           {chunkWithLength(idVertexFlags, linkSize - 12)})})});
     }
     ASSERT_EQ(file.size(), fileSize);
     EXPECT_TRUE(loadCaptured(file).isScene);
@@ -248,8 +243,8 @@ TEST(WalkChunks, TruncatedInsideAList)
         uint32_t faces;
     };
     const Case cases[] = {
-        {"inside the object name", cat({u16(idObject), u32(100), raw({'b', 'o'})}),
-         "Reading Object Block(0) bo\n", 0, 0},
+        {"inside the object name", cat({u16(idObject), u32(100), raw({'b', 'o'})}), "Reading Object Block(0) bo\n", 0,
+         0},
         {"inside the third vertex",
          cat({objectStart, u16(idVertices), u32(6 + 2 + 36), u16(3), f32s({1, 2, 3, 4, 5, 6, 7})}),
          "Reading Object Block(0) box\n", 2, 0},
@@ -259,9 +254,8 @@ TEST(WalkChunks, TruncatedInsideAList)
          cat({objectStart, vertexList({0, 0, 0, 1, 0, 0, 0, 1, 0}), u16(idFaces), u32(100), u16(2),
               u16s({0, 1, 2, 0, 2, 1})}),
          "Reading Object Block(0) box\n", 3, 1},
-        {"inside a later chunk header",
-         cat({objectStart, vertexList({0, 0, 0}), u16(idFaces)}), "Reading Object Block(0) box\n", 1,
-         0},
+        {"inside a later chunk header", cat({objectStart, vertexList({0, 0, 0}), u16(idFaces)}),
+         "Reading Object Block(0) box\n", 1, 0},
     };
     for (const Case& c : cases) {
         Loaded loaded = loadCaptured(cat({head, c.tail}));

@@ -125,8 +125,7 @@ struct ProcessTempFolder {
     std::filesystem::path path;
     pid_t owner;
     ProcessTempFolder()
-        : path(std::filesystem::temp_directory_path() / ("vorantix-test-" + std::to_string(getpid()))),
-          owner(getpid())
+        : path(std::filesystem::temp_directory_path() / ("vorantix-test-" + std::to_string(getpid()))), owner(getpid())
     {
         std::filesystem::create_directories(path);
     }
@@ -145,8 +144,7 @@ std::string writeTempFile(const Bytes& bytes, const std::string& name)
     std::string path = (folder.path / name).string();
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file) {
-        if (!bytes.empty())
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
     }
     return path;

@@ -35,8 +35,7 @@ MapImage* sharedBump;
 
 void prepareSharedMaps()
 {
-    if (sharedTexture)
-        return;
+    if (sharedTexture) return;
     buildLightTable();
     engineReflectionMap = static_cast<MapImage*>(allocateOrExit(sizeof(MapImage)));
     fillNeutralReflectionMap(*engineReflectionMap);
@@ -106,15 +105,12 @@ bool objectIsConsistent(const MeshObject& object)
 {
     const MeshVertex* begin = object.vertices;
     const MeshVertex* end = begin + object.vertexCount;
-    if (object.faceCount > 0 && (!object.faces || !object.faceMaterials || !object.faceNormals))
-        return false;
+    if (object.faceCount > 0 && (!object.faces || !object.faceMaterials || !object.faceNormals)) return false;
     for (uint32_t i = 0; i < object.faceCount; i++) {
         const MeshFace& face = object.faces[i];
         for (const MeshVertex* corner : {face.vertA, face.vertB, face.vertC})
-            if (corner < begin || corner >= end)
-                return false;
-        if (object.faceMaterials[i] < -1 || object.faceMaterials[i] >= materialCount)
-            return false;
+            if (corner < begin || corner >= end) return false;
+        if (object.faceMaterials[i] < -1 || object.faceMaterials[i] >= materialCount) return false;
     }
     return true;
 }
@@ -126,13 +122,11 @@ MapImage mapTarget;
 
 bool sceneIsConsistent()
 {
-    if (objectCount < 0 || objectCount > objectCapacity || materialCount < 0 ||
-        materialCount > materialCapacity || cameraCount < 0 || cameraCount > cameraCapacity ||
-        nodeCount < 0 || nodeCount > nodeCapacity)
+    if (objectCount < 0 || objectCount > objectCapacity || materialCount < 0 || materialCount > materialCapacity ||
+        cameraCount < 0 || cameraCount > cameraCapacity || nodeCount < 0 || nodeCount > nodeCapacity)
         return false;
     for (int32_t o = 0; o < objectCount; o++)
-        if (objects[o] && !objectIsConsistent(*objects[o]))
-            return false;
+        if (objects[o] && !objectIsConsistent(*objects[o])) return false;
     return true;
 }
 
@@ -156,9 +150,27 @@ SceneRunResult runSceneInput(const uint8_t* data, size_t size)
     return result;
 }
 
-int runBmpInput(const uint8_t* data, size_t size) { return readBmp(data, size, mapTarget); }
-int runCelInput(const uint8_t* data, size_t size) { return readCel(data, size, mapTarget); }
-int runGifInput(const uint8_t* data, size_t size) { return readGif(data, size, mapTarget); }
-int runTgaInput(const uint8_t* data, size_t size) { return readTga(data, size, mapTarget); }
-int runJpegInput(const uint8_t* data, size_t size) { return readJpeg(data, size, mapTarget); }
-int runPngInput(const uint8_t* data, size_t size) { return readPng(data, size, mapTarget); }
+int runBmpInput(const uint8_t* data, size_t size)
+{
+    return readBmp(data, size, mapTarget);
+}
+int runCelInput(const uint8_t* data, size_t size)
+{
+    return readCel(data, size, mapTarget);
+}
+int runGifInput(const uint8_t* data, size_t size)
+{
+    return readGif(data, size, mapTarget);
+}
+int runTgaInput(const uint8_t* data, size_t size)
+{
+    return readTga(data, size, mapTarget);
+}
+int runJpegInput(const uint8_t* data, size_t size)
+{
+    return readJpeg(data, size, mapTarget);
+}
+int runPngInput(const uint8_t* data, size_t size)
+{
+    return readPng(data, size, mapTarget);
+}

@@ -8,9 +8,9 @@
 
 // What one scene input came to, for tests that look at more than "no fault".
 struct SceneRunResult {
-    bool loaded;     // the data began with "MM"
-    bool drawn;      // a frame was evaluated, drawn and presented
-    int32_t objects; // counts as the reader left them
+    bool loaded;      // the data began with "MM"
+    bool drawn;       // a frame was evaluated, drawn and presented
+    int32_t objects;  // counts as the reader left them
     int32_t materials;
     int32_t cameras;
     int32_t nodes;

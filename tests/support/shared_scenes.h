@@ -19,7 +19,7 @@ inline bool haveSharedScenes()
 }
 
 // Ends the current test as skipped when the corpus is missing.
-#define SKIP_WITHOUT_SHARED_SCENES()                                                          \
-    do {                                                                                      \
-        if (!haveSharedScenes()) GTEST_SKIP() << "no real-scene folder " << sharedScenesFolder(); \
+#define SKIP_WITHOUT_SHARED_SCENES()                                                                                   \
+    do {                                                                                                               \
+        if (!haveSharedScenes()) GTEST_SKIP() << "no real-scene folder " << sharedScenesFolder();                      \
     } while (0)

@@ -27,22 +27,17 @@ TEST(ModeDiscovery, ClassifiesByLayoutAndWidth)
         int column;  // -1: not listed
     };
     const Case cases[] = {
-        {15, 5, 1, 640, 0},
-        {16, 6, 0, 640, 1},
-        {16, 5, 0, 640, 0},   // 16 bits with a 5-bit green field is 15-bit colour
-        {16, 4, 0, 640, -1},
-        {24, 8, 0, 640, 2},
-        {24, 8, 8, 640, 3},   // 24 bits with an 8-bit reserved field is 32-bit colour
-        {24, 8, 4, 640, -1},
-        {32, 8, 8, 640, 3},
-        {8, 0, 0, 640, -1},
-        {16, 6, 0, 1024, 1},  // exactly 1024 wide is listed
-        {16, 6, 0, 1025, -1},
-        {32, 8, 8, 1280, -1},
+        {15, 5, 1, 640, 0},   {16, 6, 0, 640, 1},
+        {16, 5, 0, 640, 0},  // 16 bits with a 5-bit green field is 15-bit colour
+        {16, 4, 0, 640, -1},  {24, 8, 0, 640, 2},
+        {24, 8, 8, 640, 3},  // 24 bits with an 8-bit reserved field is 32-bit colour
+        {24, 8, 4, 640, -1},  {32, 8, 8, 640, 3},
+        {8, 0, 0, 640, -1},   {16, 6, 0, 1024, 1},  // exactly 1024 wide is listed
+        {16, 6, 0, 1025, -1}, {32, 8, 8, 1280, -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.bits) << " bits, green " << int(c.green)
-                                        << ", reserved " << int(c.reserved) << ", width " << c.width);
+        SCOPED_TRACE(testing::Message() << int(c.bits) << " bits, green " << int(c.green) << ", reserved "
+                                        << int(c.reserved) << ", width " << c.width);
         emptyLists();
         addDisplayMode(0x111, {static_cast<uint16_t>(c.width * 2), c.width, 480, c.bits, c.green, c.reserved});
         for (int column = 0; column < modeColumnCount; ++column)

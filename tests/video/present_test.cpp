@@ -43,8 +43,7 @@ TEST(Present, HighColourValues)
     const Case cases[] = {
         {0x00FFFFFF, 0x7FFF, 0xFFDF},  // white: the lowest green bit of 16 bits stays 0
         {0x0000FF00, 0x03E0, 0x07C0},  // pure green
-        {0x00FF0000, 0x7C00, 0xF800},
-        {0x000000FF, 0x001F, 0x001F},
+        {0x00FF0000, 0x7C00, 0xF800}, {0x000000FF, 0x001F, 0x001F},
         {0x00080808, 0x0421, 0x0841},  // the smallest step of each channel
         {0x07070707, 0x0000, 0x0000},  // below a step, and the top byte is no colour
         {0xFF000000, 0x0000, 0x0000},
@@ -115,8 +114,7 @@ TEST(Present, RemaindersStayInFrameBuffer)
         int presented;  // pixels written and cleared
     };
     const Case cases[] = {
-        {3, 3, 15, 8}, {3, 3, 16, 8}, {5, 3, 15, 14}, {5, 3, 32, 8}, {7, 1, 32, 0}, {8, 3, 32, 24},
-        {4, 1, 16, 4},
+        {3, 3, 15, 8}, {3, 3, 16, 8}, {5, 3, 15, 14}, {5, 3, 32, 8}, {7, 1, 32, 0}, {8, 3, 32, 24}, {4, 1, 16, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.bits << " bits");
