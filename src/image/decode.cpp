@@ -1,6 +1,5 @@
 #include "image/decode.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/mapped.h"
 #include "image/readers.h"
 
 const char* mapReadReason;
@@ -54,11 +54,15 @@ void* allocateForMap(size_t bytes)
 int openMapFile(const char* path, ByteReader& r)
 {
     r = byteReader(nullptr, 0);
-    // O_NONBLOCK: a FIFO or device is refused after the open instead of waiting on it.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = openRegularFile(path);
+    if (fd == notRegularFile) {
+        // A folder, pipe or device the user may not read is reported as unreadable.
+        if (access(path, R_OK) != 0 && errno == EACCES) return refuseMap("not readable");
+        return refuseMap("not a regular file");
+    }
     if (fd < 0) return refuseMap(errno == EACCES ? "not readable" : "cannot be opened");
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0) {
         close(fd);
         return refuseMap("not a regular file");
     }

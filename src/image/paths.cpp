@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/mapped.h"
 #include "base/memory.h"
 #include "image/image.h"
 
@@ -32,18 +34,14 @@ bool sameIgnoringCase(const char* a, const char* b, size_t length)
     return true;
 }
 
-// The probe: a regular file that opens for binary reading. The handle is closed
-// again. Checked before opening too, so that a pipe of that name is not waited on.
+// The probe: a regular file that opens for reading, without waiting on a pipe of
+// that name. The descriptor is closed again.
 bool regularFileOpens(const char* path)
 {
-    struct stat before;
-    if (stat(path, &before) != 0 || !S_ISREG(before.st_mode)) return false;
-    FILE* handle = std::fopen(path, "rb");
-    if (!handle) return false;
-    struct stat info;
-    bool regular = fstat(fileno(handle), &info) == 0 && S_ISREG(info.st_mode);
-    std::fclose(handle);
-    return regular;
+    int fd = openRegularFile(path);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
 }
 
 // Orders names without regard to ASCII letter case.
