@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/bytes.h"
 #include "image/mapimage.h"
 
 // Pictures wider or taller than this are refused before anything is allocated.
@@ -83,14 +84,24 @@ inline uint8_t readU8(ByteReader& r)
     return 0;
 }
 
+// A field across the window's edge or the input's end is read byte by byte, by the
+// end rule of readU8.
 inline uint16_t readU16le(ByteReader& r)
 {
+    if (bytesHeld(r.pos, r.size, 2)) {
+        r.pos += 2;
+        return loadU16(r.data + r.pos - 2);
+    }
     uint16_t low = readU8(r);
     return uint16_t(low | readU8(r) << 8);
 }
 
 inline uint32_t readU32le(ByteReader& r)
 {
+    if (bytesHeld(r.pos, r.size, 4)) {
+        r.pos += 4;
+        return loadU32(r.data + r.pos - 4);
+    }
     uint32_t low = readU16le(r);
     return low | uint32_t(readU16le(r)) << 16;
 }
@@ -112,7 +123,7 @@ inline void skipBytes(ByteReader& r, uint64_t count)
 // read; nullptr (and `overrun`) when fewer are left.
 inline const uint8_t* takeBytes(ByteReader& r, size_t count)
 {
-    if (count > r.size - r.pos && !refillReader(r, count)) {
+    if (!bytesHeld(r.pos, r.size, count) && !refillReader(r, count)) {
         seekTo(r, r.length + 1);
         return nullptr;
     }

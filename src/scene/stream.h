@@ -1,10 +1,13 @@
-// The bounded byte reader that the chunk walker and every chunk handler read through.
+// The bounded byte reader that the chunk walker and every chunk handler read through
+// (the scene's end-of-data rule over base/bytes.h).
 // Owns SceneStream, a view of the whole scene file held in memory: the loader sets it
 // up, the walker (scene/chunks) seeks it, the handlers (scene/handlers, scene/keyframer) read it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "base/bytes.h"
 
 // A read that the data cannot satisfy whole fails like a C stream at end of file: it
 // delivers zeros, leaves the position at the end of the data and sets `error`. The flag
@@ -16,25 +19,6 @@ struct SceneStream {
     size_t pos;  // may lie past `size` after a seek to a chunk end beyond the file
     bool error;
 };
-
-// Little-endian fields of the file, decoded from bytes already known to be there.
-inline uint16_t loadU16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-
-inline uint32_t loadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-inline float loadF32(const uint8_t* p)
-{
-    uint32_t bits = loadU32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 // Bytes the file really holds from the position up to `chunkEnd` (0 when the position
 // is already there or past it). List handlers cut their counts to this.
@@ -52,7 +36,7 @@ inline void seekTo(SceneStream& s, size_t pos)
 // The next `n` bytes, or null (and the stream failed) when the data does not hold them.
 inline const uint8_t* takeBytes(SceneStream& s, size_t n)
 {
-    if (s.pos > s.size || s.size - s.pos < n) {
+    if (!bytesHeld(s.pos, s.size, n)) {
         if (s.pos < s.size) s.pos = s.size;
         s.error = true;
         return nullptr;
