@@ -1,5 +1,6 @@
 #include "image/decode.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,8 +57,12 @@ int openMapFile(const char* path, ByteReader& r)
     r = byteReader(nullptr, 0);
     int fd = openRegularFile(path);
     if (fd == notRegularFile) {
-        // A folder, pipe or device the user may not read is reported as unreadable.
-        if (access(path, R_OK) != 0 && errno == EACCES) return refuseMap("not readable");
+        // The reason says first what an open says of it: a folder, pipe, device or
+        // socket that cannot be opened is reported as such. O_NONBLOCK: a pipe is
+        // not waited on, and the descriptor is closed unread.
+        int probe = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (probe < 0) return refuseMap(errno == EACCES ? "not readable" : "cannot be opened");
+        close(probe);
         return refuseMap("not a regular file");
     }
     if (fd < 0) return refuseMap(errno == EACCES ? "not readable" : "cannot be opened");
