@@ -4,9 +4,13 @@
 // huge sparse file is never read whole.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -26,6 +30,15 @@ TEST(MapFiles, WhatIsNotAPictureFileIsRefusedWithItsReason)
     TempDir dir;
     std::filesystem::create_directory(dir / "folder.png");
     ASSERT_EQ(mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+    // A socket in the file system exists but cannot be opened at all.
+    std::string socketPath = dir / "socket.gif";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     writeFile(dir / "empty.bmp", {});
     writeFile(dir / "text.png", Bytes(100, 'x'));
     writeFile(dir / "text.jpg", Bytes(100, 'x'));
@@ -38,6 +51,7 @@ TEST(MapFiles, WhatIsNotAPictureFileIsRefusedWithItsReason)
     const Case cases[] = {
         {"folder.png", "not a regular file"},
         {"pipe.jpg", "not a regular file"},
+        {"socket.gif", "cannot be opened"},
         {"empty.bmp", "empty file"},
         {"missing.tga", "cannot be opened"},
         {"text.png", "not a PNG file"},
@@ -52,6 +66,7 @@ TEST(MapFiles, WhatIsNotAPictureFileIsRefusedWithItsReason)
         EXPECT_STREQ(mapReadReason, c.reason);
         EXPECT_EQ(at(*map, 0, 0), 0xDEADBEEFu);
     }
+    close(listener);
 }
 
 // Pictures of several hundred KiB, past the file window: read through the
