@@ -33,14 +33,7 @@ MapImage* gradientOf(const MapImage* source)
 {
     for (int i = 0; i < bumpGradientCount; i++)
         if (bumpGradients[i].source == source) return bumpGradients[i].gradient;
-    if (bumpGradientCount == bumpGradientCapacity) {
-        int capacity = bumpGradientCapacity ? 2 * bumpGradientCapacity : 16;
-        auto* grown = static_cast<BumpGradient*>(allocateOrExit(sizeof(BumpGradient) * size_t(capacity)));
-        if (bumpGradientCount) std::memcpy(grown, bumpGradients, sizeof(BumpGradient) * size_t(bumpGradientCount));
-        std::free(bumpGradients);
-        bumpGradients = grown;
-        bumpGradientCapacity = capacity;
-    }
+    growTable(bumpGradients, bumpGradientCount, bumpGradientCapacity);
     auto* gradient = static_cast<MapImage*>(allocateOrExit(sizeof(MapImage)));
     std::memcpy(gradient, source, sizeof(MapImage));
     makeBumpGradients(*gradient);

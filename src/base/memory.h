@@ -3,6 +3,8 @@
 // allocateOrExit; nothing is allocated once the frame loop runs.
 #pragma once
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 
 // A block of `size` bytes, not initialised. When the heap cannot supply it,
 // prints "Not enough memory, bazzeg!\n" and ends the program with status 1,
@@ -12,3 +14,17 @@ void* allocateOrExit(size_t size);
 // Restores whatever the platform layer has set up, flushes standard output and
 // ends the program with `status`.
 [[noreturn]] void exitProgram(int status);
+
+// Makes room for one more record in a start-up table of `count` records: when it
+// is full, its capacity doubles (from `firstCapacity`) and the records move into
+// a block from allocateOrExit. Records are plain data, so they move as bytes.
+template <typename T> void growTable(T*& table, int count, int& capacity, int firstCapacity = 16)
+{
+    if (count < capacity) return;
+    int grown = capacity ? 2 * capacity : firstCapacity;
+    auto* bigger = static_cast<T*>(allocateOrExit(sizeof(T) * size_t(grown)));
+    if (count) std::memcpy(bigger, table, sizeof(T) * size_t(count));
+    std::free(table);
+    table = bigger;
+    capacity = grown;
+}

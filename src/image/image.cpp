@@ -67,14 +67,7 @@ bool sameFile(const DecodedMap& entry, const char* path, const struct stat& info
 
 DecodedMap& addDecodedMap(const char* path, const struct stat& info)
 {
-    if (decodedMapCount == decodedMapCapacity) {
-        int capacity = decodedMapCapacity ? 2 * decodedMapCapacity : 64;
-        auto* grown = static_cast<DecodedMap*>(allocateOrExit(sizeof(DecodedMap) * size_t(capacity)));
-        if (decodedMapCount) std::memcpy(grown, decodedMaps, sizeof(DecodedMap) * size_t(decodedMapCount));
-        std::free(decodedMaps);
-        decodedMaps = grown;
-        decodedMapCapacity = capacity;
-    }
+    growTable(decodedMaps, decodedMapCount, decodedMapCapacity, 64);
     DecodedMap& entry = decodedMaps[decodedMapCount++];
     size_t length = std::strlen(path);
     entry.path = static_cast<char*>(allocateOrExit(length + 1));

@@ -75,17 +75,6 @@ DirectoryListing* listings;
 int listingCount;
 int listingCapacity;
 
-template <typename T> void growTable(T*& table, int count, int& capacity)
-{
-    if (count < capacity) return;
-    int grown = capacity ? 2 * capacity : 16;
-    auto* bigger = static_cast<T*>(allocateOrExit(sizeof(T) * size_t(grown)));
-    if (count) std::memcpy(bigger, table, sizeof(T) * size_t(count));
-    std::free(table);
-    table = bigger;
-    capacity = grown;
-}
-
 // The listing of `directory`, read now or kept from before; nullptr when it
 // cannot be opened.
 const DirectoryListing* listingOf(const char* directory)

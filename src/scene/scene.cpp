@@ -54,7 +54,7 @@ static int32_t grownCapacity(int32_t capacity, int32_t index)
 
 // Moves a table of `capacity` entries of `size` bytes to a block of `grown` entries, the
 // new ones zero.
-static void* growTable(void* table, int32_t capacity, int32_t grown, size_t size)
+static void* moveToLargerBlock(void* table, int32_t capacity, int32_t grown, size_t size)
 {
     uint8_t* block = static_cast<uint8_t*>(allocateOrExit(size_t(grown) * size));
     if (capacity > 0) std::memcpy(block, table, size_t(capacity) * size);
@@ -68,7 +68,7 @@ template <typename T> static bool reserveEntry(T*& table, int32_t& capacity, int
     if (index < 0 || index >= tableCeiling) return false;
     if (index < capacity) return true;
     int32_t grown = grownCapacity(capacity, index);
-    table = static_cast<T*>(growTable(table, capacity, grown, sizeof(T)));
+    table = static_cast<T*>(moveToLargerBlock(table, capacity, grown, sizeof(T)));
     capacity = grown;
     return true;
 }
@@ -94,8 +94,8 @@ bool reserveNode(int32_t index)
     if (index < nodeCapacity) return true;
     int32_t grown = grownCapacity(nodeCapacity, index);
     for (KeyTrack** table : trackTables)
-        *table = static_cast<KeyTrack*>(growTable(*table, nodeCapacity, grown, sizeof(KeyTrack)));
-    nodes = static_cast<KeyframeNode*>(growTable(nodes, nodeCapacity, grown, sizeof(KeyframeNode)));
+        *table = static_cast<KeyTrack*>(moveToLargerBlock(*table, nodeCapacity, grown, sizeof(KeyTrack)));
+    nodes = static_cast<KeyframeNode*>(moveToLargerBlock(nodes, nodeCapacity, grown, sizeof(KeyframeNode)));
     nodeCapacity = grown;
     return true;
 }
