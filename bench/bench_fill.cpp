@@ -41,18 +41,19 @@ void prepareScreen(bool depthTest)
     }
 }
 
+// A working-polygon corner as a frame prepares it: 1/z and the coordinates over z.
 WorkVertex corner(float x, float y, double z, float u, float v, float reflU, float reflV)
 {
     WorkVertex w{};
-    w.camZ = z;
     w.screenX = x;
     w.screenY = y;
     w.screenXi = static_cast<int32_t>(x);
     w.screenYi = static_cast<int32_t>(y);
-    w.texU = u;
-    w.texV = v;
-    w.reflU = reflU;
-    w.reflV = reflV;
+    w.invZ = 1.0 / z;
+    w.texU = overZ(u, w.invZ);
+    w.texV = overZ(v, w.invZ);
+    w.reflU = overZ(reflU, w.invZ);
+    w.reflV = overZ(reflV, w.invZ);
     return w;
 }
 

@@ -25,9 +25,10 @@ void fitUserCamera(int32_t passes)
     bool any = false;
     for (int32_t o = 0; o < objectCount; ++o) {
         const MeshObject* object = objects[o];
-        if (!object || object->role == roleMorphTarget || object->hidden || object->faceCount == 0) continue;
+        if (!object || object->role == roleMorphTarget || object->hidden || object->faceCount == 0 || !object->frame)
+            continue;
         for (uint32_t i = 0; i < object->vertexCount; ++i) {
-            const MeshVertex& v = object->vertices[i];
+            const FrameVertex& v = object->frame[i];
             const double r[2] = {v.camX, -v.camY};
             if (!std::isfinite(r[0]) || !std::isfinite(r[1]) || !std::isfinite(v.camZ)) continue;
             for (int k = 0; k < 2; ++k) {
@@ -54,9 +55,10 @@ void fitUserCamera(int32_t passes)
     double eyeZ = HUGE_VAL;
     for (int32_t o = 0; o < objectCount; ++o) {
         const MeshObject* object = objects[o];
-        if (!object || object->role == roleMorphTarget || object->hidden || object->faceCount == 0) continue;
+        if (!object || object->role == roleMorphTarget || object->hidden || object->faceCount == 0 || !object->frame)
+            continue;
         for (uint32_t i = 0; i < object->vertexCount; ++i) {
-            const MeshVertex& v = object->vertices[i];
+            const FrameVertex& v = object->frame[i];
             if (!std::isfinite(v.camX) || !std::isfinite(v.camY) || !std::isfinite(v.camZ)) continue;
             const double needX = std::fabs(v.camX - centre[0]) * slopeX;
             const double needY = std::fabs(-v.camY - centre[1]) * slopeY;

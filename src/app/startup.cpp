@@ -9,6 +9,7 @@
 #include "base/memory.h"
 #include "platform/platform.h"
 #include "render/evaluate.h"
+#include "render/faces.h"
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
@@ -97,5 +98,6 @@ void releaseResources()
     renderFaces = nullptr;
     std::free(depthList);
     depthList = nullptr;
+    releaseFrameVertices();
     releasePixelBuffers();
 }

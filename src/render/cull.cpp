@@ -19,7 +19,7 @@ namespace {
 // Opaque one-sided faces go on only when their projected corners wind the
 // front-facing way (A > 0); collinear corners (A = 0) are dropped too, and so
 // is a face with a non-finite corner, for which A > 0 is false as well.
-bool facesViewer(const MeshVertex& c0, const MeshVertex& c1, const MeshVertex& c2)
+bool facesViewer(const FrameVertex& c0, const FrameVertex& c1, const FrameVertex& c2)
 {
     const double a = (static_cast<double>(c2.screenX) - c0.screenX) * (static_cast<double>(c1.screenY) - c0.screenY) -
                      (static_cast<double>(c1.screenX) - c0.screenX) * (static_cast<double>(c2.screenY) - c0.screenY);
@@ -39,7 +39,7 @@ int32_t max3(int32_t a, int32_t b, int32_t c)
 }
 
 // Tested in this order; a face whose smallest x equals the width still passes.
-bool offScreen(const MeshVertex& c0, const MeshVertex& c1, const MeshVertex& c2)
+bool offScreen(const FrameVertex& c0, const FrameVertex& c1, const FrameVertex& c2)
 {
     return max3(c0.screenXi, c1.screenXi, c2.screenXi) < 0 ||
            min3(c0.screenXi, c1.screenXi, c2.screenXi) > screenMode.width ||
@@ -49,7 +49,7 @@ bool offScreen(const MeshVertex& c0, const MeshVertex& c1, const MeshVertex& c2)
 
 // Sum of the three integer depths in 32-bit arithmetic, wrapping as the
 // processor's addition does rather than overflowing.
-int32_t depthKey(const MeshVertex& c0, const MeshVertex& c1, const MeshVertex& c2)
+int32_t depthKey(const FrameVertex& c0, const FrameVertex& c1, const FrameVertex& c2)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(c0.depth) + static_cast<uint32_t>(c1.depth) +
                                 static_cast<uint32_t>(c2.depth));
@@ -63,8 +63,8 @@ int32_t clampTo(int32_t v, int32_t limit)
 // The rows a face can draw, clamped into the screen: its corners' smallest to
 // largest row (the largest is never drawn), every row when it crosses the near
 // limit, since clipping makes new corners. The face's cost goes to `costs`.
-void setEntryRows(DepthEntry& entry, const RenderFace& face, const MeshVertex& c0, const MeshVertex& c1,
-                  const MeshVertex& c2, RowCosts& costs)
+void setEntryRows(DepthEntry& entry, const RenderFace& face, const FrameVertex& c0, const FrameVertex& c1,
+                  const FrameVertex& c2, RowCosts& costs)
 {
     const int32_t height = screenMode.height < maxBandedHeight ? screenMode.height : maxBandedHeight;
     int32_t first = 0, end = height;
@@ -89,9 +89,9 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* cost
     for (uint32_t i = begin; i < end; ++i) {
         RenderFace& face = renderFaces[i];
         if (!face.drawn) continue;
-        MeshVertex& c0 = *face.corner0;
-        MeshVertex& c1 = *face.corner1;
-        MeshVertex& c2 = *face.corner2;
+        FrameVertex& c0 = *face.corner0;
+        FrameVertex& c1 = *face.corner1;
+        FrameVertex& c2 = *face.corner2;
         if (c0.behindNear && c1.behindNear && c2.behindNear) continue;
         // A face crossing the near limit skips the facing and bounds tests: it is
         // clipped first, and the fillers drop what is off screen or turned away.

@@ -15,52 +15,52 @@
 
 namespace {
 
-// A WorkVertex is the leading fields of a MeshVertex, laid out alike, so a
+// A WorkVertex is the leading fields of a FrameVertex, laid out alike, so a
 // corner is copied as one block.
-static_assert(offsetof(MeshVertex, camX) == offsetof(WorkVertex, camX) &&
-                  offsetof(MeshVertex, screenX) == offsetof(WorkVertex, screenX) &&
-                  offsetof(MeshVertex, screenXi) == offsetof(WorkVertex, screenXi) &&
-                  offsetof(MeshVertex, texU) == offsetof(WorkVertex, texU) &&
-                  offsetof(MeshVertex, reflU) == offsetof(WorkVertex, reflU) &&
-                  offsetof(MeshVertex, depth) == offsetof(WorkVertex, depth),
-              "WorkVertex mirrors the head of MeshVertex");
-constexpr size_t workVertexBytes = offsetof(WorkVertex, depth) + sizeof(int32_t);
+static_assert(offsetof(FrameVertex, screenX) == offsetof(WorkVertex, screenX) &&
+                  offsetof(FrameVertex, screenXi) == offsetof(WorkVertex, screenXi) &&
+                  offsetof(FrameVertex, invZ) == offsetof(WorkVertex, invZ) &&
+                  offsetof(FrameVertex, texUOverZ) == offsetof(WorkVertex, texU) &&
+                  offsetof(FrameVertex, reflUOverZ) == offsetof(WorkVertex, reflU) &&
+                  offsetof(FrameVertex, reflVOverZ) == offsetof(WorkVertex, reflV),
+              "WorkVertex mirrors the head of FrameVertex");
+static_assert(sizeof(WorkVertex) == offsetof(FrameVertex, reflVOverZ) + sizeof(float), "no padding to copy");
 
-void copyCorner(const MeshVertex& v, WorkVertex& w)
+void copyCorner(const FrameVertex& v, WorkVertex& w)
 {
-    std::memcpy(&w, &v, workVertexBytes);
+    std::memcpy(&w, &v, sizeof(WorkVertex));
 }
 
 // The point of edge a-b on the plane z = nearLimit, measured from a, projected
-// as the vertex projection would project it there.
-void intersectNear(const MeshVertex& a, const MeshVertex& b, WorkVertex& w)
+// as the vertex projection would project it there, with 1/z and its coordinates
+// over z.
+void intersectNear(const FrameVertex& a, const FrameVertex& b, WorkVertex& w)
 {
     const double t = (nearLimit - a.camZ) / (b.camZ - a.camZ);
     const double s = 1 - t;
     const double k = projDistance / nearLimit;  // integer division: 60
-    w.camX = a.camX * s + b.camX * t;
-    w.camY = a.camY * s + b.camY * t;
-    w.camZ = nearLimit;
-    w.screenX = static_cast<float>(w.camX * k * projScaleX + screenCentreX);
-    w.screenY = static_cast<float>(w.camY * k * projScaleY + screenCentreY);
+    const double camX = a.camX * s + b.camX * t;
+    const double camY = a.camY * s + b.camY * t;
+    w.screenX = static_cast<float>(camX * k * projScaleX + screenCentreX);
+    w.screenY = static_cast<float>(camY * k * projScaleY + screenCentreY);
     w.screenXi = truncateToInt(w.screenX);
     w.screenYi = truncateToInt(w.screenY);
-    w.texU = static_cast<float>(a.texU * s + b.texU * t);
-    w.texV = static_cast<float>(a.texV * s + b.texV * t);
-    w.reflU = static_cast<float>(a.reflU * s + b.reflU * t);
-    w.reflV = static_cast<float>(a.reflV * s + b.reflV * t);
-    w.depth = nearLimit;
+    w.invZ = nearLimit != 0 ? 1.0 / nearLimit : 0.0;
+    w.texU = overZ(static_cast<float>(a.texU * s + b.texU * t), w.invZ);
+    w.texV = overZ(static_cast<float>(a.texV * s + b.texV * t), w.invZ);
+    w.reflU = overZ(static_cast<float>(a.reflU * s + b.reflU * t), w.invZ);
+    w.reflV = overZ(static_cast<float>(a.reflV * s + b.reflV * t), w.invZ);
 }
 
 // Sutherland-Hodgman against the near plane over the ring corner0, corner1,
 // corner2: a triangle keeps 3 corners with one in front and 4 with two.
 int32_t clipNear(WorkVertex* polygon, const RenderFace& face)
 {
-    const MeshVertex* ring[4] = {face.corner0, face.corner1, face.corner2, face.corner0};
+    const FrameVertex* ring[4] = {face.corner0, face.corner1, face.corner2, face.corner0};
     int32_t n = 0;
     for (int k = 0; k < 3; ++k) {
-        const MeshVertex& a = *ring[k];
-        const MeshVertex& b = *ring[k + 1];
+        const FrameVertex& a = *ring[k];
+        const FrameVertex& b = *ring[k + 1];
         if (!a.behindNear) {
             copyCorner(a, polygon[n++]);
             if (b.behindNear) intersectNear(a, b, polygon[n++]);

@@ -2,16 +2,6 @@
 #include "render/edge.h"
 
 #include <cstring>
-#include <limits>
-
-// A double stored into a float field, kept inside the float range.
-static float storeFloat(double v)
-{
-    const double limit = std::numeric_limits<float>::max();
-    if (v > limit) return std::numeric_limits<float>::max();
-    if (v < -limit) return -std::numeric_limits<float>::max();
-    return static_cast<float>(v);
-}
 
 bool depthTesting()
 {
@@ -67,25 +57,6 @@ bool findEdge(PolygonWalk& walk, bool leftSide)
         advanceEdge(walk, leftSide);
     } while (edge.rowsLeft <= 0);
     return true;
-}
-
-// Replaces camZ by 1/z and, as far as the left kind carries them, the
-// coordinates by the coordinates over z.
-static void prepareCorners(WorkVertex* corners, int32_t n, int32_t leftKind)
-{
-    if (leftKind == leftEdgePlain) return;
-    for (int32_t i = 0; i < n; ++i) {
-        WorkVertex& c = corners[i];
-        c.camZ = reciprocal(c.camZ);
-        if (leftKind >= leftEdgeTexture) {
-            c.texU = storeFloat(c.texU * c.camZ);
-            c.texV = storeFloat(c.texV * c.camZ);
-        }
-        if (leftKind == leftEdgeDual) {
-            c.reflU = storeFloat(c.reflU * c.camZ);
-            c.reflV = storeFloat(c.reflV * c.camZ);
-        }
-    }
 }
 
 // The x-gradients of the first `carried` slots from the first three corners.
@@ -180,9 +151,7 @@ bool beginPolygon(PolygonWalk& walk, DrawBand& band, const RenderFace& face, int
     walk.endRow = endRow;
     walk.left.corner = top;
     walk.right.corner = top;
-    // The right walker carries x alone, so it needs no prepared corners.
     if (!findEdgeOf(walk, false, leftEdgePlain)) return false;
-    prepareCorners(walk.corners, n, leftKind);
     bool leftFound = false;
     switch (leftKind) {
     case leftEdgePlain: leftFound = findEdgeOf(walk, true, leftEdgePlain); break;

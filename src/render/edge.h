@@ -142,7 +142,7 @@ inline uint32_t blendPixel(uint32_t p, uint32_t f)
 inline double cornerValue(const WorkVertex& c, int slot)
 {
     switch (slot) {
-    case attrInvZ: return c.camZ;
+    case attrInvZ: return c.invZ;
     case attrU: return c.texU;
     case attrV: return c.texV;
     case attrReflU: return c.reflU;
@@ -218,8 +218,8 @@ void advanceLeftEdgeDual(PolygonWalk& walk);
 // True when the fillers test and write DepthBuffer.
 bool depthTesting();
 
-// Prepares band.polygon[0 .. n - 1] for `leftKind` (1/z and coordinates over
-// z), finds top and bottom, starts both walkers and computes the x-gradients.
+// Walks band.polygon[0 .. n - 1] (prepared: 1/z and coordinates over z) for
+// `leftKind`: finds top and bottom, starts both walkers and computes the x-gradients.
 // False when the polygon draws nothing in the band: fewer than 3 or more than
 // 4 corners, no frame buffer, off screen, no rows in the band, or collinear
 // first three corners on a filler that interpolates. On true, walk.y is the

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "math/tracks.h"
+#include "render/render.h"
 #include "render/screen.h"
 #include "scene/scene.h"
 
@@ -241,7 +242,8 @@ static void copyNodesToRecords(int32_t count)
 }
 
 // Transform, near test and projection of one object's vertices; kx and ky fold
-// the projection distance into the projection scale.
+// the projection distance into the projection scale. A vertex in front of the
+// near limit also gets the 1/z and texture coordinates over z its corners carry.
 static void projectObject(MeshObject& obj, float kx, float ky)
 {
     Matrix34 c;
@@ -249,22 +251,31 @@ static void projectObject(MeshObject& obj, float kx, float ky)
     const bool morphed = obj.role != rolePlain;
     obj.visible = 0;
     for (uint32_t i = 0; i < obj.vertexCount; ++i) {
-        MeshVertex& v = obj.vertices[i];
-        const double x = morphed ? v.morphX : v.localX;
-        const double y = morphed ? v.morphY : v.localY;
-        const double z = morphed ? v.morphZ : v.localZ;
+        const MeshVertex& m = obj.vertices[i];
+        FrameVertex& v = obj.frame[i];
+        const double x = morphed ? m.morphX : m.localX;
+        const double y = morphed ? m.morphY : m.localY;
+        const double z = morphed ? m.morphZ : m.localZ;
         v.camX = c.m[0][0] * x + c.m[0][1] * y + c.m[0][2] * z + c.m[0][3];
         v.camY = -(c.m[1][0] * x + c.m[1][1] * y + c.m[1][2] * z + c.m[1][3]);
         v.camZ = c.m[2][0] * x + c.m[2][1] * y + c.m[2][2] * z + c.m[2][3];
         v.depth = truncateToInt(v.camZ);
+        v.texU = m.texU;
+        v.texV = m.texV;
         v.behindNear = 1;
         if (v.depth >= nearLimit) {
             obj.visible = 1;
-            const float w = static_cast<float>(1.0 / v.camZ);
+            const double inverse = 1.0 / v.camZ;
+            const float w = static_cast<float>(inverse);
             v.screenX = static_cast<float>(kx * v.camX * w + screenCentreX);
             v.screenY = static_cast<float>(ky * v.camY * w + screenCentreY);
             v.screenXi = truncateToInt(v.screenX);
             v.screenYi = truncateToInt(v.screenY);
+            // As the fillers take it: 0 for a corner at z = 0 (a near limit of
+            // 0 or below would let one through).
+            v.invZ = v.camZ != 0.0 ? inverse : 0.0;
+            v.texUOverZ = overZ(m.texU, v.invZ);
+            v.texVOverZ = overZ(m.texV, v.invZ);
             v.behindNear = 0;
         }
         v.needsNormal = 0;
@@ -288,9 +299,13 @@ void projectScene()
     for (int32_t o = 0; o < objCount; ++o) {
         MeshObject* obj = objects[o];
         if (!obj || obj->role == roleMorphTarget) continue;
+        if (!obj->frame) {
+            obj->visible = 0;  // not bound to its records yet: none of its faces is listed
+            continue;
+        }
         if (obj->hidden) {
             obj->visible = 0;
-            for (uint32_t i = 0; i < obj->vertexCount; ++i) obj->vertices[i].behindNear = 1;
+            for (uint32_t i = 0; i < obj->vertexCount; ++i) obj->frame[i].behindNear = 1;
             continue;
         }
         projectObject(*obj, kx, ky);

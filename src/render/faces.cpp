@@ -2,6 +2,11 @@
 // material and the render mode give each face.
 #include "render/faces.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/memory.h"
 #include "render/render.h"
 #include "render/sampled.h"
 #include "scene/scene.h"
@@ -53,10 +58,48 @@ FaceLook resolveMaterial(int32_t m, RenderFace& face)
     return look;
 }
 
+// The records of every object, each one cache-line aligned within the block.
+void* frameBlock;
+FrameVertex* frameRecords;
+size_t frameCapacity;
+
 }  // namespace
+
+void bindFrameVertices()
+{
+    const int32_t count = tableCount(objectCount, objectCapacity);
+    size_t needed = 0;
+    for (int32_t o = 0; o < count; ++o)
+        if (objects[o]) needed += objects[o]->vertexCount;
+    if (needed > frameCapacity) {
+        std::free(frameBlock);
+        frameBlock = allocateOrExit(needed * sizeof(FrameVertex) + alignof(FrameVertex));
+        const uintptr_t start = reinterpret_cast<uintptr_t>(frameBlock);
+        const uintptr_t aligned = (start + alignof(FrameVertex) - 1) & ~uintptr_t{alignof(FrameVertex) - 1};
+        frameRecords = reinterpret_cast<FrameVertex*>(aligned);
+        frameCapacity = needed;
+    }
+    if (needed) std::memset(static_cast<void*>(frameRecords), 0, needed * sizeof(FrameVertex));
+    size_t next = 0;
+    for (int32_t o = 0; o < count; ++o) {
+        MeshObject* obj = objects[o];
+        if (!obj) continue;
+        obj->frame = obj->vertexCount ? frameRecords + next : nullptr;
+        next += obj->vertexCount;
+    }
+}
+
+void releaseFrameVertices()
+{
+    std::free(frameBlock);
+    frameBlock = nullptr;
+    frameRecords = nullptr;
+    frameCapacity = 0;
+}
 
 void buildRenderFaces()
 {
+    bindFrameVertices();
     renderFaceCount = 0;
     if (!renderFaces) return;
     const bool normalsByMode = RenderMode == renderModeChrome || RenderMode == renderModeLit;
@@ -70,9 +113,9 @@ void buildRenderFaces()
             if (renderFaceCount >= totalFaces) return;
             RenderFace& face = renderFaces[renderFaceCount++];
             const MeshFace& src = obj->faces[i];
-            face.corner0 = src.vertA;
-            face.corner1 = src.vertB;
-            face.corner2 = src.vertC;
+            face.corner0 = obj->frame + (src.vertA - obj->vertices);
+            face.corner1 = obj->frame + (src.vertB - obj->vertices);
+            face.corner2 = obj->frame + (src.vertC - obj->vertices);
             const FaceLook look = resolveMaterial(obj->faceMaterials ? obj->faceMaterials[i] : -1, face);
             face.shading = chooseShading(look);
             face.drawn = obj->role;

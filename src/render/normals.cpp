@@ -8,12 +8,27 @@
 #include "render/render.h"
 #include "scene/scene.h"
 
-static bool marked(const MeshFace& f)
+namespace {
+
+// A face's corners among the object's per-frame records.
+struct FaceCorners {
+    FrameVertex& a;
+    FrameVertex& b;
+    FrameVertex& c;
+};
+
+FaceCorners cornersOf(const MeshObject& obj, const MeshFace& f)
 {
-    return f.vertA->needsNormal || f.vertB->needsNormal || f.vertC->needsNormal;
+    return FaceCorners{obj.frame[f.vertA - obj.vertices], obj.frame[f.vertB - obj.vertices],
+                       obj.frame[f.vertC - obj.vertices]};
 }
 
-static void addNormal(MeshVertex& v, const double n[3])
+bool marked(const FaceCorners& f)
+{
+    return f.a.needsNormal || f.b.needsNormal || f.c.needsNormal;
+}
+
+void addNormal(FrameVertex& v, const double n[3])
 {
     if (!v.needsNormal) return;
     v.normalX += n[0];
@@ -21,36 +36,38 @@ static void addNormal(MeshVertex& v, const double n[3])
     v.normalZ += n[2];
 }
 
+}  // namespace
+
 static void computeObjectNormals(MeshObject& obj)
 {
     // Face normals N = (c2 - c0) x (c1 - c0), unnormalised, only for faces with
     // a marked corner; the others keep last frame's entry, which no marked
     // corner reads.
     for (uint32_t i = 0; i < obj.faceCount; ++i) {
-        const MeshFace& f = obj.faces[i];
+        const FaceCorners f = cornersOf(obj, obj.faces[i]);
         if (!marked(f)) continue;
-        const MeshVertex& c0 = *f.vertA;
-        const double ax = f.vertB->camX - c0.camX, ay = f.vertB->camY - c0.camY, az = f.vertB->camZ - c0.camZ;
-        const double bx = f.vertC->camX - c0.camX, by = f.vertC->camY - c0.camY, bz = f.vertC->camZ - c0.camZ;
+        const FrameVertex& c0 = f.a;
+        const double ax = f.b.camX - c0.camX, ay = f.b.camY - c0.camY, az = f.b.camZ - c0.camZ;
+        const double bx = f.c.camX - c0.camX, by = f.c.camY - c0.camY, bz = f.c.camZ - c0.camZ;
         double* n = obj.faceNormals[i];
         n[0] = az * by - ay * bz;
         n[1] = ax * bz - az * bx;
         n[2] = ay * bx - ax * by;
     }
     for (uint32_t i = 0; i < obj.vertexCount; ++i) {
-        MeshVertex& v = obj.vertices[i];
+        FrameVertex& v = obj.frame[i];
         v.normalX = v.normalY = v.normalZ = 0.0;
     }
     // Every face that uses a marked vertex has a marked corner and so a fresh
     // entry: larger faces weigh more.
     for (uint32_t i = 0; i < obj.faceCount; ++i) {
-        const MeshFace& f = obj.faces[i];
-        addNormal(*f.vertA, obj.faceNormals[i]);
-        addNormal(*f.vertB, obj.faceNormals[i]);
-        addNormal(*f.vertC, obj.faceNormals[i]);
+        const FaceCorners f = cornersOf(obj, obj.faces[i]);
+        addNormal(f.a, obj.faceNormals[i]);
+        addNormal(f.b, obj.faceNormals[i]);
+        addNormal(f.c, obj.faceNormals[i]);
     }
     for (uint32_t i = 0; i < obj.vertexCount; ++i) {
-        MeshVertex& v = obj.vertices[i];
+        FrameVertex& v = obj.frame[i];
         if (!v.needsNormal) continue;
         const float length =
             static_cast<float>(std::sqrt(v.normalX * v.normalX + v.normalY * v.normalY + v.normalZ * v.normalZ));
@@ -63,7 +80,7 @@ static void computeObjectNormals(MeshObject& obj)
 
 static bool needsVertexNormals(const MeshObject* obj)
 {
-    if (!obj || !obj->role || !obj->visible || !obj->needsNormals) return false;
+    if (!obj || !obj->role || !obj->visible || !obj->needsNormals || !obj->frame) return false;
     return obj->faceNormals || !obj->faceCount;
 }
 
@@ -99,14 +116,20 @@ void computeReflectionCoordinates()
     const int32_t count = tableCount(objectCount, objectCapacity);
     for (int32_t o = 0; o < count; ++o) {
         MeshObject* obj = objects[o];
-        if (!obj || !obj->role || !obj->visible || !obj->needsNormals) continue;
+        if (!obj || !obj->role || !obj->visible || !obj->needsNormals || !obj->frame) continue;
         for (uint32_t i = 0; i < obj->vertexCount; ++i) {
-            MeshVertex& v = obj->vertices[i];
+            FrameVertex& v = obj->frame[i];
             if (!v.needsNormal) continue;
             const float column = static_cast<float>(v.normalX + 128.0);
             const float row = static_cast<float>(v.normalY + 128.0);
             v.reflV = clampCoordinate(column);
             v.reflU = clampCoordinate(row);
+            // Over z for the corners' working polygons; a corner behind the near
+            // limit is never copied whole, only clipped, from reflU and reflV.
+            if (!v.behindNear) {
+                v.reflUOverZ = overZ(v.reflU, v.invZ);
+                v.reflVOverZ = overZ(v.reflV, v.invZ);
+            }
         }
     }
 }

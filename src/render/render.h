@@ -4,6 +4,7 @@
 // render/cull (the depth list) and render/dispatch (the working polygon).
 #pragma once
 #include <cstdint>
+#include <limits>
 
 #include "image/mapimage.h"
 #include "scene/scene.h"
@@ -25,9 +26,9 @@ constexpr uint8_t shadeTextureBumpReflection = 5;
 constexpr uint8_t shadeTextureBumpLight = 6;
 
 struct RenderFace {
-    MeshVertex* corner0;
-    MeshVertex* corner1;
-    MeshVertex* corner2;
+    FrameVertex* corner0;  // the owning object's per-frame vertex records
+    FrameVertex* corner1;
+    FrameVertex* corner2;
     const MapImage* primaryMap;     // the texture, else the engine's reflection map
     const MapImage* reflectionMap;  // may be null
     const MapImage* bumpMap;        // gradient map; may be null
@@ -47,16 +48,27 @@ struct DepthEntry {
     uint16_t firstRow, endRow;
 };
 
-// One corner of the working polygon: a copy of the leading fields of MeshVertex.
-// The fillers overwrite camZ with 1/camZ and the coordinates with their over-z values.
+// One corner of the working polygon: a copy of the leading fields of FrameVertex,
+// prepared for the span fillers: 1/z and the coordinates over z (the fillers
+// interpolate these; kinds 2 and 4 take the reflection coordinates as texU, texV).
 struct WorkVertex {
-    double camX, camY, camZ;
     float screenX, screenY;
     int32_t screenXi, screenYi;
-    float texU, texV;
-    float reflU, reflV;
-    int32_t depth;
+    double invZ;
+    float texU, texV;    // over z
+    float reflU, reflV;  // over z
 };
+
+// A coordinate over z as the fillers take it: c times 1/z, a double stored into a
+// float kept inside the float range.
+inline float overZ(double c, double inverseZ)
+{
+    const double v = c * inverseZ;
+    const double limit = std::numeric_limits<float>::max();
+    if (v > limit) return std::numeric_limits<float>::max();
+    if (v < -limit) return -std::numeric_limits<float>::max();
+    return static_cast<float>(v);
+}
 
 extern RenderFace* renderFaces;  // room for totalFaces entries
 extern uint32_t renderFaceCount;

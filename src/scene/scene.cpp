@@ -7,8 +7,9 @@
 
 #include "base/memory.h"
 
-// Culling and clipping read a corner's flags and screen fields together.
-static_assert(offsetof(MeshVertex, behindNear) < 64, "a corner's flags share its first cache line");
+// Culling and the working polygon read a corner's flags, screen fields and
+// over-z values together, from one cache line.
+static_assert(offsetof(FrameVertex, reflV) + sizeof(float) <= 64, "a corner's per-frame head fills one cache line");
 
 MeshObject** objects;
 Material* materials;

@@ -44,20 +44,35 @@ constexpr uint16_t nodePointLight = 0xB005;
 constexpr uint16_t nodePointLightTarget = 0xB006;
 constexpr uint16_t nodeSpotLight = 0xB007;
 
-// The leading fields, camX to depth, are the working-polygon corner (render/):
-// keep their order. The two per-frame flags sit right after them, in the padding
-// before the doubles, so that culling and clipping read one cache line per corner.
+// A vertex as the reader leaves it: written once while the file is read (the
+// morph coordinates also by the animation, for morphing objects), read every
+// frame. What each frame makes of it lives in the object's FrameVertex records.
 struct MeshVertex {
-    double camX, camY, camZ;     // camera space this frame; camY stored negated (y down)
-    float screenX, screenY;      // projected position
-    int32_t screenXi, screenYi;  // the same truncated toward zero
-    float texU, texV;            // texels of a 256 x 256 map: column, row
-    float reflU, reflV;          // environment lookup: row (from normal y), column (from normal x)
-    int32_t depth;               // camZ truncated toward zero
-    uint8_t needsNormal;         // a corner of a visible face that needs normals this frame
-    uint8_t behindNear;          // before the near limit (or hidden) this frame: not projected
     double localX, localY, localZ;
+    float texU, texV;  // texels of a 256 x 256 map: column, row
     double morphX, morphY, morphZ;
+};
+
+// What one frame makes of a vertex: written by the projection, culling, normals
+// and reflection coordinates, read by culling, clipping and the working polygon.
+// The leading fields, screenX to reflVOverZ, are the working-polygon corner
+// (render/render.h's WorkVertex): keep their order. The over-z values and 1/z
+// are made once per vertex per frame, for vertices in front of the near limit,
+// exactly as the span fillers need them. The first cache line holds all that
+// culling and the working polygon read; the camera-space position and the
+// normal sums, for clipping and normals, take the second.
+struct alignas(64) FrameVertex {
+    float screenX, screenY;          // projected position
+    int32_t screenXi, screenYi;      // the same truncated toward zero
+    double invZ;                     // 1 / camZ
+    float texUOverZ, texVOverZ;      // texU, texV times invZ (overZ)
+    float reflUOverZ, reflVOverZ;    // reflU, reflV times invZ, for corners that need normals
+    int32_t depth;                   // camZ truncated toward zero
+    uint8_t needsNormal;             // a corner of a visible face that needs normals this frame
+    uint8_t behindNear;              // before the near limit (or hidden) this frame: not projected
+    float texU, texV;                // the mesh vertex's, for clipping
+    float reflU, reflV;              // environment lookup: row (from normal y), column (from normal x)
+    double camX, camY, camZ;         // camera space this frame; camY stored negated (y down)
     double normalX, normalY, normalZ;
 };
 
@@ -71,6 +86,7 @@ struct MeshObject {
     uint32_t faceCount;
     uint32_t vertexCount;
     MeshVertex* vertices;
+    FrameVertex* frame;  // vertexCount records, bound by render/faces (null until then)
     double (*faceNormals)[3];
     MeshFace* faces;
     int16_t* faceMaterials;     // -1 = no material

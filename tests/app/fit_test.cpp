@@ -22,6 +22,7 @@ struct Box {
 
 struct FitScene {
     std::deque<std::vector<MeshVertex>> vertexBlocks;
+    std::deque<std::vector<FrameVertex>> frameBlocks;
     std::deque<MeshObject> meshes;
 
     // The eight corners of `box` as one mesh with the identity transform.
@@ -39,6 +40,7 @@ struct FitScene {
         obj.vertexCount = 8;
         obj.faceCount = 12;  // read by nothing here: only marks the mesh as one that is drawn
         obj.vertices = v.data();
+        obj.frame = frameBlocks.emplace_back(8).data();
         obj.role = role;
         mat_identity(obj.transform);
         objects[objectCount++] = &obj;
@@ -78,7 +80,7 @@ void expectFitted(const MeshObject& object, int32_t width, int32_t height)
     const double halfW = width * 0.5, halfH = height * 0.5;
     double lowX = HUGE_VAL, highX = -HUGE_VAL, lowY = HUGE_VAL, highY = -HUGE_VAL, reach = 0;
     for (uint32_t i = 0; i < object.vertexCount; ++i) {
-        const MeshVertex& v = object.vertices[i];
+        const FrameVertex& v = object.frame[i];
         ASSERT_EQ(v.behindNear, 0) << "vertex " << i;
         const double dx = std::fabs(v.screenX - screenCentreX) / halfW;
         const double dy = std::fabs(v.screenY - screenCentreY) / halfH;

@@ -68,9 +68,9 @@ TEST_F(Culling, WhichFacesEnterTheList)
     for (const Case& c : cases) {
         reset();
         twoSided = c.twoSided;
-        MeshVertex& v0 = c.c0.behind ? behindVertex(c.c0.x, c.c0.y, 10) : screenVertex(c.c0.x, c.c0.y, 10);
-        MeshVertex& v1 = c.c1.behind ? behindVertex(c.c1.x, c.c1.y, 20) : screenVertex(c.c1.x, c.c1.y, 20);
-        MeshVertex& v2 = c.c2.behind ? behindVertex(c.c2.x, c.c2.y, 30) : screenVertex(c.c2.x, c.c2.y, 30);
+        FrameVertex& v0 = c.c0.behind ? behindVertex(c.c0.x, c.c0.y, 10) : screenVertex(c.c0.x, c.c0.y, 10);
+        FrameVertex& v1 = c.c1.behind ? behindVertex(c.c1.x, c.c1.y, 20) : screenVertex(c.c1.x, c.c1.y, 20);
+        FrameVertex& v2 = c.c2.behind ? behindVertex(c.c2.x, c.c2.y, 30) : screenVertex(c.c2.x, c.c2.y, 30);
         RenderFace& face = addFace(v0, v1, v2, shadeFlatColour, c.transparency);
         face.drawn = c.drawn;
         face.crossesNear = 7;
@@ -89,9 +89,9 @@ TEST_F(Culling, KindsTwoToSixMarkTheirCornersForNormals)
     for (uint8_t kind = 0; kind <= 6; ++kind) {
         for (bool crossing : {false, true}) {
             reset();
-            MeshVertex& v0 = screenVertex(100, 100);
-            MeshVertex& v1 = crossing ? behindVertex() : screenVertex(100, 200);
-            MeshVertex& v2 = screenVertex(200, 100);
+            FrameVertex& v0 = screenVertex(100, 100);
+            FrameVertex& v1 = crossing ? behindVertex() : screenVertex(100, 200);
+            FrameVertex& v2 = screenVertex(200, 100);
             addFace(v0, v1, v2, kind);
             cullFaces();
             SCOPED_TRACE(::testing::Message() << "kind " << int(kind) << (crossing ? ", crossing" : ""));
@@ -106,9 +106,9 @@ TEST_F(Culling, KindsTwoToSixMarkTheirCornersForNormals)
 
 TEST_F(Culling, CulledFacesLeaveTheirCornersUnmarked)
 {
-    MeshVertex& v0 = screenVertex(100, 100);
-    MeshVertex& v1 = screenVertex(100, 200);
-    MeshVertex& v2 = screenVertex(200, 100);
+    FrameVertex& v0 = screenVertex(100, 100);
+    FrameVertex& v1 = screenVertex(100, 200);
+    FrameVertex& v2 = screenVertex(200, 100);
     addFace(v0, v2, v1, shadeEnvironment);
     cullFaces();
     EXPECT_EQ(visibleFaceCount, 0u);
@@ -117,10 +117,10 @@ TEST_F(Culling, CulledFacesLeaveTheirCornersUnmarked)
 
 TEST_F(Culling, ListKeepsFaceOrderAndSumsDepths)
 {
-    MeshVertex& a = screenVertex(100, 100, 1000000000);
-    MeshVertex& b = screenVertex(100, 200, 1000000000);
-    MeshVertex& c = screenVertex(200, 100, 1000000000);
-    MeshVertex& d = screenVertex(300, 100, 7);
+    FrameVertex& a = screenVertex(100, 100, 1000000000);
+    FrameVertex& b = screenVertex(100, 200, 1000000000);
+    FrameVertex& c = screenVertex(200, 100, 1000000000);
+    FrameVertex& d = screenVertex(300, 100, 7);
     RenderFace& first = addFace(d, c, b);
     addFace(a, c, b);  // back face
     RenderFace& third = addFace(a, b, c);

@@ -19,6 +19,8 @@ struct Dispatch : RenderFixture {
     }
 };
 
+// A corner's screen position, its coordinates and its z; the working polygon
+// carries 1/z and the coordinates over z.
 struct Expected {
     double screenX, screenY;
     float texU, texV, reflU, reflV;
@@ -31,30 +33,29 @@ void expectCorner(const WorkVertex& w, const Expected& e)
     EXPECT_NEAR(w.screenY, e.screenY, 1e-3);
     EXPECT_EQ(w.screenXi, static_cast<int32_t>(w.screenX));
     EXPECT_EQ(w.screenYi, static_cast<int32_t>(w.screenY));
-    EXPECT_NEAR(w.texU, e.texU, 1e-4);
-    EXPECT_NEAR(w.texV, e.texV, 1e-4);
-    EXPECT_NEAR(w.reflU, e.reflU, 1e-4);
-    EXPECT_NEAR(w.reflV, e.reflV, 1e-4);
-    EXPECT_DOUBLE_EQ(w.camZ, e.camZ);
+    EXPECT_DOUBLE_EQ(w.invZ, 1.0 / e.camZ);
+    EXPECT_NEAR(w.texU * e.camZ, e.texU, 1e-3);
+    EXPECT_NEAR(w.texV * e.camZ, e.texV, 1e-3);
+    EXPECT_NEAR(w.reflU * e.camZ, e.reflU, 1e-3);
+    EXPECT_NEAR(w.reflV * e.camZ, e.reflV, 1e-3);
 }
 
-Expected asIs(const MeshVertex& v)
+Expected asIs(const FrameVertex& v)
 {
     return Expected{v.screenX, v.screenY, v.texU, v.texV, v.reflU, v.reflV, v.camZ};
 }
 
 TEST_F(Dispatch, FaceInFrontIsCopiedCornerForCorner)
 {
-    MeshVertex& a = camVertex({20, 10, 30}, 1, 2, 3, 4);
-    MeshVertex& b = camVertex({-20, -10, 70}, 5, 6, 7, 8);
-    MeshVertex& c = camVertex({0, 5, 40}, 9, 10, 11, 12);
+    FrameVertex& a = camVertex({20, 10, 30}, 1, 2, 3, 4);
+    FrameVertex& b = camVertex({-20, -10, 70}, 5, 6, 7, 8);
+    FrameVertex& c = camVertex({0, 5, 40}, 9, 10, 11, 12);
     RenderFace& face = addFace(a, b, c);
     ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 3);
     EXPECT_EQ(wholeFrame.cornerCount, 3);
     expectCorner(wholeFrame.polygon[0], asIs(a));
     expectCorner(wholeFrame.polygon[1], asIs(b));
     expectCorner(wholeFrame.polygon[2], asIs(c));
-    EXPECT_EQ(wholeFrame.polygon[1].depth, 70);
 }
 
 TEST_F(Dispatch, OneCornerInFrontClipsToATriangle)
@@ -62,9 +63,9 @@ TEST_F(Dispatch, OneCornerInFrontClipsToATriangle)
     // c0 in front at z 30; c1 at z -10 cuts edge c0-c1 half way (t 0.5 from
     // c0); c2 at z -50 cuts edge c2-c0 at t 0.75 from c2. The new corners lie on
     // z = 10 and are projected with k = 600 / 10 = 60.
-    MeshVertex& c0 = camVertex({20, 10, 30}, 8, 16, 100, 200);
-    MeshVertex& c1 = camVertex({-20, 0, -10}, 24, 32, 0, 100);
-    MeshVertex& c2 = camVertex({-4, 30, -50}, 40, 64, 36, 4);
+    FrameVertex& c0 = camVertex({20, 10, 30}, 8, 16, 100, 200);
+    FrameVertex& c1 = camVertex({-20, 0, -10}, 24, 32, 0, 100);
+    FrameVertex& c2 = camVertex({-4, 30, -50}, 40, 64, 36, 4);
     RenderFace& face = addFace(c0, c1, c2);
     face.crossesNear = 1;
     ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 3);
@@ -79,9 +80,9 @@ TEST_F(Dispatch, TwoCornersInFrontClipToAQuadrilateral)
 {
     // c2 at z -10: edge c1-c2 is cut at t 0.75 from c1 (z 70), edge c2-c0 at
     // t 0.5 from c2.
-    MeshVertex& c0 = camVertex({20, 10, 30}, 8, 16, 100, 200);
-    MeshVertex& c1 = camVertex({-20, -10, 70}, 24, 32, 0, 100);
-    MeshVertex& c2 = camVertex({0, 0, -10}, 40, 64, 36, 4);
+    FrameVertex& c0 = camVertex({20, 10, 30}, 8, 16, 100, 200);
+    FrameVertex& c1 = camVertex({-20, -10, 70}, 24, 32, 0, 100);
+    FrameVertex& c2 = camVertex({0, 0, -10}, 40, 64, 36, 4);
     RenderFace& face = addFace(c0, c1, c2);
     face.crossesNear = 1;
     ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 4);
@@ -97,9 +98,9 @@ TEST_F(Dispatch, ClippingStartsFromWhicheverCornerComesFirst)
 {
     // The same quadrilateral entered with the behind corner first: the ring
     // order puts the intersections first and last around the front corners.
-    MeshVertex& behind = camVertex({0, 0, -10}, 40, 64, 36, 4);
-    MeshVertex& c0 = camVertex({20, 10, 30}, 8, 16, 100, 200);
-    MeshVertex& c1 = camVertex({-20, -10, 70}, 24, 32, 0, 100);
+    FrameVertex& behind = camVertex({0, 0, -10}, 40, 64, 36, 4);
+    FrameVertex& c0 = camVertex({20, 10, 30}, 8, 16, 100, 200);
+    FrameVertex& c1 = camVertex({-20, -10, 70}, 24, 32, 0, 100);
     RenderFace& face = addFace(behind, c0, c1);
     face.crossesNear = 1;
     ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 4);
@@ -129,14 +130,14 @@ TEST_F(Dispatch, CornersTurnTowardsTheViewer)
     for (const Case& c : cases) {
         reset();
         twoSided = c.twoSided;
-        MeshVertex& p0 = screenVertex(100, 100);
-        MeshVertex& p1 = c.collinear ? screenVertex(200, 200) : screenVertex(100, 200);
-        MeshVertex& p2 = c.collinear ? screenVertex(300, 300) : screenVertex(200, 100);
+        FrameVertex& p0 = screenVertex(100, 100);
+        FrameVertex& p1 = c.collinear ? screenVertex(200, 200) : screenVertex(100, 200);
+        FrameVertex& p2 = c.collinear ? screenVertex(300, 300) : screenVertex(200, 100);
         RenderFace& face = c.back ? addFace(p0, p2, p1, 0, c.transparency) : addFace(p0, p1, p2, 0, c.transparency);
         ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 3);
         SCOPED_TRACE(c.what);
-        const MeshVertex& first = p0;
-        const MeshVertex& last = c.back ? p1 : p2;
+        const FrameVertex& first = p0;
+        const FrameVertex& last = c.back ? p1 : p2;
         if (c.reversed) {
             EXPECT_EQ(wholeFrame.polygon[0].screenXi, last.screenXi);
             EXPECT_EQ(wholeFrame.polygon[0].screenYi, last.screenYi);
@@ -155,9 +156,9 @@ TEST_F(Dispatch, WindingOfHugeScreenPositionsWrapsInsteadOfOverflowing)
     // V = 2e9 * 1 - 4e9 * 2e9 overflows 32 bits; it wraps as the machine's
     // arithmetic does, to +1008047104, so this transparent face keeps its order
     // (and nothing undefined happens on the way).
-    MeshVertex& p0 = screenVertex(-2.0e9f, 0);
-    MeshVertex& p1 = screenVertex(2.0e9f, 1);
-    MeshVertex& p2 = screenVertex(0, 2.0e9f);
+    FrameVertex& p0 = screenVertex(-2.0e9f, 0);
+    FrameVertex& p1 = screenVertex(2.0e9f, 1);
+    FrameVertex& p2 = screenVertex(0, 2.0e9f);
     RenderFace& face = addFace(p0, p1, p2, 0, 10);
     ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 3);
     EXPECT_EQ(wholeFrame.polygon[0].screenXi, -2000000000);
@@ -167,9 +168,9 @@ TEST_F(Dispatch, WindingOfHugeScreenPositionsWrapsInsteadOfOverflowing)
 TEST_F(Dispatch, ClippedTransparentBackFaceIsReversedWhole)
 {
     // A clipped quadrilateral that faces away: all four corners are reversed.
-    MeshVertex& c0 = camVertex({20, 10, 30});
-    MeshVertex& c1 = camVertex({-20, 10, 70});
-    MeshVertex& c2 = camVertex({0, 0, -10});
+    FrameVertex& c0 = camVertex({20, 10, 30});
+    FrameVertex& c1 = camVertex({-20, 10, 70});
+    FrameVertex& c2 = camVertex({0, 0, -10});
     RenderFace& face = addFace(c1, c0, c2, 0, 50);
     face.crossesNear = 1;
     ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 4);
@@ -222,13 +223,10 @@ struct DispatchMaps : RenderFixture {
         pixels.assign(64 * 64, 0);
         renderFaceCount = 0;
         RenderMode = mode;
-        MeshVertex& a = screenVertex(-10, -10);
-        MeshVertex& b = screenVertex(-10, 100);
-        MeshVertex& c = screenVertex(100, -10);
-        for (MeshVertex* v : {&a, &b, &c}) {
-            v->reflU = v->reflV = 128;
-            v->texU = v->texV = 5;
-        }
+        FrameVertex& a = screenVertex(-10, -10);
+        FrameVertex& b = screenVertex(-10, 100);
+        FrameVertex& c = screenVertex(100, -10);
+        for (FrameVertex* v : {&a, &b, &c}) setCoordinates(*v, 5, 5, 128, 128);
         RenderFace& face = addFace(a, b, c, kind);
         face.colour = 0x010203;
         face.primaryMap = &texture;

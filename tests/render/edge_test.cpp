@@ -13,7 +13,13 @@ namespace {
 // Prepared corner values (1/z and coordinates over z) for the walker alone.
 WorkVertex preparedCorner(float x, float y, double iz, float u, float v, float ru, float rv)
 {
-    return workVertex({x, y, iz, u, v, ru, rv});
+    WorkVertex w = workVertex({x, y, 1.0});
+    w.invZ = iz;
+    w.texU = u;
+    w.texV = v;
+    w.reflU = ru;
+    w.reflV = rv;
+    return w;
 }
 
 TEST(EdgeSetUp, EveryRoutineStartsTheEdgeOneRowBelowItsStartCorner)

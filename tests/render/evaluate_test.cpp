@@ -22,6 +22,7 @@ struct Point {
 // Owns every block the tables point at.
 struct SceneFixture : ::testing::Test {
     std::deque<std::vector<MeshVertex>> vertexBlocks;
+    std::deque<std::vector<FrameVertex>> frameBlocks;
     std::deque<MeshObject> meshes;
     std::deque<TrackKey> keys;
 
@@ -62,6 +63,7 @@ struct SceneFixture : ::testing::Test {
         obj = MeshObject{};
         obj.vertexCount = static_cast<uint32_t>(points.size());
         obj.vertices = v.data();
+        obj.frame = frameBlocks.emplace_back(points.size()).data();
         obj.role = role;
         mat_identity(obj.transform);
         objects[objectCount++] = &obj;
@@ -152,7 +154,7 @@ TEST_F(Evaluation, UserCameraTransformsNearTestsAndProjects)
     for (const Case& c : cases) {
         SetUp();
         MeshObject& obj = addObject({c.local});
-        MeshVertex& v = obj.vertices[0];
+        FrameVertex& v = obj.frame[0];
         v.screenX = v.screenY = -7.0f;
         v.screenXi = v.screenYi = -7;
         v.needsNormal = 1;
@@ -180,14 +182,14 @@ TEST_F(Evaluation, DepthsBeyondTheIntegerRangeSaturate)
     MeshObject& obj = addObject({{0, 0, 1e12}, {0, 0, -1e12}, {0, 0, NAN}, {1e12, 0, 20}});
     buildViewTransform(viewState, cameraIndex);
     evaluateScene();
-    EXPECT_EQ(obj.vertices[0].depth, INT32_MAX);
-    EXPECT_EQ(obj.vertices[0].behindNear, 0);
-    EXPECT_FLOAT_EQ(obj.vertices[0].screenX, 320.0f);
-    EXPECT_EQ(obj.vertices[1].depth, INT32_MIN);
-    EXPECT_EQ(obj.vertices[1].behindNear, 1);
-    EXPECT_EQ(obj.vertices[2].behindNear, 1);
-    EXPECT_EQ(obj.vertices[3].depth, 20);
-    EXPECT_EQ(obj.vertices[3].screenXi, INT32_MAX);
+    EXPECT_EQ(obj.frame[0].depth, INT32_MAX);
+    EXPECT_EQ(obj.frame[0].behindNear, 0);
+    EXPECT_FLOAT_EQ(obj.frame[0].screenX, 320.0f);
+    EXPECT_EQ(obj.frame[1].depth, INT32_MIN);
+    EXPECT_EQ(obj.frame[1].behindNear, 1);
+    EXPECT_EQ(obj.frame[2].behindNear, 1);
+    EXPECT_EQ(obj.frame[3].depth, 20);
+    EXPECT_EQ(obj.frame[3].screenXi, INT32_MAX);
 }
 
 TEST_F(Evaluation, ObjectVisibleWhenAnyVertexReachesTheNearLimit)
@@ -205,17 +207,17 @@ TEST_F(Evaluation, HiddenObjectsAndMorphTargetsAreNotTransformed)
     MeshObject& hidden = addObject({{0, 0, 100}});
     hidden.hidden = 1;
     hidden.visible = 1;
-    hidden.vertices[0].camZ = 42.0;
+    hidden.frame[0].camZ = 42.0;
     MeshObject& target = addObject({{0, 0, 100}}, roleMorphTarget);
-    target.vertices[0].camZ = 43.0;
-    target.vertices[0].behindNear = 0;
+    target.frame[0].camZ = 43.0;
+    target.frame[0].behindNear = 0;
     buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     EXPECT_EQ(hidden.visible, 0);
-    EXPECT_EQ(hidden.vertices[0].behindNear, 1);
-    EXPECT_EQ(hidden.vertices[0].camZ, 42.0);
-    EXPECT_EQ(target.vertices[0].camZ, 43.0);
-    EXPECT_EQ(target.vertices[0].behindNear, 0);
+    EXPECT_EQ(hidden.frame[0].behindNear, 1);
+    EXPECT_EQ(hidden.frame[0].camZ, 42.0);
+    EXPECT_EQ(target.frame[0].camZ, 43.0);
+    EXPECT_EQ(target.frame[0].behindNear, 0);
 }
 
 TEST_F(Evaluation, UserCameraPositionAndAngles)
@@ -244,7 +246,7 @@ TEST_F(Evaluation, UserCameraPositionAndAngles)
         buildViewTransform(viewState, cameraIndex);
         evaluateScene();
         SCOPED_TRACE(c.what);
-        const MeshVertex& v = obj.vertices[0];
+        const FrameVertex& v = obj.frame[0];
         EXPECT_NEAR(v.camX, c.cam.x, 1e-4);
         EXPECT_NEAR(v.camY, c.cam.y, 1e-4);
         EXPECT_NEAR(v.camZ, c.cam.z, 1e-4);
@@ -264,8 +266,8 @@ TEST_F(Evaluation, ProjectionScaleFollowsTheDisplaySize)
     evaluateScene();
     EXPECT_DOUBLE_EQ(projScaleX, 1.6);
     EXPECT_DOUBLE_EQ(projScaleY, 1.6);
-    EXPECT_NEAR(obj.vertices[0].screenX, 512 + 96, 1e-3);
-    EXPECT_NEAR(obj.vertices[0].screenY, 384 - 48, 1e-3);
+    EXPECT_NEAR(obj.frame[0].screenX, 512 + 96, 1e-3);
+    EXPECT_NEAR(obj.frame[0].screenY, 384 - 48, 1e-3);
 }
 
 TEST_F(Evaluation, SceneCameraView)
@@ -303,7 +305,7 @@ TEST_F(Evaluation, SceneCameraView)
             for (float e : row) EXPECT_TRUE(std::isfinite(e));
         EXPECT_NEAR(projScaleX, 0.5, 1e-6);
         EXPECT_NEAR(projScaleY, 0.5, 1e-6);
-        const MeshVertex& v = obj.vertices[0];
+        const FrameVertex& v = obj.frame[0];
         EXPECT_NEAR(v.camX, c.cam.x, 1e-3);
         EXPECT_NEAR(v.camY, c.cam.y, 1e-3);
         EXPECT_NEAR(v.camZ, c.cam.z, 1e-3);
@@ -316,9 +318,9 @@ TEST_F(Evaluation, SceneCameraProjectsTheOriginToTheCentre)
     MeshObject& obj = addObject({{0, 0, 0}, {10, 0, 0}});
     buildViewTransform(viewState, cameraIndex);
     evaluateScene();
-    EXPECT_FLOAT_EQ(obj.vertices[0].screenX, 320.0f);
-    EXPECT_FLOAT_EQ(obj.vertices[0].screenY, 240.0f);
-    EXPECT_NEAR(obj.vertices[1].screenX, 350.0f, 1e-3);
+    EXPECT_FLOAT_EQ(obj.frame[0].screenX, 320.0f);
+    EXPECT_FLOAT_EQ(obj.frame[0].screenY, 240.0f);
+    EXPECT_NEAR(obj.frame[1].screenX, 350.0f, 1e-3);
 }
 
 TEST_F(Evaluation, UserRotationKeptWhileASceneCameraIsShown)
@@ -341,7 +343,7 @@ TEST_F(Evaluation, CameraIndexOutsideTheSceneShowsTheUserCamera)
     buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     EXPECT_DOUBLE_EQ(projScaleX, 1.0);
-    EXPECT_FLOAT_EQ(obj.vertices[0].screenX, 380.0f);
+    EXPECT_FLOAT_EQ(obj.frame[0].screenX, 380.0f);
 }
 
 TEST_F(Evaluation, NodeHierarchy)
@@ -372,8 +374,8 @@ TEST_F(Evaluation, NodeHierarchy)
         EXPECT_FLOAT_EQ(childMesh.transform.m[0][3], static_cast<float>(c.expected.x));
         EXPECT_FLOAT_EQ(childMesh.transform.m[1][3], static_cast<float>(c.expected.y));
         EXPECT_FLOAT_EQ(childMesh.transform.m[2][3], static_cast<float>(c.expected.z));
-        EXPECT_DOUBLE_EQ(childMesh.vertices[0].camX, c.expected.x);
-        EXPECT_DOUBLE_EQ(childMesh.vertices[0].camY, -c.expected.y);
+        EXPECT_DOUBLE_EQ(childMesh.frame[0].camX, c.expected.x);
+        EXPECT_DOUBLE_EQ(childMesh.frame[0].camY, -c.expected.y);
     }
 }
 
@@ -386,9 +388,9 @@ TEST_F(Evaluation, ObjectNodeScalesThenMoves)
     // No rotation keys: the identity orientation.
     buildViewTransform(viewState, cameraIndex);
     evaluateScene();
-    EXPECT_DOUBLE_EQ(mesh.vertices[0].camX, 12.0);
-    EXPECT_DOUBLE_EQ(mesh.vertices[0].camY, -26.0);
-    EXPECT_DOUBLE_EQ(mesh.vertices[0].camZ, 42.0);
+    EXPECT_DOUBLE_EQ(mesh.frame[0].camX, 12.0);
+    EXPECT_DOUBLE_EQ(mesh.frame[0].camY, -26.0);
+    EXPECT_DOUBLE_EQ(mesh.frame[0].camZ, 42.0);
 }
 
 TEST_F(Evaluation, ChildOfALightNodeTakesTheLightsParent)
@@ -441,7 +443,7 @@ TEST_F(Evaluation, NodeLinksOutsideTheTablesAreIgnored)
     buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     EXPECT_FLOAT_EQ(mesh.transform.m[0][3], 0.0f);
-    EXPECT_DOUBLE_EQ(mesh.vertices[0].camZ, 100.0);
+    EXPECT_DOUBLE_EQ(mesh.frame[0].camZ, 100.0);
 }
 
 using Morphing = SceneFixture;
@@ -493,8 +495,8 @@ TEST_F(Morphing, MorphingObjectIsDrawnFromItsMorphedShape)
     currentFrame = 2.5f;
     buildViewTransform(viewState, cameraIndex);
     evaluateScene();
-    EXPECT_DOUBLE_EQ(mesh.vertices[0].camX, 10.0);
-    EXPECT_DOUBLE_EQ(mesh.vertices[0].camZ, 100.0);
+    EXPECT_DOUBLE_EQ(mesh.frame[0].camX, 10.0);
+    EXPECT_DOUBLE_EQ(mesh.frame[0].camZ, 100.0);
 }
 
 TEST_F(Morphing, UnusableTracksLeaveTheMeshInItsOwnShape)

@@ -99,9 +99,9 @@ TEST_F(FaceList, FaceRecordsCarryCornersMapsColourAndTransparency)
     ASSERT_EQ(renderFaceCount, 4u);
 
     const RenderFace& t = renderFaces[0];
-    EXPECT_EQ(t.corner0, &mesh.vertices[0]);
-    EXPECT_EQ(t.corner1, &mesh.vertices[1]);
-    EXPECT_EQ(t.corner2, &mesh.vertices[2]);
+    EXPECT_EQ(t.corner0, &mesh.frame[0]);
+    EXPECT_EQ(t.corner1, &mesh.frame[1]);
+    EXPECT_EQ(t.corner2, &mesh.frame[2]);
     EXPECT_EQ(t.primaryMap, &textureImage);
     EXPECT_EQ(t.reflectionMap, &reflectionImage);
     EXPECT_EQ(t.bumpMap, &bumpImage);
@@ -109,7 +109,7 @@ TEST_F(FaceList, FaceRecordsCarryCornersMapsColourAndTransparency)
     EXPECT_EQ(t.drawn, rolePlain);
 
     const RenderFace& f = renderFaces[1];
-    EXPECT_EQ(f.corner0, &mesh.vertices[3]);
+    EXPECT_EQ(f.corner0, &mesh.frame[3]);
     EXPECT_EQ(f.colour, 0x123456u);
     EXPECT_EQ(f.primaryMap, &engineImage);
     EXPECT_EQ(f.reflectionMap, &reflectionImage);
@@ -121,7 +121,7 @@ TEST_F(FaceList, FaceRecordsCarryCornersMapsColourAndTransparency)
     EXPECT_EQ(none.shading, shadeTexture);
 
     // Morph targets keep their entries but are never drawn.
-    EXPECT_EQ(renderFaces[3].corner0, &target.vertices[2]);
+    EXPECT_EQ(renderFaces[3].corner0, &target.frame[2]);
     EXPECT_EQ(renderFaces[3].drawn, 0);
 }
 

@@ -19,19 +19,19 @@ struct Corner {
     float reflU = 0, reflV = 0;
 };
 
+// The working-polygon corner a frame makes of c: 1/z and the coordinates over z.
 inline WorkVertex workVertex(const Corner& c)
 {
     WorkVertex w{};
-    w.camZ = c.z;
     w.screenX = c.x;
     w.screenY = c.y;
     w.screenXi = truncSaturate(c.x);
     w.screenYi = truncSaturate(c.y);
-    w.texU = c.u;
-    w.texV = c.v;
-    w.reflU = c.reflU;
-    w.reflV = c.reflV;
-    w.depth = truncSaturate(c.z);
+    w.invZ = reciprocal(c.z);
+    w.texU = overZ(c.u, w.invZ);
+    w.texV = overZ(c.v, w.invZ);
+    w.reflU = overZ(c.reflU, w.invZ);
+    w.reflV = overZ(c.reflV, w.invZ);
     return w;
 }
 

@@ -1,6 +1,6 @@
 // Small scenes for the renderer's tests, built straight into the tables: meshes
 // with their faces and materials, and loose vertices already in camera and
-// screen space for the culling and clipping stages. The fixture owns every
+// screen space (their per-frame records) for the culling and clipping stages. The fixture owns every
 // block the globals point at and detaches them again afterwards.
 #pragma once
 #include <gtest/gtest.h>
@@ -22,8 +22,9 @@ struct CamPoint {
 };
 
 struct RenderFixture : ::testing::Test {
-    std::deque<MeshVertex> looseVertices;
+    std::deque<FrameVertex> looseVertices;
     std::deque<std::vector<MeshVertex>> vertexBlocks;
+    std::deque<std::vector<FrameVertex>> frameBlocks;
     std::deque<std::vector<MeshFace>> faceBlocks;
     std::deque<std::vector<int16_t>> materialBlocks;
     std::deque<std::vector<std::array<double, 3>>> normalBlocks;
@@ -68,33 +69,35 @@ struct RenderFixture : ::testing::Test {
 
     // A vertex in front of the near limit at screen position (x, y) and the given
     // integer depth.
-    MeshVertex& screenVertex(float x, float y, int32_t depth = 100)
+    FrameVertex& screenVertex(float x, float y, int32_t depth = 100)
     {
-        MeshVertex& v = looseVertices.emplace_back();
-        v = MeshVertex{};
+        FrameVertex& v = looseVertices.emplace_back();
+        v = FrameVertex{};
         v.screenX = x;
         v.screenY = y;
         v.screenXi = static_cast<int32_t>(x);
         v.screenYi = static_cast<int32_t>(y);
         v.depth = depth;
         v.camZ = depth;
+        v.invZ = depth != 0 ? 1.0 / depth : 0.0;
         return v;
     }
 
     // A vertex behind the near limit.
-    MeshVertex& behindVertex(float x = 0, float y = 0, int32_t depth = 5)
+    FrameVertex& behindVertex(float x = 0, float y = 0, int32_t depth = 5)
     {
-        MeshVertex& v = screenVertex(x, y, depth);
+        FrameVertex& v = screenVertex(x, y, depth);
         v.behindNear = 1;
         return v;
     }
 
     // A vertex at camera-space position p with texture and reflection
-    // coordinates; behind when its integer depth is below the near limit.
-    MeshVertex& camVertex(CamPoint p, float texU = 0, float texV = 0, float reflU = 0, float reflV = 0)
+    // coordinates; behind when its integer depth is below the near limit, else
+    // with 1/z and the coordinates over z as a frame makes them.
+    FrameVertex& camVertex(CamPoint p, float texU = 0, float texV = 0, float reflU = 0, float reflV = 0)
     {
-        MeshVertex& v = looseVertices.emplace_back();
-        v = MeshVertex{};
+        FrameVertex& v = looseVertices.emplace_back();
+        v = FrameVertex{};
         v.camX = p.x;
         v.camY = p.y;
         v.camZ = p.z;
@@ -108,13 +111,27 @@ struct RenderFixture : ::testing::Test {
         }
         v.texU = texU;
         v.texV = texV;
-        v.reflU = reflU;
-        v.reflV = reflV;
+        if (!v.behindNear) v.invZ = 1.0 / p.z;
+        setCoordinates(v, texU, texV, reflU, reflV);
         return v;
     }
 
+    // Texture and reflection coordinates of a vertex, and over z as a frame
+    // makes them (from its invZ).
+    static void setCoordinates(FrameVertex& v, float texU, float texV, float reflU, float reflV)
+    {
+        v.texU = texU;
+        v.texV = texV;
+        v.reflU = reflU;
+        v.reflV = reflV;
+        v.texUOverZ = overZ(texU, v.invZ);
+        v.texVOverZ = overZ(texV, v.invZ);
+        v.reflUOverZ = overZ(reflU, v.invZ);
+        v.reflVOverZ = overZ(reflV, v.invZ);
+    }
+
     // Appends a face to renderFaces, drawn as part of a plain mesh.
-    RenderFace& addFace(MeshVertex& c0, MeshVertex& c1, MeshVertex& c2, uint8_t shading = shadeFlatColour,
+    RenderFace& addFace(FrameVertex& c0, FrameVertex& c1, FrameVertex& c2, uint8_t shading = shadeFlatColour,
                         uint8_t transparency = 0)
     {
         RenderFace& f = renderFaces[renderFaceCount++];
@@ -152,6 +169,7 @@ struct RenderFixture : ::testing::Test {
         obj.vertexCount = static_cast<uint32_t>(points.size());
         obj.faceCount = static_cast<uint32_t>(corners.size());
         obj.vertices = v.data();
+        obj.frame = frameBlocks.emplace_back(points.size()).data();
         obj.faces = f.data();
         obj.faceMaterials = m.data();
         obj.faceNormals = reinterpret_cast<double(*)[3]>(n.data());

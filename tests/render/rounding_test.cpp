@@ -22,11 +22,13 @@ int32_t projectedColumn()
     resetScene();
     reserveSceneTables();
     std::vector<MeshVertex> vertices(1);
+    std::vector<FrameVertex> frame(1);
     vertices[0].localX = 1.0;
     vertices[0].localZ = 20.0;
     MeshObject object{};
     object.vertexCount = 1;
     object.vertices = vertices.data();
+    object.frame = frame.data();
     object.role = rolePlain;
     mat_identity(object.transform);
     objects[0] = &object;
@@ -37,7 +39,7 @@ int32_t projectedColumn()
     ViewState view{};
     buildViewTransform(view, -1);
     projectScene();
-    const int32_t column = vertices[0].screenXi;
+    const int32_t column = frame[0].screenXi;
     resetScene();
     return column;
 }
