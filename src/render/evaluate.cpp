@@ -2,9 +2,11 @@
 // and the transform and projection of every drawable vertex.
 #include "render/evaluate.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "math/tracks.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "render/screen.h"
 #include "scene/scene.h"
@@ -241,16 +243,19 @@ static void copyNodesToRecords(int32_t count)
     }
 }
 
-// Transform, near test and projection of one object's vertices; kx and ky fold
-// the projection distance into the projection scale. A vertex in front of the
-// near limit also gets the 1/z and texture coordinates over z its corners carry.
-static void projectObject(MeshObject& obj, float kx, float ky)
+// Transform, near test and projection of vertices first .. end - 1 of one
+// object; kx and ky fold the projection distance into the projection scale. A
+// vertex in front of the near limit also gets the 1/z and texture coordinates
+// over z its corners carry. Each vertex depends on nothing but itself, the
+// object's transform and the view, so any cut of the vertices into ranges
+// gives the same bits. True when a vertex of the range is in front.
+static bool projectVertices(MeshObject& obj, uint32_t first, uint32_t end, double kx, double ky)
 {
     Matrix34 c;
     mat_mul(viewMatrix, obj.transform, c);
     const bool morphed = obj.role != rolePlain;
-    obj.visible = 0;
-    for (uint32_t i = 0; i < obj.vertexCount; ++i) {
+    bool inFront = false;
+    for (uint32_t i = first; i < end; ++i) {
         const MeshVertex& m = obj.vertices[i];
         FrameVertex& v = obj.frame[i];
         const double x = morphed ? m.morphX : m.localX;
@@ -264,7 +269,7 @@ static void projectObject(MeshObject& obj, float kx, float ky)
         v.texV = m.texV;
         v.behindNear = 1;
         if (v.depth >= nearLimit) {
-            obj.visible = 1;
+            inFront = true;
             const double inverse = 1.0 / v.camZ;
             const float w = static_cast<float>(inverse);
             v.screenX = static_cast<float>(kx * v.camX * w + screenCentreX);
@@ -280,7 +285,71 @@ static void projectObject(MeshObject& obj, float kx, float ky)
         }
         v.needsNormal = 0;
     }
+    return inFront;
 }
+
+// The vertices of one object within first .. end - 1, as the frame treats them:
+// a hidden object's are all behind, the others projected.
+static bool projectRange(MeshObject& obj, uint32_t first, uint32_t end, double kx, double ky)
+{
+    if (obj.hidden) {
+        for (uint32_t i = first; i < end; ++i) obj.frame[i].behindNear = 1;
+        return false;
+    }
+    return projectVertices(obj, first, end, kx, ky);
+}
+
+// Whether the projection passes an object at all: morph targets are never drawn,
+// and an object not bound to its records yet has none of its faces listed.
+static bool projected(const MeshObject* obj)
+{
+    return obj && obj->role != roleMorphTarget && obj->frame;
+}
+
+namespace {
+
+// The projection on worker threads: the projected objects' vertices, one after
+// the other in table order, are cut into equal slices, one item each. An item
+// may cover the end of one object and the start of the next, and an object may
+// span many items: each item projects its part of each, and marks the object
+// visible when a vertex of its part is in front (every writer stores 1).
+double sliceKx, sliceKy;
+uint32_t sliceTotal;
+int32_t sliceCount;
+int32_t sliceObjects;
+uint32_t sliceStarts[tableCeiling + 1];  // first vertex of object o among all projected ones
+
+// The fewest vertices worth an item of their own.
+constexpr uint32_t minSliceVertices = 512;
+
+void projectSliceJob(int32_t item)
+{
+    const uint64_t total = sliceTotal;
+    const uint32_t lo = static_cast<uint32_t>(total * static_cast<uint32_t>(item) / static_cast<uint32_t>(sliceCount));
+    const uint32_t hi =
+        static_cast<uint32_t>(total * static_cast<uint32_t>(item + 1) / static_cast<uint32_t>(sliceCount));
+    // The last object starting at or before lo.
+    int32_t low = 0, high = sliceObjects;
+    while (high - low > 1) {
+        const int32_t mid = (low + high) / 2;
+        if (sliceStarts[mid] <= lo)
+            low = mid;
+        else
+            high = mid;
+    }
+    for (int32_t o = low; o < sliceObjects && sliceStarts[o] < hi; ++o) {
+        MeshObject* obj = objects[o];
+        if (!projected(obj)) continue;
+        const uint32_t start = sliceStarts[o];
+        const uint32_t first = lo > start ? lo - start : 0;
+        const uint32_t end = hi - start < obj->vertexCount ? hi - start : obj->vertexCount;
+        if (first >= end) continue;
+        if (projectRange(*obj, first, end, sliceKx, sliceKy))
+            std::atomic_ref<uint8_t>(obj->visible).store(1, std::memory_order_relaxed);
+    }
+}
+
+}  // namespace
 
 void animateScene()
 {
@@ -293,22 +362,35 @@ void animateScene()
 
 void projectScene()
 {
-    const float kx = static_cast<float>(projDistance * projScaleX);
-    const float ky = static_cast<float>(projDistance * projScaleY);
+    // The products stay in double precision. The pictures this program has
+    // always made use them so: the optimised builds dropped the rounding to
+    // float that the source once asked for here, and kept the exact products.
+    const double kx = projDistance * projScaleX;
+    const double ky = projDistance * projScaleY;
     const int32_t objCount = tableCount(objectCount, objectCapacity);
+    uint32_t total = 0;
     for (int32_t o = 0; o < objCount; ++o) {
         MeshObject* obj = objects[o];
+        sliceStarts[o] = total;
         if (!obj || obj->role == roleMorphTarget) continue;
-        if (!obj->frame) {
-            obj->visible = 0;  // not bound to its records yet: none of its faces is listed
-            continue;
-        }
-        if (obj->hidden) {
-            obj->visible = 0;
-            for (uint32_t i = 0; i < obj->vertexCount; ++i) obj->frame[i].behindNear = 1;
-            continue;
-        }
-        projectObject(*obj, kx, ky);
+        obj->visible = 0;
+        if (obj->frame) total += obj->vertexCount;
+    }
+    const int32_t workers = platformWorkerCount();
+    if (workers > 1 && total >= 2 * minSliceVertices) {
+        const uint32_t slices = total / minSliceVertices;
+        const uint32_t wanted = 2 * static_cast<uint32_t>(workers);
+        sliceCount = static_cast<int32_t>(slices < wanted ? slices : wanted);
+        sliceKx = kx;
+        sliceKy = ky;
+        sliceTotal = total;
+        sliceObjects = objCount;
+        platformRunItems(projectSliceJob, sliceCount);
+        return;
+    }
+    for (int32_t o = 0; o < objCount; ++o) {
+        MeshObject* obj = objects[o];
+        if (projected(obj) && projectRange(*obj, 0, obj->vertexCount, kx, ky)) obj->visible = 1;
     }
 }
 

@@ -4,13 +4,17 @@
 // the four pixel formats, at sizes that include odd heights and bands only a
 // row or two high, from the user camera and a scene camera. The frame buffer,
 // the depth buffer and the presented bytes must be the same, byte for byte,
-// on 2, 3, 7 and all cores' threads as on one.
+// on 2, 3, 7 and all cores' threads as on one. The projection on worker
+// threads leaves every per-frame vertex record as one thread does, in both
+// rounding modes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cfenv>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +22,8 @@
 #include "app/input.h"
 #include "app/loop.h"
 #include "app/startup.h"
+#include "math/rounding.h"
+#include "math/vecmath.h"
 #include "platform/platform.h"
 #include "render/evaluate.h"
 #include "render/faces.h"
@@ -174,5 +180,182 @@ TEST_P(BandedDrawing, SameBytesOnEveryThreadCount)
 
 INSTANTIATE_TEST_SUITE_P(Scenes, BandedDrawing, ::testing::ValuesIn(sceneCases()),
                          [](const ::testing::TestParamInfo<SceneCase>& info) { return info.param.name; });
+
+// What the projection leaves in a record: the camera-space position, depth,
+// flags and texture coordinates always, the screen position, 1/z and the
+// texture coordinates over z only in front of the near limit (behind it they
+// keep whatever an earlier frame left).
+template <typename T> void appendBytes(std::vector<uint8_t>& out, const T& value)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof value);
+}
+
+void appendProjected(std::vector<uint8_t>& out, const FrameVertex& v)
+{
+    appendBytes(out, v.camX);
+    appendBytes(out, v.camY);
+    appendBytes(out, v.camZ);
+    appendBytes(out, v.depth);
+    appendBytes(out, v.behindNear);
+    appendBytes(out, v.needsNormal);
+    appendBytes(out, v.texU);
+    appendBytes(out, v.texV);
+    if (v.behindNear) return;
+    appendBytes(out, v.screenX);
+    appendBytes(out, v.screenY);
+    appendBytes(out, v.screenXi);
+    appendBytes(out, v.screenYi);
+    appendBytes(out, v.invZ);
+    appendBytes(out, v.texUOverZ);
+    appendBytes(out, v.texVOverZ);
+}
+
+// Every projected object's records and every object's visible flag.
+struct Projection {
+    std::vector<uint8_t> records;
+    std::vector<uint8_t> visible;
+};
+
+Projection projectNow()
+{
+    projectScene();
+    Projection p;
+    for (int32_t o = 0; o < tableCount(objectCount, objectCapacity); ++o) {
+        const MeshObject* obj = objects[o];
+        if (!obj) continue;
+        p.visible.push_back(obj->visible);
+        if (!obj->frame || obj->role == roleMorphTarget) continue;
+        for (uint32_t i = 0; i < obj->vertexCount; ++i) appendProjected(p.records, obj->frame[i]);
+    }
+    return p;
+}
+
+// The views of a scene the projection is compared on: the user camera at the
+// first frame, the first scene camera (when there is one) midway.
+std::vector<Projection> projectViews()
+{
+    std::vector<Projection> views;
+    const int32_t shots = cameraCount > 0 ? 2 : 1;
+    const float midFrame = static_cast<float>(std::max<int32_t>(endFrame, 0) / 2);
+    for (int32_t shot = 0; shot < shots; ++shot) {
+        cameraIndex = shot - 1;
+        resetUserCamera();
+        currentFrame.store(shot == 0 ? 0.0f : midFrame);
+        animateScene();
+        buildViewTransform(viewState, cameraIndex);
+        views.push_back(projectNow());
+    }
+    return views;
+}
+
+// Against one thread, on 2, 3, 7 and all cores' threads, rounding to nearest
+// and toward zero; the workers are started after the switch, as the programs
+// start them, so that they take the mode.
+void expectSameProjection(const std::function<std::vector<Projection>()>& project)
+{
+    const int32_t threadCounts[] = {2, 3, 7, std::min(platformCoreCount(), maxWorkers)};
+    for (bool towardZero : {false, true}) {
+        platformStartWorkers(1);
+        if (towardZero) useFrameRounding();
+        const std::vector<Projection> reference = project();
+        for (int32_t threads : threadCounts) {
+            platformStartWorkers(1);
+            platformStartWorkers(threads);
+            const std::vector<Projection> result = project();
+            ASSERT_EQ(result.size(), reference.size());
+            for (size_t k = 0; k < result.size(); ++k) {
+                SCOPED_TRACE(::testing::Message() << "view " << k << ", " << threads << " threads"
+                                                  << (towardZero ? ", toward zero" : ""));
+                EXPECT_TRUE(result[k].records == reference[k].records);
+                EXPECT_TRUE(result[k].visible == reference[k].visible);
+            }
+        }
+        platformStartWorkers(1);
+        std::fesetround(FE_TONEAREST);
+    }
+}
+
+class ParallelProjection : public ::testing::TestWithParam<SceneCase> {};
+
+TEST_P(ParallelProjection, SameRecordsOnEveryThreadCount)
+{
+    const SceneCase& c = GetParam();
+    if (!fs::exists(c.path)) GTEST_SKIP() << "missing " << c.path;
+    prepare(c, View{320, 240, 32}, 0, 0);
+    RenderMode = renderModeMaterials;
+    buildRenderFaces();
+    expectSameProjection(projectViews);
+    releaseResources();
+    releaseScene();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ParallelProjection, ::testing::ValuesIn(sceneCases()),
+                         [](const ::testing::TestParamInfo<SceneCase>& info) { return info.param.name; });
+
+// Objects cut across the projection's slices: sizes that start and end slices
+// mid-object, an object of one vertex and one of none, a hidden object, a
+// morphing one (drawn from its morph coordinates), a morph target (never
+// projected, its records untouched) and one not bound to records.
+TEST(ParallelProjectionCases, ObjectsAcrossSlicesHiddenAndMorphing)
+{
+    struct Piece {
+        uint32_t vertices;
+        uint8_t role;
+        uint8_t hidden;
+        bool bound;
+    };
+    const Piece pieces[] = {{700, rolePlain, 0, true},      {1, rolePlain, 0, true},      {0, rolePlain, 0, true},
+                            {1500, rolePlain, 1, true},     {513, roleMorphing, 0, true}, {900, roleMorphTarget, 0, true},
+                            {64, rolePlain, 0, false},      {2047, rolePlain, 0, true},   {5, rolePlain, 1, true}};
+    resetScene();
+    std::vector<std::vector<MeshVertex>> vertices;
+    std::vector<MeshObject> meshes(std::size(pieces));
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>(seed >> 8) / (1 << 24) * 400.0 - 200.0;
+    };
+    for (size_t k = 0; k < std::size(pieces); ++k) {
+        std::vector<MeshVertex>& v = vertices.emplace_back(pieces[k].vertices);
+        for (MeshVertex& m : v) {
+            m.localX = next();
+            m.localY = next();
+            m.localZ = next();
+            m.morphX = next();
+            m.morphY = next();
+            m.morphZ = next();
+            m.texU = static_cast<float>(next());
+            m.texV = static_cast<float>(next());
+        }
+        MeshObject& obj = meshes[k];
+        obj.vertexCount = pieces[k].vertices;
+        obj.vertices = v.data();
+        obj.role = pieces[k].role;
+        obj.hidden = pieces[k].hidden;
+        mat_identity(obj.transform);
+        ASSERT_TRUE(reserveObject(static_cast<int32_t>(k)));
+        objects[k] = &obj;
+    }
+    objectCount = static_cast<int32_t>(std::size(pieces));
+    bindFrameVertices();
+    for (size_t k = 0; k < std::size(pieces); ++k)
+        if (!pieces[k].bound) meshes[k].frame = nullptr;
+    screenMode = ScreenMode{0, 320, 240, 320 * 4, 32};
+    screenCentreX = 160.0;
+    screenCentreY = 120.0;
+    cameraIndex = -1;
+    expectSameProjection([] {
+        std::vector<Projection> views;
+        for (int32_t yaw : {0, 100, 250}) {
+            resetUserCamera();
+            viewState.yaw = yaw;
+            buildViewTransform(viewState, -1);
+            views.push_back(projectNow());
+        }
+        return views;
+    });
+    resetScene();
+}
 
 }  // namespace
