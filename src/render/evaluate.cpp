@@ -253,14 +253,14 @@ static bool projectVertices(MeshObject& obj, uint32_t first, uint32_t end, doubl
 {
     Matrix34 c;
     mat_mul(viewMatrix, obj.transform, c);
-    const bool morphed = obj.role != rolePlain;
+    const MorphVertex* morph = obj.role == roleMorphing ? obj.morph : nullptr;
     bool inFront = false;
     for (uint32_t i = first; i < end; ++i) {
         const MeshVertex& m = obj.vertices[i];
         FrameVertex& v = obj.frame[i];
-        const double x = morphed ? m.morphX : m.localX;
-        const double y = morphed ? m.morphY : m.localY;
-        const double z = morphed ? m.morphZ : m.localZ;
+        const double x = morph ? morph[i].morphX : m.localX;
+        const double y = morph ? morph[i].morphY : m.localY;
+        const double z = morph ? morph[i].morphZ : m.localZ;
         v.camX = c.m[0][0] * x + c.m[0][1] * y + c.m[0][2] * z + c.m[0][3];
         v.camY = -(c.m[1][0] * x + c.m[1][1] * y + c.m[1][2] * z + c.m[1][3]);
         v.camZ = c.m[2][0] * x + c.m[2][1] * y + c.m[2][2] * z + c.m[2][3];
@@ -303,7 +303,7 @@ static bool projectRange(MeshObject& obj, uint32_t first, uint32_t end, double k
 // and an object not bound to its records yet has none of its faces listed.
 static bool projected(const MeshObject* obj)
 {
-    return obj && obj->role != roleMorphTarget && obj->frame;
+    return obj && obj->role != roleMorphTarget && obj->frame && (obj->role != roleMorphing || obj->morph);
 }
 
 namespace {
@@ -412,12 +412,13 @@ static const MeshObject* morphTarget(const TrackKey& key, uint32_t vertices)
 // is drawn in its own shape rather than from morph coordinates never written.
 static void keepOwnShape(MeshObject* obj)
 {
-    if (!obj || obj->role != roleMorphing) return;
+    if (!obj || obj->role != roleMorphing || !obj->morph) return;
     for (uint32_t i = 0; i < obj->vertexCount; ++i) {
-        MeshVertex& v = obj->vertices[i];
-        v.morphX = v.localX;
-        v.morphY = v.localY;
-        v.morphZ = v.localZ;
+        const MeshVertex& v = obj->vertices[i];
+        MorphVertex& m = obj->morph[i];
+        m.morphX = v.localX;
+        m.morphY = v.localY;
+        m.morphZ = v.localZ;
     }
 }
 
@@ -440,7 +441,7 @@ void morphObjects(float frame)
         track.last = k;
 
         MeshObject* obj = linkedObject(nodes[n].link);
-        if (!obj) continue;
+        if (!obj || !obj->morph) continue;
         // After the last key there is nothing to interpolate towards: the last
         // key's shape holds.
         const TrackKey* k2 = k->next ? k->next : k;
@@ -456,7 +457,7 @@ void morphObjects(float frame)
         const float t = span != 0 ? static_cast<float>((frame - k->frame) / static_cast<double>(span)) : 1.0f;
         const float u = static_cast<float>(1.0 - t);
         for (uint32_t i = 0; i < obj->vertexCount; ++i) {
-            MeshVertex& v = obj->vertices[i];
+            MorphVertex& v = obj->morph[i];
             const MeshVertex& va = a->vertices[i];
             const MeshVertex& vb = b->vertices[i];
             v.morphX = u * va.localX + t * vb.localX;

@@ -58,34 +58,49 @@ FaceLook resolveMaterial(int32_t m, RenderFace& face)
     return look;
 }
 
-// The records of every object, each one cache-line aligned within the block.
+// The records of every object, each one cache-line aligned within the block,
+// and after them the morphing objects' morph records.
 void* frameBlock;
 FrameVertex* frameRecords;
+MorphVertex* morphRecords;
 size_t frameCapacity;
+size_t morphCapacity;
 
 }  // namespace
 
 void bindFrameVertices()
 {
     const int32_t count = tableCount(objectCount, objectCapacity);
-    size_t needed = 0;
-    for (int32_t o = 0; o < count; ++o)
-        if (objects[o]) needed += objects[o]->vertexCount;
-    if (needed > frameCapacity) {
+    size_t needed = 0, morphing = 0;
+    for (int32_t o = 0; o < count; ++o) {
+        if (!objects[o]) continue;
+        needed += objects[o]->vertexCount;
+        if (objects[o]->role == roleMorphing) morphing += objects[o]->vertexCount;
+    }
+    if (needed > frameCapacity || morphing > morphCapacity) {
         std::free(frameBlock);
-        frameBlock = allocateOrExit(needed * sizeof(FrameVertex) + alignof(FrameVertex));
+        const size_t frameBytes = needed * sizeof(FrameVertex);
+        frameBlock = allocateOrExit(frameBytes + morphing * sizeof(MorphVertex) + alignof(FrameVertex));
         const uintptr_t start = reinterpret_cast<uintptr_t>(frameBlock);
         const uintptr_t aligned = (start + alignof(FrameVertex) - 1) & ~uintptr_t{alignof(FrameVertex) - 1};
         frameRecords = reinterpret_cast<FrameVertex*>(aligned);
+        morphRecords = reinterpret_cast<MorphVertex*>(frameRecords + needed);
         frameCapacity = needed;
+        morphCapacity = morphing;
     }
     if (needed) std::memset(static_cast<void*>(frameRecords), 0, needed * sizeof(FrameVertex));
-    size_t next = 0;
+    if (morphing) std::memset(static_cast<void*>(morphRecords), 0, morphing * sizeof(MorphVertex));
+    size_t next = 0, nextMorph = 0;
     for (int32_t o = 0; o < count; ++o) {
         MeshObject* obj = objects[o];
         if (!obj) continue;
         obj->frame = obj->vertexCount ? frameRecords + next : nullptr;
         next += obj->vertexCount;
+        obj->morph = nullptr;
+        if (obj->role == roleMorphing && obj->vertexCount) {
+            obj->morph = morphRecords + nextMorph;
+            nextMorph += obj->vertexCount;
+        }
     }
 }
 
@@ -94,7 +109,9 @@ void releaseFrameVertices()
     std::free(frameBlock);
     frameBlock = nullptr;
     frameRecords = nullptr;
+    morphRecords = nullptr;
     frameCapacity = 0;
+    morphCapacity = 0;
 }
 
 void buildRenderFaces()

@@ -8,8 +8,8 @@
 // Binds the objects to their per-frame records first (bindFrameVertices); the
 // corners point at those.
 void buildRenderFaces();
-// Gives every object of the table its vertexCount FrameVertex records, side by
-// side in one block, all zero. The block grows only when the scene has more
+// Gives every object of the table its vertexCount FrameVertex records (and a
+// morphing object its MorphVertex records), side by side in one block, all zero. The block grows only when the scene has more
 // vertices than it holds, so the first build of a scene allocates and the
 // render-mode commands' rebuilds in the frame loop never do.
 void bindFrameVertices();

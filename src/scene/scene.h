@@ -32,7 +32,7 @@ constexpr int cameraNameSize = 24;     // at most 23 characters
 
 // Object roles.
 constexpr uint8_t roleMorphTarget = 0;  // never evaluated or drawn
-constexpr uint8_t roleMorphing = 1;     // drawn from morphX/Y/Z
+constexpr uint8_t roleMorphing = 1;     // drawn from its MorphVertex records
 constexpr uint8_t rolePlain = 2;        // drawn from localX/Y/Z
 
 // Keyframer node kinds: the id of the keyframer chunk that holds the node.
@@ -44,12 +44,18 @@ constexpr uint16_t nodePointLight = 0xB005;
 constexpr uint16_t nodePointLightTarget = 0xB006;
 constexpr uint16_t nodeSpotLight = 0xB007;
 
-// A vertex as the reader leaves it: written once while the file is read (the
-// morph coordinates also by the animation, for morphing objects), read every
-// frame. What each frame makes of it lives in the object's FrameVertex records.
+// A vertex as the reader leaves it: written once while the file is read, read
+// every frame. What each frame makes of it lives in the object's per-frame
+// records (FrameVertex, and MorphVertex for a morphing object).
 struct MeshVertex {
     double localX, localY, localZ;
     float texU, texV;  // texels of a 256 x 256 map: column, row
+};
+
+// A morphing object's vertex in this frame's shape, made by the animation from
+// its morph targets' local coordinates; the projection reads it instead of
+// localX/Y/Z.
+struct MorphVertex {
     double morphX, morphY, morphZ;
 };
 
@@ -87,6 +93,7 @@ struct MeshObject {
     uint32_t vertexCount;
     MeshVertex* vertices;
     FrameVertex* frame;  // vertexCount records, bound by render/faces (null until then)
+    MorphVertex* morph;  // the same for a morphing object; null for the others
     double (*faceNormals)[3];
     MeshFace* faces;
     int16_t* faceMaterials;     // -1 = no material

@@ -23,6 +23,7 @@ struct Box {
 struct FitScene {
     std::deque<std::vector<MeshVertex>> vertexBlocks;
     std::deque<std::vector<FrameVertex>> frameBlocks;
+    std::deque<std::vector<MorphVertex>> morphBlocks;
     std::deque<MeshObject> meshes;
 
     // The eight corners of `box` as one mesh with the identity transform.
@@ -31,9 +32,9 @@ struct FitScene {
         std::vector<MeshVertex>& v = vertexBlocks.emplace_back(8);
         for (int i = 0; i < 8; ++i) {
             v[i] = MeshVertex{};
-            v[i].localX = v[i].morphX = i & 1 ? b.x1 : b.x0;
-            v[i].localY = v[i].morphY = i & 2 ? b.y1 : b.y0;
-            v[i].localZ = v[i].morphZ = i & 4 ? b.z1 : b.z0;
+            v[i].localX = i & 1 ? b.x1 : b.x0;
+            v[i].localY = i & 2 ? b.y1 : b.y0;
+            v[i].localZ = i & 4 ? b.z1 : b.z0;
         }
         MeshObject& obj = meshes.emplace_back();
         obj = MeshObject{};
@@ -41,6 +42,11 @@ struct FitScene {
         obj.faceCount = 12;  // read by nothing here: only marks the mesh as one that is drawn
         obj.vertices = v.data();
         obj.frame = frameBlocks.emplace_back(8).data();
+        if (role == roleMorphing) {
+            std::vector<MorphVertex>& m = morphBlocks.emplace_back(8);
+            for (int i = 0; i < 8; ++i) m[i] = MorphVertex{v[i].localX, v[i].localY, v[i].localZ};
+            obj.morph = m.data();
+        }
         obj.role = role;
         mat_identity(obj.transform);
         objects[objectCount++] = &obj;

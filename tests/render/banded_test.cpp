@@ -322,9 +322,6 @@ TEST(ParallelProjectionCases, ObjectsAcrossSlicesHiddenAndMorphing)
             m.localX = next();
             m.localY = next();
             m.localZ = next();
-            m.morphX = next();
-            m.morphY = next();
-            m.morphZ = next();
             m.texU = static_cast<float>(next());
             m.texV = static_cast<float>(next());
         }
@@ -339,6 +336,9 @@ TEST(ParallelProjectionCases, ObjectsAcrossSlicesHiddenAndMorphing)
     }
     objectCount = static_cast<int32_t>(std::size(pieces));
     bindFrameVertices();
+    for (size_t k = 0; k < std::size(pieces); ++k)
+        if (meshes[k].morph)
+            for (uint32_t i = 0; i < meshes[k].vertexCount; ++i) meshes[k].morph[i] = MorphVertex{next(), next(), next()};
     for (size_t k = 0; k < std::size(pieces); ++k)
         if (!pieces[k].bound) meshes[k].frame = nullptr;
     screenMode = ScreenMode{0, 320, 240, 320 * 4, 32};

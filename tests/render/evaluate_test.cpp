@@ -23,6 +23,7 @@ struct Point {
 struct SceneFixture : ::testing::Test {
     std::deque<std::vector<MeshVertex>> vertexBlocks;
     std::deque<std::vector<FrameVertex>> frameBlocks;
+    std::deque<std::vector<MorphVertex>> morphBlocks;
     std::deque<MeshObject> meshes;
     std::deque<TrackKey> keys;
 
@@ -64,6 +65,7 @@ struct SceneFixture : ::testing::Test {
         obj.vertexCount = static_cast<uint32_t>(points.size());
         obj.vertices = v.data();
         obj.frame = frameBlocks.emplace_back(points.size()).data();
+        if (role == roleMorphing) obj.morph = morphBlocks.emplace_back(points.size()).data();
         obj.role = role;
         mat_identity(obj.transform);
         objects[objectCount++] = &obj;
@@ -476,9 +478,9 @@ TEST_F(Morphing, InterpolatesBetweenTheTargetsOfTheKeyPair)
             for (uint32_t v = 0; v < 2; ++v) {
                 const MeshVertex& a = objects[1]->vertices[v];
                 const MeshVertex& b = objects[2]->vertices[v];
-                EXPECT_NEAR(mesh.vertices[v].morphX, c.a * a.localX + c.b * b.localX, 1e-5);
-                EXPECT_NEAR(mesh.vertices[v].morphY, c.a * a.localY + c.b * b.localY, 1e-5);
-                EXPECT_NEAR(mesh.vertices[v].morphZ, c.a * a.localZ + c.b * b.localZ, 1e-5);
+                EXPECT_NEAR(mesh.morph[v].morphX, c.a * a.localX + c.b * b.localX, 1e-5);
+                EXPECT_NEAR(mesh.morph[v].morphY, c.a * a.localY + c.b * b.localY, 1e-5);
+                EXPECT_NEAR(mesh.morph[v].morphZ, c.a * a.localZ + c.b * b.localZ, 1e-5);
             }
         }
     }
@@ -508,7 +510,7 @@ TEST_F(Morphing, UnusableTracksLeaveTheMeshInItsOwnShape)
     for (Spoil spoil : spoils) {
         SetUp();
         MeshObject& mesh = addObject({{1, 2, 3}, {4, 5, 6}}, 1);
-        mesh.vertices[0].morphX = 7.0;
+        mesh.morph[0].morphX = 7.0;
         addObject({{10, 20, 30}, {-4, 0, 8}}, roleMorphTarget);
         addObject(spoil == smallTarget ? std::vector<Point>{{50, 60, 70}} : std::vector<Point>{{50, 60, 70}, {1, 1, 1}},
                   roleMorphTarget);
@@ -519,8 +521,8 @@ TEST_F(Morphing, UnusableTracksLeaveTheMeshInItsOwnShape)
         morphObjects(2.5f);
         SCOPED_TRACE(static_cast<int>(spoil));
         const bool linked = spoil != noLink && spoil != linkBeyondObjects;
-        EXPECT_EQ(mesh.vertices[0].morphX, linked ? 1.0 : 7.0);
-        EXPECT_EQ(mesh.vertices[1].morphZ, linked ? 6.0 : 0.0);
+        EXPECT_EQ(mesh.morph[0].morphX, linked ? 1.0 : 7.0);
+        EXPECT_EQ(mesh.morph[1].morphZ, linked ? 6.0 : 0.0);
     }
 }
 
@@ -534,7 +536,7 @@ TEST_F(Morphing, TwoKeysOnOneFrameTakeTheLaterShape)
     addKey(morphTracks[n], 5).morphTarget = 2;
     addKey(morphTracks[n], 10).morphTarget = 1;
     morphObjects(5.0f);
-    EXPECT_DOUBLE_EQ(mesh.vertices[0].morphX, 20.0);
+    EXPECT_DOUBLE_EQ(mesh.morph[0].morphX, 20.0);
 }
 
 }  // namespace

@@ -147,15 +147,18 @@ TEST(MorphTracks, ATrackThatCannotMorphLeavesTheMeshAsItIs)
         loadFile({triangleBlock("box"), dot}, {chunk(0xB002, {nodeName("box"), oneKeyTrack(positionId, 0, 0, 0),
                                                               oneKeyTrack(scaleId, 1, 1, 1), morphTrack(c.keys)})});
         ASSERT_EQ(objects[0]->role, roleMorphing);
+        bindFrameVertices();
+        ASSERT_NE(objects[0]->morph, nullptr);
         currentFrame = 5.0f;
         animateScene();
         for (uint32_t i = 0; i < objects[0]->vertexCount; ++i) {
             const MeshVertex& v = objects[0]->vertices[i];
-            EXPECT_EQ(v.morphX, v.localX);
-            EXPECT_EQ(v.morphY, v.localY);
-            EXPECT_EQ(v.morphZ, v.localZ);
+            const MorphVertex& m = objects[0]->morph[i];
+            EXPECT_EQ(m.morphX, v.localX);
+            EXPECT_EQ(m.morphY, v.localY);
+            EXPECT_EQ(m.morphZ, v.localZ);
         }
-        EXPECT_EQ(objects[0]->vertices[1].morphX, 1.0);
+        EXPECT_EQ(objects[0]->morph[1].morphX, 1.0);
     }
     releaseScene();
 }
