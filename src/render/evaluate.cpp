@@ -245,8 +245,8 @@ static void copyNodesToRecords(int32_t count)
 
 // Transform, near test and projection of vertices first .. end - 1 of one
 // object; kx and ky fold the projection distance into the projection scale. A
-// vertex in front of the near limit also gets the 1/z and texture coordinates
-// over z its corners carry. Each vertex depends on nothing but itself, the
+// vertex in front of the near limit also gets the 1/z and (for a textured
+// object) the texture coordinates over z its corners carry. Each vertex depends on nothing but itself, the
 // object's transform and the view, so any cut of the vertices into ranges
 // gives the same bits. True when a vertex of the range is in front.
 static bool projectVertices(MeshObject& obj, uint32_t first, uint32_t end, double kx, double ky)
@@ -254,6 +254,9 @@ static bool projectVertices(MeshObject& obj, uint32_t first, uint32_t end, doubl
     Matrix34 c;
     mat_mul(viewMatrix, obj.transform, c);
     const MorphVertex* morph = obj.role == roleMorphing ? obj.morph : nullptr;
+    // Only the texture fillers read the texture coordinates over z (kinds 2 and
+    // 4 take the reflection coordinates in their place).
+    const bool textured = obj.textured != 0;
     bool inFront = false;
     for (uint32_t i = first; i < end; ++i) {
         const MeshVertex& m = obj.vertices[i];
@@ -279,8 +282,10 @@ static bool projectVertices(MeshObject& obj, uint32_t first, uint32_t end, doubl
             // As the fillers take it: 0 for a corner at z = 0 (a near limit of
             // 0 or below would let one through).
             v.invZ = v.camZ != 0.0 ? inverse : 0.0;
-            v.texUOverZ = overZ(m.texU, v.invZ);
-            v.texVOverZ = overZ(m.texV, v.invZ);
+            if (textured) {
+                v.texUOverZ = overZ(m.texU, v.invZ);
+                v.texVOverZ = overZ(m.texV, v.invZ);
+            }
             v.behindNear = 0;
         }
         v.needsNormal = 0;
@@ -362,9 +367,10 @@ void animateScene()
 
 void projectScene()
 {
-    // The products stay in double precision. The pictures this program has
-    // always made use them so: the optimised builds dropped the rounding to
-    // float that the source once asked for here, and kept the exact products.
+    // The products stay in double precision: the pictures this program has
+    // always made use them so. The source once rounded them to float, but the
+    // optimised builds (GCC 12 at -O2, which vectorised the two products)
+    // dropped that rounding, and only the unoptimised ones kept it.
     const double kx = projDistance * projScaleX;
     const double ky = projDistance * projScaleY;
     const int32_t objCount = tableCount(objectCount, objectCapacity);

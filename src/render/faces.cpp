@@ -125,6 +125,7 @@ void buildRenderFaces()
         MeshObject* obj = objects[o];
         if (!obj) continue;
         obj->needsNormals = normalsByMode;
+        obj->textured = 0;
         for (uint32_t i = 0; i < obj->faceCount; ++i) {
             // renderFaces has room for totalFaces entries and no more.
             if (renderFaceCount >= totalFaces) return;
@@ -135,6 +136,9 @@ void buildRenderFaces()
             face.corner2 = obj->frame + (src.vertC - obj->vertices);
             const FaceLook look = resolveMaterial(obj->faceMaterials ? obj->faceMaterials[i] : -1, face);
             face.shading = chooseShading(look);
+            if (face.shading != shadeFlatColour && face.shading != shadeEnvironment &&
+                face.shading != shadeColourEnvironment)
+                obj->textured = 1;
             face.drawn = obj->role;
             face.crossesNear = 0;
             if (RenderMode == renderModeMaterials && (look.reflective || look.bumped)) obj->needsNormals = 1;

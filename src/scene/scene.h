@@ -102,6 +102,7 @@ struct MeshObject {
     uint8_t visible;
     uint8_t role;
     uint8_t needsNormals;
+    uint8_t textured;  // a face of it is drawn with its texture coordinates (render/faces sets it)
     uint8_t hidden;
     Matrix34 transform;
     char wholeName[wholeNameSize];  // the Object Block's name uncut: nodes and morph keys link by it
