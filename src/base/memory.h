@@ -11,6 +11,12 @@
 // after the platform (display, terminal, input hooks) has been restored.
 void* allocateOrExit(size_t size);
 
+// The same, all bytes zero. A large block comes straight from the system as fresh
+// pages, which are zero already and are not touched here: a table the reader
+// fills only in part, or that the frame fills later, costs no page until it is
+// written.
+void* allocateZeroedOrExit(size_t size);
+
 // Restores whatever the platform layer has set up, flushes standard output and
 // ends the program with `status`.
 [[noreturn]] void exitProgram(int status);
