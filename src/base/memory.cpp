@@ -1,5 +1,9 @@
 #include "base/memory.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +29,25 @@ void* allocateOrExit(size_t size)
 void* allocateZeroedOrExit(size_t size)
 {
     return heldOrExit(std::calloc(size ? size : 1, 1));
+}
+
+// Below this a block usually lies in pages the heap has touched already, and the call
+// would cost more than it saves.
+constexpr size_t preparedMinimum = 64 * 1024;
+
+void prepareForWriting(void* block, size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (size < preparedMinimum) return;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (uintptr_t(block) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(block) + size) & ~(page - 1);
+    // Only whole pages inside the block; the pages at its ends come as they are written.
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)size;
+#endif
 }
 
 void exitProgram(int status)

@@ -157,6 +157,7 @@ void readVertexList(SceneStream& stream, size_t chunkEnd)
     if (n == 0) return;
 
     MeshVertex* vertices = static_cast<MeshVertex*>(allocateZeroedOrExit(n * sizeof(MeshVertex)));
+    prepareForWriting(vertices, n * sizeof(MeshVertex));
     const uint8_t* p = takeBytes(stream, size_t(n) * 12);
     // File (x, y, z) becomes engine (x, z, y).
     for (uint32_t i = 0; i < n; ++i, p += 12) {
@@ -172,9 +173,11 @@ void readVertexList(SceneStream& stream, size_t chunkEnd)
 void allocateFaceArrays(MeshObject& object, uint32_t count)
 {
     object.faces = static_cast<MeshFace*>(allocateOrExit(count * sizeof(MeshFace)));
+    prepareForWriting(object.faces, count * sizeof(MeshFace));
     // Face normals are written by the frames that need them, not here.
     object.faceNormals = static_cast<double(*)[3]>(allocateZeroedOrExit(count * sizeof(object.faceNormals[0])));
     object.faceMaterials = static_cast<int16_t*>(allocateOrExit(count * sizeof(int16_t)));
+    prepareForWriting(object.faceMaterials, count * sizeof(int16_t));
 }
 
 void readFaceList(SceneStream& stream, size_t chunkEnd)
