@@ -42,8 +42,13 @@ void prepareForWriting(void* block, size_t size)
     const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
     const uintptr_t first = (uintptr_t(block) + page - 1) & ~(page - 1);
     const uintptr_t end = (uintptr_t(block) + size) & ~(page - 1);
+    if (end <= first) return;
+    // A block the heap hands out again is already there: asking for its pages would cost
+    // a walk over all of them for nothing. Its first whole page tells.
+    unsigned char present = 0;
+    if (mincore(reinterpret_cast<void*>(first), size_t(page), &present) == 0 && (present & 1)) return;
     // Only whole pages inside the block; the pages at its ends come as they are written.
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 #else
     (void)block;
     (void)size;
