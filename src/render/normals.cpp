@@ -111,25 +111,43 @@ static float clampCoordinate(float c)
     return c > 255.0f ? 255.0f : c;
 }
 
+static bool needsReflection(const MeshObject* obj)
+{
+    return obj && obj->role && obj->visible && obj->needsNormals && obj->frame;
+}
+
+static void objectReflection(MeshObject& obj)
+{
+    for (uint32_t i = 0; i < obj.vertexCount; ++i) {
+        FrameVertex& v = obj.frame[i];
+        if (!v.needsNormal) continue;
+        const float column = static_cast<float>(v.normalX + 128.0);
+        const float row = static_cast<float>(v.normalY + 128.0);
+        v.reflV = clampCoordinate(column);
+        v.reflU = clampCoordinate(row);
+        // Over z for the corners' working polygons; a corner behind the near
+        // limit is never copied whole, only clipped, from reflU and reflV.
+        if (!v.behindNear) {
+            v.reflUOverZ = overZ(v.reflU, v.invZ);
+            v.reflVOverZ = overZ(v.reflV, v.invZ);
+        }
+    }
+}
+
+// On worker threads object by object, as the normals: each reaches only its
+// own vertices.
+static void objectReflectionJob(int32_t o)
+{
+    if (needsReflection(objects[o])) objectReflection(*objects[o]);
+}
+
 void computeReflectionCoordinates()
 {
     const int32_t count = tableCount(objectCount, objectCapacity);
-    for (int32_t o = 0; o < count; ++o) {
-        MeshObject* obj = objects[o];
-        if (!obj || !obj->role || !obj->visible || !obj->needsNormals || !obj->frame) continue;
-        for (uint32_t i = 0; i < obj->vertexCount; ++i) {
-            FrameVertex& v = obj->frame[i];
-            if (!v.needsNormal) continue;
-            const float column = static_cast<float>(v.normalX + 128.0);
-            const float row = static_cast<float>(v.normalY + 128.0);
-            v.reflV = clampCoordinate(column);
-            v.reflU = clampCoordinate(row);
-            // Over z for the corners' working polygons; a corner behind the near
-            // limit is never copied whole, only clipped, from reflU and reflV.
-            if (!v.behindNear) {
-                v.reflUOverZ = overZ(v.reflU, v.invZ);
-                v.reflVOverZ = overZ(v.reflV, v.invZ);
-            }
-        }
+    if (platformWorkerCount() > 1 && count > 1) {
+        platformRunItems(objectReflectionJob, count);
+        return;
     }
+    for (int32_t o = 0; o < count; ++o)
+        if (needsReflection(objects[o])) objectReflection(*objects[o]);
 }
