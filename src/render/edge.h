@@ -376,14 +376,10 @@ inline double depthScale(double invZ)
     return invZ != 0.0 ? 65536.0 / invZ : std::numeric_limits<double>::infinity();
 }
 
-// The low and the second 32-bit lane.
+// The low 32-bit lane.
 inline int32_t lane0(__m128i v)
 {
     return _mm_cvtsi128_si32(v);
-}
-inline int32_t lane1(__m128i v)
-{
-    return _mm_cvtsi128_si32(_mm_srli_si128(v, 4));
 }
 
 // depthScale of both lanes.
