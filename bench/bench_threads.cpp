@@ -5,8 +5,10 @@
 // and without it. The thread counts take turns, round after round, so that a
 // change in the machine's load touches them all alike; each figure is the
 // median of the rounds. Prints frames per second and the speed-up over one
-// thread. Arguments: the number of rounds (15), and `all` for every thread
-// count from 1 to the cores.
+// thread. Arguments: the number of rounds (15); `all` for every thread count
+// from 1 to the cores, or a list such as `1,2,15` (`-` keeps 1, 2, 4, 8 and
+// all); and a word that picks the workloads whose names hold it (`d4r`,
+// `depth`, `20,000`).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -204,12 +206,25 @@ int main(int argc, char** argv)
     fillMaps();
     std::vector<int32_t> counts{1, 2, 4, 8};
     const int32_t cores = std::min(platformCoreCount(), maxWorkers);
-    if (argc > 2 && std::string(argv[2]) == "all") {
+    const std::string list = argc > 2 ? argv[2] : "-";
+    if (list == "all") {
         counts.clear();
         for (int32_t n = 1; n <= cores; ++n) counts.push_back(n);
+    } else if (list != "-") {
+        counts.clear();
+        for (size_t at = 0; at < list.size();) {
+            const size_t comma = std::min(list.find(',', at), list.size());
+            const int32_t n = std::atoi(list.substr(at, comma - at).c_str());
+            if (n >= 1 && n <= cores) counts.push_back(n);
+            at = comma + 1;
+        }
+        if (counts.empty()) counts.push_back(1);
     }
-    counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
-    if (std::find(counts.begin(), counts.end(), cores) == counts.end()) counts.push_back(cores);
+    if (list == "-" || list == "all") {
+        counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
+        if (std::find(counts.begin(), counts.end(), cores) == counts.end()) counts.push_back(cores);
+    }
+    const std::string only = argc > 3 ? argv[3] : "";
     const Workload workloads[] = {
         {"quad + 2,000 textured triangles, depth buffer", 2000, 1},
         {"quad + 20,000 textured triangles, depth buffer", 20000, 1},
@@ -218,6 +233,7 @@ int main(int argc, char** argv)
     };
     std::printf("640 x 480, whole frames, medians of %d interleaved rounds (%d cores)\n", rounds, cores);
     for (const Workload& w : workloads) {
+        if (!only.empty() && std::string(w.name).find(only) == std::string::npos) continue;
         Frames f;
         if (!prepare(w, f)) {
             std::printf("\n%s: skipped, ../shared/scenes is missing\n", w.name);

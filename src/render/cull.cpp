@@ -154,7 +154,7 @@ void cullFaces()
         return;
     }
     cullCount = count;
-    cullSlices = bandsFor(platformWorkerCount());
+    cullSlices = slicesFor(platformWorkerCount());
     platformRunItems(cullSliceJob, cullSlices);
     // Each slice's entries move down to follow the previous ones: never onto
     // entries of a later slice, which starts at or after its own first index.
@@ -166,7 +166,7 @@ void cullFaces()
         visible += sliceVisible[k];
     }
     visibleFaceCount = visible;
-    cutBands(cullSlices, cullSlices, screenMode.height);
+    cutBands(cullSlices, bandsFor(platformWorkerCount()), screenMode.height);
 }
 
 namespace {
