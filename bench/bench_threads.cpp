@@ -138,6 +138,7 @@ struct Frames {
     std::vector<uint8_t> display;
     std::vector<RenderFace> faces;
     std::vector<DepthEntry> entries;
+    std::vector<uint8_t> firstBands, lastBands;
 };
 
 bool prepare(const Workload& w, Frames& f)
@@ -182,6 +183,10 @@ bool prepare(const Workload& w, Frames& f)
     f.entries.assign(totalFaces ? totalFaces : 1, DepthEntry{});
     renderFaces = f.faces.data();
     depthList = f.entries.data();
+    f.firstBands.assign(totalFaces ? totalFaces : 1, 0);
+    f.lastBands.assign(totalFaces ? totalFaces : 1, 0);
+    depthFirstBand = f.firstBands.data();
+    depthLastBand = f.lastBands.data();
     buildRenderFaces();
     return true;
 }
@@ -265,6 +270,7 @@ int main(int argc, char** argv)
         FrameBuffer = DepthBuffer = nullptr;
         renderFaces = nullptr;
         depthList = nullptr;
+        depthFirstBand = depthLastBand = nullptr;
     }
     return 0;
 }

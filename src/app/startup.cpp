@@ -55,6 +55,8 @@ static void loadResources()
     readConfiguration();
     renderFaces = static_cast<RenderFace*>(allocateOrExit(sizeof(RenderFace) * totalFaces));
     depthList = static_cast<DepthEntry*>(allocateOrExit(sizeof(DepthEntry) * totalFaces));
+    depthFirstBand = static_cast<uint8_t*>(allocateOrExit(totalFaces));
+    depthLastBand = static_cast<uint8_t*>(allocateOrExit(totalFaces));
     loadMaterialMaps();
     loadEngineReflectionMap();
 }
@@ -97,5 +99,9 @@ void releaseResources()
     renderFaces = nullptr;
     std::free(depthList);
     depthList = nullptr;
+    std::free(depthFirstBand);
+    depthFirstBand = nullptr;
+    std::free(depthLastBand);
+    depthLastBand = nullptr;
     releasePixelBuffers();
 }

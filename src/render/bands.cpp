@@ -1,9 +1,12 @@
 // The cost histograms and the band boundaries (see bands.h).
 #include "render/bands.h"
 
+#include <cstring>
+
 RowCosts sliceRowCosts[maxBands];
 int32_t bandRows[maxBands + 1];
 int32_t bandCount;
+uint8_t rowBand[maxBandRows];
 
 namespace {
 
@@ -118,4 +121,10 @@ void cutBands(int32_t slices, int32_t bands, int32_t height)
     }
     bandCount = cutAt(totals, enough, bandRows, height);
     bandRows[bandCount] = height;
+    const int32_t rows = height < maxBandRows ? height : maxBandRows;
+    for (int32_t k = 0; k < bandCount; ++k) {
+        const int32_t first = bandRows[k] < rows ? bandRows[k] : rows;
+        const int32_t end = bandRows[k + 1] < rows ? bandRows[k + 1] : rows;
+        if (end > first) std::memset(rowBand + first, k, static_cast<size_t>(end - first));
+    }
 }

@@ -49,12 +49,16 @@ extern RowCosts sliceRowCosts[maxBands];
 // bandRows[k + 1] - 1.
 extern int32_t bandRows[maxBands + 1];
 extern int32_t bandCount;
+// The band of each row 0 .. height - 1 (rows of at most 16 bits).
+constexpr int32_t maxBandRows = 65536;
+extern uint8_t rowBand[maxBandRows];
 
 // Clears one slice's histogram (at the start of its culling).
 void clearRowCosts(RowCosts& costs);
 // Adds a face drawing rows first .. end - 1 (within 0 .. height) and `columns`
 // columns wide.
 void addFaceCost(RowCosts& costs, int32_t first, int32_t end, int32_t columns, int32_t height);
-// Cuts `height` rows into at most `bands` bands from the histograms of slices
-// 0 .. slices - 1, the dearest band as cheap as the buckets allow.
+// Cuts `height` rows (at most maxBandRows) into at most `bands` bands from the
+// histograms of slices 0 .. slices - 1, the dearest band as cheap as the
+// buckets allow, and fills rowBand.
 void cutBands(int32_t slices, int32_t bands, int32_t height);

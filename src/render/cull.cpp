@@ -63,8 +63,8 @@ int32_t clampTo(int32_t v, int32_t limit)
 // The rows a face can draw, clamped into the screen: its corners' smallest to
 // largest row (the largest is never drawn), every row when it crosses the near
 // limit, since clipping makes new corners. The face's cost goes to `costs`.
-void setEntryRows(DepthEntry& entry, const RenderFace& face, const MeshVertex& c0, const MeshVertex& c1,
-                  const MeshVertex& c2, RowCosts& costs)
+void setFaceRows(RenderFace& face, const MeshVertex& c0, const MeshVertex& c1, const MeshVertex& c2,
+                 RowCosts& costs)
 {
     const int32_t height = screenMode.height < maxBandedHeight ? screenMode.height : maxBandedHeight;
     int32_t first = 0, end = height;
@@ -76,13 +76,13 @@ void setEntryRows(DepthEntry& entry, const RenderFace& face, const MeshVertex& c
                                 clampTo(min3(c0.screenXi, c1.screenXi, c2.screenXi), width);
         addFaceCost(costs, first, end, columns, height);
     }
-    entry.firstRow = static_cast<uint16_t>(first);
-    entry.endRow = static_cast<uint16_t>(end);
+    if (face.firstRow != first) face.firstRow = static_cast<uint16_t>(first);
+    if (face.endRow != end) face.endRow = static_cast<uint16_t>(end);
 }
 
 // Culls renderFaces[begin .. end - 1] into `out` in face order; returns the
-// count. With `costs` (when the frame is drawn in bands) the entries' rows are
-// set and the faces' costs added there.
+// count. With `costs` (when the frame is drawn in bands) the faces' rows are
+// set and their costs added there.
 uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* costs)
 {
     uint32_t visible = 0;
@@ -112,9 +112,9 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* cost
             std::atomic_ref<uint8_t>(c2.needsNormal).store(1, std::memory_order_relaxed);
         }
         DepthEntry& entry = out[visible++];
-        entry.face = &face;
+        entry.face = i;
         entry.key = depthKey(c0, c1, c2);
-        if (costs) setEntryRows(entry, face, c0, c1, c2, *costs);
+        if (costs) setFaceRows(face, c0, c1, c2, *costs);
     }
     return visible;
 }

@@ -36,15 +36,18 @@ struct RenderFace {
     uint8_t transparency;  // non-zero: drawn 50 % blended, never back-face culled
     uint8_t drawn;         // the owning object's role; 0 = never drawn
     uint8_t crossesNear;   // set by culling every frame
+    // The screen rows the face can draw, firstRow .. endRow - 1 (within 0 ..
+    // the screen height; every row for a face crossing the near limit), set by
+    // culling when the frame is drawn in bands: the banded drawing gives the
+    // face to the bands these rows meet. Stored only when they change, like
+    // crossesNear.
+    uint16_t firstRow, endRow;
 };
 
+// 8 bytes, so that the sort moves as little as it can.
 struct DepthEntry {
-    RenderFace* face;
-    int32_t key;  // sum of the three corner depths; larger is farther
-    // The screen rows the face can draw, firstRow .. endRow - 1 (within 0 ..
-    // the screen height; every row for a face crossing the near limit): the
-    // banded drawing gives the face to the bands these rows meet.
-    uint16_t firstRow, endRow;
+    uint32_t face;  // index into renderFaces
+    int32_t key;    // sum of the three corner depths; larger is farther
 };
 
 // One corner of the working polygon: a copy of the leading fields of MeshVertex.
@@ -61,6 +64,12 @@ struct WorkVertex {
 extern RenderFace* renderFaces;  // room for totalFaces entries
 extern uint32_t renderFaceCount;
 extern DepthEntry* depthList;  // room for totalFaces entries
+// The bands each sorted entry's face meets, firstBand[e] .. lastBand[e] (none
+// when the first is past the last), made after the sort when the frame is
+// drawn in bands; each has room for totalFaces entries. Without them the frame
+// is drawn on one thread.
+extern uint8_t* depthFirstBand;
+extern uint8_t* depthLastBand;
 extern uint32_t visibleFaceCount;
 
 // A horizontal band of the frame, rows firstRow .. endRow - 1, and the working

@@ -30,6 +30,7 @@ struct RenderFixture : ::testing::Test {
     std::deque<MeshObject> meshes;
     std::vector<RenderFace> faceStore;
     std::vector<DepthEntry> depthStore;
+    std::vector<uint8_t> firstBandStore, lastBandStore;
 
     void SetUp() override { reset(); }
 
@@ -37,6 +38,7 @@ struct RenderFixture : ::testing::Test {
     {
         renderFaces = nullptr;
         depthList = nullptr;
+        depthFirstBand = depthLastBand = nullptr;
         renderFaceCount = visibleFaceCount = 0;
         resetScene();
         reserveSceneTables();
@@ -59,8 +61,12 @@ struct RenderFixture : ::testing::Test {
         RenderMode = renderModeMaterials;
         faceStore.assign(capacity, RenderFace{});
         depthStore.assign(capacity, DepthEntry{});
+        firstBandStore.assign(capacity, 0);
+        lastBandStore.assign(capacity, 0);
         renderFaces = faceStore.data();
         depthList = depthStore.data();
+        depthFirstBand = firstBandStore.data();
+        depthLastBand = lastBandStore.data();
         totalFaces = capacity;
         renderFaceCount = 0;
         visibleFaceCount = 0;
