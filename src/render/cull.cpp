@@ -300,8 +300,12 @@ struct SortTask {
 };
 
 constexpr int32_t maxSortTasks = 4 * maxWorkers;
-// Ranges smaller than this are not worth partitioning here.
-constexpr int32_t minSplitSize = 2048;
+// Lists shorter than minParallelSort are sorted on one thread. Ranges shorter
+// than minSplitSize are not worth partitioning here: every partition made here
+// keeps the workers waiting, but ranges of a few hundred entries spread the
+// sort over all of them.
+constexpr int32_t minParallelSort = 2048;
+constexpr int32_t minSplitSize = 512;
 
 SortTask sortTasks[maxSortTasks];
 int32_t sortTaskCount;
@@ -393,7 +397,7 @@ void sortDepthList(int32_t first, int32_t last)
 {
     if (first < 0) first = 0;
     if (last > static_cast<int32_t>(visibleFaceCount) - 1) last = static_cast<int32_t>(visibleFaceCount) - 1;
-    if (!drawingInBands() || last - first < minSplitSize) {
+    if (!drawingInBands() || last - first < minParallelSort) {
         sortDepthListWithStack(first, last, sortStackCapacity);
         return;
     }
