@@ -8,7 +8,9 @@
 // thread. Arguments: the number of rounds (15); `all` for every thread count
 // from 1 to the cores, or a list such as `1,2,15` (`-` keeps 1, 2, 4, 8 and
 // all); and a word that picks the workloads whose names hold it (`d4r`,
-// `depth`, `20,000`).
+// `depth`, `20,000`). Two more words measure the frame's fixed costs instead:
+// `jobs` the hand-out of an empty job of 1, n and 2n items on n threads, and
+// `cut` the cutting of the bands from the culling slices' histograms.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,6 +28,7 @@
 #include "app/loop.h"
 #include "app/maps.h"
 #include "platform/platform.h"
+#include "render/bands.h"
 #include "render/evaluate.h"
 #include "render/faces.h"
 #include "render/render.h"
@@ -203,6 +206,52 @@ double timeFrames(Frames& f, int32_t frames)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
 }
 
+// Nanoseconds per call of `step`, the median of `rounds` runs of 20,000.
+template <typename Step> double nanosecondsPer(Step step, int32_t rounds)
+{
+    std::vector<double> ns;
+    for (int32_t r = 0; r < rounds; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int32_t k = 0; k < 20000; ++k) step();
+        ns.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / 20000);
+    }
+    std::sort(ns.begin(), ns.end());
+    return ns[ns.size() / 2];
+}
+
+void measureFixedCosts(const std::string& what, const std::vector<int32_t>& counts, int32_t rounds)
+{
+    if (what == "jobs") {
+        std::printf("an empty job handed out and waited for, medians of %d rounds\n", rounds);
+        for (int32_t n : counts) {
+            platformStartWorkers(n);
+            for (int32_t items : {1, n, 2 * n})
+                std::printf("  %2d threads, %3d items: %6.0f ns\n", n, items,
+                            nanosecondsPer([items] { platformRunItems([](int32_t) {}, items); }, rounds));
+        }
+        platformStartWorkers(1);
+        return;
+    }
+    // Histograms like those of the shared scene: faces of 1 to 40 rows in the
+    // middle rows, 400 to a slice.
+    std::mt19937 random(5);
+    std::printf("the bands cut from the slices' histograms (640 x 480), medians of %d rounds\n", rounds);
+    for (int32_t n : counts) {
+        const int32_t slices = slicesFor(n);
+        for (int32_t k = 0; k < slices; ++k) {
+            clearRowCosts(sliceRowCosts[k]);
+            for (int32_t f = 0; f < 400; ++f) {
+                const int32_t first = 130 + static_cast<int32_t>(random() % 190);
+                const int32_t rows = 1 + static_cast<int32_t>(random() % 40);
+                addFaceCost(sliceRowCosts[k], first, std::min(height, first + rows), static_cast<int32_t>(random() % 64),
+                            height);
+            }
+        }
+        std::printf("  %2d threads (%d slices): %6.0f ns\n", n, slices,
+                    nanosecondsPer([n, slices] { cutBands(slices, bandsFor(n), height); }, rounds));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -230,6 +279,10 @@ int main(int argc, char** argv)
         if (std::find(counts.begin(), counts.end(), cores) == counts.end()) counts.push_back(cores);
     }
     const std::string only = argc > 3 ? argv[3] : "";
+    if (only == "jobs" || only == "cut") {
+        measureFixedCosts(only, counts, rounds);
+        return 0;
+    }
     const Workload workloads[] = {
         {"quad + 2,000 textured triangles, depth buffer", 2000, 1},
         {"quad + 20,000 textured triangles, depth buffer", 20000, 1},

@@ -48,13 +48,20 @@ int64_t bandCost(const CostTotals& t, int32_t b0, int32_t b1)
 
 // Cuts bands from the top, each as long as it costs at most `limit` (and at
 // least one bucket); returns how many it took. With `rows`, the bands' first
-// rows are stored there.
+// rows are stored there. A band's cost grows with its end, so the end is
+// searched by halves.
 int32_t cutAt(const CostTotals& t, int64_t limit, int32_t* rows, int32_t height)
 {
     int32_t count = 0;
     for (int32_t b0 = 0; b0 < costBuckets;) {
-        int32_t b1 = b0 + 1;
-        while (b1 < costBuckets && bandCost(t, b0, b1 + 1) <= limit) ++b1;
+        int32_t b1 = b0 + 1, last = costBuckets;
+        while (b1 < last) {
+            const int32_t mid = (b1 + last + 1) / 2;
+            if (bandCost(t, b0, mid) <= limit)
+                b1 = mid;
+            else
+                last = mid - 1;
+        }
         if (rows) rows[count] = bucketRow(b0, height);
         ++count;
         b0 = b1;
@@ -88,12 +95,14 @@ void cutBands(int32_t slices, int32_t bands, int32_t height)
 {
     if (bands < 1) bands = 1;
     if (bands > maxBands) bands = maxBands;
-    // The slices' histograms added up bucket by bucket first (a loop the
-    // compiler vectorises), then summed from the top.
-    int32_t perRow[costBuckets + 1] = {}, starts[costBuckets] = {}, ends[costBuckets] = {};
+    // The slices' histograms added up bucket by bucket first (loops of a
+    // whole number of vectors, which the compiler vectorises), then summed
+    // from the top. The last per-row entry, where faces reaching the bottom
+    // end, is never read.
+    int32_t perRow[costBuckets] = {}, starts[costBuckets] = {}, ends[costBuckets] = {};
     for (int32_t k = 0; k < slices; ++k) {
         const RowCosts& c = sliceRowCosts[k];
-        for (int32_t b = 0; b <= costBuckets; ++b) perRow[b] += c.perRow[b];
+        for (int32_t b = 0; b < costBuckets; ++b) perRow[b] += c.perRow[b];
         for (int32_t b = 0; b < costBuckets; ++b) starts[b] += c.starts[b];
         for (int32_t b = 0; b < costBuckets; ++b) ends[b] += c.ends[b];
     }
