@@ -80,6 +80,8 @@ void setFaceRows(RenderFace& face, const MeshVertex& c0, const MeshVertex& c1, c
     if (face.endRow != end) face.endRow = static_cast<uint16_t>(end);
 }
 
+constexpr uint32_t cornerLookahead = 8;
+
 // Culls renderFaces[begin .. end - 1] into `out` in face order; returns the
 // count. With `costs` (when the frame is drawn in bands) the faces' rows are
 // set and their costs added there.
@@ -87,6 +89,14 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* cost
 {
     uint32_t visible = 0;
     for (uint32_t i = begin; i < end; ++i) {
+        // On the workers the corners were just projected on another thread:
+        // those of a face a few ahead are fetched while this one is culled.
+        if (costs && i + cornerLookahead < end) {
+            const RenderFace& ahead = renderFaces[i + cornerLookahead];
+            __builtin_prefetch(ahead.corner0);
+            __builtin_prefetch(ahead.corner1);
+            __builtin_prefetch(ahead.corner2);
+        }
         RenderFace& face = renderFaces[i];
         if (!face.drawn) continue;
         MeshVertex& c0 = *face.corner0;
