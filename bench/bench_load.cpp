@@ -1,15 +1,26 @@
 // Loading speed of the scene reader's core: the largest shared scene, and one generated
-// object of 65,535 faces, loaded again and again from memory (warm), and the object
-// again through loadScene from a file in the page cache (opening and mapping it each
-// time). Then the cold load the player makes: loadScene on the file in a fresh process
-// (this program started again for one load), with the file's pages in the page
-// cache and with them dropped first; medians of several processes, with the
-// page faults each load takes. The reader's messages go to /dev/null while it runs.
+// object of 65,535 faces, loaded again and again from memory (warm: the tables and
+// blocks of the load before are reused), and the object again through loadScene from
+// a file in the page cache (opening and mapping it each time).
+//
+// Then the cold load the player makes, once, at start-up: loadScene on the file in a
+// fresh process (this program started again for that one load, so the heap, the tables
+// and every page the load writes are new), with the file's pages in the page cache and
+// with them dropped first (the child checks that none is left). Both files are loaded;
+// each figure is the median of 21 processes, with the page faults the load takes. When
+// lib3ds is installed, the same files are loaded by lib3ds_file_load in fresh processes
+// too, interleaved with ours, as a comparison. The reader's messages go to /dev/null
+// while it runs.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#ifdef VORANTIX_LIB3DS
+#include <lib3ds/file.h>
+#endif
 
 #include <algorithm>
 
@@ -132,13 +143,21 @@ static void BM_LoadGeneratedObject65535Faces(benchmark::State& state)
 }
 BENCHMARK(BM_LoadGeneratedObject65535Faces)->Unit(benchmark::kMicrosecond);
 
+// The generated object written to a file of its own in the temporary folder.
+static fs::path writeGeneratedObject()
+{
+    const Bytes file = generatedObject();
+    fs::path path = fs::temp_directory_path() / ("bench-load-" + std::to_string(getpid()) + ".3ds");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    return path;
+}
+
 // The same object from a file in the page cache: what opening and mapping add.
 static void BM_LoadFileGeneratedObject65535Faces(benchmark::State& state)
 {
     static const Bytes file = generatedObject();
-    std::string path = (fs::temp_directory_path() / ("bench-load-" + std::to_string(getpid()) + ".3ds")).string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    const fs::path path = writeGeneratedObject();
     loadRepeatedly(state, file, path.c_str());
     fs::remove(path);
 }
@@ -146,16 +165,37 @@ BENCHMARK(BM_LoadFileGeneratedObject65535Faces)->Unit(benchmark::kMicrosecond);
 
 // ---- Cold loads ------------------------------------------------------------------
 
-static long minorFaults()
+static long pageFaults()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt + usage.ru_majflt;
 }
 
-// The child's part: one loadScene of `path`, optionally with the file's pages
-// dropped from the page cache first; prints seconds and page faults.
-static int coldLoadChild(const char* path, bool drop)
+// Pages of the file at `path` in the page cache, or -1 when it cannot be told.
+static long residentPages(const char* path)
+{
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0) return -1;
+    const off_t size = lseek(fd, 0, SEEK_END);
+    long resident = -1;
+    void* map = size > 0 ? mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (map != MAP_FAILED) {
+        const size_t pages = (size_t(size) + 4095) / 4096;
+        std::vector<unsigned char> in(pages);
+        if (mincore(map, size_t(size), in.data()) == 0)
+            resident = long(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+        munmap(map, size_t(size));
+    }
+    close(fd);
+    return resident;
+}
+
+// The child's part: one load of `path`, by loadScene or (with `lib3ds`) by
+// lib3ds_file_load, optionally with the file's pages dropped from the page cache
+// first; prints the seconds, the page faults of the load and the file's pages that
+// were in the page cache when it started.
+static int coldLoadChild(const char* path, bool drop, bool lib3ds)
 {
     if (drop) {
         const int fd = open(path, O_RDONLY);
@@ -164,65 +204,114 @@ static int coldLoadChild(const char* path, bool drop)
             close(fd);
         }
     }
+    const long resident = residentPages(path);
     std::fflush(stdout);
     const int savedStdout = dup(1);
     const int devNull = open("/dev/null", O_WRONLY);
     dup2(devNull, 1);
-    const long faults = minorFaults();
+    const long faults = pageFaults();
     const auto start = std::chrono::steady_clock::now();
-    loadScene(path);
+    if (!lib3ds) {
+        loadScene(path);
+    } else {
+#ifdef VORANTIX_LIB3DS
+        Lib3dsFile* file = lib3ds_file_load(path);
+        benchmark::DoNotOptimize(file);
+#endif
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long taken = minorFaults() - faults;
+    const long taken = pageFaults() - faults;
     std::fflush(stdout);
     dup2(savedStdout, 1);
     close(devNull);
-    std::printf("%.9f %ld\n", seconds, taken);
+    std::printf("%.9f %ld %ld\n", seconds, taken, resident);
     return 0;
 }
 
-static void coldLoads(const fs::path& path)
+struct ColdRuns {
+    std::vector<double> seconds;
+    std::vector<long> faults;
+    std::vector<long> resident;
+};
+
+template <typename T> static T median(std::vector<T> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+static bool runColdChild(const std::string& self, const fs::path& path, bool drop, bool lib3ds, ColdRuns& runs)
+{
+    const std::string command = "'" + self + "' --cold-load '" + path.string() + "'" + (drop ? " --drop" : "") +
+                                (lib3ds ? " --lib3ds" : "");
+    FILE* child = popen(command.c_str(), "r");
+    if (!child) return false;
+    double s = 0;
+    long f = 0, r = 0;
+    const bool read = std::fscanf(child, "%lf %ld %ld", &s, &f, &r) == 3;
+    pclose(child);
+    if (!read) return false;
+    runs.seconds.push_back(s);
+    runs.faults.push_back(f);
+    runs.resident.push_back(r);
+    return true;
+}
+
+static void printColdRuns(const char* who, const ColdRuns& runs, uintmax_t size)
+{
+    if (runs.seconds.empty()) return;
+    const double seconds = median(runs.seconds);
+    std::printf("    %-9s %8.3f ms %8.1f MB/s %6ld page faults  (%ld file pages cached before)\n", who,
+                seconds * 1e3, double(size) / 1e6 / seconds, median(runs.faults), median(runs.resident));
+}
+
+static void coldLoads(const std::string& self, const fs::path& path, const std::string& label)
 {
     std::error_code error;
     const uintmax_t size = fs::file_size(path, error);
     if (error || size == 0) return;
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return;
-    self[length] = '\0';
-    std::printf("\ncold loads of %s (%ju bytes), fresh process each, medians of 15:\n", path.filename().c_str(), size);
+#ifdef VORANTIX_LIB3DS
+    const bool withLib3ds = true;
+#else
+    const bool withLib3ds = false;
+#endif
+    constexpr int runCount = 21;
+    std::printf("\ncold loads of %s (%ju bytes, %ju pages), a fresh process each, medians of %d%s:\n",
+                label.c_str(), size, (size + 4095) / 4096, runCount,
+                withLib3ds ? ", vorantix and lib3ds interleaved" : " (lib3ds not installed: no comparison)");
     for (bool drop : {false, true}) {
-        std::vector<double> seconds;
-        std::vector<long> faults;
-        for (int run = 0; run < 15; ++run) {
-            const std::string command =
-                "'" + std::string(self) + "' --cold-load '" + path.string() + "'" + (drop ? " --drop" : "");
-            FILE* child = popen(command.c_str(), "r");
-            if (!child) return;
-            double s = 0;
-            long f = 0;
-            if (std::fscanf(child, "%lf %ld", &s, &f) == 2) {
-                seconds.push_back(s);
-                faults.push_back(f);
-            }
-            pclose(child);
+        ColdRuns ours, theirs;
+        for (int run = 0; run < runCount; ++run) {
+            if (!runColdChild(self, path, drop, false, ours)) return;
+            if (withLib3ds && !runColdChild(self, path, drop, true, theirs)) return;
         }
-        if (seconds.empty()) return;
-        std::sort(seconds.begin(), seconds.end());
-        std::sort(faults.begin(), faults.end());
-        const double median = seconds[seconds.size() / 2];
-        std::printf("  %-28s %8.3f ms %8.1f MB/s %6ld page faults\n",
-                    drop ? "file pages dropped first:" : "file in the page cache:", median * 1e3,
-                    static_cast<double>(size) / 1e6 / median, faults[faults.size() / 2]);
+        std::printf("  %s\n", drop ? "file pages dropped first:" : "file in the page cache:");
+        printColdRuns("vorantix", ours, size);
+        printColdRuns("lib3ds", theirs, size);
     }
 }
 
 int main(int argc, char** argv)
 {
-    if (argc >= 3 && std::strcmp(argv[1], "--cold-load") == 0)
-        return coldLoadChild(argv[2], argc >= 4 && std::strcmp(argv[3], "--drop") == 0);
+    if (argc >= 3 && std::strcmp(argv[1], "--cold-load") == 0) {
+        bool drop = false, lib3ds = false;
+        for (int a = 3; a < argc; ++a) {
+            drop = drop || std::strcmp(argv[a], "--drop") == 0;
+            lib3ds = lib3ds || std::strcmp(argv[a], "--lib3ds") == 0;
+        }
+        return coldLoadChild(argv[2], drop, lib3ds);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    coldLoads(largestSharedScenePath());
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return 0;
+    self[length] = '\0';
+    const fs::path shared = largestSharedScenePath();
+    if (!shared.empty()) coldLoads(self, shared, shared.filename().string());
+    const fs::path generated = writeGeneratedObject();
+    coldLoads(self, generated, "the generated object of 65,535 faces");
+    fs::remove(generated);
     return 0;
 }

@@ -6,7 +6,8 @@
 // blocking and looks again at what it opened, so a name swapped for a pipe in between
 // is not waited on either. A mapped file costs address space, not memory: its pages are
 // read from the file only as a reader touches them, so memory follows the bytes read,
-// not the length the file claims.
+// not the length the file claims (its first 16 MiB are asked for ahead of the reader,
+// into the page cache, which the system reclaims as it needs).
 #pragma once
 #include <cstddef>
 #include <cstdint>

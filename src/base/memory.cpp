@@ -1,19 +1,58 @@
 #include "base/memory.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/platform.h"
 
-void* allocateOrExit(size_t size)
+static void* heldOrExit(void* block)
 {
-    void* block = std::malloc(size ? size : 1);
     if (!block) {
         platformRestore();
         std::fputs("Not enough memory, bazzeg!\n", stdout);
         exitProgram(1);
     }
     return block;
+}
+
+void* allocateOrExit(size_t size)
+{
+    return heldOrExit(std::malloc(size ? size : 1));
+}
+
+// calloc, not malloc and memset: the C library knows when a block is fresh from the
+// system and then leaves its pages alone.
+void* allocateZeroedOrExit(size_t size)
+{
+    return heldOrExit(std::calloc(size ? size : 1, 1));
+}
+
+// Below this a block usually lies in pages the heap has touched already, and the call
+// would cost more than it saves.
+constexpr size_t preparedMinimum = 64 * 1024;
+
+void prepareForWriting(void* block, size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (size < preparedMinimum) return;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (uintptr_t(block) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(block) + size) & ~(page - 1);
+    if (end <= first) return;
+    // A block the heap hands out again is already there: asking for its pages would cost
+    // a walk over all of them for nothing. Its first whole page tells.
+    unsigned char present = 0;
+    if (mincore(reinterpret_cast<void*>(first), size_t(page), &present) == 0 && (present & 1)) return;
+    // Only whole pages inside the block; the pages at its ends come as they are written.
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)size;
+#endif
 }
 
 void exitProgram(int status)

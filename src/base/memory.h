@@ -11,6 +11,18 @@
 // after the platform (display, terminal, input hooks) has been restored.
 void* allocateOrExit(size_t size);
 
+// The same, all bytes zero. A large block comes straight from the system as fresh
+// pages, which are zero already and are not touched here: a table the reader
+// fills only in part, or that the frame fills later, costs no page until it is
+// written.
+void* allocateZeroedOrExit(size_t size);
+
+// Says that the caller is about to write the whole of `block` (from either of the
+// above): the pages of a large block are made present in one call to the system
+// instead of one page fault each. Nothing changes in the block; where the system
+// cannot do it, the pages come one fault at a time as before.
+void prepareForWriting(void* block, size_t size);
+
 // Restores whatever the platform layer has set up, flushes standard output and
 // ends the program with `status`.
 [[noreturn]] void exitProgram(int status);

@@ -17,11 +17,20 @@ static bool objectsFullReported;
 
 // Where each face of the face list being walked went: its index in `faces`, or noFace when
 // a corner was out of range and the face was dropped. Valid for `keptFaceObject` while the
-// list's sub-chunks (the Face material chunks) are walked.
+// list's sub-chunks (the Face material chunks) are walked. Faces before the first dropped
+// one keep their index and have no entry: a list that drops none writes none.
 constexpr uint16_t noFace = 0xFFFF;
 static uint16_t keptFace[65535];
 static uint32_t keptFaceListed;
+static uint32_t keptFaceFirstDropped;
 static MeshObject* keptFaceObject;
+
+// The index in `faces` of face `face` of the list being walked, or noFace.
+static uint32_t keptFaceIndex(uint32_t face)
+{
+    if (face >= keptFaceListed) return noFace;
+    return face < keptFaceFirstDropped ? face : keptFace[face];
+}
 
 void skipChunk(SceneStream&, size_t) {}
 
@@ -147,8 +156,8 @@ void readVertexList(SceneStream& stream, size_t chunkEnd)
     releaseVertices(*object);
     if (n == 0) return;
 
-    MeshVertex* vertices = static_cast<MeshVertex*>(allocateOrExit(n * sizeof(MeshVertex)));
-    std::memset(vertices, 0, n * sizeof(MeshVertex));
+    MeshVertex* vertices = static_cast<MeshVertex*>(allocateZeroedOrExit(n * sizeof(MeshVertex)));
+    prepareForWriting(vertices, n * sizeof(MeshVertex));
     const uint8_t* p = takeBytes(stream, size_t(n) * 12);
     // File (x, y, z) becomes engine (x, z, y).
     for (uint32_t i = 0; i < n; ++i, p += 12) {
@@ -164,9 +173,11 @@ void readVertexList(SceneStream& stream, size_t chunkEnd)
 void allocateFaceArrays(MeshObject& object, uint32_t count)
 {
     object.faces = static_cast<MeshFace*>(allocateOrExit(count * sizeof(MeshFace)));
-    object.faceNormals = static_cast<double(*)[3]>(allocateOrExit(count * sizeof(object.faceNormals[0])));
+    prepareForWriting(object.faces, count * sizeof(MeshFace));
+    // Face normals are written by the frames that need them, not here.
+    object.faceNormals = static_cast<double(*)[3]>(allocateZeroedOrExit(count * sizeof(object.faceNormals[0])));
     object.faceMaterials = static_cast<int16_t*>(allocateOrExit(count * sizeof(int16_t)));
-    std::memset(object.faceNormals, 0, count * sizeof(object.faceNormals[0]));
+    prepareForWriting(object.faceMaterials, count * sizeof(int16_t));
 }
 
 void readFaceList(SceneStream& stream, size_t chunkEnd)
@@ -183,21 +194,25 @@ void readFaceList(SceneStream& stream, size_t chunkEnd)
     MeshVertex* vertices = object->vertices;
     uint32_t vertexCount = object->vertexCount;
     uint32_t kept = 0;
+    uint32_t firstDropped = n;
     for (uint32_t i = 0; i < n; ++i, p += 8) {
         uint16_t a = loadU16(p), b = loadU16(p + 2), c = loadU16(p + 4);  // flags word dropped
         if (a >= vertexCount || b >= vertexCount || c >= vertexCount) {
+            if (firstDropped == n) firstDropped = i;
             keptFace[i] = noFace;
             continue;
         }
         object->faces[kept] = MeshFace{vertices + a, vertices + b, vertices + c};
         object->faceMaterials[kept] = -1;
-        keptFace[i] = uint16_t(kept++);
+        if (firstDropped < n) keptFace[i] = uint16_t(kept);
+        ++kept;
     }
     object->faceCount = kept;
     totalFaces += kept;
 
     keptFaceObject = object;
     keptFaceListed = n;
+    keptFaceFirstDropped = firstDropped;
     walkChunks(stream, chunkEnd);
     keptFaceObject = nullptr;
 }
@@ -224,7 +239,7 @@ void readFaceMaterial(SceneStream& stream, size_t chunkEnd)
     bool remap = keptFaceObject == object;
     for (uint32_t i = 0; i < m; ++i, p += 2) {
         uint32_t face = loadU16(p);
-        if (remap) face = face < keptFaceListed ? keptFace[face] : noFace;
+        if (remap) face = keptFaceIndex(face);
         if (face < object->faceCount) object->faceMaterials[face] = material;
     }
 }

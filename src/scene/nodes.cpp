@@ -83,6 +83,7 @@ static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
     if (vertexCount > 0) {
         size_t bytes = size_t(vertexCount) * sizeof(MeshVertex);
         copy->vertices = static_cast<MeshVertex*>(allocateOrExit(bytes));
+        prepareForWriting(copy->vertices, bytes);
         std::memcpy(copy->vertices, source.vertices, bytes);
     }
     if (faceCount > 0) {

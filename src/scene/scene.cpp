@@ -41,8 +41,9 @@ std::atomic<float> currentFrame;
 static KeyTrack** const trackTables[] = {&positionTracks, &targetTracks, &rotationTracks, &scaleTracks,
                                          &rollTracks,     &fovTracks,    &morphTracks,    &hideTracks};
 
-// The first capacity a table gets; it doubles from there.
-constexpr int32_t firstCapacity = 64;
+// The first capacity a table gets; it doubles from there. Small, so that a scene of a
+// few records touches a few hundred bytes of each table, not pages of zeros.
+constexpr int32_t firstCapacity = 8;
 
 // The capacity that makes `index` valid: doubled until it does, at most tableCeiling.
 static int32_t grownCapacity(int32_t capacity, int32_t index)

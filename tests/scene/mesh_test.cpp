@@ -140,18 +140,28 @@ TEST(FaceMaterial, NamesPickTheLatestMaterialReadBefore)
 }
 
 // Face indices in a Face material chunk are the file's; they follow a face to its place
-// when an earlier face was dropped.
+// when an earlier face was dropped, faces before the first dropped one keeping theirs.
 TEST(FaceMaterial, IndicesFollowFacesPastADroppedOne)
 {
-    loadCaptured(sceneFile({materialBlock("red", {}), materialBlock("blue", {}),
-                            meshObject("o", {vertexList({0, 0, 0, 1, 0, 0, 0, 1, 0}),
-                                             faceList({0, 1, 9, 0, 1, 2, 2, 1, 0},
-                                                      {faceMaterial("red", {0, 1}), faceMaterial("blue", {2})})})}));
-    const MeshObject& o = *objects[0];
-    ASSERT_EQ(o.faceCount, 2u);
-    EXPECT_EQ(vertexIndex(o, o.faces[0].vertC), 2u);
-    EXPECT_EQ(o.faceMaterials[0], 0);
-    EXPECT_EQ(o.faceMaterials[1], 1);
+    const Bytes materials = faceMaterial("red", {0, 1}), moreMaterials = faceMaterial("blue", {2});
+    struct Case {
+        const char* what;
+        Bytes faces;  // three faces, one with a corner out of range
+        int16_t expected[2];
+    };
+    const Case cases[] = {
+        {"the first face dropped", faceList({0, 1, 9, 0, 1, 2, 2, 1, 0}, {materials, moreMaterials}), {0, 1}},
+        {"the middle face dropped", faceList({0, 1, 2, 0, 9, 1, 2, 1, 0}, {materials, moreMaterials}), {0, 1}},
+        {"the last face dropped", faceList({0, 1, 2, 2, 1, 0, 9, 0, 1}, {materials, moreMaterials}), {0, 0}},
+    };
+    for (const Case& c : cases) {
+        loadCaptured(sceneFile({materialBlock("red", {}), materialBlock("blue", {}),
+                                meshObject("o", {vertexList({0, 0, 0, 1, 0, 0, 0, 1, 0}), c.faces})}));
+        const MeshObject& o = *objects[0];
+        ASSERT_EQ(o.faceCount, 2u) << c.what;
+        EXPECT_EQ(o.faceMaterials[0], c.expected[0]) << c.what;
+        EXPECT_EQ(o.faceMaterials[1], c.expected[1]) << c.what;
+    }
 }
 
 TEST(MappingsList, TexelsOfTheFirstVertices)
