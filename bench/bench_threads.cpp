@@ -141,6 +141,7 @@ struct Frames {
     std::vector<uint8_t> display;
     std::vector<RenderFace> faces;
     std::vector<DepthEntry> entries;
+    std::vector<FaceRows> rows;
     std::vector<uint8_t> firstBands, lastBands;
 };
 
@@ -186,6 +187,8 @@ bool prepare(const Workload& w, Frames& f)
     f.entries.assign(totalFaces ? totalFaces : 1, DepthEntry{});
     renderFaces = f.faces.data();
     depthList = f.entries.data();
+    f.rows.assign(totalFaces ? totalFaces : 1, FaceRows{});
+    faceRows = f.rows.data();
     f.firstBands.assign(totalFaces ? totalFaces : 1, 0);
     f.lastBands.assign(totalFaces ? totalFaces : 1, 0);
     depthFirstBand = f.firstBands.data();
@@ -323,6 +326,7 @@ int main(int argc, char** argv)
         FrameBuffer = DepthBuffer = nullptr;
         renderFaces = nullptr;
         depthList = nullptr;
+        faceRows = nullptr;
         depthFirstBand = depthLastBand = nullptr;
     }
     return 0;

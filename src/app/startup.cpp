@@ -55,6 +55,7 @@ static void loadResources()
     readConfiguration();
     renderFaces = static_cast<RenderFace*>(allocateOrExit(sizeof(RenderFace) * totalFaces));
     depthList = static_cast<DepthEntry*>(allocateOrExit(sizeof(DepthEntry) * totalFaces));
+    faceRows = static_cast<FaceRows*>(allocateOrExit(sizeof(FaceRows) * totalFaces));
     depthFirstBand = static_cast<uint8_t*>(allocateOrExit(totalFaces));
     depthLastBand = static_cast<uint8_t*>(allocateOrExit(totalFaces));
     loadMaterialMaps();
@@ -99,6 +100,8 @@ void releaseResources()
     renderFaces = nullptr;
     std::free(depthList);
     depthList = nullptr;
+    std::free(faceRows);
+    faceRows = nullptr;
     std::free(depthFirstBand);
     depthFirstBand = nullptr;
     std::free(depthLastBand);

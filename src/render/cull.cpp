@@ -63,8 +63,8 @@ int32_t clampTo(int32_t v, int32_t limit)
 // The rows a face can draw, clamped into the screen: its corners' smallest to
 // largest row (the largest is never drawn), every row when it crosses the near
 // limit, since clipping makes new corners. The face's cost goes to `costs`.
-void setFaceRows(RenderFace& face, const MeshVertex& c0, const MeshVertex& c1, const MeshVertex& c2,
-                 RowCosts& costs)
+void setFaceRows(FaceRows& rows, const RenderFace& face, const MeshVertex& c0, const MeshVertex& c1,
+                 const MeshVertex& c2, RowCosts& costs)
 {
     const int32_t height = screenMode.height < maxBandedHeight ? screenMode.height : maxBandedHeight;
     int32_t first = 0, end = height;
@@ -76,8 +76,8 @@ void setFaceRows(RenderFace& face, const MeshVertex& c0, const MeshVertex& c1, c
                                 clampTo(min3(c0.screenXi, c1.screenXi, c2.screenXi), width);
         addFaceCost(costs, first, end, columns, height);
     }
-    if (face.firstRow != first) face.firstRow = static_cast<uint16_t>(first);
-    if (face.endRow != end) face.endRow = static_cast<uint16_t>(end);
+    rows.first = static_cast<uint16_t>(first);
+    rows.end = static_cast<uint16_t>(end);
 }
 
 constexpr uint32_t cornerLookahead = 8;
@@ -124,7 +124,7 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* cost
         DepthEntry& entry = out[visible++];
         entry.face = i;
         entry.key = depthKey(c0, c1, c2);
-        if (costs) setFaceRows(face, c0, c1, c2, *costs);
+        if (costs) setFaceRows(faceRows[i], face, c0, c1, c2, *costs);
     }
     return visible;
 }

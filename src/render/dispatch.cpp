@@ -209,10 +209,10 @@ void markBandsJob(int32_t slice)
 {
     const uint32_t end = markStart(slice + 1);
     for (uint32_t e = markStart(slice); e < end; ++e) {
-        const RenderFace& face = renderFaces[depthList[e].face];
-        if (face.firstRow < face.endRow) {
-            depthFirstBand[e] = rowBand[face.firstRow];
-            depthLastBand[e] = rowBand[face.endRow - 1];
+        const FaceRows rows = faceRows[depthList[e].face];
+        if (rows.first < rows.end) {
+            depthFirstBand[e] = rowBand[rows.first];
+            depthLastBand[e] = rowBand[rows.end - 1];
         } else {
             depthFirstBand[e] = maxBands - 1;
             depthLastBand[e] = 0;
@@ -305,7 +305,7 @@ void drawBandJob(int32_t item)
 bool drawingInBands()
 {
     return platformWorkerCount() > 1 && screenMode.height > 0 && screenMode.height <= maxBandedHeight &&
-           depthFirstBand != nullptr && depthLastBand != nullptr;
+           faceRows != nullptr && depthFirstBand != nullptr && depthLastBand != nullptr;
 }
 
 void drawVisibleFaces()

@@ -77,7 +77,6 @@ void buildRenderFaces()
             face.shading = chooseShading(look);
             face.drawn = obj->role;
             face.crossesNear = 0;
-            face.firstRow = face.endRow = 0;
             if (RenderMode == renderModeMaterials && (look.reflective || look.bumped)) obj->needsNormals = 1;
         }
     }

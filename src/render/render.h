@@ -36,12 +36,13 @@ struct RenderFace {
     uint8_t transparency;  // non-zero: drawn 50 % blended, never back-face culled
     uint8_t drawn;         // the owning object's role; 0 = never drawn
     uint8_t crossesNear;   // set by culling every frame
-    // The screen rows the face can draw, firstRow .. endRow - 1 (within 0 ..
-    // the screen height; every row for a face crossing the near limit), set by
-    // culling when the frame is drawn in bands: the banded drawing gives the
-    // face to the bands these rows meet. Stored only when they change, like
-    // crossesNear.
-    uint16_t firstRow, endRow;
+};
+
+// The screen rows a face can draw, first .. end - 1 (within 0 .. the screen
+// height; every row for a face crossing the near limit): the banded drawing
+// gives the face to the bands these rows meet.
+struct FaceRows {
+    uint16_t first, end;
 };
 
 // 8 bytes, so that the sort moves as little as it can.
@@ -64,10 +65,13 @@ struct WorkVertex {
 extern RenderFace* renderFaces;  // room for totalFaces entries
 extern uint32_t renderFaceCount;
 extern DepthEntry* depthList;  // room for totalFaces entries
+// Each listed face's rows, by its index in renderFaces, set by culling when the
+// frame is drawn in bands; room for totalFaces entries.
+extern FaceRows* faceRows;
 // The bands each sorted entry's face meets, firstBand[e] .. lastBand[e] (none
 // when the first is past the last), made after the sort when the frame is
-// drawn in bands; each has room for totalFaces entries. Without them the frame
-// is drawn on one thread.
+// drawn in bands; each has room for totalFaces entries. Without them (or
+// faceRows) the frame is drawn on one thread.
 extern uint8_t* depthFirstBand;
 extern uint8_t* depthLastBand;
 extern uint32_t visibleFaceCount;
