@@ -237,21 +237,43 @@ static inline void depthTestValues(uint32_t* __restrict frame, uint32_t* __restr
     }
 }
 
+// A run shorter than spanLength copied with four-pixel stores, the last one
+// ending at the run's end (stores may overlap: each writes a pixel's own value
+// again); a run of 1 to 3 pixels takes three single stores.
+static inline void copyShortRun(uint32_t* frame, const uint32_t* values, int32_t m)
+{
+    if (m < 4) {
+        frame[0] = values[0];
+        frame[m >> 1] = values[m >> 1];
+        frame[m - 1] = values[m - 1];
+        return;
+    }
+    for (int32_t k = 0; k + 4 < m; k += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + k),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + m - 4),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + m - 4)));
+}
+
 void writeRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* values)
 {
     uint32_t* frame = runs.frame + runs.x;
     const int32_t m = runs.length;
     if (walk.writeMode == writeOpaque) {
-        std::memcpy(frame, values, static_cast<size_t>(m) * sizeof(uint32_t));
+        copyShortRun(frame, values, m);
         return;
     }
+    // A short run behind the depth test whose groups of four end within the row
+    // is tested a group at a time (depthTestGroups).
+    const int32_t wide = (m + 3) & ~3;
+    const bool grouped = walk.writeMode != writeBlend && m < spanLength && runs.x + wide <= walk.width;
     // Blended values are made from the frame as it is, before any depth test.
     ScratchRun blended;
     if (walk.writeMode == writeBlend || walk.writeMode == writeDepthBlend) {
         if (m == spanLength)
             blendValues(blended, values, frame, spanLength);
         else
-            blendValues(blended, values, frame, m);
+            blendValues(blended, values, frame, grouped ? wide : m);
         values = blended;
     }
     if (walk.writeMode == writeBlend) {
@@ -263,6 +285,8 @@ void writeRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* val
     const uint32_t dd = static_cast<uint32_t>(runs.delta[attrInvZ]);
     if (m == spanLength)
         depthTestValues(frame, depth, values, spanLength, d, dd);
+    else if (grouped)
+        depthTestGroups(frame, depth, values, m, d, dd);
     else
         depthTestValues(frame, depth, values, m, d, dd);
 }

@@ -77,18 +77,22 @@ struct Span {
 // of 65536 z (depthFromScaled), the others 16.16 texel coordinates (texel times
 // 65536). Each run's end is computed one run early, so that its division
 // overlaps the pixels of the run before. Only the slots the filler carries are
-// kept.
+// kept. The run ends' fixed-point slots are written four at a time (slots 0-3,
+// then 4-7) and the over-z coordinates two at a time (slots 1-2 and 3-4), as
+// they are made; each read of them then finds its value within one earlier
+// store.
+constexpr int fixedSlots = 8;
 struct SpanRuns {
-    double overZ[maxAttributes];   // over-z values at the end of the next run
-    int32_t next[maxAttributes];   // and their fixed-point values
-    int32_t from[maxAttributes];   // fixed-point values at the run's first pixel
-    int32_t to[maxAttributes];     // at the first pixel after the run
-    int32_t delta[maxAttributes];  // per-pixel steps: (to - from) >> spanShift
-    int32_t x;                     // the run's first pixel
-    int32_t length;                // its pixel count, 1 .. spanLength
-    int32_t remaining;             // pixels of the span after this run
-    uint32_t* frame;               // the span's frame buffer row
-    uint32_t* depth;               // and depth buffer row, null without depth test
+    double overZ[maxAttributes];                     // over-z values at the end of the next run
+    alignas(16) int32_t next[fixedSlots];            // and their fixed-point values
+    alignas(16) int32_t from[fixedSlots];            // fixed-point values at the run's first pixel
+    alignas(16) int32_t to[fixedSlots];              // at the first pixel after the run
+    alignas(16) int32_t delta[fixedSlots];           // per-pixel steps: (to - from) >> spanShift
+    int32_t x;                                       // the run's first pixel
+    int32_t length;                                  // its pixel count, 1 .. spanLength
+    int32_t remaining;                               // pixels of the span after this run
+    uint32_t* frame;                                 // the span's frame buffer row
+    uint32_t* depth;                                 // and depth buffer row, null without depth test
 };
 
 // Truncation toward zero into a 32-bit fixed-point value or depth. Anything
@@ -96,10 +100,21 @@ struct SpanRuns {
 // an x87 store yields there), so a depth of 2^31 or more becomes 2^31.
 inline int32_t fixedFromDouble(double v)
 {
-    // The value is chosen first and the conversion then always defined, which
-    // keeps this free of branches.
-    const double inRange = std::fabs(v) < 2147483648.0 ? v : -2147483648.0;
-    return static_cast<int32_t>(inRange);
+    // The SSE2 truncation gives exactly that: 0x80000000 for every value whose
+    // truncation leaves the 32-bit range and for not-a-number. The empty asm
+    // hides the value from the compiler, which would otherwise fold a constant
+    // out-of-range conversion by the C rules (where it is undefined) instead
+    // of the instruction's.
+    __m128d x = _mm_set_sd(v);
+    asm("" : "+x"(x));
+    return _mm_cvttsd_si32(x);
+}
+
+// fixedFromDouble of both lanes, in the low two 32-bit lanes of the result.
+inline __m128i fixedFromDoubles(__m128d v)
+{
+    asm("" : "+x"(v));
+    return _mm_cvttpd_epi32(v);
 }
 
 // The depth-buffer value of 65536 z: below 2^31 (z under 32768) it is the value
@@ -112,11 +127,25 @@ inline int32_t fixedFromDouble(double v)
 // unsigned depth test. Not-a-number gives 2^31, as before.
 inline int32_t depthFromScaled(double scaled)
 {
-    // Both values are made and one chosen, without a branch, like fixedFromDouble.
+    // Both values are made and one chosen, without a branch.
     constexpr uint64_t bitsOf2To31 = 0x41E0000000000000ull;
     const uint32_t far = 0x80000000u + static_cast<uint32_t>((std::bit_cast<uint64_t>(scaled) - bitsOf2To31) >> 31);
     const int32_t near = fixedFromDouble(scaled);
     return scaled >= 2147483648.0 ? static_cast<int32_t>(far) : near;
+}
+
+// depthFromScaled of both lanes, in the low two 32-bit lanes of the result.
+inline __m128i depthFromScaledPair(__m128d scaled)
+{
+    const __m128i bits = _mm_castpd_si128(scaled);
+    const __m128i far = _mm_add_epi32(_mm_srli_epi64(_mm_sub_epi64(bits, _mm_set1_epi64x(0x41E0000000000000ll)), 31),
+                                      _mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    const __m128i isFar = _mm_castpd_si128(_mm_cmpge_pd(scaled, _mm_set1_pd(2147483648.0)));
+    // The low 32 bits of each 64-bit lane hold the far value; the choice is
+    // made per lane and the two low halves then packed together.
+    const __m128i near = _mm_shuffle_epi32(fixedFromDoubles(scaled), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i chosen = _mm_or_si128(_mm_and_si128(isFar, far), _mm_andnot_si128(isFar, near));
+    return _mm_shuffle_epi32(chosen, _MM_SHUFFLE(3, 3, 2, 0));
 }
 
 // Truncation toward zero for span ends and screen rows: saturates at the
@@ -274,8 +303,13 @@ inline bool rowSpan(const PolygonWalk& walk, const RowCursor& row, Span& span, i
     span.x = xl;
     span.count = xr - xl;
     // Measured from the unclamped left x, so a span cut at 0 is extrapolated.
+    // The coordinates go in pairs, as beginRuns reads them.
     const double f = 1.0 - (row.leftX - xl);
-    for (int a = 0; a < carried; ++a) span.start[a] = row.value[a] + f * walk.gradient[a];
+    if (carried > attrInvZ) span.start[attrInvZ] = row.value[attrInvZ] + f * walk.gradient[attrInvZ];
+    const __m128d scale = _mm_set1_pd(f);
+    for (int a = attrU; a < carried; a += 2)
+        _mm_storeu_pd(span.start + a, _mm_add_pd(_mm_loadu_pd(row.value + a),
+                                                 _mm_mul_pd(scale, _mm_loadu_pd(walk.gradient + a))));
     return true;
 }
 
@@ -342,36 +376,79 @@ inline double depthScale(double invZ)
     return invZ != 0.0 ? 65536.0 / invZ : std::numeric_limits<double>::infinity();
 }
 
-// Fixed-point values of the carried slots from the over-z values and their 65536 z.
-inline void fixedValues(int32_t leftKind, const double* overZ, double z, int32_t* out)
+// The low 32-bit lane.
+inline int32_t lane0(__m128i v)
 {
-    switch (leftKind) {
-    case leftEdgeDual:
-        out[attrReflV] = fixedFromDouble(overZ[attrReflV] * z);
-        out[attrReflU] = fixedFromDouble(overZ[attrReflU] * z);
-        [[fallthrough]];
-    case leftEdgeTexture:
-        out[attrV] = fixedFromDouble(overZ[attrV] * z);
-        out[attrU] = fixedFromDouble(overZ[attrU] * z);
-        [[fallthrough]];
-    default: out[attrInvZ] = fixedFromDouble(z);
-    }
+    return _mm_cvtsi128_si32(v);
 }
 
-// The carried over-z values one run on.
-inline void stepOverZ(int32_t leftKind, const double* gradient16, double* overZ)
+// depthScale of both lanes.
+inline __m128d depthScalePair(__m128d invZ)
 {
-    switch (leftKind) {
-    case leftEdgeDual:
-        overZ[attrReflV] += gradient16[attrReflV];
-        overZ[attrReflU] += gradient16[attrReflU];
-        [[fallthrough]];
-    case leftEdgeTexture:
-        overZ[attrV] += gradient16[attrV];
-        overZ[attrU] += gradient16[attrU];
-        [[fallthrough]];
-    default: overZ[attrInvZ] += gradient16[attrInvZ];
+    const __m128d zero = _mm_cmpeq_pd(invZ, _mm_setzero_pd());  // 0 and -0
+    const __m128d z = _mm_div_pd(_mm_set1_pd(65536.0), invZ);
+    return _mm_or_pd(_mm_andnot_pd(zero, z), _mm_and_pd(zero, _mm_set1_pd(std::numeric_limits<double>::infinity())));
+}
+
+// The fixed-point slots of one run end, from its 65536 z and its over-z
+// coordinates (fixedFromDouble of each coordinate times z): slot 0 the z
+// value given, then u, v, reflU in slots 1-3 and reflV in slot 4, as far as
+// the left kind carries them; the slots above are 0.
+inline void storeFixed(int32_t leftKind, int32_t* out, __m128i zValue, const double* overZ, __m128d z)
+{
+    if (leftKind == leftEdgeDepth) {
+        out[attrInvZ] = lane0(zValue);  // one slot: no vector stores
+        return;
     }
+    __m128i low = zValue;
+    __m128i high = _mm_setzero_si128();
+    if (leftKind >= leftEdgeTexture)
+        low = _mm_or_si128(low, _mm_slli_si128(fixedFromDoubles(_mm_mul_pd(_mm_loadu_pd(overZ + attrU), z)), 4));
+    if (leftKind == leftEdgeDual) {
+        const __m128i reflected = fixedFromDoubles(_mm_mul_pd(_mm_loadu_pd(overZ + attrReflU), z));
+        low = _mm_or_si128(low, _mm_slli_si128(reflected, 12));
+        high = _mm_srli_si128(reflected, 4);
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), low);
+    if (leftKind == leftEdgeDual) _mm_store_si128(reinterpret_cast<__m128i*>(out + 4), high);
+}
+
+// The over-z values at the end of the next run: `start` one run on, the
+// coordinates a pair at a time.
+inline void stepOverZ(int32_t leftKind, const double* gradient16, const double* start, double* overZ)
+{
+    for (int a = attrU; a < leftKind; a += 2)
+        _mm_storeu_pd(overZ + a, _mm_add_pd(_mm_loadu_pd(start + a), _mm_loadu_pd(gradient16 + a)));
+    overZ[attrInvZ] = start[attrInvZ] + gradient16[attrInvZ];
+}
+
+// The next run's end: over-z values one run on, and their fixed-point values.
+inline void stepRunEnd(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
+{
+    stepOverZ(leftKind, walk.gradient16, runs.overZ, runs.overZ);
+    const double z = depthScale(runs.overZ[attrInvZ]);
+    const int32_t zValue = runs.depth ? depthFromScaled(z) : fixedFromDouble(z);
+    storeFixed(leftKind, runs.next, _mm_cvtsi32_si128(zValue), runs.overZ, _mm_set1_pd(z));
+}
+
+// Starting fixed-point values at span.x; leftKind is walk.leftKind. The values
+// at the span's start and those a run on are made side by side, the two
+// divisions as one packed division; each lane gives the bits of depthScale,
+// fixedFromDouble and depthFromScaled.
+inline void beginRuns(const PolygonWalk& walk, const Span& span, SpanRuns& runs, int32_t leftKind)
+{
+    runs.depth = walk.writeMode >= writeDepth ? depthRow(span) : nullptr;
+    stepOverZ(leftKind, walk.gradient16, span.start, runs.overZ);
+    const __m128d z = depthScalePair(_mm_set_pd(runs.overZ[attrInvZ], span.start[attrInvZ]));
+    const __m128i zValues = runs.depth ? depthFromScaledPair(z) : fixedFromDoubles(z);
+    const __m128i firstLane = _mm_setr_epi32(-1, 0, 0, 0);
+    storeFixed(leftKind, runs.to, _mm_and_si128(zValues, firstLane), span.start, _mm_unpacklo_pd(z, z));
+    storeFixed(leftKind, runs.next, _mm_and_si128(_mm_srli_si128(zValues, 4), firstLane), runs.overZ,
+               _mm_unpackhi_pd(z, z));
+    runs.x = span.x;
+    runs.length = 0;
+    runs.remaining = span.count;
+    runs.frame = frameRow(span);
 }
 
 // Per-pixel step of one slot: the two's-complement difference of the run's
@@ -397,32 +474,6 @@ inline void depthRunStep(SpanRuns& runs)
     runs.delta[attrInvZ] = static_cast<int32_t>(static_cast<uint32_t>(difference >> spanShift));
 }
 
-// The next run's end: over-z values one run on, and their fixed-point values.
-inline void stepRunEnd(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
-{
-    stepOverZ(leftKind, walk.gradient16, runs.overZ);
-    const double z = depthScale(runs.overZ[attrInvZ]);
-    fixedValues(leftKind, runs.overZ, z, runs.next);
-    if (runs.depth) [[unlikely]]
-        runs.next[attrInvZ] = depthFromScaled(z);
-}
-
-// Starting fixed-point values at span.x; leftKind is walk.leftKind.
-inline void beginRuns(const PolygonWalk& walk, const Span& span, SpanRuns& runs, int32_t leftKind)
-{
-    for (int a = 0; a < leftKind; ++a) runs.overZ[a] = span.start[a];
-    runs.depth = walk.writeMode >= writeDepth ? depthRow(span) : nullptr;
-    const double z = depthScale(runs.overZ[attrInvZ]);
-    fixedValues(leftKind, runs.overZ, z, runs.to);
-    if (runs.depth) [[unlikely]]
-        runs.to[attrInvZ] = depthFromScaled(z);
-    stepRunEnd(walk, runs, leftKind);
-    runs.x = span.x;
-    runs.length = 0;
-    runs.remaining = span.count;
-    runs.frame = frameRow(span);
-}
-
 // Sets up the next run of the span; false when the span is done.
 inline bool nextRun(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
 {
@@ -430,17 +481,7 @@ inline bool nextRun(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
     runs.x += runs.length;
     runs.length = runs.remaining < spanLength ? runs.remaining : spanLength;
     runs.remaining -= runs.length;
-    switch (leftKind) {
-    case leftEdgeDual:
-        runStep(runs, attrReflV);
-        runStep(runs, attrReflU);
-        [[fallthrough]];
-    case leftEdgeTexture:
-        runStep(runs, attrV);
-        runStep(runs, attrU);
-        [[fallthrough]];
-    default: runStep(runs, attrInvZ);
-    }
+    for (int a = 0; a < leftKind; ++a) runStep(runs, a);
     if (runs.depth) [[unlikely]]
         depthRunStep(runs);
     // A shorter last run still takes its end values a full spanLength ahead.
@@ -450,7 +491,7 @@ inline bool nextRun(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
 
 // Pixel values of one run are made a full spanLength at a time (fixed-length
 // loops the compiler vectorises; values past the run's length are made and
-// dropped) into the run's output: the frame buffer itself for a full opaque
+// dropped), or, by the texture filler, its groups of four, into the run's output: the frame buffer itself for a full opaque
 // run without depth test, else a scratch run, which commitRun then puts into
 // the frame buffer as it is, blended, or behind the depth test.
 using ScratchRun = uint32_t[spanLength];
@@ -460,6 +501,36 @@ inline uint32_t* runOutput(const PolygonWalk& walk, const SpanRuns& runs, Scratc
     if (walk.writeMode == writeOpaque && runs.length == spanLength) return runs.frame + runs.x;
     return scratch;
 }
+// The depth test of a run of m pixels (fewer than spanLength) four at a time,
+// as depthTestValues does one at a time: depth 65536 z stepped and tested
+// unsigned, a pixel failing the test keeping its colour and depth. The last
+// group may reach up to three pixels past the run; those lanes never pass the
+// test, so their pixels are read and written back as they were. The caller
+// makes sure those pixels lie within the run's row, which only the band
+// drawing it touches. values holds at least the groups' pixels.
+inline void depthTestGroups(uint32_t* frame, uint32_t* depth, const uint32_t* values, int32_t m, uint32_t d,
+                            uint32_t dd)
+{
+    const __m128i sign = _mm_set1_epi32(INT32_MIN);  // unsigned order through the signed compare
+    __m128i z = _mm_xor_si128(_mm_setr_epi32(static_cast<int32_t>(d), static_cast<int32_t>(d + dd),
+                                             static_cast<int32_t>(d + 2 * dd), static_cast<int32_t>(d + 3 * dd)),
+                              sign);
+    const __m128i zStep = _mm_set1_epi32(static_cast<int32_t>(4 * dd));
+    __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i count = _mm_set1_epi32(m);
+    for (int32_t k = 0; k < m; k += 4) {
+        __m128i* f = reinterpret_cast<__m128i*>(frame + k);
+        __m128i* b = reinterpret_cast<__m128i*>(depth + k);
+        const __m128i old = _mm_loadu_si128(b);
+        const __m128i drawn = _mm_and_si128(_mm_cmplt_epi32(lane, count), _mm_cmpgt_epi32(_mm_xor_si128(old, sign), z));
+        const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k));
+        _mm_storeu_si128(f, _mm_or_si128(_mm_and_si128(drawn, colour), _mm_andnot_si128(drawn, _mm_loadu_si128(f))));
+        _mm_storeu_si128(b, _mm_or_si128(_mm_and_si128(drawn, _mm_xor_si128(z, sign)), _mm_andnot_si128(drawn, old)));
+        z = _mm_add_epi32(z, zStep);
+        lane = _mm_add_epi32(lane, _mm_set1_epi32(4));
+    }
+}
+
 // Puts a scratch run's values into the frame buffer (and depth buffer).
 void writeRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* values);
 // Puts the run's values into place unless runOutput had them made there.

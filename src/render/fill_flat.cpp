@@ -45,7 +45,7 @@ static inline void depthTestColour(uint32_t* __restrict frame, uint32_t* __restr
     }
 }
 
-static void writeColourRun(const SpanRuns& runs, uint32_t colour)
+static void writeColourRun(const PolygonWalk& walk, const SpanRuns& runs, const ScratchRun& colours, uint32_t colour)
 {
     uint32_t* frame = runs.frame + runs.x;
     uint32_t* depth = runs.depth + runs.x;
@@ -53,6 +53,8 @@ static void writeColourRun(const SpanRuns& runs, uint32_t colour)
     const uint32_t dd = static_cast<uint32_t>(runs.delta[attrInvZ]);
     if (runs.length == spanLength)
         depthTestColour(frame, depth, spanLength, d, dd, colour);
+    else if (runs.x + ((runs.length + 3) & ~3) <= walk.width)
+        depthTestGroups(frame, depth, colours, runs.length, d, dd);
     else
         depthTestColour(frame, depth, runs.length, d, dd, colour);
 }
@@ -79,7 +81,7 @@ void fillFlat(DrawBand& band, const RenderFace& face, int32_t n)
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDepth);
         if (walk.writeMode == writeDepth) {
-            while (nextRun(walk, runs, leftEdgeDepth)) writeColourRun(runs, face.colour);
+            while (nextRun(walk, runs, leftEdgeDepth)) writeColourRun(walk, runs, colours, face.colour);
             continue;
         }
         while (nextRun(walk, runs, leftEdgeDepth)) commitRun(walk, runs, colours);

@@ -17,10 +17,11 @@ static void textureIndices(RunIndices& index, uint32_t u, uint32_t du, uint32_t 
     }
 }
 
-// Map texels at the run's indices, four per step.
-static void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index)
+// Map texels at the run's first m indices, four per step (so up to three more;
+// out has room for spanLength).
+static void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index, int32_t m)
 {
-    for (int k = 0; k < spanLength; k += 4) {
+    for (int k = 0; k < m; k += 4) {
         out[k] = map.pixels[index[k]];
         out[k + 1] = map.pixels[index[k + 1]];
         out[k + 2] = map.pixels[index[k + 2]];
@@ -45,7 +46,7 @@ void fillTexture(DrawBand& band, const RenderFace& face, int32_t n, const MapIma
             textureIndices(index, static_cast<uint32_t>(runs.from[attrU]), static_cast<uint32_t>(runs.delta[attrU]),
                            static_cast<uint32_t>(runs.from[attrV]), static_cast<uint32_t>(runs.delta[attrV]));
             uint32_t* out = runOutput(walk, runs, scratch);
-            gatherTexels(out, *texture, index);
+            gatherTexels(out, *texture, index, runs.length);
             commitRun(walk, runs, out);
         }
     } while (nextRow(walk, row, leftEdgeTexture));

@@ -1,0 +1,143 @@
+// Spans of every length around the run length, whole and cut at either screen
+// edge, near and beyond 2^31 in depth, drawn by the texture and flat fillers
+// and compared pixel for pixel (colour and depth) with a one-pixel-at-a-time
+// model of the runs: exact values every 16 pixels from the span's start, the
+// end values a full run ahead even for a shorter last run, linear steps
+// between, the unsigned depth test and the blend.
+#include <memory>
+#include <string>
+
+#include "fill_fixture.h"
+#include "render/fill.h"
+
+namespace {
+
+constexpr int32_t screenWidth = 40;
+constexpr int32_t screenHeight = 4;
+
+std::unique_ptr<MapImage> scrambledMap()
+{
+    auto map = std::make_unique<MapImage>();
+    for (int i = 0; i < mapPixels; ++i) map->pixels[i] = (static_cast<uint32_t>(i) * 2654435761u) & 0x00FFFFFFu;
+    return map;
+}
+
+// Fixed-point values at over-z values `o`, as one run end.
+void modelValues(const double* o, int32_t kind, bool depth, int32_t* out)
+{
+    const double z = depthScale(o[attrInvZ]);
+    out[attrInvZ] = depth ? depthFromScaled(z) : fixedFromDouble(z);
+    for (int a = attrU; a < kind; ++a) out[a] = fixedFromDouble(o[a] * z);
+}
+
+// The whole polygon drawn by the model into `frame` and `depth`.
+void modelPolygon(const RenderFace& face, int32_t n, int32_t kind, const MapImage* map, std::vector<uint32_t>& frame,
+                  std::vector<uint32_t>& depth)
+{
+    PolygonWalk walk;
+    if (!beginPolygon(walk, wholeFrame, face, n, kind)) return;
+    const bool testDepth = walk.writeMode >= writeDepth;
+    const bool blend = walk.writeMode == writeBlend || walk.writeMode == writeDepthBlend;
+    do {
+        Span span;
+        if (!rowSpan(walk, span)) continue;
+        double overZ[maxAttributes];
+        for (int a = 0; a < maxAttributes; ++a) overZ[a] = span.start[a];
+        int32_t from[maxAttributes] = {}, to[maxAttributes] = {}, delta[maxAttributes] = {};
+        modelValues(overZ, kind, testDepth, from);
+        for (int32_t x = span.x, left = span.count; left > 0;) {
+            const int32_t length = left < spanLength ? left : spanLength;
+            for (int a = 0; a < kind; ++a) overZ[a] += walk.gradient16[a];
+            modelValues(overZ, kind, testDepth, to);
+            for (int a = 0; a < kind; ++a)
+                delta[a] = static_cast<int32_t>(static_cast<uint32_t>(to[a]) - static_cast<uint32_t>(from[a])) >> 4;
+            const int64_t depthDifference =
+                static_cast<int64_t>(static_cast<uint32_t>(to[0])) - static_cast<int64_t>(static_cast<uint32_t>(from[0]));
+            const uint32_t depthStep = static_cast<uint32_t>(depthDifference >> 4);
+            for (int32_t k = 0; k < length; ++k) {
+                const size_t at = static_cast<size_t>(span.y) * screenWidth + static_cast<size_t>(x + k);
+                uint32_t value = face.colour;
+                if (map) {
+                    const uint32_t u = static_cast<uint32_t>(from[attrU]) + static_cast<uint32_t>(k) * delta[attrU];
+                    const uint32_t v = static_cast<uint32_t>(from[attrV]) + static_cast<uint32_t>(k) * delta[attrV];
+                    value = map->pixels[((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu)];
+                }
+                if (blend) value = blendPixel(value, frame[at]);
+                const uint32_t d = static_cast<uint32_t>(from[0]) + static_cast<uint32_t>(k) * depthStep;
+                if (!testDepth) {
+                    frame[at] = value;
+                } else if (d < depth[at]) {
+                    frame[at] = value;
+                    depth[at] = d;
+                }
+            }
+            for (int a = 0; a < kind; ++a) from[a] = to[a];
+            x += length;
+            left -= length;
+        }
+    } while (nextRow(walk));
+}
+
+struct ShortSpans : FillTest {
+    // Frame and depth buffer patterns: every fourth depth nearer than any face,
+    // every fourth the clear value, the rest scattered around `around`.
+    void fillBuffers(uint32_t around)
+    {
+        for (size_t i = 0; i < frame.size(); ++i) frame[i] = (static_cast<uint32_t>(i) * 0x01030507u) & 0x00FFFFFFu;
+        if (depthValues.empty()) return;
+        for (size_t i = 0; i < depthValues.size(); ++i) {
+            const uint32_t scatter = (static_cast<uint32_t>(i) * 2654435761u) >> 20;  // 0 .. 4095
+            depthValues[i] = i % 4 == 0 ? 0u : i % 4 == 1 ? depthClearValue : around + scatter * 64u - 131072u;
+        }
+    }
+};
+
+TEST_F(ShortSpans, EveryLengthAndCutMatchesTheRunModel)
+{
+    const auto map = scrambledMap();
+    const int32_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 31, 32, 33};
+    enum Cut { inside, cutAtLeft, cutAtRight };
+    struct Depths {
+        double left, right;
+    };
+    // Near, and across 65536 z = 2^31 (z = 32768), where depth values leave the signed range.
+    const Depths depths[] = {{2.0, 5.0}, {32000.0, 34000.0}};
+    for (const bool depthTest : {false, true})
+        for (const uint8_t transparency : {uint8_t{0}, uint8_t{1}})
+            for (const bool textured : {true, false})
+                for (const Depths& z : depths)
+                    for (const Cut cut : {inside, cutAtLeft, cutAtRight})
+                        for (const int32_t length : lengths) {
+                            if (!textured && !depthTest) continue;  // no runs: one colour fill
+                            SCOPED_TRACE(std::string(textured ? "texture" : "flat") + (depthTest ? " depth" : "") +
+                                         (transparency ? " blended" : "") + " z " + std::to_string(z.left) +
+                                         " cut " + std::to_string(cut) + " length " + std::to_string(length));
+                            float left = 5.5f, right = 5.5f + static_cast<float>(length);
+                            if (cut == cutAtLeft) left = -7.25f, right = static_cast<float>(length) + 0.5f;
+                            if (cut == cutAtRight)
+                                left = static_cast<float>(screenWidth - length) + 0.5f,
+                                right = static_cast<float>(screenWidth) + 3.5f;
+                            const std::initializer_list<Corner> corners = {{left, 0, z.left, 0, 0},
+                                                                           {left, 3, z.left, 0, 90},
+                                                                           {right, 3, z.right, 200, 90},
+                                                                           {right, 0, z.right, 200, 0}};
+                            openScreen(screenWidth, screenHeight, depthTest);
+                            const uint32_t around =
+                                static_cast<uint32_t>(depthFromScaled(65536.0 * (z.left + z.right) / 2));
+                            fillBuffers(around);
+                            std::vector<uint32_t> expectedFrame = frame, expectedDepth = depthValues;
+                            const RenderFace face = flatFace(0x00A0B0C0, transparency);
+                            int32_t n = setPolygon(corners);
+                            modelPolygon(face, n, textured ? leftEdgeTexture : leftEdgeDepth,
+                                         textured ? map.get() : nullptr, expectedFrame, expectedDepth);
+                            n = setPolygon(corners);
+                            if (textured)
+                                fillTexture(wholeFrame, face, n, map.get());
+                            else
+                                fillFlat(wholeFrame, face, n);
+                            EXPECT_EQ(frame, expectedFrame);
+                            EXPECT_EQ(depthValues, expectedDepth);
+                        }
+}
+
+}  // namespace
