@@ -5,8 +5,12 @@
 // and without it. The thread counts take turns, round after round, so that a
 // change in the machine's load touches them all alike; each figure is the
 // median of the rounds. Prints frames per second and the speed-up over one
-// thread. Arguments: the number of rounds (15), and `all` for every thread
-// count from 1 to the cores.
+// thread. Arguments: the number of rounds (15); `all` for every thread count
+// from 1 to the cores, or a list such as `1,2,15` (`-` keeps 1, 2, 4, 8 and
+// all); and a word that picks the workloads whose names hold it (`d4r`,
+// `depth`, `20,000`). Two more words measure the frame's fixed costs instead:
+// `jobs` the hand-out of an empty job of 1, n and 2n items on n threads, and
+// `cut` the cutting of the bands from the culling slices' histograms.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,6 +28,7 @@
 #include "app/loop.h"
 #include "app/maps.h"
 #include "platform/platform.h"
+#include "render/bands.h"
 #include "render/evaluate.h"
 #include "render/faces.h"
 #include "render/render.h"
@@ -136,6 +141,8 @@ struct Frames {
     std::vector<uint8_t> display;
     std::vector<RenderFace> faces;
     std::vector<DepthEntry> entries;
+    std::vector<FaceRows> rows;
+    std::vector<uint8_t> firstBands, lastBands;
 };
 
 bool prepare(const Workload& w, Frames& f)
@@ -180,6 +187,12 @@ bool prepare(const Workload& w, Frames& f)
     f.entries.assign(totalFaces ? totalFaces : 1, DepthEntry{});
     renderFaces = f.faces.data();
     depthList = f.entries.data();
+    f.rows.assign(totalFaces ? totalFaces : 1, FaceRows{});
+    faceRows = f.rows.data();
+    f.firstBands.assign(totalFaces ? totalFaces : 1, 0);
+    f.lastBands.assign(totalFaces ? totalFaces : 1, 0);
+    depthFirstBand = f.firstBands.data();
+    depthLastBand = f.lastBands.data();
     buildRenderFaces();
     return true;
 }
@@ -196,6 +209,52 @@ double timeFrames(Frames& f, int32_t frames)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
 }
 
+// Nanoseconds per call of `step`, the median of `rounds` runs of 20,000.
+template <typename Step> double nanosecondsPer(Step step, int32_t rounds)
+{
+    std::vector<double> ns;
+    for (int32_t r = 0; r < rounds; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int32_t k = 0; k < 20000; ++k) step();
+        ns.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / 20000);
+    }
+    std::sort(ns.begin(), ns.end());
+    return ns[ns.size() / 2];
+}
+
+void measureFixedCosts(const std::string& what, const std::vector<int32_t>& counts, int32_t rounds)
+{
+    if (what == "jobs") {
+        std::printf("an empty job handed out and waited for, medians of %d rounds\n", rounds);
+        for (int32_t n : counts) {
+            platformStartWorkers(n);
+            for (int32_t items : {1, n, 2 * n})
+                std::printf("  %2d threads, %3d items: %6.0f ns\n", n, items,
+                            nanosecondsPer([items] { platformRunItems([](int32_t) {}, items); }, rounds));
+        }
+        platformStartWorkers(1);
+        return;
+    }
+    // Histograms like those of the shared scene: faces of 1 to 40 rows in the
+    // middle rows, 400 to a slice.
+    std::mt19937 random(5);
+    std::printf("the bands cut from the slices' histograms (640 x 480), medians of %d rounds\n", rounds);
+    for (int32_t n : counts) {
+        const int32_t slices = slicesFor(n);
+        for (int32_t k = 0; k < slices; ++k) {
+            clearRowCosts(sliceRowCosts[k]);
+            for (int32_t f = 0; f < 400; ++f) {
+                const int32_t first = 130 + static_cast<int32_t>(random() % 190);
+                const int32_t rows = 1 + static_cast<int32_t>(random() % 40);
+                addFaceCost(sliceRowCosts[k], first, std::min(height, first + rows), static_cast<int32_t>(random() % 64),
+                            height);
+            }
+        }
+        std::printf("  %2d threads (%d slices): %6.0f ns\n", n, slices,
+                    nanosecondsPer([n, slices] { cutBands(slices, bandsFor(n), height); }, rounds));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -204,12 +263,29 @@ int main(int argc, char** argv)
     fillMaps();
     std::vector<int32_t> counts{1, 2, 4, 8};
     const int32_t cores = std::min(platformCoreCount(), maxWorkers);
-    if (argc > 2 && std::string(argv[2]) == "all") {
+    const std::string list = argc > 2 ? argv[2] : "-";
+    if (list == "all") {
         counts.clear();
         for (int32_t n = 1; n <= cores; ++n) counts.push_back(n);
+    } else if (list != "-") {
+        counts.clear();
+        for (size_t at = 0; at < list.size();) {
+            const size_t comma = std::min(list.find(',', at), list.size());
+            const int32_t n = std::atoi(list.substr(at, comma - at).c_str());
+            if (n >= 1 && n <= cores) counts.push_back(n);
+            at = comma + 1;
+        }
+        if (counts.empty()) counts.push_back(1);
     }
-    counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
-    if (std::find(counts.begin(), counts.end(), cores) == counts.end()) counts.push_back(cores);
+    if (list == "-" || list == "all") {
+        counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
+        if (std::find(counts.begin(), counts.end(), cores) == counts.end()) counts.push_back(cores);
+    }
+    const std::string only = argc > 3 ? argv[3] : "";
+    if (only == "jobs" || only == "cut") {
+        measureFixedCosts(only, counts, rounds);
+        return 0;
+    }
     const Workload workloads[] = {
         {"quad + 2,000 textured triangles, depth buffer", 2000, 1},
         {"quad + 20,000 textured triangles, depth buffer", 20000, 1},
@@ -218,6 +294,7 @@ int main(int argc, char** argv)
     };
     std::printf("640 x 480, whole frames, medians of %d interleaved rounds (%d cores)\n", rounds, cores);
     for (const Workload& w : workloads) {
+        if (!only.empty() && std::string(w.name).find(only) == std::string::npos) continue;
         Frames f;
         if (!prepare(w, f)) {
             std::printf("\n%s: skipped, ../shared/scenes is missing\n", w.name);
@@ -249,6 +326,8 @@ int main(int argc, char** argv)
         FrameBuffer = DepthBuffer = nullptr;
         renderFaces = nullptr;
         depthList = nullptr;
+        faceRows = nullptr;
+        depthFirstBand = depthLastBand = nullptr;
     }
     return 0;
 }

@@ -56,6 +56,9 @@ static void loadResources()
     readConfiguration();
     renderFaces = static_cast<RenderFace*>(allocateOrExit(sizeof(RenderFace) * totalFaces));
     depthList = static_cast<DepthEntry*>(allocateOrExit(sizeof(DepthEntry) * totalFaces));
+    faceRows = static_cast<FaceRows*>(allocateOrExit(sizeof(FaceRows) * totalFaces));
+    depthFirstBand = static_cast<uint8_t*>(allocateOrExit(totalFaces));
+    depthLastBand = static_cast<uint8_t*>(allocateOrExit(totalFaces));
     loadMaterialMaps();
     loadEngineReflectionMap();
 }
@@ -99,5 +102,11 @@ void releaseResources()
     std::free(depthList);
     depthList = nullptr;
     releaseFrameVertices();
+    std::free(faceRows);
+    faceRows = nullptr;
+    std::free(depthFirstBand);
+    depthFirstBand = nullptr;
+    std::free(depthLastBand);
+    depthLastBand = nullptr;
     releasePixelBuffers();
 }

@@ -1,14 +1,22 @@
 // The cost histograms and the band boundaries (see bands.h).
 #include "render/bands.h"
 
+#include <cstring>
+
 RowCosts sliceRowCosts[maxBands];
 int32_t bandRows[maxBands + 1];
 int32_t bandCount;
+uint8_t rowBand[maxBandRows];
 
 namespace {
 
-// A face's set-up costs about as much as this many rows of its edges.
-constexpr int32_t faceCost = 16;
+// A face's set-up costs about as much as this many rows of its edges; every
+// band the face meets pays it.
+constexpr int64_t faceCost = 128;
+
+// Rounds of the search for the cheapest dearest band: each halves the range
+// between a cost that is too low and one that is enough.
+constexpr int32_t searchRounds = 12;
 
 int32_t bucketOf(int32_t row, int32_t height)
 {
@@ -21,11 +29,54 @@ int32_t bucketRow(int32_t b, int32_t height)
     return static_cast<int32_t>((static_cast<int64_t>(b) * height + costBuckets - 1) / costBuckets);
 }
 
+// The frame's histogram summed over the slices, as running totals from the
+// top: rowsBefore[b] the cost of the rows of buckets 0 .. b - 1, startsBefore[b]
+// the faces that start in them and endsBefore[b] those that end in them.
+struct CostTotals {
+    int64_t rowsBefore[costBuckets + 1];
+    int32_t startsBefore[costBuckets + 1];
+    int32_t endsBefore[costBuckets + 1];
+};
+
+// Buckets b0 .. b1 - 1 as one band: their rows, and the set-up of every face
+// that meets them (started before b1 and not ended before b0).
+int64_t bandCost(const CostTotals& t, int32_t b0, int32_t b1)
+{
+    return t.rowsBefore[b1] - t.rowsBefore[b0] +
+           faceCost * (t.startsBefore[b1] - t.endsBefore[b0]);
+}
+
+// Cuts bands from the top, each as long as it costs at most `limit` (and at
+// least one bucket); returns how many it took. With `rows`, the bands' first
+// rows are stored there. A band's cost grows with its end, so the end is
+// searched by halves.
+int32_t cutAt(const CostTotals& t, int64_t limit, int32_t* rows, int32_t height)
+{
+    int32_t count = 0;
+    for (int32_t b0 = 0; b0 < costBuckets;) {
+        int32_t b1 = b0 + 1, last = costBuckets;
+        while (b1 < last) {
+            const int32_t mid = (b1 + last + 1) / 2;
+            if (bandCost(t, b0, mid) <= limit)
+                b1 = mid;
+            else
+                last = mid - 1;
+        }
+        if (rows) rows[count] = bucketRow(b0, height);
+        ++count;
+        b0 = b1;
+    }
+    return count;
+}
+
+CostTotals totals;
+
 }  // namespace
 
 void clearRowCosts(RowCosts& costs)
 {
-    for (int32_t b = 0; b <= costBuckets; ++b) costs.perRow[b] = costs.once[b] = 0;
+    for (int32_t b = 0; b <= costBuckets; ++b) costs.perRow[b] = 0;
+    for (int32_t b = 0; b < costBuckets; ++b) costs.starts[b] = costs.ends[b] = 0;
 }
 
 void addFaceCost(RowCosts& costs, int32_t first, int32_t end, int32_t columns, int32_t height)
@@ -36,34 +87,53 @@ void addFaceCost(RowCosts& costs, int32_t first, int32_t end, int32_t columns, i
     const int32_t b = bucketOf(first, height);
     costs.perRow[b] += rowCost;
     costs.perRow[bucketOf(end, height)] -= rowCost;
-    costs.once[b] += faceCost;
+    costs.starts[b] += 1;
+    costs.ends[bucketOf(end - 1, height)] += 1;
 }
 
 void cutBands(int32_t slices, int32_t bands, int32_t height)
 {
-    int64_t bucketCost[costBuckets];
-    int64_t total = 0;
-    int64_t perRow = 0;
+    if (bands < 1) bands = 1;
+    if (bands > maxBands) bands = maxBands;
+    // The slices' histograms added up bucket by bucket first (loops of a
+    // whole number of vectors, which the compiler vectorises), then summed
+    // from the top. The last per-row entry, where faces reaching the bottom
+    // end, is never read.
+    int32_t perRow[costBuckets] = {}, starts[costBuckets] = {}, ends[costBuckets] = {};
+    for (int32_t k = 0; k < slices; ++k) {
+        const RowCosts& c = sliceRowCosts[k];
+        for (int32_t b = 0; b < costBuckets; ++b) perRow[b] += c.perRow[b];
+        for (int32_t b = 0; b < costBuckets; ++b) starts[b] += c.starts[b];
+        for (int32_t b = 0; b < costBuckets; ++b) ends[b] += c.ends[b];
+    }
+    totals.rowsBefore[0] = 0;
+    totals.startsBefore[0] = totals.endsBefore[0] = 0;
+    int64_t running = 0;
     for (int32_t b = 0; b < costBuckets; ++b) {
-        int64_t once = 0;
-        for (int32_t k = 0; k < slices; ++k) {
-            perRow += sliceRowCosts[k].perRow[b];
-            once += sliceRowCosts[k].once[b];
-        }
+        running += perRow[b];
         const int64_t rows = bucketRow(b + 1, height) - bucketRow(b, height);
         // Every bucket costs a little, so that empty rows still get shared out.
-        bucketCost[b] = perRow * rows + once + 1;
-        total += bucketCost[b];
+        totals.rowsBefore[b + 1] = totals.rowsBefore[b] + running * rows + 1;
+        totals.startsBefore[b + 1] = totals.startsBefore[b] + starts[b];
+        totals.endsBefore[b + 1] = totals.endsBefore[b] + ends[b];
     }
-    bandRows[0] = 0;
-    int64_t sum = 0;
-    int32_t b = 0;
-    for (int32_t k = 1; k < bands; ++k) {
-        const int64_t share = total * k / bands;
-        while (b < costBuckets && sum + bucketCost[b] <= share) sum += bucketCost[b++];
-        const int32_t row = bucketRow(b, height);
-        bandRows[k] = row > bandRows[k - 1] ? row : bandRows[k - 1];
+    // The least limit that needs no more than `bands` bands lies between a
+    // `bands`-th of the whole (too low, or just enough) and the whole.
+    int64_t enough = bandCost(totals, 0, costBuckets);
+    int64_t tooLow = enough / bands - 1;
+    for (int32_t round = 0; round < searchRounds && enough - tooLow > 1; ++round) {
+        const int64_t limit = tooLow + (enough - tooLow) / 2;
+        if (cutAt(totals, limit, nullptr, height) <= bands)
+            enough = limit;
+        else
+            tooLow = limit;
     }
-    bandRows[bands] = height;
-    bandCount = bands;
+    bandCount = cutAt(totals, enough, bandRows, height);
+    bandRows[bandCount] = height;
+    const int32_t rows = height < maxBandRows ? height : maxBandRows;
+    for (int32_t k = 0; k < bandCount; ++k) {
+        const int32_t first = bandRows[k] < rows ? bandRows[k] : rows;
+        const int32_t end = bandRows[k + 1] < rows ? bandRows[k + 1] : rows;
+        if (end > first) std::memset(rowBand + first, k, static_cast<size_t>(end - first));
+    }
 }

@@ -1,10 +1,14 @@
 // The bands of the banded drawing: while the faces are culled, slice by slice,
 // each slice adds what its faces will cost to draw to a histogram of the
-// screen's rows; the bands are then cut where each holds an equal share of the
-// frame's cost, so that a scene crowded into a few rows still keeps every
-// worker busy. There are a few more slices and bands than workers, so that a
-// worker the system runs late leaves its share to the others. Only the work is
-// balanced this way: every pixel comes out the same wherever the bands are cut.
+// screen's rows; the bands are then cut so that the dearest band costs as
+// little as it can, so that a scene crowded into a few rows still keeps every
+// worker busy. A face's set-up is paid again by every band it meets (each
+// prepares the polygon and walks its edges from the top), so a cut through
+// crowded rows costs the set-up of every face it crosses, and the cutting
+// counts that. There are a few more culling slices than workers, so that a
+// worker the system runs late leaves its share to the others, and one band
+// per worker. Only the work is balanced this way: every pixel comes out the
+// same wherever the bands are cut.
 #pragma once
 #include <cstdint>
 
@@ -13,35 +17,48 @@
 // The histogram's rows are grouped into this many buckets, whatever the height.
 constexpr int32_t costBuckets = 256;
 
-// Culling slices and bands per worker.
-constexpr int32_t itemsPerWorker = 2;
-constexpr int32_t maxBands = itemsPerWorker * maxWorkers;
+// Culling slices per worker, and bands. A band more than the workers would
+// make every band thinner, and each face is set up again in every band it
+// meets: on real scenes that costs more than the balance it buys.
+constexpr int32_t slicesPerWorker = 2;
+constexpr int32_t bandsPerWorker = 1;
+constexpr int32_t maxBands = slicesPerWorker * maxWorkers;
 
 // The number of culling slices, and of bands, for `workers` workers.
+inline int32_t slicesFor(int32_t workers)
+{
+    return slicesPerWorker * workers;
+}
 inline int32_t bandsFor(int32_t workers)
 {
-    return itemsPerWorker * workers;
+    return bandsPerWorker * workers;
 }
 
 // One slice's histogram: the per-row cost of the faces that start in each
 // bucket less that of the faces that end there (summed up from the top, the
-// cost of one row of the bucket), and the faces' fixed costs by their first
-// bucket.
+// cost of one row of the bucket), the number of faces whose first row is in
+// each bucket, and the number whose last row is.
 struct alignas(64) RowCosts {  // lines of its own: slices are culled side by side
     int32_t perRow[costBuckets + 1];
-    int32_t once[costBuckets + 1];
+    int32_t starts[costBuckets];
+    int32_t ends[costBuckets];
 };
 extern RowCosts sliceRowCosts[maxBands];
 
-// Band k (of bandCount) is rows bandRows[k] .. bandRows[k + 1] - 1.
+// Band k (of bandCount, at most the bands asked for) is rows bandRows[k] ..
+// bandRows[k + 1] - 1.
 extern int32_t bandRows[maxBands + 1];
 extern int32_t bandCount;
+// The band of each row 0 .. height - 1 (rows of at most 16 bits).
+constexpr int32_t maxBandRows = 65536;
+extern uint8_t rowBand[maxBandRows];
 
 // Clears one slice's histogram (at the start of its culling).
 void clearRowCosts(RowCosts& costs);
 // Adds a face drawing rows first .. end - 1 (within 0 .. height) and `columns`
 // columns wide.
 void addFaceCost(RowCosts& costs, int32_t first, int32_t end, int32_t columns, int32_t height);
-// Cuts `height` rows into `bands` bands of equal cost from the histograms of
-// slices 0 .. slices - 1.
+// Cuts `height` rows (at most maxBandRows) into at most `bands` bands from the
+// histograms of slices 0 .. slices - 1, the dearest band as cheap as the
+// buckets allow, and fills rowBand.
 void cutBands(int32_t slices, int32_t bands, int32_t height);

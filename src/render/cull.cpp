@@ -63,8 +63,8 @@ int32_t clampTo(int32_t v, int32_t limit)
 // The rows a face can draw, clamped into the screen: its corners' smallest to
 // largest row (the largest is never drawn), every row when it crosses the near
 // limit, since clipping makes new corners. The face's cost goes to `costs`.
-void setEntryRows(DepthEntry& entry, const RenderFace& face, const FrameVertex& c0, const FrameVertex& c1,
-                  const FrameVertex& c2, RowCosts& costs)
+void setFaceRows(FaceRows& rows, const RenderFace& face, const FrameVertex& c0, const FrameVertex& c1,
+                 const FrameVertex& c2, RowCosts& costs)
 {
     const int32_t height = screenMode.height < maxBandedHeight ? screenMode.height : maxBandedHeight;
     int32_t first = 0, end = height;
@@ -76,17 +76,27 @@ void setEntryRows(DepthEntry& entry, const RenderFace& face, const FrameVertex& 
                                 clampTo(min3(c0.screenXi, c1.screenXi, c2.screenXi), width);
         addFaceCost(costs, first, end, columns, height);
     }
-    entry.firstRow = static_cast<uint16_t>(first);
-    entry.endRow = static_cast<uint16_t>(end);
+    rows.first = static_cast<uint16_t>(first);
+    rows.end = static_cast<uint16_t>(end);
 }
 
+constexpr uint32_t cornerLookahead = 8;
+
 // Culls renderFaces[begin .. end - 1] into `out` in face order; returns the
-// count. With `costs` (when the frame is drawn in bands) the entries' rows are
-// set and the faces' costs added there.
+// count. With `costs` (when the frame is drawn in bands) the faces' rows are
+// set and their costs added there.
 uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* costs)
 {
     uint32_t visible = 0;
     for (uint32_t i = begin; i < end; ++i) {
+        // On the workers the corners were just projected on another thread:
+        // those of a face a few ahead are fetched while this one is culled.
+        if (costs && i + cornerLookahead < end) {
+            const RenderFace& ahead = renderFaces[i + cornerLookahead];
+            __builtin_prefetch(ahead.corner0);
+            __builtin_prefetch(ahead.corner1);
+            __builtin_prefetch(ahead.corner2);
+        }
         RenderFace& face = renderFaces[i];
         if (!face.drawn) continue;
         FrameVertex& c0 = *face.corner0;
@@ -112,9 +122,9 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* cost
             std::atomic_ref<uint8_t>(c2.needsNormal).store(1, std::memory_order_relaxed);
         }
         DepthEntry& entry = out[visible++];
-        entry.face = &face;
+        entry.face = i;
         entry.key = depthKey(c0, c1, c2);
-        if (costs) setEntryRows(entry, face, c0, c1, c2, *costs);
+        if (costs) setFaceRows(faceRows[i], face, c0, c1, c2, *costs);
     }
     return visible;
 }
@@ -154,7 +164,7 @@ void cullFaces()
         return;
     }
     cullCount = count;
-    cullSlices = bandsFor(platformWorkerCount());
+    cullSlices = slicesFor(platformWorkerCount());
     platformRunItems(cullSliceJob, cullSlices);
     // Each slice's entries move down to follow the previous ones: never onto
     // entries of a later slice, which starts at or after its own first index.
@@ -166,7 +176,7 @@ void cullFaces()
         visible += sliceVisible[k];
     }
     visibleFaceCount = visible;
-    cutBands(cullSlices, cullSlices, screenMode.height);
+    cutBands(cullSlices, bandsFor(platformWorkerCount()), screenMode.height);
 }
 
 namespace {
@@ -300,8 +310,12 @@ struct SortTask {
 };
 
 constexpr int32_t maxSortTasks = 4 * maxWorkers;
-// Ranges smaller than this are not worth partitioning here.
-constexpr int32_t minSplitSize = 2048;
+// Lists shorter than minParallelSort are sorted on one thread. Ranges shorter
+// than minSplitSize are not worth partitioning here: every partition made here
+// keeps the workers waiting, but ranges of a few hundred entries spread the
+// sort over all of them.
+constexpr int32_t minParallelSort = 2048;
+constexpr int32_t minSplitSize = 512;
 
 SortTask sortTasks[maxSortTasks];
 int32_t sortTaskCount;
@@ -393,7 +407,7 @@ void sortDepthList(int32_t first, int32_t last)
 {
     if (first < 0) first = 0;
     if (last > static_cast<int32_t>(visibleFaceCount) - 1) last = static_cast<int32_t>(visibleFaceCount) - 1;
-    if (!drawingInBands() || last - first < minSplitSize) {
+    if (!drawingInBands() || last - first < minParallelSort) {
         sortDepthListWithStack(first, last, sortStackCapacity);
         return;
     }

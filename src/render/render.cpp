@@ -5,5 +5,8 @@ int32_t RenderMode = renderModeMaterials;
 RenderFace* renderFaces;
 uint32_t renderFaceCount;
 DepthEntry* depthList;
+FaceRows* faceRows;
+uint8_t* depthFirstBand;
+uint8_t* depthLastBand;
 uint32_t visibleFaceCount;
 DrawBand wholeFrame = {{}, 0, 0, INT32_MAX};

@@ -39,13 +39,17 @@ struct RenderFace {
     uint8_t crossesNear;   // set by culling every frame
 };
 
+// The screen rows a face can draw, first .. end - 1 (within 0 .. the screen
+// height; every row for a face crossing the near limit): the banded drawing
+// gives the face to the bands these rows meet.
+struct FaceRows {
+    uint16_t first, end;
+};
+
+// 8 bytes, so that the sort moves as little as it can.
 struct DepthEntry {
-    RenderFace* face;
-    int32_t key;  // sum of the three corner depths; larger is farther
-    // The screen rows the face can draw, firstRow .. endRow - 1 (within 0 ..
-    // the screen height; every row for a face crossing the near limit): the
-    // banded drawing gives the face to the bands these rows meet.
-    uint16_t firstRow, endRow;
+    uint32_t face;  // index into renderFaces
+    int32_t key;    // sum of the three corner depths; larger is farther
 };
 
 // One corner of the working polygon: a copy of the leading fields of FrameVertex,
@@ -73,6 +77,15 @@ inline float overZ(double c, double inverseZ)
 extern RenderFace* renderFaces;  // room for totalFaces entries
 extern uint32_t renderFaceCount;
 extern DepthEntry* depthList;  // room for totalFaces entries
+// Each listed face's rows, by its index in renderFaces, set by culling when the
+// frame is drawn in bands; room for totalFaces entries.
+extern FaceRows* faceRows;
+// The bands each sorted entry's face meets, firstBand[e] .. lastBand[e] (none
+// when the first is past the last), made after the sort when the frame is
+// drawn in bands; each has room for totalFaces entries. Without them (or
+// faceRows) the frame is drawn on one thread.
+extern uint8_t* depthFirstBand;
+extern uint8_t* depthLastBand;
 extern uint32_t visibleFaceCount;
 
 // A horizontal band of the frame, rows firstRow .. endRow - 1, and the working

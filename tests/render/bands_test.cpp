@@ -31,10 +31,11 @@ TEST(Bands, CoverEveryRowOnceInOrder)
         for (int32_t s = 0; s < 3; ++s) clearRowCosts(sliceRowCosts[s]);
         for (int32_t f = 0; f < c.faces; ++f) addFaceCost(sliceRowCosts[f % 3], c.first, c.end, c.columns, c.height);
         cutBands(3, c.bands, c.height);
-        EXPECT_EQ(bandCount, c.bands);
+        EXPECT_GE(bandCount, 1);
+        EXPECT_LE(bandCount, c.bands);
         EXPECT_EQ(bandRows[0], 0);
-        EXPECT_EQ(bandRows[c.bands], c.height);
-        for (int32_t k = 0; k < c.bands; ++k) EXPECT_LE(bandRows[k], bandRows[k + 1]);
+        EXPECT_EQ(bandRows[bandCount], c.height);
+        for (int32_t k = 0; k < bandCount; ++k) EXPECT_LE(bandRows[k], bandRows[k + 1]);
     }
 }
 
@@ -45,7 +46,8 @@ TEST(Bands, CrowdedRowsGetNarrowBands)
     for (int32_t s = 0; s < 2; ++s) clearRowCosts(sliceRowCosts[s]);
     for (int32_t f = 0; f < 4000; ++f) addFaceCost(sliceRowCosts[f % 2], 200, 240, 32, 480);
     cutBands(2, 4, 480);
-    for (int32_t k = 1; k < 4; ++k) {
+    EXPECT_GE(bandCount, 2);
+    for (int32_t k = 1; k < bandCount; ++k) {
         EXPECT_GE(bandRows[k], 195) << k;
         EXPECT_LE(bandRows[k], 242) << k;
     }

@@ -114,9 +114,8 @@ void checkDepthList()
 {
     ASSERT_LE(visibleFaceCount, renderFaceCount);
     for (uint32_t e = 0; e < visibleFaceCount; ++e) {
-        const RenderFace& f = *depthList[e].face;
-        ASSERT_GE(&f, renderFaces);
-        ASSERT_LT(&f, renderFaces + renderFaceCount);
+        ASSERT_LT(depthList[e].face, renderFaceCount);
+        const RenderFace& f = renderFaces[depthList[e].face];
         ASSERT_NE(f.drawn, 0);
         ASSERT_FALSE(f.corner0->behindNear && f.corner1->behindNear && f.corner2->behindNear);
         const uint32_t sum = static_cast<uint32_t>(f.corner0->depth) + static_cast<uint32_t>(f.corner1->depth) +

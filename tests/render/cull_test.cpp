@@ -78,7 +78,7 @@ TEST_F(Culling, WhichFacesEnterTheList)
         SCOPED_TRACE(c.what);
         ASSERT_EQ(visibleFaceCount, c.listed ? 1u : 0u);
         if (!c.listed) continue;
-        EXPECT_EQ(depthList[0].face, &face);
+        EXPECT_EQ(&renderFaces[depthList[0].face], &face);
         EXPECT_EQ(depthList[0].key, 60);
         EXPECT_EQ(face.crossesNear, c.crosses);
     }
@@ -126,9 +126,9 @@ TEST_F(Culling, ListKeepsFaceOrderAndSumsDepths)
     RenderFace& third = addFace(a, b, c);
     cullFaces();
     ASSERT_EQ(visibleFaceCount, 2u);
-    EXPECT_EQ(depthList[0].face, &first);
+    EXPECT_EQ(&renderFaces[depthList[0].face], &first);
     EXPECT_EQ(depthList[0].key, 2000000007);
-    EXPECT_EQ(depthList[1].face, &third);
+    EXPECT_EQ(&renderFaces[depthList[1].face], &third);
     // Three depths of 10^9 overflow 32 bits: the key wraps as the machine's
     // addition does.
     EXPECT_EQ(depthList[1].key, static_cast<int32_t>(3000000000u));
@@ -138,10 +138,9 @@ using Sorting = RenderFixture;
 
 // Fills depthList with `keys`; face pointers identify the entries by their
 // original position.
-void loadKeys(const std::vector<int32_t>& keys, std::vector<RenderFace>& faces)
+void loadKeys(const std::vector<int32_t>& keys)
 {
-    faces.assign(keys.size() ? keys.size() : 1, RenderFace{});
-    for (size_t i = 0; i < keys.size(); ++i) depthList[i] = DepthEntry{&faces[i], keys[i], 0, 0};
+    for (size_t i = 0; i < keys.size(); ++i) depthList[i] = DepthEntry{static_cast<uint32_t>(i), keys[i]};
     visibleFaceCount = static_cast<uint32_t>(keys.size());
 }
 
@@ -162,14 +161,13 @@ void recursiveSort(DepthEntry* list, int32_t lo, int32_t hi)
 
 TEST_F(Sorting, EqualKeysEndInTheOrderOfThePartitions)
 {
-    std::vector<RenderFace> faces;
-    loadKeys({5, 9, 9, 1}, faces);
+    loadKeys({5, 9, 9, 1});
     sortDepthList(0, 3);
     const int expectedFace[] = {1, 2, 0, 3};
     const int32_t expectedKey[] = {9, 9, 5, 1};
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(depthList[k].key, expectedKey[k]);
-        EXPECT_EQ(depthList[k].face, &faces[expectedFace[k]]);
+        EXPECT_EQ(depthList[k].face, static_cast<uint32_t>(expectedFace[k]));
     }
 }
 
@@ -186,9 +184,8 @@ TEST_F(Sorting, AnyListComesOutDescendingAsThePlainRecursionLeavesIt)
         const int32_t range = 1 + static_cast<int32_t>(random() % (round % 2 ? 4 : 100000));
         std::vector<int32_t> keys(length);
         for (int32_t& k : keys) k = static_cast<int32_t>(random() % range) - range / 2;
-        std::vector<RenderFace> faces;
-        for (int32_t capacity : {sortStackCapacity, 1}) {
-            loadKeys(keys, faces);
+            for (int32_t capacity : {sortStackCapacity, 1}) {
+            loadKeys(keys);
             std::vector<DepthEntry> reference(depthList, depthList + length);
             recursiveSort(reference.data(), 0, length - 1);
             sortDepthListWithStack(0, length - 1, capacity);
@@ -199,7 +196,7 @@ TEST_F(Sorting, AnyListComesOutDescendingAsThePlainRecursionLeavesIt)
                     ASSERT_EQ(depthList[k].face, reference[k].face);
                 }
             }
-            std::vector<const RenderFace*> seen;
+            std::vector<uint32_t> seen;
             for (int32_t k = 0; k < length; ++k) seen.push_back(depthList[k].face);
             std::sort(seen.begin(), seen.end());
             ASSERT_TRUE(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
@@ -214,7 +211,6 @@ TEST_F(Sorting, DegenerateListsSortWithoutDeepRecursion)
     // same entries in the same order on its small fixed stack.
     const int32_t length = 200000;
     reset(length);
-    std::vector<RenderFace> faces;
     for (int shape = 0; shape < 4; ++shape) {
         std::vector<int32_t> keys(length);
         for (int32_t k = 0; k < length; ++k) {
@@ -223,7 +219,7 @@ TEST_F(Sorting, DegenerateListsSortWithoutDeepRecursion)
             if (shape == 2) keys[k] = k < length / 2 ? k : length - k;  // organ pipe
             if (shape == 3) keys[k] = k % 2 ? k : -k;                   // interleaved
         }
-        loadKeys(keys, faces);
+        loadKeys(keys);
         std::vector<DepthEntry> reference(depthList, depthList + length);
         recursiveSort(reference.data(), 0, length - 1);
         sortDepthList(0, length - 1);
@@ -241,7 +237,6 @@ TEST_F(Sorting, WorkerThreadsLeaveTheEntriesAsOneThreadDoes)
     const int32_t length = 60000;
     reset(length);
     std::mt19937 random(777);
-    std::vector<RenderFace> faces;
     for (int shape = 0; shape < 6; ++shape) {
         std::vector<int32_t> keys(length);
         for (int32_t k = 0; k < length; ++k) {
@@ -252,12 +247,12 @@ TEST_F(Sorting, WorkerThreadsLeaveTheEntriesAsOneThreadDoes)
             if (shape == 4) keys[k] = k < length / 2 ? k : length - k;
             if (shape == 5) keys[k] = k % 2 ? k : -k;
         }
-        loadKeys(keys, faces);
+        loadKeys(keys);
         sortDepthListWithStack(0, length - 1, sortStackCapacity);
         const std::vector<DepthEntry> reference(depthList, depthList + length);
         for (int32_t workers : {2, 3, 7, platformCoreCount()}) {
             platformStartWorkers(workers);
-            loadKeys(keys, faces);
+            loadKeys(keys);
             sortDepthList(0, length - 1);
             SCOPED_TRACE(::testing::Message() << "shape " << shape << ", " << workers << " workers");
             for (int32_t k = 0; k < length; ++k) ASSERT_EQ(depthList[k].face, reference[k].face);
@@ -268,8 +263,7 @@ TEST_F(Sorting, WorkerThreadsLeaveTheEntriesAsOneThreadDoes)
 
 TEST_F(Sorting, RangeIsKeptInsideTheList)
 {
-    std::vector<RenderFace> faces;
-    loadKeys({1, 2, 3}, faces);
+    loadKeys({1, 2, 3});
     depthStore[3].key = 100;
     sortDepthList(-5, 10);
     EXPECT_EQ(depthList[0].key, 3);

@@ -232,7 +232,7 @@ struct DispatchMaps : RenderFixture {
         face.primaryMap = &texture;
         face.reflectionMap = withReflection ? &reflection : nullptr;
         face.bumpMap = &bump;
-        depthList[0] = DepthEntry{&face, 300, 0, 0};
+        depthList[0] = DepthEntry{static_cast<uint32_t>(&face - renderFaces), 300};
         visibleFaceCount = 1;
         drawVisibleFaces();
         return pixels[20 * 64 + 20];

@@ -31,6 +31,8 @@ struct RenderFixture : ::testing::Test {
     std::deque<MeshObject> meshes;
     std::vector<RenderFace> faceStore;
     std::vector<DepthEntry> depthStore;
+    std::vector<FaceRows> rowStore;
+    std::vector<uint8_t> firstBandStore, lastBandStore;
 
     void SetUp() override { reset(); }
 
@@ -38,6 +40,8 @@ struct RenderFixture : ::testing::Test {
     {
         renderFaces = nullptr;
         depthList = nullptr;
+        faceRows = nullptr;
+        depthFirstBand = depthLastBand = nullptr;
         renderFaceCount = visibleFaceCount = 0;
         resetScene();
         reserveSceneTables();
@@ -60,8 +64,14 @@ struct RenderFixture : ::testing::Test {
         RenderMode = renderModeMaterials;
         faceStore.assign(capacity, RenderFace{});
         depthStore.assign(capacity, DepthEntry{});
+        rowStore.assign(capacity, FaceRows{});
+        faceRows = rowStore.data();
+        firstBandStore.assign(capacity, 0);
+        lastBandStore.assign(capacity, 0);
         renderFaces = faceStore.data();
         depthList = depthStore.data();
+        depthFirstBand = firstBandStore.data();
+        depthLastBand = lastBandStore.data();
         totalFaces = capacity;
         renderFaceCount = 0;
         visibleFaceCount = 0;
