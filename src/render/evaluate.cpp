@@ -249,7 +249,7 @@ static void copyNodesToRecords(int32_t count)
 // object) the texture coordinates over z its corners carry. Each vertex depends on nothing but itself, the
 // object's transform and the view, so any cut of the vertices into ranges
 // gives the same bits. True when a vertex of the range is in front.
-static bool projectVertices(MeshObject& obj, uint32_t first, uint32_t end, double kx, double ky)
+static bool projectVertices(MeshObject& obj, uint32_t first, uint32_t end, float kx, float ky)
 {
     Matrix34 c;
     mat_mul(viewMatrix, obj.transform, c);
@@ -295,7 +295,7 @@ static bool projectVertices(MeshObject& obj, uint32_t first, uint32_t end, doubl
 
 // The vertices of one object within first .. end - 1, as the frame treats them:
 // a hidden object's are all behind, the others projected.
-static bool projectRange(MeshObject& obj, uint32_t first, uint32_t end, double kx, double ky)
+static bool projectRange(MeshObject& obj, uint32_t first, uint32_t end, float kx, float ky)
 {
     if (obj.hidden) {
         for (uint32_t i = first; i < end; ++i) obj.frame[i].behindNear = 1;
@@ -318,7 +318,7 @@ namespace {
 // may cover the end of one object and the start of the next, and an object may
 // span many items: each item projects its part of each, and marks the object
 // visible when a vertex of its part is in front (every writer stores 1).
-double sliceKx, sliceKy;
+float sliceKx, sliceKy;
 uint32_t sliceTotal;
 int32_t sliceCount;
 int32_t sliceObjects;
@@ -367,12 +367,12 @@ void animateScene()
 
 void projectScene()
 {
-    // The products stay in double precision: the pictures this program has
-    // always made use them so. The source once rounded them to float, but the
-    // optimised builds (GCC 12 at -O2, which vectorised the two products)
-    // dropped that rounding, and only the unoptimised ones kept it.
-    const double kx = projDistance * projScaleX;
-    const double ky = projDistance * projScaleY;
+    // kx and ky are float intermediates. The empty asm makes every build round
+    // them: GCC's optimiser (12, at -O2) otherwise computes the two products
+    // as one vector of doubles and keeps them in double precision.
+    float kx = static_cast<float>(projDistance * projScaleX);
+    float ky = static_cast<float>(projDistance * projScaleY);
+    asm("" : "+x"(kx), "+x"(ky));
     const int32_t objCount = tableCount(objectCount, objectCapacity);
     uint32_t total = 0;
     for (int32_t o = 0; o < objCount; ++o) {
