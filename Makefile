@@ -1,9 +1,10 @@
 # Front door for the two quick-start commands. Everything real lives in CMake.
 #   make play   builds the player and plays the bundled demo scene
 #   make test   builds the sanitizer test build and everything again with clang
-#               (warnings are errors in both), runs the drawing on worker threads
-#               under ThreadSanitizer, runs every fuzz target briefly, then runs
-#               every test
+#               (warnings are errors in both), compares the optimised programs of
+#               both compilers with the reference pictures, runs the drawing on
+#               worker threads under ThreadSanitizer, runs every fuzz target
+#               briefly, then runs every test
 # SCENE=... plays another scene; JOBS=... limits the build's parallelism.
 
 SCENE ?= demo/demo.3ds
@@ -35,6 +36,11 @@ test: deps
 	@cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORANTIX_SANITIZE=ON -DVORANTIX_WERROR=ON >/dev/null
 	@cmake --build $(BUILD_TEST) -j $(JOBS)
 	@$(MAKE) --no-print-directory clang JOBS=$(JOBS)
+	@$(MAKE) --no-print-directory build JOBS=$(JOBS)
+	@for b in $(BUILD_RELEASE) $(BUILD_CLANG); do \
+		echo "reference pictures, $$b:"; \
+		(cd $$b && VORANTIX_SOURCE_DIR=$(CURDIR) bash $(CURDIR)/tests/e2e/golden.sh vorantix vorantix-render) || exit 1; \
+	done
 	@cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORANTIX_TSAN=ON >/dev/null
 	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target test_render
 	TSAN_OPTIONS=halt_on_error=1 $(BUILD_TSAN)/tests/test_render --gtest_brief=1 --gtest_filter='$(TSAN_TESTS)'
