@@ -10,11 +10,9 @@
 
 // Without depth buffer a span is one colour fill, four pixels per store, or
 // one blend pass.
-static void fillColourSpan(const PolygonWalk& walk, const Span& span, uint32_t colour)
+static inline void fillColourPixels(uint32_t* frame, int32_t count, uint32_t colour, bool blend)
 {
-    uint32_t* frame = frameRow(span) + span.x;
-    const int32_t count = span.count;
-    if (walk.writeMode == writeOpaque) {
+    if (!blend) {
         // Stores may overlap, as every one writes the same colour: a span of 1
         // to 3 pixels takes three single stores (first, middle, last), a longer
         // one four-pixel stores with the last ending at the span's end.
@@ -30,6 +28,97 @@ static void fillColourSpan(const PolygonWalk& walk, const Span& span, uint32_t c
         return;
     }
     for (int32_t k = 0; k < count; ++k) frame[k] = blendPixel(colour, frame[k]);
+}
+
+static void fillColourSpan(const PolygonWalk& walk, const Span& span, uint32_t colour)
+{
+    fillColourPixels(frameRow(span) + span.x, span.count, colour, walk.writeMode != writeOpaque);
+}
+
+// One edge of a flat triangle as the plain left and right walkers set it up:
+// x on the start corner's row (one row below its integer row, as every edge
+// starts) and its step per row.
+struct FlatEdge {
+    double x, dxdy;
+};
+
+static inline FlatEdge flatEdge(const WorkVertex& s, const WorkVertex& e)
+{
+    const double dy = static_cast<double>(e.screenY) - s.screenY;
+    const double dx = static_cast<double>(e.screenX) - s.screenX;
+    FlatEdge edge;
+    edge.dxdy = dy != 0.0 ? dx / dy : 0.0;
+    const double frac = 1.0 - (static_cast<double>(s.screenY) - s.screenYi);
+    edge.x = s.screenX + frac * edge.dxdy;
+    return edge;
+}
+
+// A triangle without depth buffer, walked as beginPolygon, rowSpan and nextRow
+// walk it with the plain left kind, and so to the same pixels: the long edge
+// from the top corner to the bottom on one side, the two edges through the
+// middle corner on the other, every edge's x stepped row by row from its own
+// start, the bottom row never drawn. The three divisions are made together and
+// the rows run with the edges in registers. False, with nothing drawn, for a
+// triangle reaching further above the screen than the walkers step row by row:
+// the general walk takes it.
+static bool fillFlatTriangle(const DrawBand& band, const RenderFace& face)
+{
+    const int32_t width = screenMode.width;
+    const int32_t height = screenMode.height;
+    if (FrameBuffer == nullptr || width <= 0 || height <= 0) return true;
+    const int32_t firstRow = band.firstRow > 0 ? band.firstRow : 0;
+    const int32_t endRow = band.endRow < height ? band.endRow : height;
+    const WorkVertex* c = band.polygon;
+    int32_t top = 0, bottom = 0;
+    int32_t minX = c[0].screenXi, maxX = c[0].screenXi;
+    for (int32_t i = 1; i < 3; ++i) {
+        if (c[i].screenYi < c[top].screenYi) top = i;
+        if (c[i].screenYi > c[bottom].screenYi) bottom = i;
+        if (c[i].screenXi < minX) minX = c[i].screenXi;
+        if (c[i].screenXi > maxX) maxX = c[i].screenXi;
+    }
+    const int32_t minY = c[top].screenYi;
+    const int32_t maxY = c[bottom].screenYi;
+    if (minX > width || maxX < 0 || minY > height || maxY < 0) return true;
+    if (minY == maxY || minY >= height) return true;
+    if (minY >= endRow || maxY <= firstRow) return true;
+    if (minY < -maxRowsSteppedAbove) return false;
+
+    // The left walker moves forward through the ring, the right one backward:
+    // the long edge is on the left when the corner after the top is the bottom.
+    const int32_t middle = 3 - top - bottom;
+    const bool longLeft = (top + 1) % 3 == bottom;
+    const WorkVertex& t = c[top];
+    const WorkVertex& m = c[middle];
+    const WorkVertex& b = c[bottom];
+    const FlatEdge longEdge = flatEdge(t, b);
+    const FlatEdge upper = flatEdge(t, m);
+    const FlatEdge lower = flatEdge(m, b);
+
+    const bool blend = face.transparency != 0;
+    const uint32_t colour = face.colour;
+    const int32_t end = maxY < endRow ? maxY : endRow;
+    const int32_t split = m.screenYi < end ? m.screenYi : end;
+    double longX = longEdge.x, shortX = upper.x, shortStep = upper.dxdy;
+    int32_t y = minY;
+    for (int32_t segmentEnd = split;; segmentEnd = end) {
+        for (; y < segmentEnd; ++y, longX += longEdge.dxdy, shortX += shortStep) {
+            if (y < firstRow) continue;
+            const double leftX = longLeft ? longX : shortX;
+            const double rightX = longLeft ? shortX : longX;
+            int32_t xl = truncSaturate(leftX);
+            int32_t xr = truncSaturate(rightX);
+            if (xr < 0 || xl >= width || xl == xr) continue;
+            if (xr >= width) xr = width;
+            if (xl < 0) xl = 0;
+            if (xr - xl <= 0) continue;
+            uint32_t* row = FrameBuffer + static_cast<size_t>(y) * static_cast<size_t>(width);
+            fillColourPixels(row + xl, xr - xl, colour, blend);
+        }
+        if (segmentEnd == end) return true;
+        shortX = lower.x;
+        shortStep = lower.dxdy;
+    }
 }
 
 // An opaque run behind the depth test: the colour is one value, so the run
@@ -63,6 +152,7 @@ void fillFlat(DrawBand& band, const RenderFace& face, int32_t n)
 {
     PolygonWalk walk;
     if (!depthTesting()) {
+        if (n == 3 && fillFlatTriangle(band, face)) return;
         if (!beginPolygon(walk, band, face, n, leftEdgePlain)) return;
         RowCursor row = rowCursor(walk, leftEdgePlain);
         do {
