@@ -30,38 +30,89 @@ static inline void fillColourPixels(uint32_t* frame, int32_t count, uint32_t col
     for (int32_t k = 0; k < count; ++k) frame[k] = blendPixel(colour, frame[k]);
 }
 
-static void fillColourSpan(const PolygonWalk& walk, const Span& span, uint32_t colour)
+[[gnu::always_inline]] static inline void fillColourSpan(const PolygonWalk& walk, const Span& span, uint32_t colour)
 {
     fillColourPixels(frameRow(span) + span.x, span.count, colour, walk.writeMode != writeOpaque);
 }
 
-// One edge of a flat triangle as the plain left and right walkers set it up:
-// x on the start corner's row (one row below its integer row, as every edge
-// starts) and its step per row.
+// An opaque run behind the depth test: the colour is one value, so the run
+// is tested and written without a scratch run of colours. Depth 65536 z per
+// pixel, stepped and tested unsigned, as every depth-tested run is.
+static inline void depthTestColour(uint32_t* __restrict frame, uint32_t* __restrict depth, int32_t m, uint32_t d,
+                                   uint32_t dd, uint32_t colour)
+{
+    for (int32_t k = 0; k < m; ++k, d += dd) {
+        const uint32_t nearer = 0u - static_cast<uint32_t>(d < depth[k]);  // all ones when drawn
+        frame[k] = (colour & nearer) | (frame[k] & ~nearer);
+        depth[k] = (d & nearer) | (depth[k] & ~nearer);
+    }
+}
+
+[[gnu::always_inline]] static inline void writeColourRun(const PolygonWalk& walk, const SpanRuns& runs,
+                                                         const ScratchRun& colours, uint32_t colour)
+{
+    uint32_t* frame = runs.frame + runs.x;
+    uint32_t* depth = runs.depth + runs.x;
+    const uint32_t d = static_cast<uint32_t>(runs.from[attrInvZ]);
+    const uint32_t dd = static_cast<uint32_t>(runs.delta[attrInvZ]);
+    if (runs.length == spanLength)
+        depthTestColour(frame, depth, spanLength, d, dd, colour);
+    else if (runs.x + ((runs.length + 3) & ~3) <= walk.width)
+        depthTestGroups(frame, depth, colours, runs.length, d, dd);
+    else
+        depthTestColour(frame, depth, runs.length, d, dd, colour);
+}
+
+// The depth-tested runs of one span.
+[[gnu::always_inline]] static inline void fillDepthSpan(const PolygonWalk& walk, const Span& span,
+                                                        const ScratchRun& colours, uint32_t colour)
+{
+    SpanRuns runs;
+    beginRuns(walk, span, runs, leftEdgeDepth);
+    if (walk.writeMode == writeDepth) {
+        while (nextRun(walk, runs, leftEdgeDepth)) writeColourRun(walk, runs, colours, colour);
+        return;
+    }
+    while (nextRun(walk, runs, leftEdgeDepth)) commitRun(walk, runs, colours);
+}
+
+// One edge of a flat triangle as the walkers set it up: x on the start
+// corner's row (one row below its integer row, as every edge starts) and its
+// step per row; on the left side with the depth buffer also 1/z and its step,
+// made with the reciprocal of the edge's height as the left walker makes them.
 struct FlatEdge {
     double x, dxdy;
+    double invZ, invZStep;
 };
 
-static inline FlatEdge flatEdge(const WorkVertex& s, const WorkVertex& e)
+static inline FlatEdge flatEdge(const WorkVertex& s, const WorkVertex& e, bool leftDepth)
 {
     const double dy = static_cast<double>(e.screenY) - s.screenY;
     const double dx = static_cast<double>(e.screenX) - s.screenX;
-    FlatEdge edge;
-    edge.dxdy = dy != 0.0 ? dx / dy : 0.0;
     const double frac = 1.0 - (static_cast<double>(s.screenY) - s.screenYi);
-    edge.x = s.screenX + frac * edge.dxdy;
+    FlatEdge edge{};
+    if (leftDepth) {
+        const double r = reciprocal(dy);
+        edge.dxdy = dx * r;
+        edge.x = s.screenX + frac * edge.dxdy;
+        edge.invZStep = (e.invZ - s.invZ) * r;
+        edge.invZ = s.invZ + frac * edge.invZStep;
+    } else {
+        edge.dxdy = dy != 0.0 ? dx / dy : 0.0;
+        edge.x = s.screenX + frac * edge.dxdy;
+    }
     return edge;
 }
 
-// A triangle without depth buffer, walked as beginPolygon, rowSpan and nextRow
-// walk it with the plain left kind, and so to the same pixels: the long edge
-// from the top corner to the bottom on one side, the two edges through the
-// middle corner on the other, every edge's x stepped row by row from its own
-// start, the bottom row never drawn. The three divisions are made together and
-// the rows run with the edges in registers. False, with nothing drawn, for a
-// triangle reaching further above the screen than the walkers step row by row:
-// the general walk takes it.
-static bool fillFlatTriangle(const DrawBand& band, const RenderFace& face)
+// A triangle walked as beginPolygon, rowSpan and nextRow walk it with the plain
+// left kind (`depth` false) or the depth kind, and so to the same pixels: the
+// long edge from the top corner to the bottom on one side, the two edges
+// through the middle corner on the other, every edge's values stepped row by
+// row from its own start, the bottom row never drawn. The edges are set up
+// together and the rows run with them in registers. False, with nothing drawn,
+// for a triangle reaching further above the screen than the walkers step row
+// by row: the general walk takes it.
+template <bool depth> static bool fillFlatTriangle(const DrawBand& band, const RenderFace& face)
 {
     const int32_t width = screenMode.width;
     const int32_t height = screenMode.height;
@@ -84,6 +135,24 @@ static bool fillFlatTriangle(const DrawBand& band, const RenderFace& face)
     if (minY >= endRow || maxY <= firstRow) return true;
     if (minY < -maxRowsSteppedAbove) return false;
 
+    PolygonWalk walk;
+    walk.width = width;
+    const bool blend = face.transparency != 0;
+    if (depth) {
+        // The x-gradient of 1/z from the corners in their ring order; collinear
+        // corners draw nothing.
+        const double x0 = c[0].screenX, x1 = c[1].screenX, x2 = c[2].screenX;
+        const double t1 = static_cast<double>(c[1].screenY) - c[2].screenY;
+        const double t2 = static_cast<double>(c[0].screenY) - c[2].screenY;
+        const double d = (x0 - x2) * t1 - (x1 - x2) * t2;
+        if (d == 0.0) return true;
+        walk.gradient[attrInvZ] = ((c[0].invZ - c[2].invZ) * t1 - (c[1].invZ - c[2].invZ) * t2) / d;
+        walk.gradient16[attrInvZ] = spanLengthF * walk.gradient[attrInvZ];
+        walk.writeMode = blend ? writeDepthBlend : writeDepth;
+    } else {
+        walk.writeMode = blend ? writeBlend : writeOpaque;
+    }
+
     // The left walker moves forward through the ring, the right one backward:
     // the long edge is on the left when the corner after the top is the bottom.
     const int32_t middle = 3 - top - bottom;
@@ -91,68 +160,57 @@ static bool fillFlatTriangle(const DrawBand& band, const RenderFace& face)
     const WorkVertex& t = c[top];
     const WorkVertex& m = c[middle];
     const WorkVertex& b = c[bottom];
-    const FlatEdge longEdge = flatEdge(t, b);
-    const FlatEdge upper = flatEdge(t, m);
-    const FlatEdge lower = flatEdge(m, b);
+    const FlatEdge longEdge = flatEdge(t, b, depth && longLeft);
+    const FlatEdge upper = flatEdge(t, m, depth && !longLeft);
+    const FlatEdge lower = flatEdge(m, b, depth && !longLeft);
+    FlatEdge left = longLeft ? longEdge : upper;
+    FlatEdge right = longLeft ? upper : longEdge;
 
-    const bool blend = face.transparency != 0;
     const uint32_t colour = face.colour;
+    ScratchRun colours;
+    if (depth) std::fill_n(colours, spanLength, colour);
     const int32_t end = maxY < endRow ? maxY : endRow;
     const int32_t split = m.screenYi < end ? m.screenYi : end;
-    double longX = longEdge.x, shortX = upper.x, shortStep = upper.dxdy;
     int32_t y = minY;
     for (int32_t segmentEnd = split;; segmentEnd = end) {
-        for (; y < segmentEnd; ++y, longX += longEdge.dxdy, shortX += shortStep) {
-            if (y < firstRow) continue;
-            const double leftX = longLeft ? longX : shortX;
-            const double rightX = longLeft ? shortX : longX;
-            int32_t xl = truncSaturate(leftX);
-            int32_t xr = truncSaturate(rightX);
-            if (xr < 0 || xl >= width || xl == xr) continue;
-            if (xr >= width) xr = width;
-            if (xl < 0) xl = 0;
-            if (xr - xl <= 0) continue;
-            uint32_t* row = FrameBuffer + static_cast<size_t>(y) * static_cast<size_t>(width);
-            fillColourPixels(row + xl, xr - xl, colour, blend);
+        for (; y < segmentEnd; ++y) {
+            if (y >= firstRow) {
+                int32_t xl = truncSaturate(left.x);
+                int32_t xr = truncSaturate(right.x);
+                if (xr >= 0 && xl < width && xl != xr) {
+                    if (xr >= width) xr = width;
+                    if (xl < 0) xl = 0;
+                    if (xr - xl > 0) {
+                        Span span;
+                        span.y = y;
+                        span.x = xl;
+                        span.count = xr - xl;
+                        if (depth) {
+                            span.start[attrInvZ] = left.invZ + (1.0 - (left.x - xl)) * walk.gradient[attrInvZ];
+                            fillDepthSpan(walk, span, colours, colour);
+                        } else {
+                            fillColourSpan(walk, span, colour);
+                        }
+                    }
+                }
+            }
+            left.x += left.dxdy;
+            right.x += right.dxdy;
+            if (depth) left.invZ += left.invZStep;
         }
         if (segmentEnd == end) return true;
-        shortX = lower.x;
-        shortStep = lower.dxdy;
+        if (longLeft)
+            right = lower;
+        else
+            left = lower;
     }
-}
-
-// An opaque run behind the depth test: the colour is one value, so the run
-// is tested and written without a scratch run of colours. Depth 65536 z per
-// pixel, stepped and tested unsigned, as every depth-tested run is.
-static inline void depthTestColour(uint32_t* __restrict frame, uint32_t* __restrict depth, int32_t m, uint32_t d,
-                                   uint32_t dd, uint32_t colour)
-{
-    for (int32_t k = 0; k < m; ++k, d += dd) {
-        const uint32_t nearer = 0u - static_cast<uint32_t>(d < depth[k]);  // all ones when drawn
-        frame[k] = (colour & nearer) | (frame[k] & ~nearer);
-        depth[k] = (d & nearer) | (depth[k] & ~nearer);
-    }
-}
-
-static void writeColourRun(const PolygonWalk& walk, const SpanRuns& runs, const ScratchRun& colours, uint32_t colour)
-{
-    uint32_t* frame = runs.frame + runs.x;
-    uint32_t* depth = runs.depth + runs.x;
-    const uint32_t d = static_cast<uint32_t>(runs.from[attrInvZ]);
-    const uint32_t dd = static_cast<uint32_t>(runs.delta[attrInvZ]);
-    if (runs.length == spanLength)
-        depthTestColour(frame, depth, spanLength, d, dd, colour);
-    else if (runs.x + ((runs.length + 3) & ~3) <= walk.width)
-        depthTestGroups(frame, depth, colours, runs.length, d, dd);
-    else
-        depthTestColour(frame, depth, runs.length, d, dd, colour);
 }
 
 void fillFlat(DrawBand& band, const RenderFace& face, int32_t n)
 {
     PolygonWalk walk;
     if (!depthTesting()) {
-        if (n == 3 && fillFlatTriangle(band, face)) return;
+        if (n == 3 && fillFlatTriangle<false>(band, face)) return;
         if (!beginPolygon(walk, band, face, n, leftEdgePlain)) return;
         RowCursor row = rowCursor(walk, leftEdgePlain);
         do {
@@ -161,19 +219,13 @@ void fillFlat(DrawBand& band, const RenderFace& face, int32_t n)
         } while (nextRow(walk, row, leftEdgePlain));
         return;
     }
+    if (n == 3 && fillFlatTriangle<true>(band, face)) return;
     if (!beginPolygon(walk, band, face, n, leftEdgeDepth)) return;
     RowCursor row = rowCursor(walk, leftEdgeDepth);
     ScratchRun colours;
     std::fill_n(colours, spanLength, face.colour);
     do {
         Span span;
-        if (!rowSpan(walk, row, span, leftEdgeDepth)) continue;
-        SpanRuns runs;
-        beginRuns(walk, span, runs, leftEdgeDepth);
-        if (walk.writeMode == writeDepth) {
-            while (nextRun(walk, runs, leftEdgeDepth)) writeColourRun(walk, runs, colours, face.colour);
-            continue;
-        }
-        while (nextRun(walk, runs, leftEdgeDepth)) commitRun(walk, runs, colours);
+        if (rowSpan(walk, row, span, leftEdgeDepth)) fillDepthSpan(walk, span, colours, face.colour);
     } while (nextRow(walk, row, leftEdgeDepth));
 }
