@@ -175,12 +175,17 @@ template <bool depth> static bool fillFlatTriangle(const DrawBand& band, const R
     for (int32_t segmentEnd = split;; segmentEnd = end) {
         for (; y < segmentEnd; ++y) {
             if (y >= firstRow) {
+                // rowSpan's tests: an end left of 0, a start at or right of
+                // the width and equal ends all leave no pixel once the ends
+                // are clamped into the row, so behind the depth test one test
+                // of the clamped ends makes them all. (Without the depth
+                // buffer the one test measured no faster.)
                 int32_t xl = truncSaturate(left.x);
                 int32_t xr = truncSaturate(right.x);
-                if (xr >= 0 && xl < width && xl != xr) {
-                    if (xr >= width) xr = width;
-                    if (xl < 0) xl = 0;
-                    if (xr - xl > 0) {
+                if (depth || (xr >= 0 && xl < width && xl != xr)) {
+                    xl = std::max(xl, 0);
+                    xr = std::min(xr, width);
+                    if (xr > xl) {
                         Span span;
                         span.y = y;
                         span.x = xl;
