@@ -98,14 +98,6 @@ static bool skipEdgeRows(PolygonWalk& walk, bool leftSide, int64_t rows)
     return true;
 }
 
-// Rows above the screen are stepped one by one like all others. Only a polygon
-// reaching more than this many rows above it (more than the tallest display, from
-// corners far outside the view) jumps straight to that row, so that the cost of a
-// frame stays bounded by what the screen shows: a hostile scene of many such faces
-// would otherwise spend seconds stepping through rows nobody sees. Every polygon
-// that starts within this many rows of the screen is stepped as before.
-constexpr int32_t maxRowsSteppedAbove = 1 << 10;
-
 bool beginPolygon(PolygonWalk& walk, DrawBand& band, const RenderFace& face, int32_t n, int32_t leftKind)
 {
     const int32_t width = screenMode.width;

@@ -244,6 +244,14 @@ void advanceLeftEdgeDepth(PolygonWalk& walk);
 void advanceLeftEdgeTexture(PolygonWalk& walk);
 void advanceLeftEdgeDual(PolygonWalk& walk);
 
+// Rows above the screen are stepped one by one like all others. Only a polygon
+// reaching more than this many rows above it (more than the tallest display, from
+// corners far outside the view) jumps straight to that row, so that the cost of a
+// frame stays bounded by what the screen shows: a hostile scene of many such faces
+// would otherwise spend seconds stepping through rows nobody sees. Every polygon
+// that starts within this many rows of the screen is stepped as before.
+constexpr int32_t maxRowsSteppedAbove = 1 << 10;
+
 // True when the fillers test and write DepthBuffer.
 bool depthTesting();
 

@@ -10,11 +10,9 @@
 
 // Without depth buffer a span is one colour fill, four pixels per store, or
 // one blend pass.
-static void fillColourSpan(const PolygonWalk& walk, const Span& span, uint32_t colour)
+static inline void fillColourPixels(uint32_t* frame, int32_t count, uint32_t colour, bool blend)
 {
-    uint32_t* frame = frameRow(span) + span.x;
-    const int32_t count = span.count;
-    if (walk.writeMode == writeOpaque) {
+    if (!blend) {
         // Stores may overlap, as every one writes the same colour: a span of 1
         // to 3 pixels takes three single stores (first, middle, last), a longer
         // one four-pixel stores with the last ending at the span's end.
@@ -32,6 +30,11 @@ static void fillColourSpan(const PolygonWalk& walk, const Span& span, uint32_t c
     for (int32_t k = 0; k < count; ++k) frame[k] = blendPixel(colour, frame[k]);
 }
 
+[[gnu::always_inline]] static inline void fillColourSpan(const PolygonWalk& walk, const Span& span, uint32_t colour)
+{
+    fillColourPixels(frameRow(span) + span.x, span.count, colour, walk.writeMode != writeOpaque);
+}
+
 // An opaque run behind the depth test: the colour is one value, so the run
 // is tested and written without a scratch run of colours. Depth 65536 z per
 // pixel, stepped and tested unsigned, as every depth-tested run is.
@@ -45,7 +48,8 @@ static inline void depthTestColour(uint32_t* __restrict frame, uint32_t* __restr
     }
 }
 
-static void writeColourRun(const PolygonWalk& walk, const SpanRuns& runs, const ScratchRun& colours, uint32_t colour)
+[[gnu::always_inline]] static inline void writeColourRun(const PolygonWalk& walk, const SpanRuns& runs,
+                                                         const ScratchRun& colours, uint32_t colour)
 {
     uint32_t* frame = runs.frame + runs.x;
     uint32_t* depth = runs.depth + runs.x;
@@ -59,10 +63,159 @@ static void writeColourRun(const PolygonWalk& walk, const SpanRuns& runs, const 
         depthTestColour(frame, depth, runs.length, d, dd, colour);
 }
 
+// The depth-tested runs of one span.
+[[gnu::always_inline]] static inline void fillDepthSpan(const PolygonWalk& walk, const Span& span,
+                                                        const ScratchRun& colours, uint32_t colour)
+{
+    SpanRuns runs;
+    beginRuns(walk, span, runs, leftEdgeDepth);
+    if (walk.writeMode == writeDepth) {
+        while (nextRun(walk, runs, leftEdgeDepth)) writeColourRun(walk, runs, colours, colour);
+        return;
+    }
+    while (nextRun(walk, runs, leftEdgeDepth)) commitRun(walk, runs, colours);
+}
+
+// One edge of a flat triangle as the walkers set it up: x on the start
+// corner's row (one row below its integer row, as every edge starts) and its
+// step per row; on the left side with the depth buffer also 1/z and its step,
+// made with the reciprocal of the edge's height as the left walker makes them.
+struct FlatEdge {
+    double x, dxdy;
+    double invZ, invZStep;
+};
+
+static inline FlatEdge flatEdge(const WorkVertex& s, const WorkVertex& e, bool leftDepth)
+{
+    const double dy = static_cast<double>(e.screenY) - s.screenY;
+    const double dx = static_cast<double>(e.screenX) - s.screenX;
+    const double frac = 1.0 - (static_cast<double>(s.screenY) - s.screenYi);
+    FlatEdge edge{};
+    if (leftDepth) {
+        const double r = reciprocal(dy);
+        edge.dxdy = dx * r;
+        edge.x = s.screenX + frac * edge.dxdy;
+        edge.invZStep = (e.invZ - s.invZ) * r;
+        edge.invZ = s.invZ + frac * edge.invZStep;
+    } else {
+        edge.dxdy = dy != 0.0 ? dx / dy : 0.0;
+        edge.x = s.screenX + frac * edge.dxdy;
+    }
+    return edge;
+}
+
+// A triangle walked as beginPolygon, rowSpan and nextRow walk it with the plain
+// left kind (`depth` false) or the depth kind, and so to the same pixels: the
+// long edge from the top corner to the bottom on one side, the two edges
+// through the middle corner on the other, every edge's values stepped row by
+// row from its own start, the bottom row never drawn. The edges are set up
+// together and the rows run with them in registers. False, with nothing drawn,
+// for a triangle reaching further above the screen than the walkers step row
+// by row: the general walk takes it.
+template <bool depth> static bool fillFlatTriangle(const DrawBand& band, const RenderFace& face)
+{
+    const int32_t width = screenMode.width;
+    const int32_t height = screenMode.height;
+    if (FrameBuffer == nullptr || width <= 0 || height <= 0) return true;
+    const int32_t firstRow = band.firstRow > 0 ? band.firstRow : 0;
+    const int32_t endRow = band.endRow < height ? band.endRow : height;
+    const WorkVertex* c = band.polygon;
+    int32_t top = 0, bottom = 0;
+    int32_t minX = c[0].screenXi, maxX = c[0].screenXi;
+    for (int32_t i = 1; i < 3; ++i) {
+        if (c[i].screenYi < c[top].screenYi) top = i;
+        if (c[i].screenYi > c[bottom].screenYi) bottom = i;
+        if (c[i].screenXi < minX) minX = c[i].screenXi;
+        if (c[i].screenXi > maxX) maxX = c[i].screenXi;
+    }
+    const int32_t minY = c[top].screenYi;
+    const int32_t maxY = c[bottom].screenYi;
+    if (minX > width || maxX < 0 || minY > height || maxY < 0) return true;
+    if (minY == maxY || minY >= height) return true;
+    if (minY >= endRow || maxY <= firstRow) return true;
+    if (minY < -maxRowsSteppedAbove) return false;
+
+    PolygonWalk walk;
+    walk.width = width;
+    const bool blend = face.transparency != 0;
+    if (depth) {
+        // The x-gradient of 1/z from the corners in their ring order; collinear
+        // corners draw nothing.
+        const double x0 = c[0].screenX, x1 = c[1].screenX, x2 = c[2].screenX;
+        const double t1 = static_cast<double>(c[1].screenY) - c[2].screenY;
+        const double t2 = static_cast<double>(c[0].screenY) - c[2].screenY;
+        const double d = (x0 - x2) * t1 - (x1 - x2) * t2;
+        if (d == 0.0) return true;
+        walk.gradient[attrInvZ] = ((c[0].invZ - c[2].invZ) * t1 - (c[1].invZ - c[2].invZ) * t2) / d;
+        walk.gradient16[attrInvZ] = spanLengthF * walk.gradient[attrInvZ];
+        walk.writeMode = blend ? writeDepthBlend : writeDepth;
+    } else {
+        walk.writeMode = blend ? writeBlend : writeOpaque;
+    }
+
+    // The left walker moves forward through the ring, the right one backward:
+    // the long edge is on the left when the corner after the top is the bottom.
+    const int32_t middle = 3 - top - bottom;
+    const bool longLeft = (top + 1) % 3 == bottom;
+    const WorkVertex& t = c[top];
+    const WorkVertex& m = c[middle];
+    const WorkVertex& b = c[bottom];
+    const FlatEdge longEdge = flatEdge(t, b, depth && longLeft);
+    const FlatEdge upper = flatEdge(t, m, depth && !longLeft);
+    const FlatEdge lower = flatEdge(m, b, depth && !longLeft);
+    FlatEdge left = longLeft ? longEdge : upper;
+    FlatEdge right = longLeft ? upper : longEdge;
+
+    const uint32_t colour = face.colour;
+    ScratchRun colours;
+    if (depth) std::fill_n(colours, spanLength, colour);
+    const int32_t end = maxY < endRow ? maxY : endRow;
+    const int32_t split = m.screenYi < end ? m.screenYi : end;
+    int32_t y = minY;
+    for (int32_t segmentEnd = split;; segmentEnd = end) {
+        for (; y < segmentEnd; ++y) {
+            if (y >= firstRow) {
+                // rowSpan's tests: an end left of 0, a start at or right of
+                // the width and equal ends all leave no pixel once the ends
+                // are clamped into the row, so behind the depth test one test
+                // of the clamped ends makes them all. (Without the depth
+                // buffer the one test measured no faster.)
+                int32_t xl = truncSaturate(left.x);
+                int32_t xr = truncSaturate(right.x);
+                if (depth || (xr >= 0 && xl < width && xl != xr)) {
+                    xl = std::max(xl, 0);
+                    xr = std::min(xr, width);
+                    if (xr > xl) {
+                        Span span;
+                        span.y = y;
+                        span.x = xl;
+                        span.count = xr - xl;
+                        if (depth) {
+                            span.start[attrInvZ] = left.invZ + (1.0 - (left.x - xl)) * walk.gradient[attrInvZ];
+                            fillDepthSpan(walk, span, colours, colour);
+                        } else {
+                            fillColourSpan(walk, span, colour);
+                        }
+                    }
+                }
+            }
+            left.x += left.dxdy;
+            right.x += right.dxdy;
+            if (depth) left.invZ += left.invZStep;
+        }
+        if (segmentEnd == end) return true;
+        if (longLeft)
+            right = lower;
+        else
+            left = lower;
+    }
+}
+
 void fillFlat(DrawBand& band, const RenderFace& face, int32_t n)
 {
     PolygonWalk walk;
     if (!depthTesting()) {
+        if (n == 3 && fillFlatTriangle<false>(band, face)) return;
         if (!beginPolygon(walk, band, face, n, leftEdgePlain)) return;
         RowCursor row = rowCursor(walk, leftEdgePlain);
         do {
@@ -71,19 +224,13 @@ void fillFlat(DrawBand& band, const RenderFace& face, int32_t n)
         } while (nextRow(walk, row, leftEdgePlain));
         return;
     }
+    if (n == 3 && fillFlatTriangle<true>(band, face)) return;
     if (!beginPolygon(walk, band, face, n, leftEdgeDepth)) return;
     RowCursor row = rowCursor(walk, leftEdgeDepth);
     ScratchRun colours;
     std::fill_n(colours, spanLength, face.colour);
     do {
         Span span;
-        if (!rowSpan(walk, row, span, leftEdgeDepth)) continue;
-        SpanRuns runs;
-        beginRuns(walk, span, runs, leftEdgeDepth);
-        if (walk.writeMode == writeDepth) {
-            while (nextRun(walk, runs, leftEdgeDepth)) writeColourRun(walk, runs, colours, face.colour);
-            continue;
-        }
-        while (nextRun(walk, runs, leftEdgeDepth)) commitRun(walk, runs, colours);
+        if (rowSpan(walk, row, span, leftEdgeDepth)) fillDepthSpan(walk, span, colours, face.colour);
     } while (nextRow(walk, row, leftEdgeDepth));
 }
