@@ -103,25 +103,11 @@ bool beginPolygon(PolygonWalk& walk, DrawBand& band, const RenderFace& face, int
     const int32_t width = screenMode.width;
     const int32_t height = screenMode.height;
     if (n < 3 || n > 4 || FrameBuffer == nullptr || width <= 0 || height <= 0) return false;
-    const int32_t firstRow = band.firstRow > 0 ? band.firstRow : 0;
-    const int32_t endRow = band.endRow < height ? band.endRow : height;
-
-    // Rejection first: off screen, or no row at all, costs no division.
-    const WorkVertex* c = band.polygon;
-    int32_t top = 0, bottom = 0;
-    int32_t minX = c[0].screenXi, maxX = c[0].screenXi;
-    for (int32_t i = 1; i < n; ++i) {
-        if (c[i].screenYi < c[top].screenYi) top = i;
-        if (c[i].screenYi > c[bottom].screenYi) bottom = i;
-        if (c[i].screenXi < minX) minX = c[i].screenXi;
-        if (c[i].screenXi > maxX) maxX = c[i].screenXi;
-    }
-    const int32_t minY = c[top].screenYi;
-    const int32_t maxY = c[bottom].screenYi;
-    if (minX > width || maxX < 0 || minY > height || maxY < 0) return false;
-    if (minY == maxY || minY >= height) return false;
-    // Rows minY .. maxY - 1 are drawn: none of them in the band.
-    if (minY >= endRow || maxY <= firstRow) return false;
+    PolygonRows rows;
+    if (!polygonRows(band, n, width, height, rows)) return false;
+    const int32_t top = rows.top, bottom = rows.bottom;
+    const int32_t minY = rows.minY;
+    const int32_t firstRow = rows.firstRow, endRow = rows.endRow;
 
     // The fields the walk reads are set here; the attribute slots start at 0,
     // and those the filler does not carry stay 0. (Field by field: zeroing the

@@ -252,6 +252,38 @@ void advanceLeftEdgeDual(PolygonWalk& walk);
 // that starts within this many rows of the screen is stepped as before.
 constexpr int32_t maxRowsSteppedAbove = 1 << 10;
 
+// The rows a polygon of n corners (band.polygon) draws in the band: rows
+// minY .. maxY - 1 of the screen, from its top corner to its bottom one.
+struct PolygonRows {
+    int32_t top, bottom;       // corner indices
+    int32_t minY, maxY;        // the top and bottom corners' rows
+    int32_t firstRow, endRow;  // the band's rows within the screen
+};
+
+// Rejection before any set-up, so that it costs no division: false when the
+// polygon is off the screen, spans no row at all, or none of the band's.
+inline bool polygonRows(const DrawBand& band, int32_t n, int32_t width, int32_t height, PolygonRows& rows)
+{
+    rows.firstRow = band.firstRow > 0 ? band.firstRow : 0;
+    rows.endRow = band.endRow < height ? band.endRow : height;
+    const WorkVertex* c = band.polygon;
+    int32_t top = 0, bottom = 0;
+    int32_t minX = c[0].screenXi, maxX = c[0].screenXi;
+    for (int32_t i = 1; i < n; ++i) {
+        if (c[i].screenYi < c[top].screenYi) top = i;
+        if (c[i].screenYi > c[bottom].screenYi) bottom = i;
+        if (c[i].screenXi < minX) minX = c[i].screenXi;
+        if (c[i].screenXi > maxX) maxX = c[i].screenXi;
+    }
+    rows.top = top;
+    rows.bottom = bottom;
+    rows.minY = c[top].screenYi;
+    rows.maxY = c[bottom].screenYi;
+    if (minX > width || maxX < 0 || rows.minY > height || rows.maxY < 0) return false;
+    if (rows.minY == rows.maxY || rows.minY >= height) return false;
+    return rows.minY < rows.endRow && rows.maxY > rows.firstRow;
+}
+
 // True when the fillers test and write DepthBuffer.
 bool depthTesting();
 

@@ -117,22 +117,12 @@ template <bool depth> static bool fillFlatTriangle(const DrawBand& band, const R
     const int32_t width = screenMode.width;
     const int32_t height = screenMode.height;
     if (FrameBuffer == nullptr || width <= 0 || height <= 0) return true;
-    const int32_t firstRow = band.firstRow > 0 ? band.firstRow : 0;
-    const int32_t endRow = band.endRow < height ? band.endRow : height;
+    PolygonRows rows;
+    if (!polygonRows(band, 3, width, height, rows)) return true;
     const WorkVertex* c = band.polygon;
-    int32_t top = 0, bottom = 0;
-    int32_t minX = c[0].screenXi, maxX = c[0].screenXi;
-    for (int32_t i = 1; i < 3; ++i) {
-        if (c[i].screenYi < c[top].screenYi) top = i;
-        if (c[i].screenYi > c[bottom].screenYi) bottom = i;
-        if (c[i].screenXi < minX) minX = c[i].screenXi;
-        if (c[i].screenXi > maxX) maxX = c[i].screenXi;
-    }
-    const int32_t minY = c[top].screenYi;
-    const int32_t maxY = c[bottom].screenYi;
-    if (minX > width || maxX < 0 || minY > height || maxY < 0) return true;
-    if (minY == maxY || minY >= height) return true;
-    if (minY >= endRow || maxY <= firstRow) return true;
+    const int32_t top = rows.top, bottom = rows.bottom;
+    const int32_t minY = rows.minY, maxY = rows.maxY;
+    const int32_t firstRow = rows.firstRow, endRow = rows.endRow;
     if (minY < -maxRowsSteppedAbove) return false;
 
     PolygonWalk walk;
