@@ -92,16 +92,22 @@ static void objectNormalsJob(int32_t o)
     if (needsVertexNormals(objects[o])) computeObjectNormals(*objects[o]);
 }
 
+// Runs `job` for every object of the table: as items on the worker threads,
+// or one after the other on this one.
+static void runObjectJobs(void (*job)(int32_t))
+{
+    const int32_t count = tableCount(objectCount, objectCapacity);
+    if (platformWorkerCount() > 1 && count > 1) {
+        platformRunItems(job, count);
+        return;
+    }
+    for (int32_t o = 0; o < count; ++o) job(o);
+}
+
 void computeVertexNormals()
 {
     if (RenderMode == renderModePlain) return;
-    const int32_t count = tableCount(objectCount, objectCapacity);
-    if (platformWorkerCount() > 1 && count > 1) {
-        platformRunItems(objectNormalsJob, count);
-        return;
-    }
-    for (int32_t o = 0; o < count; ++o)
-        if (needsVertexNormals(objects[o])) computeObjectNormals(*objects[o]);
+    runObjectJobs(objectNormalsJob);
 }
 
 // 128 + c clamped to 0..255; NaN (from a degenerate vertex) goes to 0.
@@ -143,11 +149,5 @@ static void objectReflectionJob(int32_t o)
 
 void computeReflectionCoordinates()
 {
-    const int32_t count = tableCount(objectCount, objectCapacity);
-    if (platformWorkerCount() > 1 && count > 1) {
-        platformRunItems(objectReflectionJob, count);
-        return;
-    }
-    for (int32_t o = 0; o < count; ++o)
-        if (needsReflection(objects[o])) objectReflection(*objects[o]);
+    runObjectJobs(objectReflectionJob);
 }
