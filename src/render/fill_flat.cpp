@@ -104,6 +104,160 @@ static inline FlatEdge flatEdge(const WorkVertex& s, const WorkVertex& e, bool l
     return edge;
 }
 
+// A row's span ends clamped into the row: the span they leave has pixels
+// exactly when the unclamped ends are in the row's reach, distinct and in
+// order. Either end may still lie far outside, so their difference is taken
+// in 64 bits; it fits 32 bits whenever it is positive.
+static inline int32_t rowStart(double x)
+{
+    return std::max(truncSaturate(x), 0);
+}
+static inline int32_t rowEnd(double x, int32_t width)
+{
+    return std::min(truncSaturate(x), width);
+}
+static inline int64_t rowCount(int32_t xl, int32_t xr)
+{
+    return static_cast<int64_t>(xr) - xl;
+}
+
+// The opaque rows of a flat triangle without the depth buffer, as the loop in
+// fillFlatTriangle draws them. Most of these spans are a pixel or two wide and
+// many rows of a thin triangle have none at all, with no pattern a branch could
+// follow, so a row with no pixel is not skipped: its three stores go to `sink`
+// instead of the frame. Only a span of four pixels or more takes a branch.
+static void flatOpaqueRows(FlatEdge left, FlatEdge right, const FlatEdge& lower, bool longLeft, int32_t y,
+                           int32_t split, int32_t end, int32_t firstRow, int32_t width, uint32_t colour)
+{
+    uint32_t sink[4];
+    uint32_t* const frame = FrameBuffer;
+    const size_t stride = static_cast<size_t>(width);
+    if (split > end) split = end;
+    for (int32_t segmentEnd = split;; segmentEnd = end) {
+        for (; y < segmentEnd; ++y) {
+            const int32_t xl = rowStart(left.x);
+            const int32_t xr = rowEnd(right.x, width);
+            left.x += left.dxdy;
+            right.x += right.dxdy;
+            const int64_t count = rowCount(xl, xr);
+            const bool drawn = count > 0 && y >= firstRow;
+            if (drawn && count >= 4) [[unlikely]] {
+                fillColourPixels(frame + static_cast<size_t>(y) * stride + static_cast<size_t>(xl),
+                                 static_cast<int32_t>(count), colour, false);
+                continue;
+            }
+            // Chosen by masks: a conditional here would be compiled back into
+            // the branch this avoids.
+            uintptr_t mask = 0u - static_cast<uintptr_t>(drawn);
+            asm("" : "+r"(mask));
+            const uintptr_t pixel = reinterpret_cast<uintptr_t>(frame) +
+                                    (static_cast<uintptr_t>(y) * stride + static_cast<uintptr_t>(xl)) * 4u;
+            uint32_t* const row =
+                reinterpret_cast<uint32_t*>((pixel & mask) | (reinterpret_cast<uintptr_t>(sink) & ~mask));
+            const int32_t n = static_cast<int32_t>((static_cast<uintptr_t>(count) & mask) | (1u & ~mask));
+            row[0] = colour;
+            row[n >> 1] = colour;
+            row[n - 1] = colour;
+        }
+        if (segmentEnd == end) return;
+        if (longLeft)
+            right = lower;
+        else
+            left = lower;
+    }
+}
+
+// A row of a flat triangle behind the depth test that has pixels: its span
+// and 1/z at its first pixel.
+struct DepthRow {
+    double start;
+    int32_t y, x, count;
+};
+constexpr int32_t depthRowBatch = 32;
+
+// The spans of rows[0 .. n - 1]. A span of up to four pixels that ends within
+// the row is one group of four lanes, the lanes past its end never drawn. Its
+// depth values are those of its first run: 65536 z at its first pixel and a
+// run on, stepped by their difference over the run's length.
+static void drawDepthRows(const DepthRow* rows, int32_t n, const PolygonWalk& walk, const ScratchRun& colours,
+                          uint32_t colour)
+{
+    const int32_t width = walk.width;
+    const double gradient16 = walk.gradient16[attrInvZ];
+    const __m128i sign = _mm_set1_epi32(INT32_MIN);  // unsigned order through the signed compare
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i colours4 = _mm_set1_epi32(static_cast<int32_t>(colour));
+    for (int32_t k = 0; k < n; ++k) {
+        const DepthRow& row = rows[k];
+        if (row.count > 4 || row.x + 4 > width) [[unlikely]] {
+            Span span;
+            span.y = row.y;
+            span.x = row.x;
+            span.count = row.count;
+            span.start[attrInvZ] = row.start;
+            fillDepthSpan(walk, span, colours, colour);
+            continue;
+        }
+        const __m128i z = depthFromScaledPair(depthScalePair(_mm_set_pd(row.start + gradient16, row.start)));
+        const uint32_t d = static_cast<uint32_t>(lane0(z));
+        const uint32_t next = static_cast<uint32_t>(lane0(_mm_srli_si128(z, 4)));
+        const uint32_t dd = static_cast<uint32_t>((static_cast<int64_t>(next) - static_cast<int64_t>(d)) >> spanShift);
+        const size_t offset = static_cast<size_t>(row.y) * static_cast<size_t>(width) + static_cast<size_t>(row.x);
+        __m128i* const f = reinterpret_cast<__m128i*>(FrameBuffer + offset);
+        __m128i* const b = reinterpret_cast<__m128i*>(DepthBuffer + offset);
+        const __m128i zs =
+            _mm_xor_si128(_mm_setr_epi32(static_cast<int32_t>(d), static_cast<int32_t>(d + dd),
+                                         static_cast<int32_t>(d + 2 * dd), static_cast<int32_t>(d + 3 * dd)),
+                          sign);
+        const __m128i old = _mm_loadu_si128(b);
+        const __m128i drawn = _mm_and_si128(_mm_cmplt_epi32(lanes, _mm_set1_epi32(row.count)),
+                                            _mm_cmpgt_epi32(_mm_xor_si128(old, sign), zs));
+        _mm_storeu_si128(f, _mm_or_si128(_mm_and_si128(drawn, colours4), _mm_andnot_si128(drawn, _mm_loadu_si128(f))));
+        _mm_storeu_si128(b, _mm_or_si128(_mm_and_si128(drawn, _mm_xor_si128(zs, sign)), _mm_andnot_si128(drawn, old)));
+    }
+}
+
+// The opaque rows of a flat triangle behind the depth test, as the loop in
+// fillFlatTriangle draws them. Many rows of a thin triangle have no pixel, with
+// no pattern a branch could follow: the rows are walked first and those with
+// pixels listed (a row without is written over by the next), and then drawn.
+static void flatDepthRows(FlatEdge left, FlatEdge right, const FlatEdge& lower, bool longLeft, int32_t y, int32_t split,
+                          int32_t end, int32_t firstRow, const PolygonWalk& walk, const ScratchRun& colours,
+                          uint32_t colour)
+{
+    DepthRow rows[depthRowBatch];
+    int32_t listed = 0;
+    const int32_t width = walk.width;
+    const double gradient = walk.gradient[attrInvZ];
+    if (split > end) split = end;
+    for (int32_t segmentEnd = split;; segmentEnd = end) {
+        for (; y < segmentEnd; ++y) {
+            const int32_t xl = rowStart(left.x);
+            const int32_t xr = rowEnd(right.x, width);
+            DepthRow& row = rows[listed];
+            row.start = left.invZ + (1.0 - (left.x - xl)) * gradient;
+            row.y = y;
+            row.x = xl;
+            const int64_t count = rowCount(xl, xr);
+            row.count = static_cast<int32_t>(count);
+            left.x += left.dxdy;
+            right.x += right.dxdy;
+            left.invZ += left.invZStep;
+            listed += count > 0 && y >= firstRow;
+            if (listed == depthRowBatch) {
+                drawDepthRows(rows, listed, walk, colours, colour);
+                listed = 0;
+            }
+        }
+        if (segmentEnd == end) break;
+        if (longLeft)
+            right = lower;
+        else
+            left = lower;
+    }
+    drawDepthRows(rows, listed, walk, colours, colour);
+}
+
 // A triangle walked as beginPolygon, rowSpan and nextRow walk it with the plain
 // left kind (`depth` false) or the depth kind, and so to the same pixels: the
 // long edge from the top corner to the bottom on one side, the two edges
@@ -157,9 +311,17 @@ template <bool depth> static bool fillFlatTriangle(const DrawBand& band, const R
     FlatEdge right = longLeft ? upper : longEdge;
 
     const uint32_t colour = face.colour;
+    const int32_t end = maxY < endRow ? maxY : endRow;
+    if (!depth && !blend) {
+        flatOpaqueRows(left, right, lower, longLeft, minY, m.screenYi, end, firstRow, width, colour);
+        return true;
+    }
     ScratchRun colours;
     if (depth) std::fill_n(colours, spanLength, colour);
-    const int32_t end = maxY < endRow ? maxY : endRow;
+    if (depth && !blend) {
+        flatDepthRows(left, right, lower, longLeft, minY, m.screenYi, end, firstRow, walk, colours, colour);
+        return true;
+    }
     const int32_t split = m.screenYi < end ? m.screenYi : end;
     int32_t y = minY;
     for (int32_t segmentEnd = split;; segmentEnd = end) {

@@ -153,13 +153,14 @@ TEST_F(FlatFill, DepthOptionWithoutDepthBufferDrawsUntested)
 
 // Triangles take a walk of their own: every corner order of triangles with
 // tied top or bottom rows, a middle corner on an integer row, parts off every
-// screen side, a corner far above the screen (the general walk then draws it)
-// and degenerate ones, in whole frames and bands, opaque and blended, with and
+// screen side, thin ones against the right side and into its last pixel, one taller than the rows the
+// depth-tested walk lists at a time, a corner far above the screen (the general
+// walk then draws it) and degenerate ones, in whole frames and bands, opaque and blended, with and
 // without the depth buffer, give the pixels and depths of the general walk of
 // the polygon set-up and its runs.
 TEST_F(FlatFill, TrianglesDrawTheGeneralWalksPixels)
 {
-    constexpr int32_t width = 24, height = 20;
+    constexpr int32_t width = 24, height = 44;
     struct Triangle {
         const char* name;
         Corner a, b, c;
@@ -170,6 +171,9 @@ TEST_F(FlatFill, TrianglesDrawTheGeneralWalksPixels)
         {"bottom tied", {11.0f, 2.5f, 1.75}, {3.5f, 16.25f, 2.25}, {19.5f, 16.75f, 1.5}},
         {"middle on an integer row", {5.0f, 2.0f, 2}, {21.0f, 9.0f, 1.5}, {2.0f, 18.0f, 2.5}},
         {"thin and steep", {10.1f, 0.2f, 2}, {10.9f, 19.7f, 2}, {10.4f, 9.5f, 1.5}},
+        {"thin against the right side", {21.6f, 1.4f, 2}, {23.9f, 30.6f, 1.5}, {22.8f, 14.5f, 2.5}},
+        {"thin into the bottom right corner", {20.5f, 20.5f, 2}, {23.9f, 55.0f, 1.5}, {23.0f, 30.0f, 2.5}},
+        {"taller than a list of rows", {3.5f, 0.5f, 1.5}, {20.5f, 42.5f, 2.5}, {5.25f, 39.0f, 2}},
         {"off left and top", {-9.5f, -6.25f, 1}, {7.75f, 4.5f, 2}, {-3.0f, 12.5f, 3}},
         {"off right and bottom", {14.5f, 9.25f, 1.5}, {35.0f, 14.5f, 2.5}, {20.5f, 31.0f, 2}},
         {"far above the screen", {4.5f, -3000.0f, 2}, {20.5f, 10.5f, 1.5}, {6.5f, 16.5f, 2.5}},
