@@ -134,13 +134,18 @@ static void flatOpaqueRows(FlatEdge left, FlatEdge right, const FlatEdge& lower,
     const size_t stride = static_cast<size_t>(width);
     if (split > end) split = end;
     for (int32_t segmentEnd = split;; segmentEnd = end) {
+        // Rows above the band are only stepped.
+        for (; y < segmentEnd && y < firstRow; ++y) {
+            left.x += left.dxdy;
+            right.x += right.dxdy;
+        }
         for (; y < segmentEnd; ++y) {
             const int32_t xl = rowStart(left.x);
             const int32_t xr = rowEnd(right.x, width);
             left.x += left.dxdy;
             right.x += right.dxdy;
             const int64_t count = rowCount(xl, xr);
-            const bool drawn = count > 0 && y >= firstRow;
+            const bool drawn = count > 0;
             if (drawn && count >= 4) [[unlikely]] {
                 fillColourPixels(frame + static_cast<size_t>(y) * stride + static_cast<size_t>(xl),
                                  static_cast<int32_t>(count), colour, false);
@@ -231,6 +236,12 @@ static void flatDepthRows(FlatEdge left, FlatEdge right, const FlatEdge& lower, 
     const double gradient = walk.gradient[attrInvZ];
     if (split > end) split = end;
     for (int32_t segmentEnd = split;; segmentEnd = end) {
+        // Rows above the band are only stepped.
+        for (; y < segmentEnd && y < firstRow; ++y) {
+            left.x += left.dxdy;
+            right.x += right.dxdy;
+            left.invZ += left.invZStep;
+        }
         for (; y < segmentEnd; ++y) {
             const int32_t xl = rowStart(left.x);
             const int32_t xr = rowEnd(right.x, width);
@@ -243,7 +254,7 @@ static void flatDepthRows(FlatEdge left, FlatEdge right, const FlatEdge& lower, 
             left.x += left.dxdy;
             right.x += right.dxdy;
             left.invZ += left.invZStep;
-            listed += count > 0 && y >= firstRow;
+            listed += count > 0;
             if (listed == depthRowBatch) {
                 drawDepthRows(rows, listed, walk, colours, colour);
                 listed = 0;
