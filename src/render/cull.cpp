@@ -222,7 +222,11 @@ void heapSortRange(int32_t lo, int32_t hi)
 // Partitions list[lo..hi] around the middle entry's key; the scan loop stops
 // as soon as i is no longer below j, so the two ranges lo..j and i..hi that
 // remain may share entry i == j.
-void partitionRange(DepthEntry* list, int32_t lo, int32_t hi, int32_t& iOut, int32_t& jOut)
+struct PartitionEnds {
+    int32_t i, j;
+};
+
+PartitionEnds partitionRange(DepthEntry* list, int32_t lo, int32_t hi)
 {
     // Walked by pointer rather than by index, which keeps the scan loops to a
     // load, a compare and a step; `jEnd` points just after entry j, so that
@@ -239,8 +243,7 @@ void partitionRange(DepthEntry* list, int32_t lo, int32_t hi, int32_t& iOut, int
             --jEnd;
         }
     } while (jEnd - i > 1);
-    iOut = static_cast<int32_t>(i - list);
-    jOut = static_cast<int32_t>(jEnd - list) - 1;
+    return PartitionEnds{static_cast<int32_t>(i - list), static_cast<int32_t>(jEnd - list) - 1};
 }
 
 // Small ranges finished at once. Which entry of a range ends where depends on
@@ -269,8 +272,7 @@ int32_t sortSmallList(DepthEntry* list, int32_t count)
     int32_t pending = 0, needed = 0;
     int32_t lo = 0, hi = count - 1;
     while (lo < hi) {
-        int32_t i, j;
-        partitionRange(list, lo, hi, i, j);
+        const auto [i, j] = partitionRange(list, lo, hi);
         const bool left = lo < j;
         const bool right = i < hi;
         if (left && right) {
@@ -407,8 +409,7 @@ void sortDepthListWithStack(int32_t first, int32_t last, int32_t capacity)
             hi = stack[pending].hi;
             continue;
         }
-        int32_t i, j;
-        partitionRange(depthList, lo, hi, i, j);
+        const auto [i, j] = partitionRange(depthList, lo, hi);
 
         const bool left = lo < j;
         const bool right = i < hi;
@@ -504,8 +505,7 @@ void splitSortTasks(int32_t first, int32_t last, int32_t workers)
         if (largest < 0) return;
         SortTask& task = sortTasks[largest];
         const int32_t lo = task.first.lo, hi = task.first.hi, pending = task.firstPending;
-        int32_t i, j;
-        partitionRange(depthList, lo, hi, i, j);
+        const auto [i, j] = partitionRange(depthList, lo, hi);
         const bool left = lo < j;
         const bool right = i < hi;
         if (left && right) {
