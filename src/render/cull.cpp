@@ -246,6 +246,81 @@ PartitionEnds partitionRange(DepthEntry* list, int32_t lo, int32_t hi)
     return PartitionEnds{static_cast<int32_t>(i - list), static_cast<int32_t>(jEnd - list) - 1};
 }
 
+// The keys of entries at[0..3], in that order.
+__m128i fourKeys(const DepthEntry* at)
+{
+    const __m128 low = _mm_loadu_ps(reinterpret_cast<const float*>(at));
+    const __m128 high = _mm_loadu_ps(reinterpret_cast<const float*>(at + 2));
+    return _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// The same partition with scans that test four keys at a time while four
+// entries of the range remain ahead of them; a scan steps to the first of the
+// four that stops it, so both stop exactly where the one-by-one scans do.
+// A scan then mostly ends at its first test, a branch the processor guesses
+// right, where the one-by-one loop ends after a varying number of steps and
+// its last branch is often guessed wrong.
+PartitionEnds partitionRangeByFours(DepthEntry* list, int32_t lo, int32_t hi)
+{
+    const int32_t pivot = list[(lo + hi) >> 1].key;
+    const __m128i pivots = _mm_set1_epi32(pivot);
+    DepthEntry* const begin = list + lo;
+    DepthEntry* const end = list + hi + 1;
+    DepthEntry* i = begin;
+    DepthEntry* jEnd = end;
+    do {
+        for (;;) {
+            if (end - i < 4) {
+                while (i->key > pivot) ++i;
+                break;
+            }
+            // Bit k: key k is above the pivot.
+            const uint32_t above =
+                static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(fourKeys(i), pivots))));
+            if (above != 15) {
+                i += __builtin_ctz(~above);
+                break;
+            }
+            i += 4;
+        }
+        for (;;) {
+            if (jEnd - begin < 4) {
+                while (jEnd[-1].key < pivot) --jEnd;
+                break;
+            }
+            // Bit k: key k of jEnd[-4..-1] is below the pivot; the scan
+            // passes the run of set bits from bit 3 down.
+            const uint32_t below =
+                static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(fourKeys(jEnd - 4), pivots))));
+            if (below != 15) {
+                jEnd -= __builtin_clz(~below << 28);
+                break;
+            }
+            jEnd -= 4;
+        }
+        if (i < jEnd) {
+            swapEntries(*i, jEnd[-1]);
+            ++i;
+            --jEnd;
+        }
+    } while (jEnd - i > 1);
+    return PartitionEnds{static_cast<int32_t>(i - list), static_cast<int32_t>(jEnd - list) - 1};
+}
+
+// Ranges of minScanByFours to maxScanByFours entries are partitioned four
+// keys at a time; the band is measured: below it the one-by-one scans cost
+// less, above it the four-key ones gained nothing.
+constexpr int32_t minScanByFours = 64;
+constexpr int32_t maxScanByFours = 2048;
+
+// The partition the sort makes on a range of its size.
+PartitionEnds partitionSortRange(DepthEntry* list, int32_t lo, int32_t hi)
+{
+    const int32_t count = hi - lo + 1;
+    return count >= minScanByFours && count <= maxScanByFours ? partitionRangeByFours(list, lo, hi)
+                                                              : partitionRange(list, lo, hi);
+}
+
 // Small ranges finished at once. Which entry of a range ends where depends on
 // nothing but the range's length and the pattern of its keys, so for ranges
 // of at most orderWindow entries holding one or two distinct keys the
@@ -409,7 +484,7 @@ void sortDepthListWithStack(int32_t first, int32_t last, int32_t capacity)
             hi = stack[pending].hi;
             continue;
         }
-        const auto [i, j] = partitionRange(depthList, lo, hi);
+        const auto [i, j] = partitionSortRange(depthList, lo, hi);
 
         const bool left = lo < j;
         const bool right = i < hi;
@@ -505,7 +580,7 @@ void splitSortTasks(int32_t first, int32_t last, int32_t workers)
         if (largest < 0) return;
         SortTask& task = sortTasks[largest];
         const int32_t lo = task.first.lo, hi = task.first.hi, pending = task.firstPending;
-        const auto [i, j] = partitionRange(depthList, lo, hi);
+        const auto [i, j] = partitionSortRange(depthList, lo, hi);
         const bool left = lo < j;
         const bool right = i < hi;
         if (left && right) {

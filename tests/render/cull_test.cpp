@@ -272,15 +272,19 @@ TEST_F(Sorting, EveryStackSizeLeavesTheEntriesAsTheSpecifiedSortDoes)
     // at every size, the ones small ranges are finished by; small stacks make
     // the sort fall back to the heap sort at various depths, also inside small
     // ranges, where nothing may be finished any other way than the partitions
-    // would. Sorting part of the list must leave the rest untouched.
+    // would. Keys that walk in small steps lie in long stretches on one side
+    // of the pivot, which the scans pass four keys at a time. Sorting part of
+    // the list must leave the rest untouched.
     struct Case {
         int32_t maxLength;
         int32_t keyRange;
         bool part;  // sort a random part of the list only
+        bool walk;  // each key a step of up to keyRange from the one before, as neighbouring faces' keys run
     };
-    const Case cases[] = {{20, 1, false},     {20, 2, false},        {40, 3, false},   {70, 4, true},
-                          {300, 2, false},    {300, 8, true},        {3000, 3, false}, {3000, 40, true},
-                          {3000, 500, false}, {3000, 1 << 30, false}};
+    const Case cases[] = {{20, 1, false, false},         {20, 2, false, false},   {40, 3, false, false},
+                          {70, 4, true, false},          {300, 2, false, false},  {300, 8, true, false},
+                          {3000, 3, false, false},       {3000, 40, true, false}, {3000, 500, false, false},
+                          {3000, 1 << 30, false, false}, {3000, 3, false, true},  {3000, 20, true, true}};
     const int32_t capacities[] = {1, 2, 3, 4, 5, 8, sortStackCapacity};
     reset(3001);
     std::mt19937 random(2027);
@@ -288,7 +292,10 @@ TEST_F(Sorting, EveryStackSizeLeavesTheEntriesAsTheSpecifiedSortDoes)
         for (int round = 0; round < 100; ++round) {
             const int32_t length = static_cast<int32_t>(random() % (c.maxLength + 1));
             std::vector<int32_t> keys(length);
-            for (int32_t& k : keys) k = static_cast<int32_t>(random() % c.keyRange) - c.keyRange / 2;
+            for (int32_t k = 0; k < length; ++k) {
+                keys[k] = static_cast<int32_t>(random() % c.keyRange) - c.keyRange / 2;
+                if (c.walk && k > 0) keys[k] += keys[k - 1];
+            }
             int32_t first = 0, last = length - 1;
             if (c.part && length > 0) {
                 first = static_cast<int32_t>(random() % length);
