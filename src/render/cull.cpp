@@ -307,16 +307,64 @@ PartitionEnds partitionRangeByFours(DepthEntry* list, int32_t lo, int32_t hi)
     return PartitionEnds{static_cast<int32_t>(i - list), static_cast<int32_t>(jEnd - list) - 1};
 }
 
+// The same partition for ranges of at most 64 entries, on two masks made
+// first, of the keys above and of those below the pivot: a scan finds its
+// stop as the nearest bit, going no farther than the entry the last swap put
+// in its way (the only entry it can meet that the masks no longer describe),
+// so each swap costs the same few steps and only the loop's end is guessed.
+PartitionEnds partitionRangeByMasks(DepthEntry* list, int32_t lo, int32_t hi)
+{
+    const int32_t pivot = list[(lo + hi) >> 1].key;
+    const int32_t count = hi - lo + 1;
+    const __m128i pivots = _mm_set1_epi32(pivot);
+    DepthEntry* const range = list + lo;
+    uint64_t above = 0, below = 0;
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m128i keys = fourKeys(range + k);
+        above |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(keys, pivots)))) << k;
+        below |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(keys, pivots)))) << k;
+    }
+    for (; k < count; ++k) {
+        above |= static_cast<uint64_t>(range[k].key > pivot) << k;
+        below |= static_cast<uint64_t>(range[k].key < pivot) << k;
+    }
+    const uint64_t inRange = count == 64 ? ~0ull : (1ull << count) - 1;
+    const uint64_t stopsI = ~above & inRange;  // where the scan of i stops
+    const uint64_t stopsJ = ~below & inRange;  // where the scan of j stops
+    // Both find the pivot's entry at the latest, so the first swap is made.
+    int32_t i = __builtin_ctzll(stopsI);
+    int32_t j = 63 - __builtin_clzll(stopsJ);
+    for (;;) {
+        swapEntries(range[i], range[j]);
+        ++i;
+        --j;
+        if (i >= j) break;
+        // Here 0 < i < j < 63.
+        const uint64_t aheadI = stopsI & (~0ull << i);
+        const int32_t nextI = aheadI ? __builtin_ctzll(aheadI) : 64;
+        i = nextI < j + 1 ? nextI : j + 1;
+        const uint64_t aheadJ = stopsJ & ((2ull << j) - 1);
+        const int32_t nextJ = aheadJ ? 63 - __builtin_clzll(aheadJ) : -1;
+        j = nextJ > i - 1 ? nextJ : i - 1;
+        if (i > j) break;
+    }
+    return PartitionEnds{lo + i, lo + j};
+}
+
 // Ranges of minScanByFours to maxScanByFours entries are partitioned four
 // keys at a time; the band is measured: below it the one-by-one scans cost
 // less, above it the four-key ones gained nothing.
 constexpr int32_t minScanByFours = 64;
 constexpr int32_t maxScanByFours = 2048;
+// Ranges of minPartitionByMasks to 64 entries are partitioned on masks.
+constexpr int32_t minPartitionByMasks = 17;
 
 // The partition the sort makes on a range of its size.
 PartitionEnds partitionSortRange(DepthEntry* list, int32_t lo, int32_t hi)
 {
     const int32_t count = hi - lo + 1;
+    if (count >= minPartitionByMasks && count <= 64) return partitionRangeByMasks(list, lo, hi);
     return count >= minScanByFours && count <= maxScanByFours ? partitionRangeByFours(list, lo, hi)
                                                               : partitionRange(list, lo, hi);
 }
