@@ -352,21 +352,19 @@ PartitionEnds partitionRangeByMasks(DepthEntry* list, int32_t lo, int32_t hi)
     return PartitionEnds{lo + i, lo + j};
 }
 
-// Ranges of minScanByFours to maxScanByFours entries are partitioned four
-// keys at a time; the band is measured: below it the one-by-one scans cost
-// less, above it the four-key ones gained nothing.
-constexpr int32_t minScanByFours = 64;
-constexpr int32_t maxScanByFours = 2048;
-// Ranges of minPartitionByMasks to 64 entries are partitioned on masks.
+// The partition the sort makes on a range of its size: on masks from
+// minPartitionByMasks to 64 entries, four keys a time above that up to
+// maxScanByFours, one by one elsewhere. The bounds are measured; outside
+// them the one-by-one scans cost less.
 constexpr int32_t minPartitionByMasks = 17;
+constexpr int32_t maxScanByFours = 2048;
 
-// The partition the sort makes on a range of its size.
 PartitionEnds partitionSortRange(DepthEntry* list, int32_t lo, int32_t hi)
 {
     const int32_t count = hi - lo + 1;
     if (count >= minPartitionByMasks && count <= 64) return partitionRangeByMasks(list, lo, hi);
-    return count >= minScanByFours && count <= maxScanByFours ? partitionRangeByFours(list, lo, hi)
-                                                              : partitionRange(list, lo, hi);
+    if (count > 64 && count <= maxScanByFours) return partitionRangeByFours(list, lo, hi);
+    return partitionRange(list, lo, hi);
 }
 
 // Small ranges finished at once. Which entry of a range ends where depends on
