@@ -205,7 +205,7 @@ TEST_F(Sorting, AnyListComesOutDescendingAsThePlainRecursionLeavesIt)
     }
 }
 
-// The sort on an explicit stack of `capacity` entries as it is specified,
+// The sort on an explicit stack of `capacity` entries in its plain form,
 // entry by entry: partitions only, the range that finds the stack full heap
 // sorted. The reference for every stack size, small ones included.
 void referenceSiftDown(DepthEntry* list, int32_t size, int32_t node)
@@ -266,7 +266,7 @@ void referenceSortWithStack(DepthEntry* list, int32_t first, int32_t last, int32
     }
 }
 
-TEST_F(Sorting, EveryStackSizeLeavesTheEntriesAsTheSpecifiedSortDoes)
+TEST_F(Sorting, EveryStackSizeLeavesTheEntriesAsThePlainSortDoes)
 {
     // Keys from a few values give ranges of one, two and three distinct keys
     // at every size, the ones small ranges are finished by; small stacks make
@@ -317,7 +317,7 @@ TEST_F(Sorting, EveryStackSizeLeavesTheEntriesAsTheSpecifiedSortDoes)
     }
 }
 
-TEST_F(Sorting, ShortShapesLeaveTheEntriesAsTheSpecifiedSortDoes)
+TEST_F(Sorting, ShortShapesLeaveTheEntriesAsThePlainSortDoes)
 {
     // Every length up to twice the longest range finished at once, in shapes
     // with long runs of equal keys, with each small stack: equal keys need
