@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "app/input.h"
@@ -200,6 +201,147 @@ TEST_F(Sorting, AnyListComesOutDescendingAsThePlainRecursionLeavesIt)
             for (int32_t k = 0; k < length; ++k) seen.push_back(depthList[k].face);
             std::sort(seen.begin(), seen.end());
             ASSERT_TRUE(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
+        }
+    }
+}
+
+// The sort on an explicit stack of `capacity` entries in its plain form,
+// entry by entry: partitions only, the range that finds the stack full heap
+// sorted. The reference for every stack size, small ones included.
+void referenceSiftDown(DepthEntry* list, int32_t size, int32_t node)
+{
+    for (;;) {
+        int32_t child = 2 * node + 1;
+        if (child >= size) return;
+        if (child + 1 < size && list[child + 1].key < list[child].key) ++child;
+        if (list[node].key <= list[child].key) return;
+        std::swap(list[node], list[child]);
+        node = child;
+    }
+}
+
+void referenceHeapSort(DepthEntry* list, int32_t size)
+{
+    for (int32_t node = size / 2 - 1; node >= 0; --node) referenceSiftDown(list, size, node);
+    for (int32_t end = size - 1; end > 0; --end) {
+        std::swap(list[0], list[end]);
+        referenceSiftDown(list, end, 0);
+    }
+}
+
+void referenceSortWithStack(DepthEntry* list, int32_t first, int32_t last, int32_t capacity)
+{
+    if (first >= last) return;
+    std::vector<std::pair<int32_t, int32_t>> stack;
+    int32_t lo = first, hi = last;
+    for (;;) {
+        const int32_t pivot = list[(lo + hi) >> 1].key;
+        int32_t i = lo, j = hi;
+        do {
+            while (list[i].key > pivot) ++i;
+            while (list[j].key < pivot) --j;
+            if (i <= j) std::swap(list[i++], list[j--]);
+        } while (i < j);
+        if (lo < j && i < hi) {
+            std::pair<int32_t, int32_t> now{lo, j}, later{i, hi};
+            if (j < i && j - lo > hi - i) std::swap(now, later);
+            if (static_cast<int32_t>(stack.size()) < capacity) {
+                stack.push_back(later);
+                lo = now.first;
+                hi = now.second;
+                continue;
+            }
+            referenceHeapSort(list + lo, hi - lo + 1);
+        } else if (lo < j) {
+            hi = j;
+            continue;
+        } else if (i < hi) {
+            lo = i;
+            continue;
+        }
+        if (stack.empty()) return;
+        lo = stack.back().first;
+        hi = stack.back().second;
+        stack.pop_back();
+    }
+}
+
+TEST_F(Sorting, EveryStackSizeLeavesTheEntriesAsThePlainSortDoes)
+{
+    // Keys from a few values give ranges of one, two and three distinct keys
+    // at every size, the ones small ranges are finished by; small stacks make
+    // the sort fall back to the heap sort at various depths, also inside small
+    // ranges, where nothing may be finished any other way than the partitions
+    // would. Keys that walk in small steps lie in long stretches on one side
+    // of the pivot, which the scans pass four keys at a time. Sorting part of
+    // the list must leave the rest untouched.
+    struct Case {
+        int32_t maxLength;
+        int32_t keyRange;
+        bool part;  // sort a random part of the list only
+        bool walk;  // each key a step of up to keyRange from the one before, as neighbouring faces' keys run
+    };
+    const Case cases[] = {{20, 1, false, false},         {20, 2, false, false},   {40, 3, false, false},
+                          {70, 4, true, false},          {300, 2, false, false},  {300, 8, true, false},
+                          {3000, 3, false, false},       {3000, 40, true, false}, {3000, 500, false, false},
+                          {3000, 1 << 30, false, false}, {3000, 3, false, true},  {3000, 20, true, true}};
+    const int32_t capacities[] = {1, 2, 3, 4, 5, 8, sortStackCapacity};
+    reset(3001);
+    std::mt19937 random(2027);
+    for (const Case& c : cases) {
+        for (int round = 0; round < 100; ++round) {
+            const int32_t length = static_cast<int32_t>(random() % (c.maxLength + 1));
+            std::vector<int32_t> keys(length);
+            for (int32_t k = 0; k < length; ++k) {
+                keys[k] = static_cast<int32_t>(random() % c.keyRange) - c.keyRange / 2;
+                if (c.walk && k > 0) keys[k] += keys[k - 1];
+            }
+            int32_t first = 0, last = length - 1;
+            if (c.part && length > 0) {
+                first = static_cast<int32_t>(random() % length);
+                last = first + static_cast<int32_t>(random() % (length - first));
+            }
+            for (int32_t capacity : capacities) {
+                loadKeys(keys);
+                std::vector<DepthEntry> reference(depthList, depthList + length);
+                referenceSortWithStack(reference.data(), first, last, capacity);
+                sortDepthListWithStack(first, last, capacity);
+                SCOPED_TRACE(::testing::Message() << "length " << length << ", keys " << c.keyRange << ", sorted "
+                                                  << first << ".." << last << ", stack " << capacity);
+                for (int32_t k = 0; k < length; ++k) {
+                    ASSERT_EQ(depthList[k].face, reference[k].face) << "at " << k;
+                    ASSERT_EQ(depthList[k].key, reference[k].key) << "at " << k;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Sorting, ShortShapesLeaveTheEntriesAsThePlainSortDoes)
+{
+    // Every length up to twice the longest range finished at once, in shapes
+    // with long runs of equal keys, with each small stack: equal keys need
+    // the most stack of all small ranges.
+    reset(64);
+    for (int shape = 0; shape < 5; ++shape) {
+        for (int32_t length = 0; length <= 40; ++length) {
+            std::vector<int32_t> keys(length);
+            for (int32_t k = 0; k < length; ++k) {
+                if (shape == 0) keys[k] = 7;                                // all equal
+                if (shape == 1) keys[k] = k % 2;                            // alternating
+                if (shape == 2) keys[k] = k < length / 3 ? 1 : 0;           // two runs
+                if (shape == 3) keys[k] = k < length / 2 ? k : length - k;  // organ pipe
+                if (shape == 4) keys[k] = (k * 7) % 3;                      // three keys
+            }
+            for (int32_t capacity : {1, 2, 3, 4, 5, sortStackCapacity}) {
+                loadKeys(keys);
+                std::vector<DepthEntry> reference(depthList, depthList + length);
+                referenceSortWithStack(reference.data(), 0, length - 1, capacity);
+                sortDepthListWithStack(0, length - 1, capacity);
+                SCOPED_TRACE(::testing::Message()
+                             << "shape " << shape << ", length " << length << ", stack " << capacity);
+                for (int32_t k = 0; k < length; ++k) ASSERT_EQ(depthList[k].face, reference[k].face) << "at " << k;
+            }
         }
     }
 }
