@@ -2,8 +2,11 @@
 // it far to near.
 #include "render/cull.h"
 
+#include <emmintrin.h>
+
 #include <atomic>
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -16,14 +19,26 @@
 
 namespace {
 
+// A corner's screenX and screenY as the two doubles of one register.
+__m128d screenPosition(const FrameVertex& v)
+{
+    static_assert(offsetof(FrameVertex, screenY) == offsetof(FrameVertex, screenX) + sizeof(float), "x, y adjacent");
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.screenX))));
+}
+
 // Opaque one-sided faces go on only when their projected corners wind the
 // front-facing way (A > 0); collinear corners (A = 0) are dropped too, and so
 // is a face with a non-finite corner, for which A > 0 is false as well.
+// A = (x2 - x0) (y1 - y0) - (x1 - x0) (y2 - y0) in doubles, made with x and y
+// side by side: the same differences and products, rounded as one at a time.
 bool facesViewer(const FrameVertex& c0, const FrameVertex& c1, const FrameVertex& c2)
 {
-    const double a = (static_cast<double>(c2.screenX) - c0.screenX) * (static_cast<double>(c1.screenY) - c0.screenY) -
-                     (static_cast<double>(c1.screenX) - c0.screenX) * (static_cast<double>(c2.screenY) - c0.screenY);
-    return a > 0.0;
+    const __m128d p0 = screenPosition(c0);
+    const __m128d d1 = _mm_sub_pd(screenPosition(c1), p0);  // x1 - x0, y1 - y0
+    const __m128d d2 = _mm_sub_pd(screenPosition(c2), p0);  // x2 - x0, y2 - y0
+    const __m128d products = _mm_mul_pd(d2, _mm_shuffle_pd(d1, d1, 1));  // (x2 - x0)(y1 - y0), (y2 - y0)(x1 - x0)
+    const __m128d a = _mm_sub_sd(products, _mm_unpackhi_pd(products, products));
+    return _mm_comigt_sd(a, _mm_setzero_pd());
 }
 
 int32_t min3(int32_t a, int32_t b, int32_t c)
