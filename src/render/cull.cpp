@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -18,14 +19,26 @@
 
 namespace {
 
+// A corner's screenX and screenY as the two doubles of one register.
+__m128d screenPosition(const FrameVertex& v)
+{
+    static_assert(offsetof(FrameVertex, screenY) == offsetof(FrameVertex, screenX) + sizeof(float), "x, y adjacent");
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.screenX))));
+}
+
 // Opaque one-sided faces go on only when their projected corners wind the
 // front-facing way (A > 0); collinear corners (A = 0) are dropped too, and so
 // is a face with a non-finite corner, for which A > 0 is false as well.
+// A = (x2 - x0) (y1 - y0) - (x1 - x0) (y2 - y0) in doubles, made with x and y
+// side by side: the same differences and products, rounded as one at a time.
 bool facesViewer(const FrameVertex& c0, const FrameVertex& c1, const FrameVertex& c2)
 {
-    const double a = (static_cast<double>(c2.screenX) - c0.screenX) * (static_cast<double>(c1.screenY) - c0.screenY) -
-                     (static_cast<double>(c1.screenX) - c0.screenX) * (static_cast<double>(c2.screenY) - c0.screenY);
-    return a > 0.0;
+    const __m128d p0 = screenPosition(c0);
+    const __m128d d1 = _mm_sub_pd(screenPosition(c1), p0);  // x1 - x0, y1 - y0
+    const __m128d d2 = _mm_sub_pd(screenPosition(c2), p0);  // x2 - x0, y2 - y0
+    const __m128d products = _mm_mul_pd(d2, _mm_shuffle_pd(d1, d1, 1));  // (x2 - x0)(y1 - y0), (y2 - y0)(x1 - x0)
+    const __m128d a = _mm_sub_sd(products, _mm_unpackhi_pd(products, products));
+    return _mm_comigt_sd(a, _mm_setzero_pd());
 }
 
 int32_t min3(int32_t a, int32_t b, int32_t c)
@@ -41,12 +54,10 @@ int32_t max3(int32_t a, int32_t b, int32_t c)
 }
 
 // Tested in this order; a face whose smallest x equals the width still passes.
-bool offScreen(const FrameVertex& c0, const FrameVertex& c1, const FrameVertex& c2)
+bool offScreen(const FrameVertex& c0, const FrameVertex& c1, const FrameVertex& c2, int32_t width, int32_t height)
 {
-    return max3(c0.screenXi, c1.screenXi, c2.screenXi) < 0 ||
-           min3(c0.screenXi, c1.screenXi, c2.screenXi) > screenMode.width ||
-           max3(c0.screenYi, c1.screenYi, c2.screenYi) < 0 ||
-           min3(c0.screenYi, c1.screenYi, c2.screenYi) > screenMode.height;
+    return max3(c0.screenXi, c1.screenXi, c2.screenXi) < 0 || min3(c0.screenXi, c1.screenXi, c2.screenXi) > width ||
+           max3(c0.screenYi, c1.screenYi, c2.screenYi) < 0 || min3(c0.screenYi, c1.screenYi, c2.screenYi) > height;
 }
 
 // Sum of the three integer depths in 32-bit arithmetic, wrapping as the
@@ -89,17 +100,22 @@ constexpr uint32_t cornerLookahead = 8;
 // set and their costs added there.
 uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* costs)
 {
+    // Read once: the stores below could otherwise point into any of them, and
+    // the compiler would fetch them again for every face.
+    RenderFace* const faces = renderFaces;
+    const bool eitherSide = twoSided != 0;
+    const int32_t width = screenMode.width, height = screenMode.height;
     uint32_t visible = 0;
     for (uint32_t i = begin; i < end; ++i) {
         // On the workers the corners were just projected on another thread:
         // those of a face a few ahead are fetched while this one is culled.
         if (costs && i + cornerLookahead < end) {
-            const RenderFace& ahead = renderFaces[i + cornerLookahead];
+            const RenderFace& ahead = faces[i + cornerLookahead];
             __builtin_prefetch(ahead.corner0);
             __builtin_prefetch(ahead.corner1);
             __builtin_prefetch(ahead.corner2);
         }
-        RenderFace& face = renderFaces[i];
+        RenderFace& face = faces[i];
         if (!face.drawn) continue;
         FrameVertex& c0 = *face.corner0;
         FrameVertex& c1 = *face.corner1;
@@ -113,8 +129,8 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* cost
         const uint8_t crosses = !c0.behindNear && !c1.behindNear && !c2.behindNear ? 0 : 1;
         if (face.crossesNear != crosses) face.crossesNear = crosses;
         if (!crosses) {
-            if (!face.transparency && !twoSided && !facesViewer(c0, c1, c2)) continue;
-            if (offScreen(c0, c1, c2)) continue;
+            if (!face.transparency && !eitherSide && !facesViewer(c0, c1, c2)) continue;
+            if (offScreen(c0, c1, c2, width, height)) continue;
         }
         if (face.shading != shadeFlatColour && face.shading != shadeTexture) {
             // Faces culled at the same time on other workers may share the corner:

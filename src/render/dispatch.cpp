@@ -150,19 +150,34 @@ void fillFace(DrawBand& band, const RenderFace& face, int32_t n)
 }
 
 // Sorted far to near, the faces and their corners are visited in no memory
-// order: fetch the face record a few entries ahead, and the corners of one
-// whose record has already arrived, so the copies below do not wait for them.
+// order, so they are fetched ahead of the copies below. The bands fetch the
+// face record a few entries ahead, and the corners of one whose record has
+// already arrived.
 constexpr uint32_t faceLookahead = 8;
 constexpr uint32_t cornerLookahead = 4;
 
-void prefetchAhead(uint32_t e)
+// On one thread the entries are drawn in runs, and the lines of a whole run
+// (both of a face record that straddles two, and its corners' first) are
+// fetched together just before the run is drawn: fetched in one burst their
+// misses overlap, where fetches spread one face apart among the fills were
+// measured to save nothing there.
+constexpr uint32_t fetchRun = 32;
+
+// A prefetch the compiler keeps: it drops a loop of nothing but
+// __builtin_prefetch as a loop without effects.
+void fetchLine(const void* p)
 {
-    if (e + faceLookahead < visibleFaceCount) __builtin_prefetch(&renderFaces[depthList[e + faceLookahead].face]);
-    if (e + cornerLookahead < visibleFaceCount) {
-        const RenderFace& ahead = renderFaces[depthList[e + cornerLookahead].face];
-        __builtin_prefetch(ahead.corner0);
-        __builtin_prefetch(ahead.corner1);
-        __builtin_prefetch(ahead.corner2);
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+}
+
+void prefetchRun(uint32_t first, uint32_t end)
+{
+    for (uint32_t e = first; e < end; ++e) {
+        const RenderFace& face = renderFaces[depthList[e].face];
+        fetchLine(&face.crossesNear);
+        fetchLine(face.corner0);
+        fetchLine(face.corner1);
+        fetchLine(face.corner2);
     }
 }
 
@@ -316,8 +331,9 @@ void drawVisibleFaces()
         platformRunItems(drawBandJob, bandCount);
         return;
     }
-    for (uint32_t e = 0; e < visibleFaceCount; ++e) {
-        prefetchAhead(e);
-        drawEntry(wholeFrame, depthList[e]);
+    for (uint32_t first = 0; first < visibleFaceCount; first += fetchRun) {
+        const uint32_t end = visibleFaceCount - first > fetchRun ? first + fetchRun : visibleFaceCount;
+        prefetchRun(first, end);
+        for (uint32_t e = first; e < end; ++e) drawEntry(wholeFrame, depthList[e]);
     }
 }

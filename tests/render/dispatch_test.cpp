@@ -275,4 +275,31 @@ TEST_F(DispatchMaps, MissingMapDrawsNothing)
     EXPECT_EQ(drawAt(2, 2, true), 0u);
 }
 
+// The entries are drawn in runs whatever their count: each is drawn once, in
+// the list's order. Entry k fills the k % 64-th of 64 cells of the screen in
+// colour k + 1, so a cell shows the last entry drawn into it.
+TEST_F(DispatchMaps, EveryEntryIsDrawnOnceInListOrder)
+{
+    for (uint32_t count : {1u, 31u, 32u, 33u, 64u, 100u}) {
+        SCOPED_TRACE(::testing::Message() << count << " entries");
+        reset(count);
+        screenMode = ScreenMode{0, 64, 64, 64 * 4, 32};
+        pixels.assign(64 * 64, 0);
+        for (uint32_t k = 0; k < count; ++k) {
+            const float x = static_cast<float>(k % 8 * 8), y = static_cast<float>(k / 8 % 8 * 8);
+            RenderFace& face = addFace(screenVertex(x, y), screenVertex(x, y + 6), screenVertex(x + 6, y));
+            face.colour = k + 1;
+            // Listed last to first, so that the order is the list's and not the faces'.
+            depthList[count - 1 - k] = DepthEntry{k, 0};
+        }
+        visibleFaceCount = count;
+        drawVisibleFaces();
+        for (uint32_t cell = 0; cell < 64; ++cell) {
+            // The entry drawn last into the cell is the face of smallest index there.
+            const uint32_t expected = cell < count ? cell + 1 : 0;
+            EXPECT_EQ(pixels[(cell / 8 * 8 + 1) * 64 + cell % 8 * 8 + 1], expected) << "cell " << cell;
+        }
+    }
+}
+
 }  // namespace
