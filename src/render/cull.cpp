@@ -34,8 +34,8 @@ __m128d screenPosition(const FrameVertex& v)
 bool facesViewer(const FrameVertex& c0, const FrameVertex& c1, const FrameVertex& c2)
 {
     const __m128d p0 = screenPosition(c0);
-    const __m128d d1 = _mm_sub_pd(screenPosition(c1), p0);  // x1 - x0, y1 - y0
-    const __m128d d2 = _mm_sub_pd(screenPosition(c2), p0);  // x2 - x0, y2 - y0
+    const __m128d d1 = _mm_sub_pd(screenPosition(c1), p0);               // x1 - x0, y1 - y0
+    const __m128d d2 = _mm_sub_pd(screenPosition(c2), p0);               // x2 - x0, y2 - y0
     const __m128d products = _mm_mul_pd(d2, _mm_shuffle_pd(d1, d1, 1));  // (x2 - x0)(y1 - y0), (y2 - y0)(x1 - x0)
     const __m128d a = _mm_sub_sd(products, _mm_unpackhi_pd(products, products));
     return _mm_comigt_sd(a, _mm_setzero_pd());
@@ -202,6 +202,19 @@ namespace {
 struct SortRange {
     int32_t lo, hi;
 };
+
+// Where both sides lo..j and i..hi of a partition remain: the one sorted now
+// and the one that waits. Sides that share an entry go left first, exactly as
+// the recursion does; of disjoint ones the larger waits.
+struct SortSides {
+    SortRange now, later;
+};
+
+SortSides orderSides(int32_t lo, int32_t hi, int32_t i, int32_t j)
+{
+    if (j < i && j - lo > hi - i) return SortSides{{i, hi}, {lo, j}};
+    return SortSides{{lo, j}, {i, hi}};
+}
 
 void swapEntries(DepthEntry& a, DepthEntry& b)
 {
@@ -413,11 +426,7 @@ int32_t sortSmallList(DepthEntry* list, int32_t count)
         const bool left = lo < j;
         const bool right = i < hi;
         if (left && right) {
-            SortRange now{lo, j}, later{i, hi};
-            if (j < i && j - lo > hi - i) {
-                now = SortRange{i, hi};
-                later = SortRange{lo, j};
-            }
+            const auto [now, later] = orderSides(lo, hi, i, j);
             stack[pending++] = later;
             if (pending > needed) needed = pending;
             lo = now.lo;
@@ -551,14 +560,8 @@ void sortDepthListWithStack(int32_t first, int32_t last, int32_t capacity)
         const bool left = lo < j;
         const bool right = i < hi;
         if (left && right) {
-            // One range is sorted now, the other waits on the stack. Ranges that
-            // share an entry must go left first, exactly as the recursion does;
-            // disjoint ones may go in either order, and the larger one waits.
-            SortRange now{lo, j}, later{i, hi};
-            if (j < i && j - lo > hi - i) {
-                now = SortRange{i, hi};
-                later = SortRange{lo, j};
-            }
+            // One range is sorted now, the other waits on the stack.
+            const auto [now, later] = orderSides(lo, hi, i, j);
             if (pending < capacity) {
                 stack[pending++] = later;
                 lo = now.lo;
@@ -648,11 +651,7 @@ void splitSortTasks(int32_t first, int32_t last, int32_t workers)
         if (left && right) {
             if (j < i) {
                 // As the sort chooses: the larger range waits on the stack.
-                SortRange now{lo, j}, later{i, hi};
-                if (j - lo > hi - i) {
-                    now = SortRange{i, hi};
-                    later = SortRange{lo, j};
-                }
+                const auto [now, later] = orderSides(lo, hi, i, j);
                 task.first = now;
                 task.firstPending = pending + 1;
                 sortTasks[sortTaskCount++] = SortTask{later, {1, 0}, pending, 0};
