@@ -121,48 +121,24 @@ static inline int64_t rowCount(int32_t xl, int32_t xr)
     return static_cast<int64_t>(xr) - xl;
 }
 
-// The opaque rows of a flat triangle without the depth buffer, as the loop in
-// fillFlatTriangle draws them. Most of these spans are a pixel or two wide and
-// many rows of a thin triangle have none at all, with no pattern a branch could
-// follow, so a row with no pixel is not skipped: its three stores go to `sink`
-// instead of the frame. Only a span of four pixels or more takes a branch.
-static void flatOpaqueRows(FlatEdge left, FlatEdge right, const FlatEdge& lower, bool longLeft, int32_t y,
-                           int32_t split, int32_t end, int32_t firstRow, int32_t width, uint32_t colour)
+// The rows of a flat triangle from row y to end - 1: the edges `left` and
+// `right` to row split, then `lower` in place of the short one (the right one
+// when the long edge is on the left). Rows above firstRow, the band's first,
+// are only stepped; each row of the band goes to row(y, left, right) before
+// the edges step on. With `depth` the left edge steps 1/z too.
+template <bool depth, typename Row>
+[[gnu::always_inline]] static inline void walkFlatRows(FlatEdge left, FlatEdge right, const FlatEdge& lower,
+                                                       bool longLeft, int32_t y, int32_t split, int32_t end,
+                                                       int32_t firstRow, Row row)
 {
-    uint32_t sink[4];
-    uint32_t* const frame = FrameBuffer;
-    const size_t stride = static_cast<size_t>(width);
     if (split > end) split = end;
     for (int32_t segmentEnd = split;; segmentEnd = end) {
-        // Rows above the band are only stepped.
-        for (; y < segmentEnd && y < firstRow; ++y) {
-            left.x += left.dxdy;
-            right.x += right.dxdy;
-        }
         for (; y < segmentEnd; ++y) {
-            const int32_t xl = rowStart(left.x);
-            const int32_t xr = rowEnd(right.x, width);
+            if (y >= firstRow) [[likely]]
+                row(y, left, right);
             left.x += left.dxdy;
             right.x += right.dxdy;
-            const int64_t count = rowCount(xl, xr);
-            const bool drawn = count > 0;
-            if (drawn && count >= 4) [[unlikely]] {
-                fillColourPixels(frame + static_cast<size_t>(y) * stride + static_cast<size_t>(xl),
-                                 static_cast<int32_t>(count), colour, false);
-                continue;
-            }
-            // Chosen by masks: a conditional here would be compiled back into
-            // the branch this avoids.
-            uintptr_t mask = 0u - static_cast<uintptr_t>(drawn);
-            asm("" : "+r"(mask));
-            const uintptr_t pixel = reinterpret_cast<uintptr_t>(frame) +
-                                    (static_cast<uintptr_t>(y) * stride + static_cast<uintptr_t>(xl)) * 4u;
-            uint32_t* const row =
-                reinterpret_cast<uint32_t*>((pixel & mask) | (reinterpret_cast<uintptr_t>(sink) & ~mask));
-            const int32_t n = static_cast<int32_t>((static_cast<uintptr_t>(count) & mask) | (1u & ~mask));
-            row[0] = colour;
-            row[n >> 1] = colour;
-            row[n - 1] = colour;
+            if (depth) left.invZ += left.invZStep;
         }
         if (segmentEnd == end) return;
         if (longLeft)
@@ -170,6 +146,41 @@ static void flatOpaqueRows(FlatEdge left, FlatEdge right, const FlatEdge& lower,
         else
             left = lower;
     }
+}
+
+// The opaque rows of a flat triangle without the depth buffer. Most of these
+// spans are a pixel or two wide and many rows of a thin triangle have none at
+// all, with no pattern a branch could follow, so a row with no pixel is not
+// skipped: its three stores go to `sink` instead of the frame. Only a span of
+// four pixels or more takes a branch.
+static void flatOpaqueRows(const FlatEdge& left, const FlatEdge& right, const FlatEdge& lower, bool longLeft, int32_t y,
+                           int32_t split, int32_t end, int32_t firstRow, int32_t width, uint32_t colour)
+{
+    uint32_t sink[4];
+    uint32_t* const frame = FrameBuffer;
+    const size_t stride = static_cast<size_t>(width);
+    walkFlatRows<false>(
+        left, right, lower, longLeft, y, split, end, firstRow, [&](int32_t row, const FlatEdge& l, const FlatEdge& r) {
+            const int32_t xl = rowStart(l.x);
+            const int64_t count = rowCount(xl, rowEnd(r.x, width));
+            if (count >= 4) [[unlikely]] {
+                fillColourPixels(frame + static_cast<size_t>(row) * stride + static_cast<size_t>(xl),
+                                 static_cast<int32_t>(count), colour, false);
+                return;
+            }
+            // Chosen by masks: a conditional here would be
+            // compiled back into the branch this avoids.
+            uintptr_t mask = 0u - static_cast<uintptr_t>(count > 0);
+            asm("" : "+r"(mask));
+            const uintptr_t pixel = reinterpret_cast<uintptr_t>(frame) +
+                                    (static_cast<uintptr_t>(row) * stride + static_cast<uintptr_t>(xl)) * 4u;
+            uint32_t* const out =
+                reinterpret_cast<uint32_t*>((pixel & mask) | (reinterpret_cast<uintptr_t>(sink) & ~mask));
+            const int32_t n = static_cast<int32_t>((static_cast<uintptr_t>(count) & mask) | (1u & ~mask));
+            out[0] = colour;
+            out[n >> 1] = colour;
+            out[n - 1] = colour;
+        });
 }
 
 // A row of a flat triangle behind the depth test that has pixels: its span
@@ -181,24 +192,21 @@ struct DepthRow {
 constexpr int32_t depthRowBatch = 32;
 
 // The spans of rows[0 .. n - 1]. A span of up to four pixels that ends within
-// the row is one group of four lanes, the lanes past its end never drawn. Its
-// depth values are those of its first run: 65536 z at its first pixel and a
-// run on, stepped by their difference over the run's length.
+// the row is one group of the depth test's four lanes. Its depth values are
+// those of its first run: 65536 z at its first pixel and a run on, stepped by
+// their difference over the run's length.
 static void drawDepthRows(const DepthRow* rows, int32_t n, const PolygonWalk& walk, const ScratchRun& colours,
                           uint32_t colour)
 {
     const int32_t width = walk.width;
     const double gradient16 = walk.gradient16[attrInvZ];
-    const __m128i sign = _mm_set1_epi32(INT32_MIN);  // unsigned order through the signed compare
-    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128i colours4 = _mm_set1_epi32(static_cast<int32_t>(colour));
     for (int32_t k = 0; k < n; ++k) {
         const DepthRow& row = rows[k];
+        Span span;
+        span.y = row.y;
+        span.x = row.x;
+        span.count = row.count;
         if (row.count > 4 || row.x + 4 > width) [[unlikely]] {
-            Span span;
-            span.y = row.y;
-            span.x = row.x;
-            span.count = row.count;
             span.start[attrInvZ] = row.start;
             fillDepthSpan(walk, span, colours, colour);
             continue;
@@ -207,65 +215,37 @@ static void drawDepthRows(const DepthRow* rows, int32_t n, const PolygonWalk& wa
         const uint32_t d = static_cast<uint32_t>(lane0(z));
         const uint32_t next = static_cast<uint32_t>(lane0(_mm_srli_si128(z, 4)));
         const uint32_t dd = static_cast<uint32_t>((static_cast<int64_t>(next) - static_cast<int64_t>(d)) >> spanShift);
-        const size_t offset = static_cast<size_t>(row.y) * static_cast<size_t>(width) + static_cast<size_t>(row.x);
-        __m128i* const f = reinterpret_cast<__m128i*>(FrameBuffer + offset);
-        __m128i* const b = reinterpret_cast<__m128i*>(DepthBuffer + offset);
-        const __m128i zs =
-            _mm_xor_si128(_mm_setr_epi32(static_cast<int32_t>(d), static_cast<int32_t>(d + dd),
-                                         static_cast<int32_t>(d + 2 * dd), static_cast<int32_t>(d + 3 * dd)),
-                          sign);
-        const __m128i old = _mm_loadu_si128(b);
-        const __m128i drawn = _mm_and_si128(_mm_cmplt_epi32(lanes, _mm_set1_epi32(row.count)),
-                                            _mm_cmpgt_epi32(_mm_xor_si128(old, sign), zs));
-        _mm_storeu_si128(f, _mm_or_si128(_mm_and_si128(drawn, colours4), _mm_andnot_si128(drawn, _mm_loadu_si128(f))));
-        _mm_storeu_si128(b, _mm_or_si128(_mm_and_si128(drawn, _mm_xor_si128(zs, sign)), _mm_andnot_si128(drawn, old)));
+        depthTestGroups(frameRow(span) + span.x, depthRow(span) + span.x, colours, span.count, d, dd);
     }
 }
 
-// The opaque rows of a flat triangle behind the depth test, as the loop in
-// fillFlatTriangle draws them. Many rows of a thin triangle have no pixel, with
-// no pattern a branch could follow: the rows are walked first and those with
-// pixels listed (a row without is written over by the next), and then drawn.
-static void flatDepthRows(FlatEdge left, FlatEdge right, const FlatEdge& lower, bool longLeft, int32_t y, int32_t split,
-                          int32_t end, int32_t firstRow, const PolygonWalk& walk, const ScratchRun& colours,
-                          uint32_t colour)
+// The opaque rows of a flat triangle behind the depth test. Many rows of a
+// thin triangle have no pixel, with no pattern a branch could follow: the rows
+// are walked first and those with pixels listed (a row without is written over
+// by the next), and then drawn.
+static void flatDepthRows(const FlatEdge& left, const FlatEdge& right, const FlatEdge& lower, bool longLeft, int32_t y,
+                          int32_t split, int32_t end, int32_t firstRow, const PolygonWalk& walk,
+                          const ScratchRun& colours, uint32_t colour)
 {
     DepthRow rows[depthRowBatch];
     int32_t listed = 0;
     const int32_t width = walk.width;
     const double gradient = walk.gradient[attrInvZ];
-    if (split > end) split = end;
-    for (int32_t segmentEnd = split;; segmentEnd = end) {
-        // Rows above the band are only stepped.
-        for (; y < segmentEnd && y < firstRow; ++y) {
-            left.x += left.dxdy;
-            right.x += right.dxdy;
-            left.invZ += left.invZStep;
-        }
-        for (; y < segmentEnd; ++y) {
-            const int32_t xl = rowStart(left.x);
-            const int32_t xr = rowEnd(right.x, width);
-            DepthRow& row = rows[listed];
-            row.start = left.invZ + (1.0 - (left.x - xl)) * gradient;
-            row.y = y;
-            row.x = xl;
-            const int64_t count = rowCount(xl, xr);
-            row.count = static_cast<int32_t>(count);
-            left.x += left.dxdy;
-            right.x += right.dxdy;
-            left.invZ += left.invZStep;
-            listed += count > 0;
-            if (listed == depthRowBatch) {
-                drawDepthRows(rows, listed, walk, colours, colour);
-                listed = 0;
-            }
-        }
-        if (segmentEnd == end) break;
-        if (longLeft)
-            right = lower;
-        else
-            left = lower;
-    }
+    walkFlatRows<true>(left, right, lower, longLeft, y, split, end, firstRow,
+                       [&](int32_t rowY, const FlatEdge& l, const FlatEdge& r) {
+                           const int32_t xl = rowStart(l.x);
+                           const int64_t count = rowCount(xl, rowEnd(r.x, width));
+                           DepthRow& row = rows[listed];
+                           row.start = l.invZ + (1.0 - (l.x - xl)) * gradient;
+                           row.y = rowY;
+                           row.x = xl;
+                           row.count = static_cast<int32_t>(count);
+                           listed += count > 0;
+                           if (listed == depthRowBatch) {
+                               drawDepthRows(rows, listed, walk, colours, colour);
+                               listed = 0;
+                           }
+                       });
     drawDepthRows(rows, listed, walk, colours, colour);
 }
 
@@ -318,8 +298,8 @@ template <bool depth> static bool fillFlatTriangle(const DrawBand& band, const R
     const FlatEdge longEdge = flatEdge(t, b, depth && longLeft);
     const FlatEdge upper = flatEdge(t, m, depth && !longLeft);
     const FlatEdge lower = flatEdge(m, b, depth && !longLeft);
-    FlatEdge left = longLeft ? longEdge : upper;
-    FlatEdge right = longLeft ? upper : longEdge;
+    const FlatEdge left = longLeft ? longEdge : upper;
+    const FlatEdge right = longLeft ? upper : longEdge;
 
     const uint32_t colour = face.colour;
     const int32_t end = maxY < endRow ? maxY : endRow;
@@ -333,45 +313,24 @@ template <bool depth> static bool fillFlatTriangle(const DrawBand& band, const R
         flatDepthRows(left, right, lower, longLeft, minY, m.screenYi, end, firstRow, walk, colours, colour);
         return true;
     }
-    const int32_t split = m.screenYi < end ? m.screenYi : end;
-    int32_t y = minY;
-    for (int32_t segmentEnd = split;; segmentEnd = end) {
-        for (; y < segmentEnd; ++y) {
-            if (y >= firstRow) {
-                // rowSpan's tests: an end left of 0, a start at or right of
-                // the width and equal ends all leave no pixel once the ends
-                // are clamped into the row, so behind the depth test one test
-                // of the clamped ends makes them all. (Without the depth
-                // buffer the one test measured no faster.)
-                int32_t xl = truncSaturate(left.x);
-                int32_t xr = truncSaturate(right.x);
-                if (depth || (xr >= 0 && xl < width && xl != xr)) {
-                    xl = std::max(xl, 0);
-                    xr = std::min(xr, width);
-                    if (xr > xl) {
-                        Span span;
-                        span.y = y;
-                        span.x = xl;
-                        span.count = xr - xl;
-                        if (depth) {
-                            span.start[attrInvZ] = left.invZ + (1.0 - (left.x - xl)) * walk.gradient[attrInvZ];
-                            fillDepthSpan(walk, span, colours, colour);
-                        } else {
-                            fillColourSpan(walk, span, colour);
-                        }
-                    }
-                }
-            }
-            left.x += left.dxdy;
-            right.x += right.dxdy;
-            if (depth) left.invZ += left.invZStep;
-        }
-        if (segmentEnd == end) return true;
-        if (longLeft)
-            right = lower;
-        else
-            left = lower;
-    }
+    // Blended rows, one span at a time.
+    walkFlatRows<depth>(left, right, lower, longLeft, minY, m.screenYi, end, firstRow,
+                        [&](int32_t y, const FlatEdge& l, const FlatEdge& r) {
+                            const int32_t xl = rowStart(l.x);
+                            const int64_t count = rowCount(xl, rowEnd(r.x, width));
+                            if (count <= 0) return;
+                            Span span;
+                            span.y = y;
+                            span.x = xl;
+                            span.count = static_cast<int32_t>(count);
+                            if (depth) {
+                                span.start[attrInvZ] = l.invZ + (1.0 - (l.x - xl)) * walk.gradient[attrInvZ];
+                                fillDepthSpan(walk, span, colours, colour);
+                            } else {
+                                fillColourSpan(walk, span, colour);
+                            }
+                        });
+    return true;
 }
 
 void fillFlat(DrawBand& band, const RenderFace& face, int32_t n)
