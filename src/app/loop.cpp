@@ -7,6 +7,7 @@
 #include "render/evaluate.h"
 #include "render/normals.h"
 #include "render/render.h"
+#include "render/sort.h"
 #include "render/target.h"
 #include "scene/scene.h"
 
