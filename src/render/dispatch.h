@@ -1,8 +1,8 @@
-// Drawing the visible faces far to near: the working polygon (with near-plane
-// clipping and the turn towards the viewer) and the choice of filler and maps,
-// on one thread over the whole frame or, with worker threads, band by band of
-// rows on the workers. Reads depthList and the faces' corners; writes the working
-// polygon of the band, which the fillers consume.
+// Drawing the visible faces far to near: each face's working polygon
+// (render/clip) and the choice of filler and maps, on one thread over the whole
+// frame or, with worker threads, band by band of rows on the workers. Reads
+// depthList and the faces' corners; writes the working polygon of the band,
+// which the fillers consume.
 #pragma once
 #include <cstdint>
 
@@ -13,8 +13,6 @@
 // that band alone, so every pixel sees the same faces in the same order as on
 // one thread and the frame and depth buffers come out byte for byte the same.
 void drawVisibleFaces();
-// Fills band.polygon for `face`; returns the corner count (0, 3 or 4).
-int32_t prepareWorkPolygon(DrawBand& band, const RenderFace& face);
 
 // The entries' rows are 16-bit: taller screens are drawn on one thread.
 constexpr int32_t maxBandedHeight = 65535;
