@@ -3,7 +3,7 @@
 #include "app/frame.h"
 #include "app/input.h"
 #include "render/cull.h"
-#include "render/dispatch.h"
+#include "render/draw.h"
 #include "render/evaluate.h"
 #include "render/normals.h"
 #include "render/render.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "render/dispatch.h"
+#include "render/draw.h"
 #include "render/sampled.h"
 #include "render_fixture.h"
 
