@@ -1,4 +1,4 @@
-// The view of the active camera, the keyframer evaluation of one animation frame
+// The view of the active camera, the scene at one animation frame
 // and the transform and projection of every drawable vertex.
 #include "render/evaluate.h"
 
@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "scene/animate.h"
 #include "scene/scene.h"
 
 Matrix34 viewMatrix;
@@ -17,18 +18,6 @@ double projScaleX, projScaleY;
 int32_t projDistance = 600;
 int32_t nearLimit = 10;
 double screenCentreX, screenCentreY;
-
-static MeshObject* linkedObject(int32_t link)
-{
-    if (link < 0 || link >= tableCount(objectCount, objectCapacity)) return nullptr;
-    return objects[link];
-}
-
-static CameraRecord* linkedCamera(int32_t link)
-{
-    if (link < 0 || link >= tableCount(cameraCount, cameraCapacity)) return nullptr;
-    return &cameras[link];
-}
 
 static void setRows(Matrix34& m, float a00, float a01, float a02, float a10, float a11, float a12, float a20, float a21,
                     float a22)
@@ -118,129 +107,6 @@ void buildViewTransform(const ViewState& view, int32_t camera)
         buildCameraView(*cam, width, height);
     else
         buildUserView(view, width, height);
-}
-
-// A position or scale track without keys (an exporter may leave out a track that never
-// changes) gives `fallback`; the reader has warned about the node at load.
-static void evaluateVectorOr(const KeyTrack& track, float frame, const Vec3d& fallback, Vec3d& out, TrackLabel label)
-{
-    if (track.keyCount == 0 || !track.first) {
-        out = fallback;
-        return;
-    }
-    track_eval_vector(&track, frame, out, label);
-}
-
-// Object node: scaled, then rotated, then moved to its position. Without position keys
-// it is not moved, without scale keys it keeps unit scale.
-static void evaluateObjectNode(int32_t n, float frame)
-{
-    KeyframeNode& node = nodes[n];
-    Vec3d position, scale;
-    evaluateVectorOr(positionTracks[n], frame, Vec3d{0.0, 0.0, 0.0}, position, {n, "position"});
-    evaluateVectorOr(scaleTracks[n], frame, Vec3d{1.0, 1.0, 1.0}, scale, {n, "scale"});
-    // A node without rotation keys keeps the identity orientation.
-    Quat orientation;
-    quat_identity(orientation);
-    track_eval_rotation(&rotationTracks[n], frame, orientation);
-    track_eval_hide(&hideTracks[n], frame, node.hiddenState);
-
-    Matrix34 rotation, scaling;
-    quat_to_matrix(orientation, rotation);
-    rotation.m[0][3] = static_cast<float>(position.x);
-    rotation.m[1][3] = static_cast<float>(position.y);
-    rotation.m[2][3] = static_cast<float>(position.z);
-    mat_scale(scale.x, scale.y, scale.z, scaling);
-    mat_mul(rotation, scaling, node.transform);
-}
-
-// Camera node: column 0 carries the position, column 2 the field of view (row 0)
-// and the roll (row 1). Without keys of their own the field of view and roll
-// keep the camera record's values, and so does the position without position keys.
-static void evaluateCameraNode(int32_t n, float frame)
-{
-    KeyframeNode& node = nodes[n];
-    const CameraRecord* cam = linkedCamera(node.link);
-    Vec3d position;
-    evaluateVectorOr(positionTracks[n], frame, cam ? Vec3d{cam->posX, cam->posY, cam->posZ} : Vec3d{0.0, 0.0, 0.0},
-                     position, {n, "position"});
-    float fov = cam ? cam->fov : node.transform.m[0][2];
-    float roll = cam ? cam->roll : node.transform.m[1][2];
-    track_eval_scalar(&fovTracks[n], frame, fov);
-    track_eval_scalar(&rollTracks[n], frame, roll);
-    node.transform.m[0][0] = static_cast<float>(position.x);
-    node.transform.m[1][0] = static_cast<float>(position.y);
-    node.transform.m[2][0] = static_cast<float>(position.z);
-    node.transform.m[0][2] = fov;
-    node.transform.m[1][2] = roll;
-}
-
-// Camera target node: column 1 carries the target position; without keys it keeps the
-// camera record's target.
-static void evaluateTargetNode(int32_t n, float frame)
-{
-    KeyframeNode& node = nodes[n];
-    const CameraRecord* cam = linkedCamera(node.link);
-    Vec3d position;
-    evaluateVectorOr(targetTracks[n], frame,
-                     cam ? Vec3d{cam->targetX, cam->targetY, cam->targetZ} : Vec3d{0.0, 0.0, 0.0}, position,
-                     {n, "target position"});
-    node.transform.m[0][1] = static_cast<float>(position.x);
-    node.transform.m[1][1] = static_cast<float>(position.y);
-    node.transform.m[2][1] = static_cast<float>(position.z);
-}
-
-static void evaluateNodes(float frame, int32_t count)
-{
-    for (int32_t n = 0; n < count; ++n) {
-        KeyframeNode& node = nodes[n];
-        if (node.kind == nodeObject) {
-            evaluateObjectNode(n, frame);
-        } else if (node.kind == nodeCamera) {
-            evaluateCameraNode(n, frame);
-            continue;  // camera positions are never composed with a parent
-        } else if (node.kind == nodeCameraTarget) {
-            evaluateTargetNode(n, frame);
-            continue;
-        } else {
-            // Ambient and light nodes have no tracks evaluated. They pass their
-            // parent's transform on to their children; starting them from the
-            // identity every frame keeps the composition from piling up.
-            mat_identity(node.transform);
-        }
-        // A parent later in the table contributes the transform of the previous
-        // frame; an index outside the table is ignored.
-        if (node.parent >= 0 && node.parent < count)
-            mat_mul(nodes[node.parent].transform, node.transform, node.transform);
-    }
-}
-
-static void copyNodesToRecords(int32_t count)
-{
-    for (int32_t n = 0; n < count; ++n) {
-        const KeyframeNode& node = nodes[n];
-        const Matrix34& t = node.transform;
-        if (node.kind == nodeObject) {
-            MeshObject* obj = linkedObject(node.link);
-            if (!obj) continue;
-            obj->transform = t;
-            obj->hidden = static_cast<uint8_t>(node.hiddenState & 0xFF);  // 1, 255 or 0
-        } else if (node.kind == nodeCamera) {
-            CameraRecord* cam = linkedCamera(node.link);
-            if (!cam) continue;
-            cam->posX = t.m[0][0];
-            cam->posY = t.m[1][0];
-            cam->posZ = t.m[2][0];
-            cam->fov = t.m[0][2];
-            cam->roll = t.m[1][2];
-        } else if (node.kind == nodeCameraTarget) {
-            CameraRecord* cam = linkedCamera(node.link);
-            if (!cam) continue;
-            cam->targetX = t.m[0][1];
-            cam->targetY = t.m[1][1];
-            cam->targetZ = t.m[2][1];
-        }
-    }
 }
 
 // Transform, near test and projection of vertices first .. end - 1 of one
@@ -356,15 +222,6 @@ void projectSliceJob(int32_t item)
 
 }  // namespace
 
-void animateScene()
-{
-    const float frame = currentFrame.load();
-    const int32_t count = tableCount(nodeCount, nodeCapacity);
-    evaluateNodes(frame, count);
-    morphObjects(frame);
-    copyNodesToRecords(count);
-}
-
 void projectScene()
 {
     // kx and ky are float intermediates. The empty asm makes every build round
@@ -404,71 +261,4 @@ void evaluateScene()
 {
     animateScene();
     projectScene();
-}
-
-// The target mesh a morph key names, when it has at least `vertices` vertices.
-static const MeshObject* morphTarget(const TrackKey& key, uint32_t vertices)
-{
-    const MeshObject* target = linkedObject(key.morphTarget);
-    if (!target || target->vertexCount < vertices) return nullptr;
-    return target;
-}
-
-// A morphing object whose track cannot morph (one key, or a key naming no usable target)
-// is drawn in its own shape rather than from morph coordinates never written.
-static void keepOwnShape(MeshObject* obj)
-{
-    if (!obj || obj->role != roleMorphing || !obj->morph) return;
-    for (uint32_t i = 0; i < obj->vertexCount; ++i) {
-        const MeshVertex& v = obj->vertices[i];
-        MorphVertex& m = obj->morph[i];
-        m.morphX = v.localX;
-        m.morphY = v.localY;
-        m.morphZ = v.localZ;
-    }
-}
-
-void morphObjects(float frame)
-{
-    const int32_t count = tableCount(nodeCount, nodeCapacity);
-    for (int32_t n = 0; n < count; ++n) {
-        KeyTrack& track = morphTracks[n];
-        if (!track.first) continue;
-        if (track.keyCount < 2) {
-            keepOwnShape(linkedObject(nodes[n].link));
-            continue;
-        }
-
-        // The search resumes where the previous frame left it; it finds the
-        // same pair of keys a search from the first key would.
-        TrackKey* k = track.last ? track.last : track.first;
-        if (k->frame > frame) k = track.first;
-        while (k->next && k->next->frame < frame) k = k->next;
-        track.last = k;
-
-        MeshObject* obj = linkedObject(nodes[n].link);
-        if (!obj || !obj->morph) continue;
-        // After the last key there is nothing to interpolate towards: the last
-        // key's shape holds.
-        const TrackKey* k2 = k->next ? k->next : k;
-        const MeshObject* a = morphTarget(*k, obj->vertexCount);
-        const MeshObject* b = morphTarget(*k2, obj->vertexCount);
-        if (!a || !b) {
-            keepOwnShape(obj);
-            continue;
-        }
-
-        // Two keys on one frame would divide by zero: take the later shape.
-        const int32_t span = k2->frame - k->frame;
-        const float t = span != 0 ? static_cast<float>((frame - k->frame) / static_cast<double>(span)) : 1.0f;
-        const float u = static_cast<float>(1.0 - t);
-        for (uint32_t i = 0; i < obj->vertexCount; ++i) {
-            MorphVertex& v = obj->morph[i];
-            const MeshVertex& va = a->vertices[i];
-            const MeshVertex& vb = b->vertices[i];
-            v.morphX = u * va.localX + t * vb.localX;
-            v.morphY = u * va.localY + t * vb.localY;
-            v.morphZ = u * va.localZ + t * vb.localZ;
-        }
-    }
 }

@@ -1,6 +1,6 @@
-// Per-frame scene evaluation: the view transform of the active camera, the node
-// hierarchy with its tracks at the current frame, morphing, and the transform,
-// near test and projection of every vertex. Owns the projection values.
+// Per-frame scene evaluation: the view transform of the active camera, the
+// scene animated to the current frame (scene/animate), and the transform, near
+// test and projection of every vertex. Owns the projection values.
 // Written by buildViewTransform and evaluateScene every frame; read by the
 // renderer (culling, normals, clipping) and by the user camera's move.
 #pragma once
@@ -28,14 +28,11 @@ struct ViewState {
 // The view of the active camera: scene camera `camera` (an index into the
 // cameras), or the user camera `view` for -1 or an index that names no camera.
 void buildViewTransform(const ViewState& view, int32_t camera);
-// The scene at the current animation frame: animateScene, then projectScene.
+// The scene at the current animation frame: animateScene (scene/animate.h),
+// then projectScene.
 void evaluateScene();
-// The node hierarchy with its tracks, morphing, and the results copied into the object
-// and camera records (the scene cameras' positions, targets, roll and field of view).
-void animateScene();
 // Transform, near test and projection of every drawable vertex through viewMatrix.
 void projectScene();
-void morphObjects(float frame);
 
 // Float-to-integer conversion truncating toward zero, as every conversion of the
 // frame loop does. A plain cast is undefined outside the 32-bit range, so values

@@ -9,6 +9,7 @@
 #include "render/evaluate.h"
 #include "render/faces.h"
 #include "render_fixture.h"
+#include "scene/animate.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "support/chunk_builder.h"
