@@ -22,6 +22,7 @@
 #include "render/sampled.h"
 #include "render/screen.h"
 #include "render/target.h"
+#include "render/view.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "video/present.h"

@@ -6,6 +6,7 @@
 #include "app/input.h"
 #include "render/evaluate.h"
 #include "render/screen.h"
+#include "render/view.h"
 #include "scene/animate.h"
 #include "scene/scene.h"
 

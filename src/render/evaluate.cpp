@@ -1,5 +1,5 @@
-// The view of the active camera, the scene at one animation frame
-// and the transform and projection of every drawable vertex.
+// The scene at one animation frame, and the transform and projection of every
+// drawable vertex.
 #include "render/evaluate.h"
 
 #include <atomic>
@@ -9,105 +9,14 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/view.h"
 #include "scene/animate.h"
 #include "scene/scene.h"
 
-Matrix34 viewMatrix;
-Matrix34 userRotation;
 double projScaleX, projScaleY;
 int32_t projDistance = 600;
 int32_t nearLimit = 10;
 double screenCentreX, screenCentreY;
-
-static void setRows(Matrix34& m, float a00, float a01, float a02, float a10, float a11, float a12, float a20, float a21,
-                    float a22)
-{
-    mat_identity(m);
-    m.m[0][0] = a00;
-    m.m[0][1] = a01;
-    m.m[0][2] = a02;
-    m.m[1][0] = a10;
-    m.m[1][1] = a11;
-    m.m[1][2] = a12;
-    m.m[2][0] = a20;
-    m.m[2][1] = a21;
-    m.m[2][2] = a22;
-}
-
-// userRotation = Ry(yaw) . Rx(pitch) . Rz(roll); the eye is moved to the origin first.
-static void buildUserView(const ViewState& view, double width, double height)
-{
-    const double pitch = view.pitch.load() * kPi * (1.0 / 180);
-    const double yaw = view.yaw.load() * kPi * (1.0 / 180);
-    const double roll = view.roll.load() * kPi * (1.0 / 180);
-    const float sx = static_cast<float>(std::sin(pitch)), cx = static_cast<float>(std::cos(pitch));
-    const float sy = static_cast<float>(std::sin(yaw)), cy = static_cast<float>(std::cos(yaw));
-    const float sz = static_cast<float>(std::sin(roll)), cz = static_cast<float>(std::cos(roll));
-
-    projScaleX = width * (1.0 / 640);
-    projScaleY = height * (1.0 / 480);
-
-    Matrix34 rx, ry, rz;
-    setRows(rx, 1, 0, 0, 0, cx, sx, 0, -sx, cx);
-    setRows(ry, cy, 0, -sy, 0, 1, 0, sy, 0, cy);
-    setRows(rz, cz, sz, 0, -sz, cz, 0, 0, 0, 1);
-    mat_identity(userRotation);
-    mat_mul(userRotation, ry, userRotation);
-    mat_mul(userRotation, rx, userRotation);
-    mat_mul(userRotation, rz, userRotation);
-    mat_translate(-view.position[0], -view.position[1], -view.position[2], userRotation, viewMatrix);
-}
-
-// The view from a scene camera towards its target; row 2 of the linear part is
-// the unit viewing direction.
-static void buildCameraView(const CameraRecord& cam, double width, double height)
-{
-    const double dx = cam.targetX - cam.posX;
-    const double dy = cam.targetY - cam.posY;
-    const double dz = cam.targetZ - cam.posZ;
-    const float dist = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
-
-    const float focal = static_cast<float>(0.5 / std::tan(cam.fov * 0.5 * (1.0 / 180) * kPi));
-    projScaleX = width * (1.0 / 640) * focal;
-    projScaleY = height * (1.0 / 480) * focal;
-
-    // A target on the camera itself gives no direction: look level along +z.
-    // dist is rounded to a float, so dy / dist may step just past 1: clamp it
-    // into the arcsine's domain.
-    double sinPitch = 0.0;
-    if (dist != 0.0f) {
-        sinPitch = dy / dist;
-        if (sinPitch > 1.0) sinPitch = 1.0;
-        if (sinPitch < -1.0) sinPitch = -1.0;
-    }
-    const double heading = -std::atan2(dx, dz);
-    const double pitch = std::asin(sinPitch);
-    const double bank = -cam.roll * kPi * (1.0 / 180);
-    const float sa = static_cast<float>(std::sin(heading)), ca = static_cast<float>(std::cos(heading));
-    const float sb = static_cast<float>(std::sin(pitch)), cb = static_cast<float>(std::cos(pitch));
-    const float sg = static_cast<float>(std::sin(bank)), cg = static_cast<float>(std::cos(bank));
-
-    setRows(viewMatrix, static_cast<float>(static_cast<double>(sa) * sb * sg + static_cast<double>(ca) * cg),
-            static_cast<float>(static_cast<double>(cb) * sg),
-            static_cast<float>(static_cast<double>(sa) * cg - static_cast<double>(ca) * sb * sg),
-            static_cast<float>(static_cast<double>(sa) * sb * cg - static_cast<double>(ca) * sg),
-            static_cast<float>(static_cast<double>(cb) * cg),
-            static_cast<float>(-static_cast<double>(ca) * sb * cg - static_cast<double>(sa) * sg),
-            static_cast<float>(-static_cast<double>(sa) * cb), sb, static_cast<float>(static_cast<double>(ca) * cb));
-    mat_translate(-cam.posX, -cam.posY, -cam.posZ, viewMatrix, viewMatrix);
-}
-
-void buildViewTransform(const ViewState& view, int32_t camera)
-{
-    const double width = screenMode.width;
-    const double height = screenMode.height;
-    // An index that names no camera of this scene shows the user camera.
-    const CameraRecord* cam = camera == -1 ? nullptr : linkedCamera(camera);
-    if (cam)
-        buildCameraView(*cam, width, height);
-    else
-        buildUserView(view, width, height);
-}
 
 // Transform, near test and projection of vertices first .. end - 1 of one
 // object; kx and ky fold the projection distance into the projection scale. A

@@ -11,6 +11,7 @@
 #include "app/input.h"
 #include "render/evaluate.h"
 #include "render/screen.h"
+#include "render/view.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
 

@@ -13,6 +13,7 @@
 #include "app/loop.h"
 #include "app/maps.h"
 #include "image/image.h"
+#include "render/evaluate.h"
 #include "render/faces.h"
 #include "render/render.h"
 #include "render/sampled.h"

@@ -9,6 +9,7 @@
 #include "math/vecmath.h"
 #include "render/evaluate.h"
 #include "render/screen.h"
+#include "render/view.h"
 #include "scene/morph.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"

@@ -8,6 +8,7 @@
 #include "math/rounding.h"
 #include "render/evaluate.h"
 #include "render/screen.h"
+#include "render/view.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
 
