@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/input.h"
-#include "render/evaluate.h"
+#include "render/project.h"
 #include "render/screen.h"
 #include "render/view.h"
 #include "scene/animate.h"

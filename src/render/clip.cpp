@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "render/evaluate.h"
+#include "render/project.h"
 #include "render/target.h"
 
 namespace {

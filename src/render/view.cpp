@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "math/vecmath.h"
-#include "render/evaluate.h"
+#include "render/project.h"
 #include "render/screen.h"
 #include "scene/animate.h"
 #include "scene/scene.h"

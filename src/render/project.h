@@ -1,6 +1,6 @@
-// Per-frame scene evaluation: the scene animated to the current frame
-// (scene/animate), and the transform, near test and projection of every vertex
-// through the view (render/view). Owns the projection values: the scale is
+// The projection: every drawable vertex transformed through the view
+// (render/view), tested against the near limit and projected, after the scene
+// is animated to the current frame (scene/animate). Owns the projection values: the scale is
 // written by buildViewTransform every frame, the rest at start-up; read by the
 // renderer (projection, normals, clipping) and by the user camera's move.
 #pragma once

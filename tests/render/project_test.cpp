@@ -7,7 +7,7 @@
 #include "app/input.h"
 #include "math/tracks.h"
 #include "math/vecmath.h"
-#include "render/evaluate.h"
+#include "render/project.h"
 #include "render/screen.h"
 #include "render/view.h"
 #include "scene/morph.h"

@@ -1,6 +1,6 @@
-// The scene at one animation frame, and the transform and projection of every
-// drawable vertex.
-#include "render/evaluate.h"
+// The transform, near test and projection of every drawable vertex, on the
+// workers in slices of the vertices, and the scene's evaluation of a frame.
+#include "render/project.h"
 
 #include <atomic>
 #include <cmath>
