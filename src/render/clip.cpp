@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "render/local.h"
 #include "render/project.h"
 #include "render/target.h"
 

@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 #include "render/bands.h"
-#include "render/draw.h"
+#include "render/local.h"
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/target.h"

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "render/bands.h"
 #include "render/dispatch.h"
+#include "render/local.h"
 #include "render/render.h"
 #include "render/screen.h"
 

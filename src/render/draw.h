@@ -10,8 +10,3 @@
 // that band alone, so every pixel sees the same faces in the same order as on
 // one thread and the frame and depth buffers come out byte for byte the same.
 void drawVisibleFaces();
-
-// The entries' rows are 16-bit: taller screens are drawn on one thread.
-constexpr int32_t maxBandedHeight = 65535;
-// True when drawVisibleFaces draws in bands (more than one worker).
-bool drawingInBands();

@@ -7,6 +7,7 @@
 
 #include "math/tracks.h"
 #include "platform/platform.h"
+#include "render/local.h"
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/view.h"

@@ -16,14 +16,3 @@ extern double screenCentreX, screenCentreY;
 void evaluateScene();
 // Transform, near test and projection of every drawable vertex through viewMatrix.
 void projectScene();
-
-// Float-to-integer conversion truncating toward zero, as every conversion of the
-// frame loop does. A plain cast is undefined outside the 32-bit range, so values
-// beyond it saturate and NaN gives the most negative value (what the processor's
-// own truncating conversion yields): a vertex with a non-finite depth then counts
-// as behind the near limit.
-inline int32_t truncateToInt(double v)
-{
-    if (v > -2147483649.0 && v < 2147483648.0) return static_cast<int32_t>(v);
-    return v > 0 ? INT32_MAX : INT32_MIN;
-}
