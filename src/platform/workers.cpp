@@ -30,6 +30,10 @@ uint32_t lastGeneration;         // the handing-out thread's own count
 
 // Wakes the workers: the generation of the newest job. A worker may look at
 // it late, after more jobs (or the stop) have come, so the stop is atomic too.
+// It is stored sequentially consistent: the notify that follows looks whether
+// any thread waits, and a release store could still sit in the processor's
+// store buffer while it looks, so that a worker that has just gone to sleep,
+// having read the generation before, would be neither seen nor woken.
 std::atomic<uint32_t> jobGeneration;
 std::atomic<bool> workersStopping;
 std::atomic<int32_t> workersReady;  // threads that have reached their loop
@@ -130,7 +134,7 @@ void platformRunItems(WorkerJob job, int32_t count)
     const uint32_t generation = ++lastGeneration;
     itemTicket.store(static_cast<uint64_t>(generation) << 32 | static_cast<uint64_t>(count) << 16,
                      std::memory_order_release);
-    jobGeneration.store(generation, std::memory_order_release);
+    jobGeneration.store(generation, std::memory_order_seq_cst);
     jobGeneration.notify_all();
     runItems(generation);
     int32_t left = itemsLeft.load(std::memory_order_acquire);
@@ -141,7 +145,7 @@ void stopWorkers()
 {
     if (workerCount == 1) return;
     workersStopping.store(true, std::memory_order_release);
-    jobGeneration.store(++lastGeneration, std::memory_order_release);
+    jobGeneration.store(++lastGeneration, std::memory_order_seq_cst);
     jobGeneration.notify_all();
     for (int32_t k = 1; k < workerCount; ++k) workerThreads[k].join();
     workerCount = 1;
