@@ -35,6 +35,7 @@
 #include "render/target.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
+#include "video/modes.h"
 #include "video/present.h"
 
 namespace {
@@ -433,11 +434,6 @@ uint32_t frameCount(const Options& o)
     return static_cast<uint32_t>(std::floor((o.lastFrame - o.firstFrame) / o.frameStep + 1e-9)) + 1;
 }
 
-int32_t bytesPerPixel(int32_t bits)
-{
-    return bits == 15 || bits == 16 ? 2 : bits / 8;
-}
-
 // The player's start-up without the window and the hooks, then the choices of
 // the command line in place of the start values they replace.
 void prepareOffline(const Options& o)
@@ -548,12 +544,7 @@ int main(int argc, char** argv)
              options.out);
     checkScene(options.scene);
 
-    const int32_t bpp = bytesPerPixel(options.bits);
-    screenMode.modeNumber = 0;
-    screenMode.width = options.width;
-    screenMode.height = options.height;
-    screenMode.bytesPerLine = options.width * bpp;
-    screenMode.pixelBits = options.bits;
+    screenMode = screenModeForSize(options.width, options.height, options.bits);
     twoSided = options.twoSided;
     zBuffer = options.zBuffer;
 
