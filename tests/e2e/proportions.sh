@@ -76,7 +76,7 @@ fullscreen() { # downs name
     local downs
     downs=$(printf 'P%.0s' $(seq "$1"))
     [ "$1" = 0 ] && downs=""
-    { printf '%s\r\r' "$downs"; sleep 30; } |
+    printf '%s\r\r' "$downs" |
         (cd "$work" && exec env DISPLAY="$display" "$player" "$work/sphere.3ds") >"$work/player.txt" 2>&1 &
     playerPid=$!
     local window
@@ -94,6 +94,7 @@ fullscreen() { # downs name
     sleep 1
     DISPLAY=$display timeout 10 xwd -root -silent | timeout 10 convert xwd:- "png:$work/$2.png" ||
         fail "$2: no screenshot of the screen"
+    cp "$work/$2.png" "e2e-$2.png" 2>/dev/null
     ratio "$work/$2.png" 0.99 1.01
     DISPLAY=$display timeout 5 xdotool key Escape
     for _ in $(seq 100); do
