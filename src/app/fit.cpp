@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/input.h"
+#include "math/elementary.h"
 #include "render/evaluate.h"
 #include "render/screen.h"
 #include "render/target.h"
@@ -58,13 +59,13 @@ static int32_t wholeDegrees(double radians)
 FitHeading headingOfView(const double rows[3][3])
 {
     const double sx = std::fmax(-1.0, std::fmin(1.0, rows[1][2]));
-    const double pitch = std::asin(sx);
+    const double pitch = num_asin(sx);
     double yaw = 0.0, roll = 0.0;
     if (std::sqrt(rows[0][2] * rows[0][2] + rows[2][2] * rows[2][2]) > 1e-9) {
-        yaw = std::atan2(-rows[0][2], rows[2][2]);
-        roll = std::atan2(-rows[1][0], rows[1][1]);
+        yaw = num_atan2(-rows[0][2], rows[2][2]);
+        roll = num_atan2(-rows[1][0], rows[1][1]);
     } else {
-        roll = std::atan2(rows[0][1], rows[0][0]);
+        roll = num_atan2(rows[0][1], rows[0][0]);
     }
     return {wholeDegrees(pitch), wholeDegrees(yaw), wholeDegrees(roll)};
 }
