@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -155,4 +156,17 @@ void platformDrainInput()
     while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {
         if (read(STDIN_FILENO, discard, sizeof discard) <= 0) break;
     }
+}
+
+bool platformProgramFolder(char* folder, int size)
+{
+    if (size < 2) return false;
+    const ssize_t length = readlink("/proc/self/exe", folder, static_cast<size_t>(size));
+    if (length <= 0 || length >= size) return false;
+    folder[length] = 0;
+    char* slash = std::strrchr(folder, '/');
+    if (!slash) return false;
+    if (slash == folder) slash++;  // a program in "/"
+    *slash = 0;
+    return true;
 }

@@ -11,6 +11,12 @@
 // at any time, any number of times (not from a worker's job).
 void platformRestore();
 
+// ---- The program itself ---------------------------------------------------------
+
+// The folder holding the running program's file (the link /proc/self/exe leads
+// to), without a trailing slash. False when it cannot be told or does not fit.
+bool platformProgramFolder(char* folder, int size);
+
 // ---- Display modes: what a VESA BIOS reports about its modes -----------------
 
 constexpr int modeListLength = 256;
