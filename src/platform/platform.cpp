@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -156,6 +157,29 @@ void platformDrainInput()
     while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {
         if (read(STDIN_FILENO, discard, sizeof discard) <= 0) break;
     }
+}
+
+// Whether standard input still has keys to give during play: asked once, and
+// given up at the input's end.
+enum class PipedInput { unknown, open, none };
+static PipedInput pipedInput = PipedInput::unknown;
+
+bool platformPipedQuitKey()
+{
+    if (pipedInput == PipedInput::unknown) pipedInput = isatty(STDIN_FILENO) ? PipedInput::none : PipedInput::open;
+    bool quit = false;
+    char bytes[64];
+    pollfd input = {STDIN_FILENO, POLLIN, 0};
+    while (pipedInput == PipedInput::open && poll(&input, 1, 0) > 0 && (input.revents & (POLLIN | POLLHUP))) {
+        const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            pipedInput = PipedInput::none;
+            break;
+        }
+        for (ssize_t i = 0; i < n; ++i) quit = quit || bytes[i] == 0x1B || bytes[i] == 'q';
+    }
+    return quit;
 }
 
 bool platformProgramFolder(char* folder, int size)

@@ -104,6 +104,10 @@ bool platformQuitRequested();
 uint32_t platformMilliseconds();
 // Discards keys waiting on standard input, without waiting for more.
 void platformDrainInput();
+// While standard input is not a terminal (keys piped in): true when an Esc or `q`
+// byte has arrived since the previous call; every other byte waiting is read and
+// dropped. Never waits; once the input has ended, or on a terminal, always false.
+bool platformPipedQuitKey();
 
 // ---- Worker threads ------------------------------------------------------------
 
