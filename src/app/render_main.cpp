@@ -143,7 +143,8 @@ float frameAt(const Frames& f, uint32_t index)
 
 void renderOne(const Frames& f, uint32_t index)
 {
-    currentFrame = frameAt(f, index);
+    // Past the animation's end the frames loop, as the player's do.
+    currentFrame = animationFrameAt(f.options->firstFrame + index * f.options->frameStep);
     if (f.options->fit) fitUserCamera(f.passes);
     drawFrameSceneFirst(f.passes);
     presentToMemory(f.display);
@@ -220,6 +221,10 @@ int main(int argc, char** argv)
     zBuffer = options.zBuffer;
 
     loadScene(options.scene);
+    if (options.allFrames) {
+        options.lastFrame = endFrame > 0 ? endFrame : 0;
+        frames.count = renderFrameCount(options);
+    }
     if (options.dumpTracks) {
         printTrackDump(options.dumpFrame);
         exitProgram(0);
