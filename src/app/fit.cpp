@@ -5,9 +5,11 @@
 
 #include "app/input.h"
 #include "math/elementary.h"
-#include "render/evaluate.h"
+#include "render/project.h"
 #include "render/screen.h"
 #include "render/target.h"
+#include "render/view.h"
+#include "scene/animate.h"
 #include "scene/scene.h"
 
 const int8_t fitDirections[fitDirectionCount][3] = {

@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-// The user camera's angles in whole degrees (render/evaluate.h's ViewState).
+// The user camera's angles in whole degrees (render/view.h's ViewState).
 struct FitHeading {
     int32_t pitch, yaw, roll;
 };

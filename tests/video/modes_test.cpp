@@ -8,8 +8,9 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "render/evaluate.h"
+#include "render/project.h"
 #include "render/screen.h"
+#include "render/view.h"
 #include "support/text_screen.h"
 #include "video/modes.h"
 
