@@ -24,7 +24,9 @@ struct OptionRow {
 
 // In the order --help lists them.
 constexpr OptionRow optionRows[] = {
-    {"--size", "WxH", "display size in pixels (default 640x480)"},
+    {"--size", "WxH",
+     "display size in pixels (default 640x480); sizes outside\n"
+     "the player's mode menu have square pixels"},
     {"--bits", "15|16|24|32", "display pixel format (default 32)"},
     {"--mode", "plain|materials|chrome|lit|auto",
      "render mode, as F1 to F4 in the player (default materials);\n"
