@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -18,27 +19,22 @@ int mapDecodeCount;
 
 namespace {
 
-struct FormatName {
-    const char* extension;
-    MapFormat format;
-    const char* title;  // for messages
-};
-
-// Every extension a reader reads. The order is the order in which other
-// extensions are tried when a map's own name is found nowhere: the formats that
-// productions ship their maps in today first, then the old ones.
-const FormatName formatNames[] = {
-    {"png", formatPng, "PNG"}, {"jpg", formatJpeg, "JPEG"}, {"jpeg", formatJpeg, "JPEG"}, {"bmp", formatBmp, "BMP"},
-    {"tga", formatTga, "TGA"}, {"gif", formatGif, "GIF"},   {"cel", formatCel, "CEL"},
-};
-
-// The table entry of the reader the name selects (mapFormatOf), or nullptr.
-const FormatName* formatOf(const char* name)
+// The reason line of a name whose end no reader reads: every row's extensions in
+// alphabetical order.
+void printNoReader()
 {
-    MapFormat format = mapFormatOf(name);
-    for (const FormatName& f : formatNames)
-        if (f.format == format) return &f;
-    return nullptr;
+    const char* extensions[2 * mapFormatCount];
+    int count = 0;
+    for (const MapFormatRow& row : mapFormats)
+        for (const char* extension : row.extensions)
+            if (extension) extensions[count++] = extension;
+    std::sort(extensions, extensions + count, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+    std::fputs("     no reader for the end of this name: ", stdout);
+    for (int i = 0; i < count; i++) {
+        if (i > 0) std::fputs(i + 1 == count ? " and " : ", ", stdout);
+        std::fputs(extensions[i], stdout);
+    }
+    std::fputs(" are read, all lower or all upper case\n", stdout);
 }
 
 // One decoded file. The key is the file's path without links and the file as it
@@ -147,9 +143,9 @@ bool findName(const char* name, char* found, size_t size, bool& linkOutside)
 }
 
 // Looks for the stem of `name` (the name without its extension) with every other
-// map extension, place by place and in each place in formatNames order. Returns
-// the format of the file found, or nullptr.
-const FormatName* findByStem(const char* name, char* found, size_t size, bool& linkOutside)
+// map extension, place by place and in each place in the order of mapFormats.
+// Returns the format of the file found, or nullptr.
+const MapFormatRow* findByStem(const char* name, char* found, size_t size, bool& linkOutside)
 {
     const char* base = name;
     for (const char* p = name; *p; p++)
@@ -159,17 +155,19 @@ const FormatName* findByStem(const char* name, char* found, size_t size, bool& l
     size_t stemLength = dot ? size_t(dot - name) : std::strlen(name);
     const char* ownExtension = dot ? dot + 1 : "";
     char candidate[PATH_MAX];
-    if (stemLength + 6 > sizeof candidate) return nullptr;
+    if (stemLength + 2 + mapExtensionMax > sizeof candidate) return nullptr;
     std::memcpy(candidate, name, stemLength);
     for (int place = 0; place < mapPlaceCount(); place++)
-        for (const FormatName& f : formatNames) {
-            if (strcasecmp(ownExtension, f.extension) == 0) continue;  // looked for already, under the name itself
-            candidate[stemLength] = '.';
-            std::strcpy(candidate + stemLength + 1, f.extension);
-            PlaceLookup lookup = findInPlace(place, candidate, found, size);
-            if (lookup == lookupFound) return &f;
-            if (lookup == lookupOutside) linkOutside = true;
-        }
+        for (const MapFormatRow& f : mapFormats)
+            for (const char* extension : f.extensions) {
+                if (!extension) continue;
+                if (strcasecmp(ownExtension, extension) == 0) continue;  // looked for already, under the name itself
+                candidate[stemLength] = '.';
+                std::strcpy(candidate + stemLength + 1, extension);
+                PlaceLookup lookup = findInPlace(place, candidate, found, size);
+                if (lookup == lookupFound) return &f;
+                if (lookup == lookupOutside) linkOutside = true;
+            }
     return nullptr;
 }
 
@@ -197,15 +195,13 @@ MapImage* loadSharedMapImage(const char* name)
     }
     char path[PATH_MAX];
     bool linkOutside = false;
-    const FormatName* format = nullptr;
+    const MapFormatRow* format = nullptr;
     bool byStem = false;
     if (findName(name, path, sizeof path, linkOutside)) {
-        format = formatOf(name);
+        format = mapFormatRow(mapFormatOf(name));
         if (!format) {
             std::fputs(failedLine, stdout);
-            std::fputs("     no reader for the end of this name: bmp, cel, gif, jpeg, jpg, png and tga are read, "
-                       "all lower or all upper case\n",
-                       stdout);
+            printNoReader();
             return nullptr;
         }
     } else {

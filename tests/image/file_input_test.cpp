@@ -88,16 +88,7 @@ TEST(MapFiles, PicturesLargerThanTheWindowReadAsFromMemory)
         ASSERT_GT(bytes.size(), size_t(256) << 10);
         auto fromFile = newMap(), fromMemory = newMap();
         ASSERT_EQ(readPath(dir / name, *fromFile), 1) << mapReadReason;
-        int inMemory = 0;
-        switch (mapFormatOf(name.c_str())) {
-        case formatBmp: inMemory = readBmp(bytes.data(), bytes.size(), *fromMemory); break;
-        case formatTga: inMemory = readTga(bytes.data(), bytes.size(), *fromMemory); break;
-        case formatGif: inMemory = readGif(bytes.data(), bytes.size(), *fromMemory); break;
-        case formatPng: inMemory = readPng(bytes.data(), bytes.size(), *fromMemory); break;
-        case formatJpeg: inMemory = readJpeg(bytes.data(), bytes.size(), *fromMemory); break;
-        default: break;
-        }
-        ASSERT_EQ(inMemory, 1);
+        ASSERT_EQ(readMapMemory(mapFormatOf(name.c_str()), bytes.data(), bytes.size(), *fromMemory), 1);
         EXPECT_TRUE(sameMap(*fromFile, std::vector<uint32_t>(fromMemory->pixels, fromMemory->pixels + mapPixels)));
     }
 }

@@ -150,27 +150,7 @@ SceneRunResult runSceneInput(const uint8_t* data, size_t size)
     return result;
 }
 
-int runBmpInput(const uint8_t* data, size_t size)
+int runMapInput(MapFormat format, const uint8_t* data, size_t size)
 {
-    return readBmp(data, size, mapTarget);
-}
-int runCelInput(const uint8_t* data, size_t size)
-{
-    return readCel(data, size, mapTarget);
-}
-int runGifInput(const uint8_t* data, size_t size)
-{
-    return readGif(data, size, mapTarget);
-}
-int runTgaInput(const uint8_t* data, size_t size)
-{
-    return readTga(data, size, mapTarget);
-}
-int runJpegInput(const uint8_t* data, size_t size)
-{
-    return readJpeg(data, size, mapTarget);
-}
-int runPngInput(const uint8_t* data, size_t size)
-{
-    return readPng(data, size, mapTarget);
+    return readMapMemory(format, data, size, mapTarget);
 }
