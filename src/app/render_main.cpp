@@ -53,13 +53,13 @@ void checkScene(const char* path)
     char reason[160] = "";
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info;
-    char start[2] = {0, 0};
+    uint8_t start[2] = {0, 0};
     if (fd < 0) {
         problem = "cannot open the scene";
         std::snprintf(reason, sizeof reason, ": %s", std::strerror(errno));
     } else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         problem = "the scene is not a regular file";
-    } else if (read(fd, start, 2) != 2 || start[0] != 'M' || start[1] != 'M') {
+    } else if (const ssize_t got = read(fd, start, 2); got <= 0 || !hasSceneSignature(start, size_t(got))) {
         problem = "not a 3D Studio scene (a .3ds file starts with MM)";
     }
     if (fd >= 0) close(fd);

@@ -16,6 +16,11 @@ void loadScene(const char* path);
 // the scene left empty, when the data does not begin with "MM".
 bool loadSceneFromMemory(const uint8_t* data, size_t size);
 
+// Whether the `size` bytes at `data` begin as every scene file does: "MM", the id of
+// the main chunk. The one signature test of the file reader, the in-memory reader and
+// the offline renderer's check before it starts.
+bool hasSceneSignature(const uint8_t* data, size_t size);
+
 // Frees every mesh object in the table with its arrays and every track's keys, then
 // empties the scene (resetScene). For callers that load scene after scene; material maps
 // belong to the map loader and are not freed here.

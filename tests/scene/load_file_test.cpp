@@ -43,6 +43,7 @@ TEST(LoadSceneFile, UnusableFilesEndTheProgramWithStatus1)
     std::string missing = writeTempFile({}, "x") + ".missing";
     std::string empty = writeTempFile({}, "empty.3ds");
     std::string foreign = writeTempFile(raw({'P', 'K', 3, 4}), "foreign.3ds");
+    std::string half = writeTempFile(raw({'M'}), "half.3ds");
     std::string folder = std::filesystem::path(empty).parent_path().string();
     // A pipe with no writer: opening it for reading would wait forever.
     std::string pipe = folder + "/pipe.3ds";
@@ -59,6 +60,7 @@ TEST(LoadSceneFile, UnusableFilesEndTheProgramWithStatus1)
         {"a file that does not exist", missing.c_str(), notOpened},
         {"an empty file", empty.c_str(), notScene},
         {"not a scene file", foreign.c_str(), notScene},
+        {"half the signature", half.c_str(), notScene},
         {"a folder", folder.c_str(), notScene},
         {"a pipe", pipe.c_str(), notScene},
         {"a device", "/dev/zero", notScene},
