@@ -216,7 +216,8 @@ template <typename Step> double nanosecondsPer(Step step, int32_t rounds)
     for (int32_t r = 0; r < rounds; ++r) {
         const auto start = std::chrono::steady_clock::now();
         for (int32_t k = 0; k < 20000; ++k) step();
-        ns.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / 20000);
+        ns.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                     20000);
     }
     std::sort(ns.begin(), ns.end());
     return ns[ns.size() / 2];
@@ -246,8 +247,8 @@ void measureFixedCosts(const std::string& what, const std::vector<int32_t>& coun
             for (int32_t f = 0; f < 400; ++f) {
                 const int32_t first = 130 + static_cast<int32_t>(random() % 190);
                 const int32_t rows = 1 + static_cast<int32_t>(random() % 40);
-                addFaceCost(sliceRowCosts[k], first, std::min(height, first + rows), static_cast<int32_t>(random() % 64),
-                            height);
+                addFaceCost(sliceRowCosts[k], first, std::min(height, first + rows),
+                            static_cast<int32_t>(random() % 64), height);
             }
         }
         std::printf("  %2d threads (%d slices): %6.0f ns\n", n, slices,

@@ -68,17 +68,17 @@ struct MorphVertex {
 // culling and the working polygon read; the camera-space position and the
 // normal sums, for clipping and normals, take the second.
 struct alignas(64) FrameVertex {
-    float screenX, screenY;          // projected position
-    int32_t screenXi, screenYi;      // the same truncated toward zero
-    double invZ;                     // 1 / camZ
-    float texUOverZ, texVOverZ;      // texU, texV times invZ (overZ)
-    float reflUOverZ, reflVOverZ;    // reflU, reflV times invZ, for corners that need normals
-    int32_t depth;                   // camZ truncated toward zero
-    uint8_t needsNormal;             // a corner of a visible face that needs normals this frame
-    uint8_t behindNear;              // before the near limit (or hidden) this frame: not projected
-    float texU, texV;                // the mesh vertex's, for clipping
-    float reflU, reflV;              // environment lookup: row (from normal y), column (from normal x)
-    double camX, camY, camZ;         // camera space this frame; camY stored negated (y down)
+    float screenX, screenY;        // projected position
+    int32_t screenXi, screenYi;    // the same truncated toward zero
+    double invZ;                   // 1 / camZ
+    float texUOverZ, texVOverZ;    // texU, texV times invZ (overZ)
+    float reflUOverZ, reflVOverZ;  // reflU, reflV times invZ, for corners that need normals
+    int32_t depth;                 // camZ truncated toward zero
+    uint8_t needsNormal;           // a corner of a visible face that needs normals this frame
+    uint8_t behindNear;            // before the near limit (or hidden) this frame: not projected
+    float texU, texV;              // the mesh vertex's, for clipping
+    float reflU, reflV;            // environment lookup: row (from normal y), column (from normal x)
+    double camX, camY, camZ;       // camera space this frame; camY stored negated (y down)
     double normalX, normalY, normalZ;
 };
 
