@@ -197,7 +197,7 @@ void benchSequence(const Frames& f)
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     } while (seconds < 2.0);
     std::printf("%llu frames in %.3f s: %.2f frames per second\n", static_cast<unsigned long long>(frames), seconds,
-                frames / seconds);
+                static_cast<double>(frames) / seconds);
 }
 
 }  // namespace

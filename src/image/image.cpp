@@ -3,7 +3,6 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -23,16 +22,22 @@ namespace {
 // alphabetical order.
 void printNoReader()
 {
-    const char* extensions[2 * mapFormatCount];
-    int count = 0;
+    int total = 0;
     for (const MapFormatRow& row : mapFormats)
         for (const char* extension : row.extensions)
-            if (extension) extensions[count++] = extension;
-    std::sort(extensions, extensions + count, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+            if (extension) total++;
     std::fputs("     no reader for the end of this name: ", stdout);
-    for (int i = 0; i < count; i++) {
-        if (i > 0) std::fputs(i + 1 == count ? " and " : ", ", stdout);
-        std::fputs(extensions[i], stdout);
+    const char* previous = "";
+    for (int printed = 0; printed < total; printed++) {
+        const char* next = nullptr;  // the first extension after `previous`
+        for (const MapFormatRow& row : mapFormats)
+            for (const char* extension : row.extensions)
+                if (extension && std::strcmp(extension, previous) > 0 && (!next || std::strcmp(extension, next) < 0))
+                    next = extension;
+        if (!next) break;  // an extension listed twice
+        if (printed > 0) std::fputs(printed + 1 == total ? " and " : ", ", stdout);
+        std::fputs(next, stdout);
+        previous = next;
     }
     std::fputs(" are read, all lower or all upper case\n", stdout);
 }
