@@ -5,12 +5,9 @@
 # them. Without the shared corpus the Debian test models still run, and the
 # test then reports itself skipped (status 77), naming the missing folder.
 # Usage: fit.sh <vorantix> <vorantix-render>, VORANTIX_SOURCE_DIR set.
-set -u
-render=$(realpath "$2")
+. "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh" "$@"
 shared=$(realpath -m "$VORANTIX_SOURCE_DIR/../shared/scenes")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-command -v convert >/dev/null || { echo "FAIL: convert is not installed"; exit 1; }
+need_tools convert
 
 coverage() { # png: the part of the picture that is not black
     convert "$1" -fill white +opaque black -format '%[fx:mean]' info:
