@@ -8,9 +8,9 @@
 
 #include "app/config.h"
 #include "base/memory.h"
-#include "math/elementary.h"
 #include "image/image.h"
 #include "image/paths.h"
+#include "math/elementary.h"
 #include "render/sampled.h"
 #include "scene/chunks.h"
 #include "scene/scene.h"
