@@ -31,14 +31,8 @@ bool loadSceneFromMemory(const uint8_t* data, size_t size)
 
     totalVertices = 0;
     totalFaces = 0;
-    objectCount = cameraCount = nodeCount = materialCount = -1;
     SceneStream stream{data, size, 0, false};
     walkChunks(stream, size);
-    // Last indices become counts.
-    ++nodeCount;
-    ++cameraCount;
-    ++objectCount;
-    ++materialCount;
     warnNodesWithoutTracks();
     return true;
 }

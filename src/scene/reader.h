@@ -11,8 +11,8 @@
 // read), or cannot be mapped for want of address space ("Not enough memory, bazzeg!").
 void loadScene(const char* path);
 
-// The core of loadScene on a file already in memory: starts from an empty scene, walks
-// the chunks and turns the counters into counts, printing the chunk messages. False, with
+// The core of loadScene on a file already in memory: starts from an empty scene and walks
+// the chunks, printing the chunk messages. False, with
 // the scene left empty, when the data does not begin with "MM".
 bool loadSceneFromMemory(const uint8_t* data, size_t size);
 
