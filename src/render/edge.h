@@ -83,16 +83,16 @@ struct Span {
 // store.
 constexpr int fixedSlots = 8;
 struct SpanRuns {
-    double overZ[maxAttributes];                     // over-z values at the end of the next run
-    alignas(16) int32_t next[fixedSlots];            // and their fixed-point values
-    alignas(16) int32_t from[fixedSlots];            // fixed-point values at the run's first pixel
-    alignas(16) int32_t to[fixedSlots];              // at the first pixel after the run
-    alignas(16) int32_t delta[fixedSlots];           // per-pixel steps: (to - from) >> spanShift
-    int32_t x;                                       // the run's first pixel
-    int32_t length;                                  // its pixel count, 1 .. spanLength
-    int32_t remaining;                               // pixels of the span after this run
-    uint32_t* frame;                                 // the span's frame buffer row
-    uint32_t* depth;                                 // and depth buffer row, null without depth test
+    double overZ[maxAttributes];            // over-z values at the end of the next run
+    alignas(16) int32_t next[fixedSlots];   // and their fixed-point values
+    alignas(16) int32_t from[fixedSlots];   // fixed-point values at the run's first pixel
+    alignas(16) int32_t to[fixedSlots];     // at the first pixel after the run
+    alignas(16) int32_t delta[fixedSlots];  // per-pixel steps: (to - from) >> spanShift
+    int32_t x;                              // the run's first pixel
+    int32_t length;                         // its pixel count, 1 .. spanLength
+    int32_t remaining;                      // pixels of the span after this run
+    uint32_t* frame;                        // the span's frame buffer row
+    uint32_t* depth;                        // and depth buffer row, null without depth test
 };
 
 // Truncation toward zero into a 32-bit fixed-point value or depth. Anything
@@ -118,13 +118,13 @@ inline __m128i fixedFromDoubles(__m128d v)
 }
 
 // The depth-buffer value of 65536 z: below 2^31 (z under 32768) it is the value
-// truncated toward zero, as it always was. From there on, where a 32-bit value
+// truncated toward zero. From there on, where a 32-bit value
 // can no longer hold 65536 z, the top half of the unsigned range takes the rest
 // of the doubles in order: 2^31 plus the double's bit pattern above that of 2^31,
 // shifted right by 31 (about 21 bits of mantissa; infinity gives 0xFC200000, still
 // nearer than the clear value). Positive doubles order as their bit patterns do,
 // so the value grows with z for every depth and a nearer face keeps winning the
-// unsigned depth test. Not-a-number gives 2^31, as before.
+// unsigned depth test. Not-a-number gives 2^31 (the truncation's own result for it).
 inline int32_t depthFromScaled(double scaled)
 {
     // Both values are made and one chosen, without a branch.
@@ -248,8 +248,9 @@ void advanceLeftEdgeDual(PolygonWalk& walk);
 // reaching more than this many rows above it (more than the tallest display, from
 // corners far outside the view) jumps straight to that row, so that the cost of a
 // frame stays bounded by what the screen shows: a hostile scene of many such faces
-// would otherwise spend seconds stepping through rows nobody sees. Every polygon
-// that starts within this many rows of the screen is stepped as before.
+// would otherwise spend seconds stepping through rows nobody sees. A polygon that
+// starts within this many rows of the screen is stepped through every row from its
+// top corner, so its pixels are those of the plain walk.
 constexpr int32_t maxRowsSteppedAbove = 1 << 10;
 
 // The rows a polygon of n corners (band.polygon) draws in the band: rows
@@ -296,7 +297,7 @@ bool depthTesting();
 //
 // A band's walk is the whole frame's walk with only the band's spans drawn:
 // the walkers start at the polygon's top and step every row above the band
-// as they always do (no jump into the band, which would round differently),
+// as the single-threaded walk does (a jump into the band would round differently),
 // so each pixel of the band gets exactly the value the single-threaded path
 // gives it.
 bool beginPolygon(PolygonWalk& walk, DrawBand& band, const RenderFace& face, int32_t n, int32_t leftKind);
@@ -348,8 +349,8 @@ inline bool rowSpan(const PolygonWalk& walk, const RowCursor& row, Span& span, i
     if (carried > attrInvZ) span.start[attrInvZ] = row.value[attrInvZ] + f * walk.gradient[attrInvZ];
     const __m128d scale = _mm_set1_pd(f);
     for (int a = attrU; a < carried; a += 2)
-        _mm_storeu_pd(span.start + a, _mm_add_pd(_mm_loadu_pd(row.value + a),
-                                                 _mm_mul_pd(scale, _mm_loadu_pd(walk.gradient + a))));
+        _mm_storeu_pd(span.start + a,
+                      _mm_add_pd(_mm_loadu_pd(row.value + a), _mm_mul_pd(scale, _mm_loadu_pd(walk.gradient + a))));
     return true;
 }
 
@@ -506,7 +507,7 @@ inline void runStep(SpanRuns& runs, int slot)
 // ends: they are unsigned and may lie more than 2^31 apart (one end near, the
 // other far), so the difference is taken in 64 bits; within the 32-bit signed
 // range it equals runStep's. Without the depth test the slot is not used, and
-// the slots keep being stepped together as before.
+// runStep steps all the slots together.
 inline void depthRunStep(SpanRuns& runs)
 {
     const int64_t difference = static_cast<int64_t>(static_cast<uint32_t>(runs.to[attrInvZ])) -

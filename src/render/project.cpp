@@ -134,9 +134,10 @@ void projectSliceJob(int32_t item)
 
 void projectScene()
 {
-    // kx and ky are float intermediates. The empty asm makes every build round
-    // them: GCC's optimiser (12, at -O2) otherwise computes the two products
-    // as one vector of doubles and keeps them in double precision.
+    // kx and ky are float intermediates, each its double product rounded to a
+    // float: the empty asm holds them in registers as floats, so that no build
+    // may compute the two products as one vector of doubles and keep them in
+    // double precision, which would move the projected corners.
     float kx = static_cast<float>(projDistance * projScaleX);
     float ky = static_cast<float>(projDistance * projScaleY);
     asm("" : "+x"(kx), "+x"(ky));
