@@ -156,8 +156,8 @@ bool beginPolygon(PolygonWalk& walk, DrawBand& band, const RenderFace& face, int
     walk.writeMode = depth ? (blend ? writeDepthBlend : writeDepth) : (blend ? writeBlend : writeOpaque);
     walk.y = minY;
     if (walk.y < -maxRowsSteppedAbove) {
-        const int64_t rows = static_cast<int64_t>(-maxRowsSteppedAbove) - walk.y;
-        if (!skipEdgeRows(walk, false, rows) || !skipEdgeRows(walk, true, rows)) return false;
+        const int64_t rowsAbove = static_cast<int64_t>(-maxRowsSteppedAbove) - walk.y;
+        if (!skipEdgeRows(walk, false, rowsAbove) || !skipEdgeRows(walk, true, rowsAbove)) return false;
         walk.y = -maxRowsSteppedAbove;
     }
     return true;

@@ -181,7 +181,7 @@ TEST_P(BandedDrawing, SameBytesOnEveryThreadCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, BandedDrawing, ::testing::ValuesIn(sceneCases()),
-                         [](const ::testing::TestParamInfo<SceneCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<SceneCase>& test) { return test.param.name; });
 
 // What the projection leaves in a record: the camera-space position, depth,
 // flags and texture coordinates always, the screen position, 1/z and the
@@ -237,7 +237,7 @@ Projection projectNow()
 // first frame, the first scene camera (when there is one) midway.
 std::vector<Projection> projectViews()
 {
-    std::vector<Projection> views;
+    std::vector<Projection> projections;
     const int32_t shots = cameraCount > 0 ? 2 : 1;
     const float midFrame = static_cast<float>(std::max<int32_t>(endFrame, 0) / 2);
     for (int32_t shot = 0; shot < shots; ++shot) {
@@ -246,9 +246,9 @@ std::vector<Projection> projectViews()
         currentFrame.store(shot == 0 ? 0.0f : midFrame);
         animateScene();
         buildViewTransform(viewState, cameraIndex);
-        views.push_back(projectNow());
+        projections.push_back(projectNow());
     }
-    return views;
+    return projections;
 }
 
 // Against one thread, on 2, 3, 7 and all cores' threads, rounding to nearest
@@ -293,7 +293,7 @@ TEST_P(ParallelProjection, SameRecordsOnEveryThreadCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ParallelProjection, ::testing::ValuesIn(sceneCases()),
-                         [](const ::testing::TestParamInfo<SceneCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<SceneCase>& test) { return test.param.name; });
 
 // Objects cut across the projection's slices: sizes that start and end slices
 // mid-object, an object of one vertex and one of none, a hidden object, a
@@ -349,14 +349,14 @@ TEST(ParallelProjectionCases, ObjectsAcrossSlicesHiddenAndMorphing)
     screenCentreY = 120.0;
     cameraIndex = -1;
     expectSameProjection([] {
-        std::vector<Projection> views;
+        std::vector<Projection> projections;
         for (int32_t yaw : {0, 100, 250}) {
             resetUserCamera();
             viewState.yaw = yaw;
             buildViewTransform(viewState, -1);
-            views.push_back(projectNow());
+            projections.push_back(projectNow());
         }
-        return views;
+        return projections;
     });
     resetScene();
 }

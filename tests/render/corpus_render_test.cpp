@@ -174,8 +174,8 @@ TEST_P(CorpusRender, EveryFrameFromEveryCamera)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, CorpusRender, ::testing::ValuesIn(corpusCases()),
-                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
-                             return info.param.name + "_" + modeNames[info.param.mode];
+                         [](const ::testing::TestParamInfo<CorpusCase>& test) {
+                             return test.param.name + "_" + modeNames[test.param.mode];
                          });
 
 }  // namespace
