@@ -132,7 +132,7 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* cost
             if (!face.transparency && !eitherSide && !facesViewer(c0, c1, c2)) continue;
             if (offScreen(c0, c1, c2, width, height)) continue;
         }
-        if (face.shading != shadeFlatColour && face.shading != shadeTexture) {
+        if (shadingNeedsNormals(face.shading)) {
             // Faces culled at the same time on other workers may share the corner:
             // each only ever stores 1, as one relaxed atomic store.
             std::atomic_ref<uint8_t>(c0.needsNormal).store(1, std::memory_order_relaxed);

@@ -136,9 +136,7 @@ void buildRenderFaces()
             face.corner2 = obj->frame + (src.vertC - obj->vertices);
             const FaceLook look = resolveMaterial(obj->faceMaterials ? obj->faceMaterials[i] : -1, face);
             face.shading = chooseShading(look);
-            if (face.shading != shadeFlatColour && face.shading != shadeEnvironment &&
-                face.shading != shadeColourEnvironment)
-                obj->textured = 1;
+            if (shadingTraits[face.shading].textured) obj->textured = 1;
             face.drawn = obj->role;
             face.crossesNear = 0;
             if (RenderMode == renderModeMaterials && (look.reflective || look.bumped)) obj->needsNormals = 1;

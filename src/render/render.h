@@ -24,6 +24,49 @@ constexpr uint8_t shadeTextureEnvironment = 3;
 constexpr uint8_t shadeColourEnvironment = 4;
 constexpr uint8_t shadeTextureBumpReflection = 5;
 constexpr uint8_t shadeTextureBumpLight = 6;
+constexpr uint8_t shadingKindCount = 7;
+
+// What a shading kind draws with. The face list marks an object textured when one of
+// its faces' kinds reads the face's texture; culling asks for the corners' normals (and
+// so the reflection coordinates) of a kind with an environment; the dispatch hands the
+// kind's filler its maps.
+enum ShadingFiller : uint8_t {
+    fillerFlat,                // fillFlat: the face's colour
+    fillerTexture,             // fillTexture: the texture, or else the environment
+    fillerTextureEnvironment,  // fillTextureEnvironment: the texture and the environment
+    fillerColourEnvironment,   // fillColourEnvironment: the face's colour and the environment
+    fillerBumpEnvironment,     // fillBumpEnvironment: the texture, the environment and the bumps
+};
+enum ShadingEnvironment : uint8_t {
+    environmentNone,
+    environmentMaterialOrEngine,  // the material's reflection map in Materials mode, else the engine's
+    environmentMaterialOrLight,   // the material's reflection map in Materials mode, else the light table
+    environmentMaterial,          // the material's reflection map
+    environmentLight,             // the light table
+};
+struct ShadingTraits {
+    bool textured;             // reads the face's texture (primaryMap)
+    bool bumped;               // reads the face's bump map
+    bool reflectionAsTexture;  // looks its one map up by the reflection coordinates
+    ShadingEnvironment environment;
+    ShadingFiller filler;
+};
+// By kind, shadeFlatColour .. shadeTextureBumpLight.
+constexpr ShadingTraits shadingTraits[shadingKindCount] = {
+    {false, false, false, environmentNone, fillerFlat},
+    {true, false, false, environmentNone, fillerTexture},
+    {false, false, true, environmentMaterialOrEngine, fillerTexture},
+    {true, false, false, environmentMaterialOrLight, fillerTextureEnvironment},
+    {false, false, true, environmentMaterialOrLight, fillerColourEnvironment},
+    {true, true, false, environmentMaterial, fillerBumpEnvironment},
+    {true, true, false, environmentLight, fillerBumpEnvironment},
+};
+// A kind with an environment looks it up by the reflection coordinates, which are
+// made from the corners' normals.
+inline bool shadingNeedsNormals(uint8_t kind)
+{
+    return shadingTraits[kind].environment != environmentNone;
+}
 
 struct RenderFace {
     FrameVertex* corner0;  // the owning object's per-frame vertex records
