@@ -6,6 +6,7 @@
 #include "app/input.h"
 #include "render/project.h"
 #include "render/screen.h"
+#include "render/settings.h"
 #include "render/view.h"
 #include "scene/animate.h"
 #include "scene/scene.h"
@@ -50,8 +51,8 @@ void fitUserCamera(int32_t passes)
     // vertex is within fitFill of the half-width and half-height, and in front of
     // the near limit.
     const double centre[2] = {(low[0] + high[0]) * 0.5, (low[1] + high[1]) * 0.5};
-    const double halfWidth = screenMode.width > 1 ? screenMode.width * 0.5 : 1.0;
-    const double halfHeight = screenMode.height > 1 ? screenMode.height * 0.5 : 1.0;
+    const double halfWidth = renderSettings.screen.width > 1 ? renderSettings.screen.width * 0.5 : 1.0;
+    const double halfHeight = renderSettings.screen.height > 1 ? renderSettings.screen.height * 0.5 : 1.0;
     const double slopeX = projDistance * projScaleX / (halfWidth * fitFill);
     const double slopeY = projDistance * projScaleY / (halfHeight * fitFill);
     double eyeZ = HUGE_VAL;

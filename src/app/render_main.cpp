@@ -32,6 +32,7 @@
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
+#include "render/settings.h"
 #include "render/target.h"
 #include "scene/animate.h"
 #include "scene/reader.h"
@@ -120,13 +121,13 @@ void prepareOffline(const RenderOptions& o)
     viewState.pitch = o.angles[0];
     viewState.yaw = o.angles[1];
     viewState.roll = o.angles[2];
-    RenderMode = o.autoMode && !sceneHasMaps() ? renderModeLit : o.mode;
+    renderSettings.mode = o.autoMode && !sceneHasMaps() ? renderModeLit : o.mode;
 }
 
 void writePng(const char* path, const uint8_t* rgb)
 {
     char error[128];
-    if (!writeRgbPng(path, rgb, screenMode.width, screenMode.height, error, sizeof error)) {
+    if (!writeRgbPng(path, rgb, renderSettings.screen.width, renderSettings.screen.height, error, sizeof error)) {
         std::fprintf(stderr, "vorantix-render: cannot write %s: %s\n", path, error);
         exitProgram(1);
     }
@@ -161,7 +162,7 @@ void renderSequence(const Frames& f)
     for (uint32_t i = 0; i < f.count; ++i) {
         renderOne(f, i);
         if (f.options->out && isMovie(f.options->outKind)) {
-            displayToRgb(f.display, screenMode, f.rgb);
+            displayToRgb(f.display, renderSettings.screen, f.rgb);
             if (!writeMovieFrame(f.rgb)) {
                 char error[128];
                 if (finishMovie(error, sizeof error))
@@ -178,7 +179,7 @@ void renderSequence(const Frames& f)
                 std::fprintf(stderr, "vorantix-render: output name too long\n");
                 exitProgram(1);
             }
-            displayToRgb(f.display, screenMode, f.rgb);
+            displayToRgb(f.display, renderSettings.screen, f.rgb);
             writePng(path, f.rgb);
         }
         if (progress) std::fprintf(stderr, "\rframe %u of %u", i + 1, f.count);
@@ -221,13 +222,13 @@ int main(int argc, char** argv)
     checkScene(options.scene);
 
     const int32_t bpp = bytesPerPixel(options.bits);
-    screenMode.modeNumber = 0;
-    screenMode.width = options.width;
-    screenMode.height = options.height;
-    screenMode.bytesPerLine = options.width * bpp;
-    screenMode.pixelBits = options.bits;
-    twoSided = options.twoSided;
-    zBuffer = options.zBuffer;
+    renderSettings.screen.modeNumber = 0;
+    renderSettings.screen.width = options.width;
+    renderSettings.screen.height = options.height;
+    renderSettings.screen.bytesPerLine = options.width * bpp;
+    renderSettings.screen.pixelBits = options.bits;
+    renderSettings.twoSided = options.twoSided;
+    renderSettings.zBuffer = options.zBuffer;
 
     loadScene(options.scene);
     if (options.dumpTracks) {
@@ -251,15 +252,17 @@ int main(int argc, char** argv)
     useFrameRounding();
     platformStartWorkers(options.threads > 0 ? options.threads : platformCoreCount());
 
-    const size_t displayBytes = static_cast<size_t>(screenMode.bytesPerLine) * screenMode.height;
+    const size_t displayBytes = static_cast<size_t>(renderSettings.screen.bytesPerLine) * renderSettings.screen.height;
     frames.display = static_cast<uint8_t*>(allocateOrExit(displayBytes));
     std::memset(frames.display, 0, displayBytes);
-    frames.rgb = static_cast<uint8_t*>(allocateOrExit(static_cast<size_t>(screenMode.width) * screenMode.height * 3));
+    frames.rgb = static_cast<uint8_t*>(
+        allocateOrExit(static_cast<size_t>(renderSettings.screen.width) * renderSettings.screen.height * 3));
 
     if (options.out && isMovie(options.outKind)) {
         char error[160];
         const double fps = options.fps > 0.0 ? options.fps : animationFramesPerSecond / options.frameStep;
-        if (!startMovie(options.out, options.outKind, screenMode.width, screenMode.height, fps, error, sizeof error)) {
+        if (!startMovie(options.out, options.outKind, renderSettings.screen.width, renderSettings.screen.height, fps,
+                        error, sizeof error)) {
             std::fprintf(stderr, "vorantix-render: %s\n", error);
             exitProgram(1);
         }

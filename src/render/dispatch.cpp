@@ -5,6 +5,7 @@
 #include "render/clip.h"
 #include "render/fill.h"
 #include "render/sampled.h"
+#include "render/settings.h"
 
 namespace {
 
@@ -24,8 +25,9 @@ const MapImage* environmentMap(ShadingEnvironment environment, const RenderFace&
     switch (environment) {
     case environmentNone: break;
     case environmentMaterialOrEngine:
-        return RenderMode == renderModeMaterials ? face.reflectionMap : engineReflectionMap;
-    case environmentMaterialOrLight: return RenderMode == renderModeMaterials ? face.reflectionMap : LightTable;
+        return renderSettings.mode == renderModeMaterials ? face.reflectionMap : engineReflectionMap;
+    case environmentMaterialOrLight:
+        return renderSettings.mode == renderModeMaterials ? face.reflectionMap : LightTable;
     case environmentMaterial: return face.reflectionMap;
     case environmentLight: return LightTable;
     }

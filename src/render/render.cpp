@@ -1,7 +1,6 @@
 // Storage of the renderer's shared records (see render.h).
 #include "render/render.h"
 
-int32_t RenderMode = renderModeMaterials;
 RenderFace* renderFaces;
 uint32_t renderFaceCount;
 DepthEntry* depthList;

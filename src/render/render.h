@@ -14,7 +14,6 @@ constexpr int32_t renderModePlain = 0;
 constexpr int32_t renderModeMaterials = 1;
 constexpr int32_t renderModeChrome = 2;
 constexpr int32_t renderModeLit = 3;
-extern int32_t RenderMode;
 
 // ShadingKind: which span filler draws a face.
 constexpr uint8_t shadeFlatColour = 0;

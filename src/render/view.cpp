@@ -9,6 +9,7 @@
 #include "math/vecmath.h"
 #include "render/project.h"
 #include "render/screen.h"
+#include "render/settings.h"
 #include "scene/animate.h"
 #include "scene/scene.h"
 
@@ -99,8 +100,8 @@ void buildCameraView(const CameraRecord& cam, double width, double height)
 
 void buildViewTransform(const ViewState& view, int32_t camera)
 {
-    const double width = screenMode.width;
-    const double height = screenMode.height;
+    const double width = renderSettings.screen.width;
+    const double height = renderSettings.screen.height;
     // An index that names no camera of this scene shows the user camera.
     const CameraRecord* cam = camera == -1 ? nullptr : linkedCamera(camera);
     if (cam)

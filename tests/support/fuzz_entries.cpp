@@ -15,6 +15,7 @@
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
+#include "render/settings.h"
 #include "render/target.h"
 #include "render/view.h"
 #include "scene/reader.h"
@@ -54,7 +55,7 @@ void prepareSharedMaps()
 // picked by `choice`.
 void setFrameStart(size_t choice)
 {
-    screenMode = ScreenMode{0x10F, frameWidth, frameHeight, frameWidth * 4, 32};
+    renderSettings.screen = ScreenMode{0x10F, frameWidth, frameHeight, frameWidth * 4, 32};
     projDistance = 600 * frameWidth / 64;
     nearLimit = 10;
     screenCentreX = double(frameWidth / 2);
@@ -66,9 +67,9 @@ void setFrameStart(size_t choice)
     viewState.yaw.store(0);
     viewState.roll.store(0);
     currentFrame.store(0.0f);
-    RenderMode = int32_t(choice % 4);
-    zBuffer = int32_t(choice / 4 % 2);
-    twoSided = int32_t(choice / 8 % 2);
+    renderSettings.mode = int32_t(choice % 4);
+    renderSettings.zBuffer = int32_t(choice / 4 % 2);
+    renderSettings.twoSided = int32_t(choice / 8 % 2);
     cameraIndex = (choice / 16 % 2 && cameraCount > 0) ? 0 : -1;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "render/screen.h"
+#include "render/settings.h"
 #include "support/text_screen.h"
 #include "video/modes.h"
 
@@ -185,11 +186,11 @@ TEST(ModeMenu, ChooseFromTheScreen)
     chooseDisplayMode();
     restoreStdin(saved);
 
-    EXPECT_EQ(screenMode.modeNumber, 0x111);
-    EXPECT_EQ(screenMode.width, 640);
-    EXPECT_EQ(screenMode.height, 480);
-    EXPECT_EQ(screenMode.bytesPerLine, 1280);
-    EXPECT_EQ(screenMode.pixelBits, 16);
+    EXPECT_EQ(renderSettings.screen.modeNumber, 0x111);
+    EXPECT_EQ(renderSettings.screen.width, 640);
+    EXPECT_EQ(renderSettings.screen.height, 480);
+    EXPECT_EQ(renderSettings.screen.bytesPerLine, 1280);
+    EXPECT_EQ(renderSettings.screen.pixelBits, 16);
 
     EXPECT_EQ(screenText(1, 3, 66), "15Bit Highcolor  16Bit Highcolor  24Bit Truecolor  32Bit Truecolor");
     EXPECT_EQ(screenText(1, 4, 16), "320x200 (0x10d) ");
