@@ -22,6 +22,7 @@
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "video/present.h"

@@ -22,6 +22,7 @@
 #include "render/sampled.h"
 #include "render/screen.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
 #include "scene/reader.h"

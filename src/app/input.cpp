@@ -7,6 +7,7 @@
 #include "render/faces.h"
 #include "render/render.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "render/view.h"
 #include "scene/scene.h"
 

@@ -9,6 +9,7 @@
 #include "render/render.h"
 #include "render/settings.h"
 #include "render/sort.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
 #include "scene/animate.h"

@@ -9,6 +9,7 @@
 #include "render/local.h"
 #include "render/project.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "render/screen.h"
 #include "render/settings.h"
 #include "render/simd.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "scene/scene.h"
 

@@ -6,6 +6,7 @@
 #include "render/fill.h"
 #include "render/sampled.h"
 #include "render/settings.h"
+#include "render/state.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "render/screen.h"
 #include "render/settings.h"
 #include "render/simd.h"
+#include "render/state.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "scene/scene.h"
 
 namespace {

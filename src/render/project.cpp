@@ -11,14 +11,10 @@
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/simd.h"
+#include "render/state.h"
 #include "render/view.h"
 #include "scene/animate.h"
 #include "scene/scene.h"
-
-double projScaleX, projScaleY;
-int32_t projDistance = 600;
-int32_t nearLimit = 10;
-double screenCentreX, screenCentreY;
 
 // Transform, near test and projection of vertices first .. end - 1 of one
 // object; kx and ky fold the projection distance into the projection scale. A

@@ -116,20 +116,6 @@ inline float overZ(double c, double inverseZ)
     return static_cast<float>(v);
 }
 
-extern RenderFace* renderFaces;  // room for totalFaces entries
-extern uint32_t renderFaceCount;
-extern DepthEntry* depthList;  // room for totalFaces entries
-// Each listed face's rows, by its index in renderFaces, set by culling when the
-// frame is drawn in bands; room for totalFaces entries.
-extern FaceRows* faceRows;
-// The bands each sorted entry's face meets, firstBand[e] .. lastBand[e] (none
-// when the first is past the last), made after the sort when the frame is
-// drawn in bands; each has room for totalFaces entries. Without them (or
-// faceRows) the frame is drawn on one thread.
-extern uint8_t* depthFirstBand;
-extern uint8_t* depthLastBand;
-extern uint32_t visibleFaceCount;
-
 // A horizontal band of the frame, rows firstRow .. endRow - 1, and the working
 // polygon its faces are drawn through. The single-threaded path draws the
 // whole frame as wholeFrame; with worker threads each band is drawn by one
@@ -141,4 +127,3 @@ struct alignas(64) DrawBand {
     int32_t cornerCount;
     int32_t firstRow, endRow;
 };
-extern DrawBand wholeFrame;  // rows 0 .. INT32_MAX

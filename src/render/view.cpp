@@ -10,11 +10,9 @@
 #include "render/project.h"
 #include "render/screen.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "scene/animate.h"
 #include "scene/scene.h"
-
-Matrix34 viewMatrix;
-Matrix34 userRotation;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "app/input.h"
 #include "render/render.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "render/view.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"

@@ -19,6 +19,7 @@
 #include "render/sampled.h"
 #include "render/screen.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "scene/reader.h"
 #include "scene/scene.h"

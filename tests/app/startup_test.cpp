@@ -17,6 +17,7 @@
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
 #include "scene/scene.h"

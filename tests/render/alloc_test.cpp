@@ -14,6 +14,7 @@
 #include "render/faces.h"
 #include "render/sampled.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "render_fixture.h"
 #include "video/present.h"

@@ -2,6 +2,7 @@
 
 #include "render/clip.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "render_fixture.h"
 
 namespace {

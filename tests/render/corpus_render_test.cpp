@@ -25,6 +25,7 @@
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "scene/reader.h"
 #include "scene/scene.h"

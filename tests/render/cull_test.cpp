@@ -5,6 +5,7 @@
 #include "render/cull.h"
 #include "render/faces.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "render_fixture.h"
 
 namespace {

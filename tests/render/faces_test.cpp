@@ -5,6 +5,7 @@
 #include "render/faces.h"
 #include "render/sampled.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "render_fixture.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 
 struct Corner {

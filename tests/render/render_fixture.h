@@ -14,6 +14,7 @@
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
@@ -53,6 +54,7 @@ struct RenderFixture : ::testing::Test {
     void reset(uint32_t capacity = 64)
     {
         resetScene();
+        resetRenderState();
         reserveSceneTables();
         renderSettings.screen = ScreenMode{0, 640, 480, 640 * 4, 32};
         screenCentreX = 320.0;

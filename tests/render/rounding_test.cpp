@@ -9,6 +9,7 @@
 #include "render/project.h"
 #include "render/screen.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "render/view.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"

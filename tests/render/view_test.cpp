@@ -5,6 +5,7 @@
 
 #include "render/project.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "render/view.h"
 #include "support/scene_fixture.h"
 

@@ -16,6 +16,7 @@
 #include "render/sampled.h"
 #include "render/screen.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
 #include "scene/reader.h"
@@ -136,6 +137,7 @@ SceneRunResult runSceneInput(const uint8_t* data, size_t size)
 {
     SceneRunResult result{};
     releaseScene();  // whatever the caller loaded before
+    resetRenderState();
     result.loaded = loadSceneFromMemory(data, size);
     result.objects = objectCount;
     result.materials = materialCount;

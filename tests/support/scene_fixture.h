@@ -12,6 +12,7 @@
 #include "render/project.h"
 #include "render/screen.h"
 #include "render/settings.h"
+#include "render/state.h"
 #include "render/view.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
