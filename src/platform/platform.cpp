@@ -72,19 +72,6 @@ void platformSetKeyboardVector(KeyboardVector vector)
 
 // ---- Timer hook and thread --------------------------------------------------------
 
-// The PC timer chip's tick: 1193182 Hz divided by 65536. Tick k is due k * 65536 /
-// 1193182 s after the start, computed in whole nanoseconds as quotient and
-// remainder so that the product cannot overflow for any run length.
-constexpr int64_t tickNumerator = 65536LL * 1000000000LL;
-constexpr int64_t tickDenominator = 1193182;
-
-int64_t timerTickOffsetNs(int64_t tick)
-{
-    constexpr int64_t whole = tickNumerator / tickDenominator;
-    constexpr int64_t rest = tickNumerator % tickDenominator;
-    return tick * whole + tick * rest / tickDenominator;
-}
-
 static std::thread timerThread;
 static std::mutex timerMutex;
 static std::condition_variable timerWake;
