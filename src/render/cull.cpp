@@ -4,7 +4,6 @@
 
 #include <emmintrin.h>
 
-#include <atomic>
 #include <cassert>
 #include <cstddef>
 #include <cstring>
@@ -135,9 +134,9 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* cost
         if (face.shading != shadeFlatColour && face.shading != shadeTexture) {
             // Faces culled at the same time on other workers may share the corner:
             // each only ever stores 1, as one relaxed atomic store.
-            std::atomic_ref<uint8_t>(c0.needsNormal).store(1, std::memory_order_relaxed);
-            std::atomic_ref<uint8_t>(c1.needsNormal).store(1, std::memory_order_relaxed);
-            std::atomic_ref<uint8_t>(c2.needsNormal).store(1, std::memory_order_relaxed);
+            setSharedFlag(c0.needsNormal);
+            setSharedFlag(c1.needsNormal);
+            setSharedFlag(c2.needsNormal);
         }
         DepthEntry& entry = out[visible++];
         entry.face = i;

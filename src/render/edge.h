@@ -5,7 +5,6 @@
 #pragma once
 #include <emmintrin.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -83,16 +82,16 @@ struct Span {
 // store.
 constexpr int fixedSlots = 8;
 struct SpanRuns {
-    double overZ[maxAttributes];                     // over-z values at the end of the next run
-    alignas(16) int32_t next[fixedSlots];            // and their fixed-point values
-    alignas(16) int32_t from[fixedSlots];            // fixed-point values at the run's first pixel
-    alignas(16) int32_t to[fixedSlots];              // at the first pixel after the run
-    alignas(16) int32_t delta[fixedSlots];           // per-pixel steps: (to - from) >> spanShift
-    int32_t x;                                       // the run's first pixel
-    int32_t length;                                  // its pixel count, 1 .. spanLength
-    int32_t remaining;                               // pixels of the span after this run
-    uint32_t* frame;                                 // the span's frame buffer row
-    uint32_t* depth;                                 // and depth buffer row, null without depth test
+    double overZ[maxAttributes];            // over-z values at the end of the next run
+    alignas(16) int32_t next[fixedSlots];   // and their fixed-point values
+    alignas(16) int32_t from[fixedSlots];   // fixed-point values at the run's first pixel
+    alignas(16) int32_t to[fixedSlots];     // at the first pixel after the run
+    alignas(16) int32_t delta[fixedSlots];  // per-pixel steps: (to - from) >> spanShift
+    int32_t x;                              // the run's first pixel
+    int32_t length;                         // its pixel count, 1 .. spanLength
+    int32_t remaining;                      // pixels of the span after this run
+    uint32_t* frame;                        // the span's frame buffer row
+    uint32_t* depth;                        // and depth buffer row, null without depth test
 };
 
 // Truncation toward zero into a 32-bit fixed-point value or depth. Anything
@@ -129,7 +128,8 @@ inline int32_t depthFromScaled(double scaled)
 {
     // Both values are made and one chosen, without a branch.
     constexpr uint64_t bitsOf2To31 = 0x41E0000000000000ull;
-    const uint32_t far = 0x80000000u + static_cast<uint32_t>((std::bit_cast<uint64_t>(scaled) - bitsOf2To31) >> 31);
+    const uint32_t far =
+        0x80000000u + static_cast<uint32_t>((__builtin_bit_cast(uint64_t, scaled) - bitsOf2To31) >> 31);
     const int32_t near = fixedFromDouble(scaled);
     return scaled >= 2147483648.0 ? static_cast<int32_t>(far) : near;
 }
@@ -348,8 +348,8 @@ inline bool rowSpan(const PolygonWalk& walk, const RowCursor& row, Span& span, i
     if (carried > attrInvZ) span.start[attrInvZ] = row.value[attrInvZ] + f * walk.gradient[attrInvZ];
     const __m128d scale = _mm_set1_pd(f);
     for (int a = attrU; a < carried; a += 2)
-        _mm_storeu_pd(span.start + a, _mm_add_pd(_mm_loadu_pd(row.value + a),
-                                                 _mm_mul_pd(scale, _mm_loadu_pd(walk.gradient + a))));
+        _mm_storeu_pd(span.start + a,
+                      _mm_add_pd(_mm_loadu_pd(row.value + a), _mm_mul_pd(scale, _mm_loadu_pd(walk.gradient + a))));
     return true;
 }
 

@@ -15,6 +15,14 @@ inline int32_t truncateToInt(double v)
     return v > 0 ? INT32_MAX : INT32_MIN;
 }
 
+// Sets a byte flag that several workers may set at the same time, as a relaxed
+// atomic store (the compilers' builtin: std::atomic_ref is missing from some C++
+// libraries the page is built with).
+inline void setSharedFlag(uint8_t& flag)
+{
+    __atomic_store_n(&flag, static_cast<uint8_t>(1), __ATOMIC_RELAXED);
+}
+
 // The entries' rows are 16-bit: taller screens are drawn on one thread.
 constexpr int32_t maxBandedHeight = 65535;
 // True when drawVisibleFaces draws in bands (more than one worker).
