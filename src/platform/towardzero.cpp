@@ -16,8 +16,6 @@ int32_t towardZeroActive = 0;
 
 namespace {
 
-const float kFloatMax = std::numeric_limits<float>::max();
-
 // The next value toward zero of a nonzero x (infinity gives the largest finite value).
 float stepF32(float x)
 {
@@ -125,6 +123,13 @@ double towardZeroAddF64(double a, double b)
 {
     const double s = a + b;
     if (!towardZeroActive) return s;
+    // Away from the ends of the range Knuth's two-sum is exact and cannot overflow (a
+    // NaN fails the test and takes the general path).
+    if (std::fabs(a) < 0x1p1022 && std::fabs(b) < 0x1p1022) {
+        const double bb = s - a;
+        const double e = (a - (s - bb)) + (b - bb);
+        return (e != 0.0 && (e < 0.0) != (s < 0.0)) ? stepF64(s) : s;
+    }
     if (!std::isfinite(s)) return (std::isinf(s) && std::isfinite(a) && std::isfinite(b)) ? stepF64(s) : s;
     // The larger operand first: the error is then exact and no step overflows.
     const double big = std::fabs(a) >= std::fabs(b) ? a : b, small = std::fabs(a) >= std::fabs(b) ? b : a;
@@ -140,14 +145,17 @@ double towardZeroSubF64(double a, double b)
 double towardZeroMulF64(double a, double b)
 {
     const double p = a * b;
-    if (!towardZeroActive || !std::isfinite(a) || !std::isfinite(b)) return p;
-    if (std::isinf(p)) return stepF64(p);
-    if (a == 0.0 || b == 0.0) return p;
+    if (!towardZeroActive) return p;
+    // Inside the range the product's error is exact as Veltkamp's split gives it (a
+    // NaN, an infinity or a zero fails the test and takes the general path).
     const double ap = std::fabs(p);
-    if (ap >= 0x1p-960 && std::fabs(a) < 0x1p995 && std::fabs(b) < 0x1p995) {
+    if (ap >= 0x1p-960 && ap < 0x1p1000 && std::fabs(a) < 0x1p995 && std::fabs(b) < 0x1p995) {
         const double e = productError(a, b, p);
         return (e != 0.0 && (e < 0.0) != (p < 0.0)) ? stepF64(p) : p;
     }
+    if (!std::isfinite(a) || !std::isfinite(b)) return p;
+    if (std::isinf(p)) return stepF64(p);
+    if (a == 0.0 || b == 0.0) return p;
     // Scaled into [1/2, 1) each, the product and its error are exact again.
     int ea = 0, eb = 0;
     const double ma = std::frexp(a, &ea), mb = std::frexp(b, &eb);
@@ -164,6 +172,15 @@ double towardZeroDivF64(double a, double b)
     const double q = a / b;
     if (!towardZeroActive || !std::isfinite(a) || !std::isfinite(b) || b == 0.0 || a == 0.0) return q;
     if (std::isinf(q)) return stepF64(q);
+    // Inside the range the remainder a - q·b is exact as it stands.
+    const double aa = std::fabs(a), ab = std::fabs(b), aq = std::fabs(q);
+    if (aa > 0x1p-900 && aa < 0x1p900 && ab > 0x1p-900 && ab < 0x1p900 && aq > 0x1p-900 && aq < 0x1p900) {
+        const double p = q * b;
+        const double r = (a - p) - productError(q, b, p);
+        if (r == 0.0) return q;
+        // The true quotient is q + r/b: q lies beyond it when r/b has the other sign.
+        return ((r < 0.0) == (b < 0.0)) == (q < 0.0) ? stepF64(q) : q;
+    }
     int ea = 0, eb = 0;
     const double ma = std::frexp(a, &ea), mb = std::frexp(b, &eb);
     const double qs = ma / mb;  // in (1/2, 2)
