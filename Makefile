@@ -24,7 +24,7 @@ JOBS ?= $(shell nproc)
 # skipped without clang). CI gives them a minute; 0 skips the run.
 FUZZ_SECONDS ?= $(if $(CI),60,10)
 
-.PHONY: play test clang build scalar bench deps clean
+.PHONY: play test clang build scalar bench deps clean web serve
 
 deps:
 	@tools/check-deps
@@ -49,6 +49,7 @@ test: deps
 	@cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORANTIX_TSAN=ON >/dev/null
 	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target test_render
 	TSAN_OPTIONS=halt_on_error=1 $(BUILD_TSAN)/tests/test_render --gtest_brief=1 --gtest_filter='$(TSAN_TESTS)'
+	@if command -v emcc >/dev/null; then $(MAKE) --no-print-directory web JOBS=$(JOBS); else echo "web page: skipped (no emcc; Debian: apt-get install emscripten)"; fi
 	@if [ "$(FUZZ_SECONDS)" != 0 ]; then JOBS=$(JOBS) fuzz/smoke.sh $(FUZZ_SECONDS); fi
 	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
 
@@ -69,6 +70,15 @@ bench: deps
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORANTIX_TESTS=OFF -DVORANTIX_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b; done
+
+# The web page (build/web: index.html, vorantix.js, vorantix.wasm) through Debian's
+# emscripten; `make serve` serves it on http://127.0.0.1:8000/.
+web: deps
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build build/web-cmake -j $(JOBS)
+
+serve: web
+	python3 -m http.server 8000 --bind 127.0.0.1 --directory build/web
 
 clean:
 	rm -rf build
