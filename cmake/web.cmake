@@ -5,6 +5,8 @@
 # The same sources as the programs, less what a page cannot have: the platform layer's
 # web form replaces the SDL window, the terminal, the threads and the child programs;
 # the browser decodes PNG and JPEG maps (src/image/web/); nothing writes PNG files.
+# The engine's reflection map is built into the module, where an installed program
+# finds it (/usr/share/vorantix).
 # After linking, every floating-point operation of the module is replaced by its
 # emulated form that rounds toward zero during frames (tools/web/towardzero.py), so
 # the page computes the same bits as a PC.
@@ -40,6 +42,7 @@ target_link_options(vorantix-web PRIVATE
   -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sWASM_BIGINT=1 -sINITIAL_MEMORY=64MB
   "-sEXPORTED_FUNCTIONS=[${WEB_EXPORTS}]"
   "-sEXPORTED_RUNTIME_METHODS=[FS,ccall,cwrap,UTF8ToString,stringToUTF8,lengthBytesUTF8]"
+  "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/demo/reflect.bmp@/usr/share/vorantix/reflect.bmp"
   --profiling-funcs
   "SHELL:--extern-post-js ${CMAKE_SOURCE_DIR}/web/page.js")
 set_target_properties(vorantix-web PROPERTIES OUTPUT_NAME vorantix SUFFIX .js

@@ -94,7 +94,7 @@
     const module = await createVorantix({
       print: say,
       printErr: say,
-      vorantixPutFrame: (image) => putImage(image),
+      vorantixPutFrame: (image, fourByThree) => putImage(image, fourByThree),
       vorantixSaveScreenshot: () => saveScreenshot(),
       locateFile: (path) => path,
     });
@@ -128,11 +128,12 @@
     }
   }
 
-  function putImage(image) {
+  function putImage(image, fourByThree) {
     const canvas = page.canvas;
-    if (canvas.width !== image.width || canvas.height !== image.height) {
+    if (canvas.width !== image.width || canvas.height !== image.height || page.fourByThree !== !!fourByThree) {
       canvas.width = image.width;
       canvas.height = image.height;
+      page.fourByThree = !!fourByThree;
       fitCanvas();
     }
     canvas.getContext('2d').putImageData(image, 0, 0);
@@ -165,14 +166,16 @@
     }, 'image/png');
   }
 
-  // The canvas scaled to the window by whole factors, with square pixels.
+  // The canvas scaled to the window by whole factors, with square pixels; a listed
+  // mode (320 x 200, say) on a 4:3 area, as the player's window shows it.
   function fitCanvas() {
     const c = page.canvas;
+    const shownHeight = page.fourByThree ? c.width * 3 / 4 : c.height;
     const room = c.parentElement ? c.parentElement.clientWidth : window.innerWidth;
     const roomH = window.innerHeight * 0.8;
-    const k = Math.max(1, Math.floor(Math.min(room / c.width, roomH / c.height)));
+    const k = Math.max(1, Math.floor(Math.min(room / c.width, roomH / shownHeight)));
     c.style.width = c.width * k + 'px';
-    c.style.height = c.height * k + 'px';
+    c.style.height = shownHeight * k + 'px';
   }
 
   function optionLines(scene, o) {

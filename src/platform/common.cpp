@@ -37,6 +37,13 @@ void listClassicModes(uint16_t numbers[modeListLength])
         for (uint16_t number : size.numbers) numbers[n++] = number;
 }
 
+bool platformOffersSize(int width, int height)
+{
+    for (const ClassicSize& size : classicSizes)
+        if (size.width == width && size.height == height) return true;
+    return false;
+}
+
 DisplayModeInfo classicModeInfo(uint16_t modeNumber)
 {
     for (const ClassicSize& size : classicSizes)

@@ -62,13 +62,6 @@ DisplayModeInfo platformModeInfo(uint16_t modeNumber)
     return classicModeInfo(modeNumber);
 }
 
-bool platformOffersSize(int width, int height)
-{
-    for (const ClassicSize& size : classicSizes)
-        if (size.width == width && size.height == height) return true;
-    return false;
-}
-
 const char* platformDisplayError()
 {
     return displayError;

@@ -28,11 +28,11 @@
 #include "platform/web/web.h"
 #include "render/faces.h"
 #include "render/render.h"
-#include "render/screen.h"
-#include "render/target.h"
+#include "render/settings.h"
 #include "scene/animate.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
+#include "video/modes.h"
 #include "video/present.h"
 
 namespace {
@@ -70,14 +70,9 @@ bool readOptions(const char* lines)
 // The choices of the options that both forms set before the scene is read.
 void chooseScreen()
 {
-    const int32_t bytes = options.bits == 15 || options.bits == 16 ? 2 : options.bits / 8;
-    screenMode.modeNumber = 0;
-    screenMode.width = options.width;
-    screenMode.height = options.height;
-    screenMode.bytesPerLine = options.width * bytes;
-    screenMode.pixelBits = options.bits;
-    twoSided = options.twoSided;
-    zBuffer = options.zBuffer;
+    renderSettings.screen = screenModeForSize(options.width, options.height, options.bits);
+    renderSettings.twoSided = options.twoSided;
+    renderSettings.zBuffer = options.zBuffer;
 }
 
 bool chooseCamera()
@@ -97,7 +92,7 @@ void placeUserCamera()
     viewState.pitch = options.angles[0];
     viewState.yaw = options.angles[1];
     viewState.roll = options.angles[2];
-    RenderMode = options.mode;
+    renderSettings.mode = options.mode;
 }
 
 }  // namespace
@@ -124,33 +119,35 @@ EMSCRIPTEN_KEEPALIVE int vorantixWebPrepare(const char* lines)
     passes = settlingPasses();
     useFrameRounding();
     platformStartWorkers(1);
-    const size_t bytes = static_cast<size_t>(screenMode.bytesPerLine) * screenMode.height;
+    const size_t bytes = static_cast<size_t>(renderSettings.screen.bytesPerLine) * renderSettings.screen.height;
     displayBytes = static_cast<uint8_t*>(allocateZeroedOrExit(bytes));
-    rgbBytes = static_cast<uint8_t*>(allocateOrExit(static_cast<size_t>(screenMode.width) * screenMode.height * 3));
+    rgbBytes = static_cast<uint8_t*>(
+        allocateOrExit(static_cast<size_t>(renderSettings.screen.width) * renderSettings.screen.height * 3));
     return 1;
 }
 
 // Draws animation frame `frame` as vorantix-render draws it; returns its RGB pixels,
 // width x height x 3 bytes, valid until the next call.
-EMSCRIPTEN_KEEPALIVE const uint8_t* vorantixWebRender(float frame)
+EMSCRIPTEN_KEEPALIVE const uint8_t* vorantixWebRender(double frame)
 {
-    currentFrame = frame;
+    // Past the animation's end the frames loop, as the player's do.
+    currentFrame = animationFrameAt(frame);
     if (options.fit) fitUserCamera(passes);
     drawFrameSceneFirst(passes);
     presentToMemory(displayBytes);
     finishFrame();
-    displayToRgb(displayBytes, screenMode, rgbBytes);
+    displayToRgb(displayBytes, renderSettings.screen, rgbBytes);
     return rgbBytes;
 }
 
 EMSCRIPTEN_KEEPALIVE int vorantixWebWidth()
 {
-    return screenMode.width;
+    return renderSettings.screen.width;
 }
 
 EMSCRIPTEN_KEEPALIVE int vorantixWebHeight()
 {
-    return screenMode.height;
+    return renderSettings.screen.height;
 }
 
 // The player without its text screens: the start-up of `vorantix` with the page's

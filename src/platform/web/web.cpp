@@ -7,6 +7,7 @@
 // There is one worker, the page's own thread. The text screen is the page's message
 // line: what the menus would draw is kept in the shadow only. No program can be run.
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,7 @@ namespace {
 
 uint8_t* displayMemory;  // the mode's layout, width x height (24 bits: bytesPerLine a row)
 int displayWidth, displayHeight, displayBits, displayPitch;
+bool displayFourByThree;  // a listed mode: shown on a 4:3 area, as the displays of its day showed it
 
 }  // namespace
 
@@ -62,7 +64,7 @@ int displayWidth, displayHeight, displayBits, displayPitch;
 // program's screenshots are (a 5-bit v becomes v << 3 | v >> 2, a 6-bit green
 // g << 2 | g >> 4), then handed to the page (web/page.js).
 // clang-format off
-EM_JS(void, webPutFrame, (const uint8_t* pixels, int width, int height, int bits, int pitch), {
+EM_JS(void, webPutFrame, (const uint8_t* pixels, int width, int height, int bits, int pitch, int fourByThree), {
     const image = new ImageData(width, height);
     const d = image.data;
     function w5(v) { return (v << 3) | (v >> 2); }
@@ -90,11 +92,11 @@ EM_JS(void, webPutFrame, (const uint8_t* pixels, int width, int height, int bits
             d[o + 3] = 255;
         }
     }
-    Module.vorantixPutFrame(image);
+    Module.vorantixPutFrame(image, fourByThree != 0);
 });
 // clang-format on
 
-bool platformOpenWindow(int width, int height, int pixelBits, int bytesPerLine)
+bool platformOpenWindow(int width, int height, int pixelBits, int bytesPerLine, bool fourByThree)
 {
     platformCloseWindow();
     const int pitch = pixelBits == 24 ? bytesPerLine : width * (pixelBits == 32 ? 4 : 2);
@@ -104,6 +106,7 @@ bool platformOpenWindow(int width, int height, int pixelBits, int bytesPerLine)
     displayHeight = height;
     displayBits = pixelBits;
     displayPitch = pitch;
+    displayFourByThree = fourByThree;
     return true;
 }
 
@@ -114,7 +117,8 @@ uint8_t* platformBeginFrame()
 
 void platformShowFrame()
 {
-    if (displayMemory) webPutFrame(displayMemory, displayWidth, displayHeight, displayBits, displayPitch);
+    if (displayMemory)
+        webPutFrame(displayMemory, displayWidth, displayHeight, displayBits, displayPitch, displayFourByThree);
 }
 
 void platformCloseWindow()
@@ -211,6 +215,22 @@ uint32_t platformMilliseconds()
 }
 
 void platformDrainInput() {}
+
+// The page has no standard input to read keys from.
+bool platformPipedQuitKey()
+{
+    return false;
+}
+
+// The page's files lie as an installed program's do: the program in /usr/bin, its data
+// (the engine's reflection map, built into the module) in /usr/share/vorantix.
+// The folder is made on first use, so that names through it resolve.
+bool platformProgramFolder(char* folder, int size)
+{
+    mkdir("/usr", 0755);
+    mkdir("/usr/bin", 0755);
+    return std::snprintf(folder, static_cast<size_t>(size), "/usr/bin") < size;
+}
 
 // ---- Workers: the page's own thread alone ---------------------------------------------
 
