@@ -141,8 +141,10 @@ TEST(TowardZero, ArithmeticAsTheProcessorRoundsIt)
         }
     // Subnormal and tiny operands times huge ones, whose products land inside the range.
     for (int i = 0; i < n; ++i) {
-        const double tiny = std::ldexp(static_cast<double>(g.rng() >> 11), -1074 - 53 + static_cast<int>(g.rng() % 100));
-        const double huge = std::ldexp(static_cast<double>(g.rng() >> 11) + 0x1p52, 900 + static_cast<int>(g.rng() % 70));
+        const double tiny =
+            std::ldexp(static_cast<double>(g.rng() >> 11), -1074 - 53 + static_cast<int>(g.rng() % 100));
+        const double huge =
+            std::ldexp(static_cast<double>(g.rng() >> 11) + 0x1p52, 900 + static_cast<int>(g.rng() % 70));
         for (const F64& op : f64) {
             const double want = hardware(tiny, huge, op.cpu), got = emulated(tiny, huge, op.ours);
             ASSERT_TRUE(same(want, got)) << op.name << std::hexfloat << " " << tiny << " " << huge;
