@@ -12,8 +12,9 @@ BUILD_RELEASE := build/release
 BUILD_TEST := build/test
 BUILD_CLANG := build/clang
 BUILD_TSAN := build/tsan
-# The banded drawing and the parallel sort under ThreadSanitizer: the demo scene
-# and the largest shared one (skipped without ../shared) on 1 to all threads.
+# The worker pool's own tests, then the banded drawing and the parallel sort
+# under ThreadSanitizer: the demo scene and the largest shared one (skipped
+# without ../shared) on 1 to all threads.
 TSAN_TESTS := Scenes/BandedDrawing.*/demo3ds:Scenes/BandedDrawing.*/jmld4rend3ds:Sorting.WorkerThreads*
 JOBS ?= $(shell nproc)
 # Seconds each fuzz target runs from its seeds before the tests (all side by side;
@@ -42,7 +43,8 @@ test: deps
 		(cd $$b && VORANTIX_SOURCE_DIR=$(CURDIR) bash $(CURDIR)/tests/e2e/golden.sh vorantix vorantix-render) || exit 1; \
 	done
 	@cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORANTIX_TSAN=ON >/dev/null
-	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target test_render
+	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target test_render test_platform
+	TSAN_OPTIONS=halt_on_error=1 $(BUILD_TSAN)/tests/test_platform --gtest_brief=1 --gtest_filter='Workers.*'
 	TSAN_OPTIONS=halt_on_error=1 $(BUILD_TSAN)/tests/test_render --gtest_brief=1 --gtest_filter='$(TSAN_TESTS)'
 	@if [ "$(FUZZ_SECONDS)" != 0 ]; then JOBS=$(JOBS) fuzz/smoke.sh $(FUZZ_SECONDS); fi
 	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
