@@ -2,12 +2,14 @@
 
 #include "app/frame.h"
 #include "app/input.h"
+#include "platform/platform.h"
 #include "render/cull.h"
 #include "render/dispatch.h"
 #include "render/evaluate.h"
 #include "render/normals.h"
 #include "render/render.h"
 #include "render/target.h"
+#include "render/threads.h"
 #include "scene/scene.h"
 
 // Culling, normals, reflection coordinates, the depth sort and drawing, on the scene
@@ -23,8 +25,17 @@ static void drawEvaluatedScene()
     drawVisibleFaces();
 }
 
+bool threadsByCost = false;
+
+// The threads of this frame, chosen before its first hand-out.
+static void chooseFrameThreads()
+{
+    if (threadsByCost) platformUseWorkers(threadsForNextFrame(platformStartedWorkers()));
+}
+
 void drawFrame()
 {
+    chooseFrameThreads();
     buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     drawEvaluatedScene();
@@ -49,6 +60,7 @@ int32_t settlingPasses()
 
 void drawFrameSceneFirst(int32_t passes)
 {
+    chooseFrameThreads();
     for (int32_t pass = 0; pass < passes; ++pass) animateScene();
     buildViewTransform(viewState, cameraIndex);
     projectScene();
