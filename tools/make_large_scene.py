@@ -35,7 +35,7 @@ def grid_object(index, side, across):
     for i in range(side - 1):
         for j in range(side - 1):
             p = i * side + j
-            faces.extend((p, p + side, p + side + 1, 7, p, p + side + 1, p + 1, 7))
+            faces.extend((p, p + side + 1, p + side, 7, p, p + 1, p + side + 1, 7))
     count = len(faces) // 4
     vertices = len(points) // 3
     trimesh = chunk(
