@@ -27,10 +27,18 @@ static void drawEvaluatedScene()
 
 bool threadsByCost = false;
 
+// The choice of each frame's threads, and when the frame began.
+static ThreadChoice frameThreads;
+static int64_t frameStart;
+
 // The threads of this frame, chosen before its first hand-out.
 static void chooseFrameThreads()
 {
-    if (threadsByCost) platformUseWorkers(threadsForNextFrame(platformStartedWorkers()));
+    if (!threadsByCost) return;
+    const int32_t started = platformStartedWorkers();
+    if (frameThreads.started != started) startThreadChoice(frameThreads, started, threadsForScene(started));
+    platformUseWorkers(threadsForFrame(frameThreads));
+    frameStart = platformNanoseconds();
 }
 
 void drawFrame()
@@ -71,4 +79,6 @@ void finishFrame()
 {
     if (zBuffer) clearDepthBuffer();
     framesDrawn += 1.0f;
+    if (threadsByCost && frameStart != 0) noteFrameTime(frameThreads, platformNanoseconds() - frameStart);
+    frameStart = 0;
 }

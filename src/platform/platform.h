@@ -90,6 +90,8 @@ bool platformQuitRequested();
 
 // Milliseconds of a monotonic clock (wraps after 49 days, like the DOS clock).
 uint32_t platformMilliseconds();
+// Nanoseconds of the same clock, for timing the frames.
+int64_t platformNanoseconds();
 // Discards keys waiting on standard input, without waiting for more.
 void platformDrainInput();
 

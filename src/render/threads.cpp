@@ -1,7 +1,6 @@
-// The frame's estimated work and the threads it is drawn on (see threads.h).
+// The threads each frame is drawn on (see threads.h).
 #include "render/threads.h"
 
-#include "render/render.h"
 #include "render/screen.h"
 #include "scene/scene.h"
 
@@ -19,6 +18,10 @@ constexpr int64_t visibleCost = 60;
 // hand-out of the frame and waits at the end of each stage.
 constexpr int64_t workPerThread = 100000;
 
+// A probe wins when it is this many 64ths faster than the recent frames, so
+// that noise alone does not move the count.
+constexpr int64_t winMargin = 3;
+
 }  // namespace
 
 int64_t estimatedFrameWork(int64_t pixels, int64_t faces, int64_t vertices, int64_t visibleFaces)
@@ -33,8 +36,82 @@ int32_t threadsForWork(int64_t work, int32_t started)
     return threads < 1 ? 1 : (threads > started ? started : static_cast<int32_t>(threads));
 }
 
-int32_t threadsForNextFrame(int32_t started)
+void startThreadChoice(ThreadChoice& choice, int32_t started, int32_t first)
+{
+    choice = ThreadChoice{};
+    if (started < 1) started = 1;
+    choice.started = started;
+    // Steps of about a third more threads each (1, 2, 3, 4, 5, 6, 8, 10, 13,
+    // ...), the started count last.
+    int32_t n = 1;
+    while (n < started && choice.rungCount < maxRungs - 1) {
+        choice.rungs[choice.rungCount++] = n;
+        n = n + 1 > n * 4 / 3 ? n + 1 : n * 4 / 3;
+    }
+    choice.rungs[choice.rungCount++] = started;
+    choice.rung = 0;
+    for (int32_t r = 0; r < choice.rungCount; ++r)
+        if (choice.rungs[r] <= first) choice.rung = r;
+    choice.probe = -1;
+    choice.untilProbe = choice.interval = framesBetweenProbes;
+    choice.upNext = 1;
+}
+
+int32_t threadsForFrame(const ThreadChoice& choice)
+{
+    if (choice.rungCount == 0) return 1;
+    return choice.rungs[choice.probe >= 0 ? choice.probe : choice.rung];
+}
+
+void noteFrameTime(ThreadChoice& choice, int64_t nanoseconds)
+{
+    if (choice.rungCount == 0) return;
+    if (choice.probe >= 0) {
+        if (choice.probeFrame++ > 0) choice.probeTime += nanoseconds;
+        if (choice.probeFrame < probeFrames) return;
+        nanoseconds = choice.probeTime / (probeFrames - 1);
+        if (nanoseconds * 64 < choice.time * (64 - winMargin)) {
+            // Faster: the probe's step is the new one, and the next probe goes
+            // on the same way.
+            choice.rung = choice.probe;
+            choice.time = nanoseconds;
+            choice.interval = framesBetweenProbes;
+            choice.losses = 0;
+        } else {
+            choice.upNext = !choice.upNext;
+            if (++choice.losses % 2 == 0 && choice.interval < mostFramesBetweenProbes) choice.interval *= 2;
+        }
+        choice.probe = -1;
+        choice.untilProbe = choice.interval;
+        choice.probedAt = choice.time;
+        return;
+    }
+    // A quarter of each new frame into the recent time.
+    choice.time = choice.time == 0 ? nanoseconds : choice.time + (nanoseconds - choice.time) / 4;
+    if (choice.probedAt == 0) choice.probedAt = choice.time;
+    if (choice.time * 2 > choice.probedAt * 3 || choice.time * 3 < choice.probedAt * 2) {
+        // The frames have changed: probe again soon.
+        choice.interval = framesBetweenProbes;
+        if (choice.untilProbe > choice.interval) choice.untilProbe = choice.interval;
+        choice.probedAt = choice.time;
+    }
+    if (--choice.untilProbe > 0) return;
+    int32_t next = choice.rung + (choice.upNext ? 1 : -1);
+    if (next < 0 || next >= choice.rungCount) {
+        choice.upNext = !choice.upNext;
+        next = choice.rung + (choice.upNext ? 1 : -1);
+    }
+    if (next < 0 || next >= choice.rungCount) {
+        choice.untilProbe = choice.interval;
+        return;
+    }
+    choice.probe = next;
+    choice.probeFrame = 0;
+    choice.probeTime = 0;
+}
+
+int32_t threadsForScene(int32_t started)
 {
     const int64_t pixels = static_cast<int64_t>(screenMode.width) * screenMode.height;
-    return threadsForWork(estimatedFrameWork(pixels, totalFaces, totalVertices, visibleFaceCount), started);
+    return threadsForWork(estimatedFrameWork(pixels, totalFaces, totalVertices, totalFaces / 2), started);
 }

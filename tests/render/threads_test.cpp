@@ -1,12 +1,17 @@
-// The threads a frame is drawn on: a small scene on one thread, the largest
-// shared scene on many, and never fewer for more work.
+// The threads a frame is drawn on: the first guess from the frame's estimated
+// work, then the steps the measured frame times lead to, on frame times made
+// up from a model of the threads' cost.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 
 #include "render/threads.h"
 
 namespace {
 
-TEST(FrameThreads, FollowTheFramesWork)
+TEST(FrameThreads, FirstGuessFollowsTheWork)
 {
     struct Case {
         const char* what;
@@ -36,6 +41,83 @@ TEST(FrameThreads, FollowTheFramesWork)
         last = threads;
     }
     EXPECT_EQ(last, 64);
+}
+
+// Microseconds of a frame on n threads: work shared out, plus what each
+// thread costs, give or take a few per cent from frame to frame.
+using FrameModel = std::function<double(int32_t threads, int32_t frame)>;
+
+FrameModel shared(double work, double perThread)
+{
+    return [work, perThread](int32_t n, int32_t frame) {
+        return (work / n + perThread * n) * (1.0 + ((frame * 7919) % 13 - 6) * 0.005);
+    };
+}
+
+// The fastest count of the model over 1 .. started threads.
+int32_t bestCount(const FrameModel& model, int32_t started)
+{
+    int32_t best = 1;
+    for (int32_t n = 2; n <= started; ++n)
+        if (model(n, 0) < model(best, 0)) best = n;
+    return best;
+}
+
+// Runs `frames` frames; returns the share of the last `tail` frames' time
+// above what the fastest count would have taken.
+double runFrames(ThreadChoice& choice, const FrameModel& model, int32_t started, int32_t frames, int32_t tail)
+{
+    double spent = 0, best = 0;
+    const int32_t fastest = bestCount(model, started);
+    for (int32_t f = 0; f < frames; ++f) {
+        const int32_t n = threadsForFrame(choice);
+        EXPECT_GE(n, 1);
+        EXPECT_LE(n, started);
+        const double us = model(n, f);
+        if (f >= frames - tail) {
+            spent += us;
+            best += model(fastest, f);
+        }
+        noteFrameTime(choice, static_cast<int64_t>(us * 1000));
+    }
+    return spent / best - 1;
+}
+
+TEST(FrameThreads, SettleNearTheFastestCount)
+{
+    struct Case {
+        const char* what;
+        FrameModel model;
+        int32_t started, first;
+    };
+    const Case cases[] = {
+        {"a small frame, from 8 threads", shared(40, 30), 15, 8},
+        {"a small frame, from all", shared(40, 30), 15, 15},
+        {"a large frame, from 1 thread", shared(4000, 3), 15, 1},
+        {"a frame fastest on about 8 threads", shared(640, 10), 15, 1},
+        {"a frame fastest on about 8, from all", shared(640, 10), 15, 15},
+        {"64 threads started", shared(20000, 4), 64, 2},
+        {"one thread started", shared(4000, 3), 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreadChoice choice;
+        startThreadChoice(choice, c.started, c.first);
+        // Within a few hundred frames, and then no more than a few per cent
+        // slower than the best count, probes included.
+        EXPECT_LT(runFrames(choice, c.model, c.started, 3000, 2000), 0.05);
+    }
+}
+
+TEST(FrameThreads, FollowAFrameThatChanges)
+{
+    ThreadChoice choice;
+    startThreadChoice(choice, 15, 1);
+    runFrames(choice, shared(4000, 3), 15, 1000, 1);
+    EXPECT_GE(threadsForFrame(choice), 8);
+    // The scene becomes small: back to one thread within a few hundred frames.
+    EXPECT_LT(runFrames(choice, shared(40, 30), 15, 1000, 500), 0.05);
+    EXPECT_EQ(threadsForFrame(choice), 1);
 }
 
 }  // namespace
