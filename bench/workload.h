@@ -16,11 +16,12 @@
 #include "app/input.h"
 #include "image/mapimage.h"
 #include "math/vecmath.h"
-#include "render/evaluate.h"
 #include "render/faces.h"
+#include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/target.h"
+#include "render/view.h"
 #include "scene/scene.h"
 
 namespace benchScene {
