@@ -11,7 +11,8 @@
 // all); and a word that picks the workloads whose names hold it (`d4r`,
 // `depth`, `20,000`), then a size such as `1920x1080`. Two more words measure the frame's fixed costs instead:
 // `jobs` the hand-out of an empty job of 1, n and 2n items on n threads, and
-// `cut` the cutting of the bands from the culling slices' histograms.
+// `cut` the cutting of the bands from the culling slices' histograms (the
+// sums in parts, on the workers, then the cut from them on one thread).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -150,8 +151,9 @@ void measureFixedCosts(const std::string& what, const std::vector<int32_t>& coun
                             static_cast<int32_t>(random() % 64), height);
             }
         }
-        std::printf("  %2d threads (%d slices): %6.0f ns\n", n, slices,
-                    nanosecondsPer([n, slices] { cutBands(slices, bandsFor(n), height); }, rounds));
+        std::printf("  %2d threads (%d slices): one of %d parts of the sums %5.0f ns, the cut from them %5.0f ns\n", n,
+                    slices, costParts, nanosecondsPer([slices] { addSliceCosts(slices, 3); }, rounds),
+                    nanosecondsPer([n] { cutBandsFromSums(bandsFor(n), height); }, rounds));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "render/project.h"
 #include "render/render.h"
 #include "render/sort.h"
+#include "render/stages.h"
 #include "render/target.h"
 #include "render/threads.h"
 #include "render/view.h"
@@ -19,6 +20,8 @@
 // as evaluated and projected.
 static void drawEvaluatedScene()
 {
+    // On the workers, the same steps as stages of one hand-out.
+    if (drawSceneInStages()) return;
     cullFaces();
     computeVertexNormals();
     if (RenderMode != renderModePlain) computeReflectionCoordinates();
