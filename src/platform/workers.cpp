@@ -7,7 +7,6 @@
 // steps follow each other on the workers without the caller handing each one
 // out. A waiting worker spins briefly (the frame's steps follow each other
 // within microseconds) and then sleeps, so an idle pool costs nothing.
-#include <emmintrin.h>
 #include <sched.h>
 
 #include <atomic>
@@ -74,7 +73,7 @@ template <typename T> T awaitChange(std::atomic<T>& value, T old, std::atomic<in
     for (int k = 0; k < spinRounds; ++k) {
         const T now = value.load(std::memory_order_acquire);
         if (now != old) return now;
-        _mm_pause();
+        spinPause();
     }
     for (;;) {
         if (sleepers) sleepers->fetch_add(1, std::memory_order_seq_cst);
@@ -176,7 +175,7 @@ void runHandOut(uint32_t generation)
         for (; round < spinRounds; ++round) {
             if (finished()) return;
             if (serialOf(pool.itemTicket.load(std::memory_order_acquire)) != serial) break;
-            _mm_pause();
+            spinPause();
         }
         if (round < spinRounds) continue;
         // A long stage (or a thread of it that the system runs late): sleep
