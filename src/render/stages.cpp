@@ -10,11 +10,41 @@ namespace {
 
 int32_t oneItem = 1;
 
-// In the order the frame loop runs them one after the other.
+// The sort reads and writes only depthList, which the normals and the
+// reflection coordinates never touch, and they write only the vertices'
+// records, which the sort never reads: so the sort's top partitions (item 0,
+// handed out first) run beside the objects' normals, and the sort's tasks
+// (largest first) beside their reflection coordinates.
+int32_t topAndNormalsItems, tasksAndReflectionItems;
+
+void topAndNormalsStage(int32_t item)
+{
+    if (item > 0) {
+        normalsStage(item - 1);
+        return;
+    }
+    sortTopStage(0);
+    tasksAndReflectionItems = sortStageTasks + normalStageObjects;
+}
+
+void tasksAndReflectionStage(int32_t item)
+{
+    if (item < sortStageTasks)
+        sortTaskStage(item);
+    else
+        reflectionStage(item - sortStageTasks);
+}
+
+// In the order the frame loop runs them one after the other, but for the
+// sort beside the normals and the reflection coordinates.
 const WorkerStage sceneStages[] = {
-    {cullSliceStage, &cullStageSlices},  {addCostsStage, &costStageParts},       {closeCullStage, &oneItem},
-    {normalsStage, &normalStageObjects}, {reflectionStage, &normalStageObjects}, {sortTopStage, &oneItem},
-    {sortTaskStage, &sortStageTasks},    {markStage, &markStageSlices},          {drawBandStage, &bandCount},
+    {cullSliceStage, &cullStageSlices},
+    {addCostsStage, &costStageParts},
+    {closeCullStage, &oneItem},
+    {topAndNormalsStage, &topAndNormalsItems},
+    {tasksAndReflectionStage, &tasksAndReflectionItems},
+    {markStage, &markStageSlices},
+    {drawBandStage, &bandCount},
 };
 
 }  // namespace
@@ -25,6 +55,7 @@ bool drawSceneInStages()
     prepareCullStages();
     prepareNormalStages();
     prepareDrawStages();
+    topAndNormalsItems = 1 + normalStageObjects;
     platformRunStages(sceneStages, static_cast<int32_t>(sizeof sceneStages / sizeof sceneStages[0]));
     return true;
 }
