@@ -18,9 +18,11 @@ constexpr int64_t visibleCost = 60;
 // hand-out of the frame and waits at the end of each stage.
 constexpr int64_t workPerThread = 100000;
 
-// A probe wins when it is this many 64ths faster than the recent frames, so
-// that noise alone does not move the count.
-constexpr int64_t winMargin = 3;
+// A probe up the ladder wins when it is this many 64ths faster than the
+// recent frames, so that noise alone does not take more threads; a probe down
+// wins when it is no slower, since fewer threads leave the machine to others.
+constexpr int64_t upMargin = 4;
+constexpr int64_t downMargin = 0;
 
 }  // namespace
 
@@ -67,14 +69,20 @@ void noteFrameTime(ThreadChoice& choice, int64_t nanoseconds)
 {
     if (choice.rungCount == 0) return;
     if (choice.probe >= 0) {
-        if (choice.probeFrame++ > 0) choice.probeTime += nanoseconds;
+        // The fastest of the timed frames stands for the probe, as the
+        // fastest of a window stands for the step: a frame the system
+        // interrupts only ever takes longer.
+        if (choice.probeFrame++ > 0 && (choice.probeTime == 0 || nanoseconds < choice.probeTime))
+            choice.probeTime = nanoseconds;
         if (choice.probeFrame < probeFrames) return;
-        nanoseconds = choice.probeTime / (probeFrames - 1);
-        if (nanoseconds * 64 < choice.time * (64 - winMargin)) {
+        nanoseconds = choice.probeTime;
+        const int64_t margin = choice.probe > choice.rung ? upMargin : downMargin;
+        if (nanoseconds * 64 <= choice.time * (64 - margin)) {
             // Faster: the probe's step is the new one, and the next probe goes
             // on the same way.
             choice.rung = choice.probe;
             choice.time = nanoseconds;
+            choice.windowFrames = 0;
             choice.interval = framesBetweenProbes;
             choice.losses = 0;
         } else {
@@ -86,10 +94,14 @@ void noteFrameTime(ThreadChoice& choice, int64_t nanoseconds)
         choice.probedAt = choice.time;
         return;
     }
-    // A quarter of each new frame into the recent time.
-    choice.time = choice.time == 0 ? nanoseconds : choice.time + (nanoseconds - choice.time) / 4;
+    // The recent time is the fastest frame of the last whole window.
+    if (choice.windowFrames == 0 || nanoseconds < choice.windowBest) choice.windowBest = nanoseconds;
+    if (++choice.windowFrames == windowFrames || choice.time == 0) {
+        choice.time = choice.windowBest;
+        choice.windowFrames = 0;
+    }
     if (choice.probedAt == 0) choice.probedAt = choice.time;
-    if (choice.time * 2 > choice.probedAt * 3 || choice.time * 3 < choice.probedAt * 2) {
+    if (choice.time > choice.probedAt * 2 || choice.time * 2 < choice.probedAt) {
         // The frames have changed: probe again soon.
         choice.interval = framesBetweenProbes;
         if (choice.untilProbe > choice.interval) choice.untilProbe = choice.interval;

@@ -18,29 +18,33 @@ int32_t threadsForWork(int64_t work, int32_t started);
 
 // The ladder of thread counts, 1 .. the started threads.
 constexpr int32_t maxRungs = 16;
-// Frames between probes, at first and at most: each second probe in a row
+// Frames between probes, at first and at most (at least a window): each second probe in a row
 // that loses (one each way) doubles the wait, so that a count that stays right
 // costs almost no slow probes; and the frames of a probe: the first lets the
 // threads that join wake up, the others are timed.
 constexpr int32_t framesBetweenProbes = 16;
 constexpr int32_t mostFramesBetweenProbes = 1024;
-constexpr int32_t probeFrames = 3;
+constexpr int32_t probeFrames = 4;
+// Frames of the window whose fastest stands for the step's time.
+constexpr int32_t windowFrames = 8;
 
 struct ThreadChoice {
     int32_t rungs[maxRungs];
     int32_t rungCount;
-    int32_t started;     // the started threads the ladder was made for
-    int32_t rung;        // the step frames are drawn on
-    int32_t probe;       // the step being probed, or -1
-    int32_t probeFrame;  // frames of the probe drawn
-    int64_t probeTime;   // the timed ones' nanoseconds
-    int32_t losses;      // probes lost in a row
-    int32_t untilProbe;  // frames before the next probe
-    int32_t interval;    // frames between probes now
-    int32_t upNext;      // the next probe goes up the ladder (else down)
-    int64_t time;        // the frames' recent time on `rung`, smoothed (ns); 0 before the first
-    int64_t probedAt;    // `time` when the last probe ended: when the frames' time
-                         // moves far from it, the probes start again at the shortest wait
+    int32_t started;       // the started threads the ladder was made for
+    int32_t rung;          // the step frames are drawn on
+    int32_t probe;         // the step being probed, or -1
+    int32_t probeFrame;    // frames of the probe drawn
+    int64_t probeTime;     // the fastest timed one's nanoseconds
+    int32_t losses;        // probes lost in a row
+    int32_t untilProbe;    // frames before the next probe
+    int32_t interval;      // frames between probes now
+    int32_t upNext;        // the next probe goes up the ladder (else down)
+    int64_t time;          // the fastest frame of the last window on `rung` (ns); 0 before the first
+    int64_t windowBest;    // the fastest of the window so far
+    int32_t windowFrames;  // frames of the window so far
+    int64_t probedAt;      // `time` when the last probe ended: when the frames' time
+                           // halves or doubles from it, the probes start again at the shortest wait
 };
 
 // Starts choosing among 1 .. `started` threads, from `first` threads.

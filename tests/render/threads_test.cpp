@@ -44,13 +44,14 @@ TEST(FrameThreads, FirstGuessFollowsTheWork)
 }
 
 // Microseconds of a frame on n threads: work shared out, plus what each
-// thread costs, give or take a few per cent from frame to frame.
+// thread costs, and up to a few per cent more from frame to frame (what the
+// system takes only ever lengthens a frame).
 using FrameModel = std::function<double(int32_t threads, int32_t frame)>;
 
 FrameModel shared(double work, double perThread)
 {
     return [work, perThread](int32_t n, int32_t frame) {
-        return (work / n + perThread * n) * (1.0 + ((frame * 7919) % 13 - 6) * 0.005);
+        return (work / n + perThread * n) * (1.0 + ((frame * 7919) % 13) * 0.005);
     };
 }
 
@@ -103,9 +104,10 @@ TEST(FrameThreads, SettleNearTheFastestCount)
         SCOPED_TRACE(c.what);
         ThreadChoice choice;
         startThreadChoice(choice, c.started, c.first);
-        // Within a few hundred frames, and then no more than a few per cent
-        // slower than the best count, probes included.
-        EXPECT_LT(runFrames(choice, c.model, c.started, 3000, 2000), 0.05);
+        // Within a few hundred frames, and then no slower than one step of the
+        // ladder from the best count (a step up must win by a margin), probes
+        // included.
+        EXPECT_LT(runFrames(choice, c.model, c.started, 3000, 2000), 0.08);
     }
 }
 
