@@ -8,8 +8,10 @@
 #include "render/normals.h"
 #include "render/project.h"
 #include "render/render.h"
+#include "render/settings.h"
 #include "render/sort.h"
 #include "render/stages.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "render/threads.h"
 #include "render/view.h"
@@ -24,7 +26,7 @@ static void drawEvaluatedScene()
     if (drawSceneInStages()) return;
     cullFaces();
     computeVertexNormals();
-    if (RenderMode != renderModePlain) computeReflectionCoordinates();
+    if (renderSettings.mode != renderModePlain) computeReflectionCoordinates();
     // Two visible faces are sorted too: left in culling order the far one could paint
     // over the near one.
     if (visibleFaceCount >= 2) sortDepthList(0, static_cast<int32_t>(visibleFaceCount) - 1);
@@ -66,7 +68,7 @@ void drawFrameSceneFirst(int32_t passes)
 
 void finishFrame()
 {
-    if (zBuffer) clearDepthBuffer();
+    if (renderSettings.zBuffer) clearDepthBuffer();
     framesDrawn += 1.0f;
     if (threadsByCost && frameStart != 0) noteFrameTime(frameThreads, platformNanoseconds() - frameStart);
     frameStart = 0;

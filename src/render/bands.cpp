@@ -1,12 +1,8 @@
 // The cost histograms and the band boundaries (see bands.h).
 #include "render/bands.h"
+#include "render/state.h"
 
 #include <cstring>
-
-RowCosts sliceRowCosts[maxBands];
-int32_t bandRows[maxBands + 1];
-int32_t bandCount;
-uint8_t rowBand[maxBandRows];
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "render/local.h"
 #include "render/render.h"
+#include "render/settings.h"
 #include "scene/scene.h"
 
 namespace {
@@ -109,7 +110,7 @@ int32_t normalStageObjects;
 
 void prepareNormalStages()
 {
-    normalStageObjects = RenderMode == renderModePlain ? 0 : tableCount(objectCount, objectCapacity);
+    normalStageObjects = renderSettings.mode == renderModePlain ? 0 : tableCount(objectCount, objectCapacity);
 }
 
 void normalsStage(int32_t o)
@@ -119,7 +120,7 @@ void normalsStage(int32_t o)
 
 void computeVertexNormals()
 {
-    if (RenderMode == renderModePlain) return;
+    if (renderSettings.mode == renderModePlain) return;
     runObjectJobs(objectNormalsJob);
 }
 

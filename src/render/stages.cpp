@@ -5,6 +5,7 @@
 #include "render/bands.h"
 #include "render/local.h"
 #include "render/render.h"
+#include "render/state.h"
 
 namespace {
 
