@@ -131,6 +131,12 @@ uint32_t platformMilliseconds()
     return static_cast<uint32_t>(duration_cast<milliseconds>(now).count());
 }
 
+int64_t platformNanoseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void platformDrainInput()
 {
     if (isatty(STDIN_FILENO)) {

@@ -169,22 +169,41 @@ void cullSliceJob(int32_t slice)
     sliceVisible[slice] = cullRange(begin, end, depthList + begin, &sliceRowCosts[slice]);
 }
 
+// The faces culling takes: depthList has room for totalFaces entries, and
+// buildRenderFaces never lists more.
+uint32_t facesToCull()
+{
+    assert(renderFaceCount <= totalFaces);
+    return renderFaceCount < totalFaces ? renderFaceCount : totalFaces;
+}
+
 }  // namespace
 
-void cullFaces()
+int32_t cullStageSlices;
+
+void prepareCullStages()
 {
     visibleFaceCount = 0;
+    cullStageSlices = 0;
     if (!renderFaces || !depthList) return;
-    // depthList has room for totalFaces entries; buildRenderFaces never lists more.
-    assert(renderFaceCount <= totalFaces);
-    const uint32_t count = renderFaceCount < totalFaces ? renderFaceCount : totalFaces;
-    if (!drawingInBands()) {
-        visibleFaceCount = cullRange(0, count, depthList, nullptr);
-        return;
-    }
-    cullCount = count;
-    cullSlices = slicesFor(platformWorkerCount());
-    platformRunItems(cullSliceJob, cullSlices);
+    cullCount = facesToCull();
+    cullSlices = cullStageSlices = slicesFor(platformWorkerCount());
+}
+
+void cullSliceStage(int32_t slice)
+{
+    cullSliceJob(slice);
+}
+
+int32_t costStageParts = costParts;
+
+void addCostsStage(int32_t part)
+{
+    addSliceCosts(cullSlices, part);
+}
+
+void closeCullStage(int32_t)
+{
     // Each slice's entries move down to follow the previous ones: never onto
     // entries of a later slice, which starts at or after its own first index.
     uint32_t visible = 0;
@@ -195,5 +214,19 @@ void cullFaces()
         visible += sliceVisible[k];
     }
     visibleFaceCount = visible;
-    cutBands(cullSlices, bandsFor(platformWorkerCount()), renderSettings.screen.height);
+    cutBandsFromSums(bandsFor(platformWorkerCount()), renderSettings.screen.height);
+}
+
+void cullFaces()
+{
+    visibleFaceCount = 0;
+    if (!renderFaces || !depthList) return;
+    if (!drawingInBands()) {
+        visibleFaceCount = cullRange(0, facesToCull(), depthList, nullptr);
+        return;
+    }
+    prepareCullStages();
+    platformRunItems(cullSliceStage, cullStageSlices);
+    for (int32_t part = 0; part < costParts; ++part) addCostsStage(part);
+    closeCullStage(0);
 }

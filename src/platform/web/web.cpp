@@ -244,9 +244,27 @@ int32_t platformStartWorkers(int32_t)
     return 1;
 }
 
+int32_t platformStartedWorkers()
+{
+    return 1;
+}
+
+int32_t platformUseWorkers(int32_t)
+{
+    return 1;
+}
+
 int32_t platformWorkerCount()
 {
     return 1;
+}
+
+void platformRunStages(const WorkerStage* stages, int32_t count)
+{
+    for (int32_t s = 0; s < count; ++s) {
+        const int32_t items = stages[s].items ? *stages[s].items : 0;
+        for (int32_t i = 0; i < items; ++i) stages[s].run(i);
+    }
 }
 
 void platformRunItems(WorkerJob job, int32_t count)
