@@ -214,6 +214,11 @@ uint32_t platformMilliseconds()
     return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
 }
 
+int64_t platformNanoseconds()
+{
+    return static_cast<int64_t>(emscripten_get_now() * 1e6);
+}
+
 void platformDrainInput() {}
 
 // The page has no standard input to read keys from.
