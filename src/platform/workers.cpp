@@ -94,10 +94,15 @@ struct alignas(64) Sleepers {
 };
 Sleepers sleepers;
 
-// Changes the stage word, waking the threads asleep on it.
+// Changes the stage word, waking the threads asleep on it. Two threads may
+// signal at once (the one that finished a hand-out, while the next hand-out
+// publishes its first stage), so the word is stepped by one atomic addition:
+// a load and a store could lose a step, or even take the word back to a value
+// a sleeping thread waits to see change, and that thread would sleep through
+// the stage it waits for.
 void signalStage()
 {
-    pool.stageWord.store(pool.stageWord.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
+    pool.stageWord.fetch_add(1, std::memory_order_seq_cst);
     if (sleepers.onStage.load(std::memory_order_seq_cst) > 0) pool.stageWord.notify_all();
 }
 
