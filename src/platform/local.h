@@ -23,3 +23,9 @@ void restoreTerminalFromSignal();
 // Set-1 make code of a typewriter key given by its unshifted ASCII character
 // (letters in either case, digits and punctuation), or 0 when there is none.
 uint8_t scanCodeOfCharacter(uint8_t character);
+
+// The overlay font (font.cpp): the 5 columns of a 5 x 7 glyph, bit 0 the top
+// row; a character outside printable ASCII gives the glyph of '?'.
+constexpr int glyphColumns = 5;
+constexpr int glyphRows = 7;
+const uint8_t* glyphOf(char character);

@@ -61,3 +61,8 @@ bool applyModeMenuKey(ModeMenu& menu, int32_t key);
 // screenMode. With no usable mode at all it prints why and ends the program with
 // status 1.
 void chooseDisplayMode();
+// The menu's end without the menu: screenMode for width x height in the layout of
+// `pixelBits`, under the number of the listed mode of that size and layout, or
+// number 0 for any other size. Ends the program as chooseDisplayMode does when
+// there is no usable mode.
+void useDisplayMode(int32_t width, int32_t height, int32_t pixelBits);
