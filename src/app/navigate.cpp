@@ -1,5 +1,6 @@
 // Orbit, wheel and pan of the user camera, and the view printed as the renderer's
-// options.
+// options. The turns go through the engine's own elementary functions, so an orbit
+// ends at the same eye on every platform.
 #include "app/navigate.h"
 
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "app/fit.h"
 #include "app/input.h"
+#include "math/elementary.h"
 #include "render/evaluate.h"
 #include "render/render.h"
 #include "render/screen.h"
@@ -33,21 +35,21 @@ void multiply(const double a[3][3], const double b[3][3], double out[3][3])
 
 void turnX(double degrees, double r[3][3])
 {
-    const double s = std::sin(degrees * kPi / 180), c = std::cos(degrees * kPi / 180);
+    const double s = num_sin(degrees * kPi / 180), c = num_cos(degrees * kPi / 180);
     const double m[3][3] = {{1, 0, 0}, {0, c, s}, {0, -s, c}};
     std::memcpy(r, m, sizeof m);
 }
 
 void turnY(double degrees, double r[3][3])
 {
-    const double s = std::sin(degrees * kPi / 180), c = std::cos(degrees * kPi / 180);
+    const double s = num_sin(degrees * kPi / 180), c = num_cos(degrees * kPi / 180);
     const double m[3][3] = {{c, 0, -s}, {0, 1, 0}, {s, 0, c}};
     std::memcpy(r, m, sizeof m);
 }
 
 void turnZ(double degrees, double r[3][3])
 {
-    const double s = std::sin(degrees * kPi / 180), c = std::cos(degrees * kPi / 180);
+    const double s = num_sin(degrees * kPi / 180), c = num_cos(degrees * kPi / 180);
     const double m[3][3] = {{c, s, 0}, {-s, c, 0}, {0, 0, 1}};
     std::memcpy(r, m, sizeof m);
 }
@@ -119,8 +121,8 @@ void orbitView(double degreesRight, double degreesDown)
     const int32_t angles[3] = {viewState.pitch.load(), viewState.yaw.load(), viewState.roll.load()};
     if (!turntableKnown || std::memcmp(angles, orbitAngles, sizeof angles) != 0) {
         // From the way the view looks now (row 2 of the rotation).
-        elevation = std::asin(std::fmax(-1.0, std::fmin(1.0, -r[2][1]))) * 180 / kPi;
-        heading = std::atan2(r[2][0], r[2][2]) * 180 / kPi;
+        elevation = num_asin(std::fmax(-1.0, std::fmin(1.0, -r[2][1]))) * 180 / kPi;
+        heading = num_atan2(r[2][0], r[2][2]) * 180 / kPi;
         turntableKnown = true;
     }
     heading += degreesRight;
@@ -133,9 +135,9 @@ void orbitView(double degreesRight, double degreesDown)
     turnX(elevation, x);
     turnY(heading, y);
     multiply(x, y, m);
-    const int32_t pitch = wholeDegrees(std::asin(std::fmax(-1.0, std::fmin(1.0, m[1][2]))));
-    const int32_t yaw = wholeDegrees(std::atan2(-m[0][2], m[2][2]));
-    const int32_t roll = wholeDegrees(std::atan2(-m[1][0], m[1][1]));
+    const int32_t pitch = wholeDegrees(num_asin(std::fmax(-1.0, std::fmin(1.0, m[1][2]))));
+    const int32_t yaw = wholeDegrees(num_atan2(-m[0][2], m[2][2]));
+    const int32_t roll = wholeDegrees(num_atan2(-m[1][0], m[1][1]));
     viewState.pitch.store(pitch);
     viewState.yaw.store(yaw);
     viewState.roll.store(roll);
