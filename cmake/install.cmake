@@ -1,5 +1,6 @@
 # Installation as a Debian program: both programs, their manual pages, bash
-# completion for both, the demo scene and the file managers' thumbnailer entry.
+# completion for both, the demo scene, the file managers' thumbnailer entry and the
+# desktop entry that opens .3ds files in the player.
 #   cmake --install build/release --prefix /usr/local
 include(GNUInstallDirs)
 install(TARGETS vorantix vorantix-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -11,3 +12,4 @@ foreach(program vorantix vorantix-render)
 endforeach()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vorantix/demo)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/vorantix.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/vorantix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
