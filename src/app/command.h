@@ -5,13 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render/render.h"
+
 struct PlayerStart {
     const char* scene = nullptr;
     bool direct = false;  // any choice given: no menu, no options screen
     int32_t width = 640;
     int32_t height = 480;
     int32_t bits = 32;
-    int32_t mode = 1;     // RenderMode: materials
+    int32_t mode = renderModeMaterials;
     int32_t camera = -1;  // -1 the user camera, else a scene camera's index
     bool fit = false;
     bool twoSided = false;
