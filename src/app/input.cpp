@@ -65,8 +65,8 @@ void keyboardHandler(uint8_t scanCode)
     case scanF12: pendingCommand.store(commandScreenshot); break;
     case 0x1D: controlHeld.store(true); break;                         // Ctrl
     case 0x9D: controlHeld.store(false); break;                        // Ctrl released
-    case 0x19: pendingRequests.fetch_or(requestPause); break;          // P
-    case 0x23: pendingRequests.fetch_or(requestOverlay); break;        // H
+    case 0x19: pendingRequests.fetch_xor(requestPause); break;         // P
+    case 0x23: pendingRequests.fetch_xor(requestOverlay); break;       // H
     case 0x2F: pendingRequests.fetch_or(requestPrintView); break;      // V
     case 0x51: pendingRequests.fetch_or(requestNextScene); break;      // PageDown (keypad 3)
     case 0x49: pendingRequests.fetch_or(requestPreviousScene); break;  // PageUp (keypad 9)

@@ -16,7 +16,8 @@ extern std::atomic<int32_t> pendingCommand;  // one command character, 0 for non
 
 // The viewer's keys beyond the design's commands (P, [ and ], H, V, PageDown,
 // PageUp, Ctrl+R) leave their requests here, so that they never take the place of
-// a pending command; the player's frame loop takes them (app/viewer.h).
+// a pending command; the player's frame loop takes them (app/viewer.h). P and H
+// are toggles: two presses before a frame cancel out.
 constexpr uint32_t requestPause = 1u << 0;          // P: pause or resume the animation
 constexpr uint32_t requestOverlay = 1u << 1;        // H: the overlay line on or off
 constexpr uint32_t requestPrintView = 1u << 2;      // V: print the view's renderer options

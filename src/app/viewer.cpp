@@ -83,10 +83,10 @@ void formatOverlayLine(double framesPerSecond, char* out, size_t size)
     else
         std::snprintf(camera, sizeof camera, "user camera");
     const int32_t workers = platformWorkerCount();
-    std::snprintf(out, size, "frame %g of %d  %s  %s  %.1f fps  %d thread%s%s",
-                  static_cast<double>(currentFrame.load()), static_cast<int>(endFrame) - static_cast<int>(startFrame),
-                  camera, mode, framesPerSecond, workers, workers == 1 ? "" : "s",
-                  animationPaused.load() ? "  paused" : "");
+    // The frame and the pause first: a narrow window cuts the line's end.
+    std::snprintf(out, size, "frame %g/%d%s  %s  %s  %.0f fps  %d thread%s", static_cast<double>(currentFrame.load()),
+                  static_cast<int>(endFrame) - static_cast<int>(startFrame), animationPaused.load() ? " paused" : "",
+                  camera, mode, framesPerSecond, workers, workers == 1 ? "" : "s");
 }
 
 void applyViewerRequests()
