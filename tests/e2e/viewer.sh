@@ -4,7 +4,8 @@
 # wheel and pan, pause and single steps, each checked by the V key's printed
 # options (vorantix-render given them draws what the player shows, byte for byte);
 # the overlay line, which never reaches a screenshot; and the scene switches
-# (PageDown, PageUp, Ctrl+R, a file that is refused). Under Xvfb with a window
+# (PageDown, PageUp, Ctrl+R, a file that is refused, a file dropped on the
+# window by tests/xdnd-drop, as a file manager drops it). Under Xvfb with a window
 # manager; the player's keys come from xdotool, its output goes to files.
 # Usage: viewer.sh <vorantix> [<vorantix-render>]
 set -u
@@ -255,6 +256,24 @@ done
 sameAsPrinted "reloaded"
 # The same view; the animation plays on meanwhile.
 [ "${line% --frames *}" = "${before% --frames *}" ] || fail "Ctrl+R changed the view: $before, then $line"
+# A scene dropped on the window, as a file manager drops it, from a folder of its
+# own (with a blank in its name) that holds its maps: all of them are found.
+dropper="$(dirname "$player")/tests/xdnd-drop"
+if [ -x "$dropper" ]; then
+    mkdir -p "$work/dropped scenes"
+    cp "$VORANTIX_SOURCE_DIR"/demo/* "$work/dropped scenes/"
+    dropped="$work/dropped scenes/demo.3ds"
+    windowKeys p
+    DISPLAY=$display timeout 20 "$dropper" "$window" "$dropped" || fail "the window did not take the drop"
+    waitFor "$work/out" "^Reading $dropped\$"
+    waitFor "$work/out" "^Loading the engine's reflection map"
+    sed -n "\|^Reading $dropped\$|,\$p" "$work/out" | grep -q "Loading failed" &&
+        fail "the dropped scene's maps were not all found: $(sed -n "\|^Reading $dropped\$|,\$p" "$work/out" | grep -A1 failed)"
+    sameAsPrinted "dropped"
+    [[ "$line" == "vorantix-render '$dropped' "*" --frames 0" ]] || fail "not the dropped scene's first frame: $line"
+else
+    echo "SKIP: no xdnd-drop beside the player: the drop is not tried"
+fi
 stop
 
 # ---- 7. --fullscreen fills the desktop; the screenshot keeps the size asked for.
