@@ -10,10 +10,11 @@
 #include "app/fit.h"
 #include "app/input.h"
 #include "math/elementary.h"
-#include "render/evaluate.h"
+#include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/target.h"
+#include "render/view.h"
 #include "scene/scene.h"
 
 OrbitCentre orbitCentre;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/input.h"
-#include "render/evaluate.h"
 #include "render/render.h"
+#include "render/view.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
 

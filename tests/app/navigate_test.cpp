@@ -8,10 +8,11 @@
 
 #include "app/input.h"
 #include "app/navigate.h"
-#include "render/evaluate.h"
+#include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/target.h"
+#include "render/view.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
 
