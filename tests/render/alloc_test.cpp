@@ -243,7 +243,8 @@ TEST_F(FrameAllocations, ViewerControlsAllocateNothing)
     forgetOrbitCentre();
     allocations = 0;
     counting = true;
-    for (uint8_t key : {0x19, 0x1B, 0x1B, 0x1A, 0x23}) keyboardHandler(key);  // P, ], ], [, H
+    const uint8_t viewerKeys[] = {0x19, 0x1B, 0x1B, 0x1A, 0x23};  // P, ], ], [, H
+    for (uint8_t key : viewerKeys) keyboardHandler(key);
     mouseHandler({mouseOrbit, 30, -12});
     mouseHandler({mouseWheel, 0, 2});
     mouseHandler({mousePan, -5, 9});
