@@ -195,6 +195,10 @@ frame=$(sed 's/.* --frames //' <<<"$line")
 windowKeys bracketright bracketright bracketright bracketleft
 sameAsPrinted "stepped"
 [ "$(sed 's/.* --frames //' <<<"$line")" = $((frame + 2)) ] || fail "three steps on and one back from $frame: $line"
+# A scene camera's paused frames too (the player builds its view a frame behind).
+windowKeys space
+sameAsPrinted "scene camera, paused"
+[[ "$line" == *" --camera 0 --frames "* ]] || fail "not the scene's first camera: $line"
 
 # ---- 5. The overlay line: in the window, never in a screenshot.
 capture() { # the window's top left corner as the display shows it
