@@ -10,19 +10,6 @@
 #include "scene/animate.h"
 #include "scene/scene.h"
 
-double fitCentre[3];
-
-// Back from the view's axes to the world's: userRotation is a rotation, so its
-// transpose undoes it.
-static void toWorld(const double view[3], double world[3])
-{
-    for (int j = 0; j < 3; ++j) {
-        double w = 0.0;
-        for (int i = 0; i < 3; ++i) w += userRotation.m[i][j] * view[i];
-        world[j] = w;
-    }
-}
-
 void fitUserCamera(int32_t passes)
 {
     cameraIndex = -1;
@@ -36,7 +23,7 @@ void fitUserCamera(int32_t passes)
     buildViewTransform(viewState, -1);
     projectScene();
 
-    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    double low[2] = {HUGE_VAL, HUGE_VAL}, high[2] = {-HUGE_VAL, -HUGE_VAL};
     bool any = false;
     for (int32_t o = 0; o < objectCount; ++o) {
         const MeshObject* object = objects[o];
@@ -44,9 +31,9 @@ void fitUserCamera(int32_t passes)
             continue;
         for (uint32_t i = 0; i < object->vertexCount; ++i) {
             const FrameVertex& v = object->frame[i];
-            const double r[3] = {v.camX, -v.camY, v.camZ};
+            const double r[2] = {v.camX, -v.camY};
             if (!std::isfinite(r[0]) || !std::isfinite(r[1]) || !std::isfinite(v.camZ)) continue;
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < 2; ++k) {
                 low[k] = std::fmin(low[k], r[k]);
                 high[k] = std::fmax(high[k], r[k]);
             }
@@ -55,7 +42,6 @@ void fitUserCamera(int32_t passes)
     }
     if (!any) {
         viewState.position[2] = -420.0f;
-        for (double& c : fitCentre) c = 0.0;
         return;
     }
 
@@ -83,10 +69,12 @@ void fitUserCamera(int32_t passes)
         }
     }
 
+    // Back from the view's axes to the world's: userRotation is a rotation, so its
+    // transpose undoes it.
     const double eye[3] = {centre[0], centre[1], eyeZ};
-    double world[3];
-    toWorld(eye, world);
-    for (int j = 0; j < 3; ++j) viewState.position[j] = static_cast<float>(world[j]);
-    const double middle[3] = {centre[0], centre[1], (low[2] + high[2]) * 0.5};
-    toWorld(middle, fitCentre);
+    for (int j = 0; j < 3; ++j) {
+        double w = 0.0;
+        for (int i = 0; i < 3; ++i) w += userRotation.m[i][j] * eye[i];
+        viewState.position[j] = static_cast<float>(w);
+    }
 }

@@ -14,11 +14,6 @@ constexpr int32_t fitYaw = 0;
 // The part of the picture's half-width and half-height the scene may take.
 constexpr double fitFill = 0.9;
 
-// The fit's centre, in world coordinates: the point straight ahead of the fitted
-// eye, midway between the nearest and the farthest shown vertex (the origin when
-// nothing is shown). Written by every fit; the mouse orbits about it.
-extern double fitCentre[3];
-
 // Selects the user camera, sets the fit heading and places the camera. A scene
 // with no shown vertex puts the camera at its start place, (0, 0, -420), with
 // that heading. The node evaluation runs `passes` times, as the frame that

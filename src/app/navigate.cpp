@@ -79,14 +79,50 @@ int32_t wholeDegrees(double radians)
     return static_cast<int32_t>(std::lround(radians * 180 / kPi));
 }
 
-// The fit's centre at the current frame, with the view put back as it was.
+// The middle of the box about the shown vertices in the axes of the view just
+// built, back in world coordinates; false when nothing is shown.
+bool middleOfShownVertices(double centre[3])
+{
+    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    bool any = false;
+    for (int32_t o = 0; o < tableCount(objectCount, objectCapacity); ++o) {
+        const MeshObject* object = objects[o];
+        if (!object || object->role == roleMorphTarget || object->hidden || object->faceCount == 0 || !object->frame)
+            continue;
+        for (uint32_t i = 0; i < object->vertexCount; ++i) {
+            const FrameVertex& v = object->frame[i];
+            const double seen[3] = {v.camX, -v.camY, v.camZ};  // camY is kept with its sign turned
+            if (!std::isfinite(seen[0]) || !std::isfinite(seen[1]) || !std::isfinite(seen[2])) continue;
+            for (int k = 0; k < 3; ++k) {
+                low[k] = std::fmin(low[k], seen[k]);
+                high[k] = std::fmax(high[k], seen[k]);
+            }
+            any = true;
+        }
+    }
+    if (!any) return false;
+    // Back from the view's axes: userRotation is a rotation, so its transpose undoes it.
+    for (int j = 0; j < 3; ++j) {
+        double w = viewState.position[j];
+        for (int i = 0; i < 3; ++i) w += userRotation.m[i][j] * (low[i] + high[i]) * 0.5;
+        centre[j] = w;
+    }
+    return true;
+}
+
+// The fit's centre at the current frame: the middle of the scene as the fit view
+// sees it, which the fit puts in the middle of the picture. The view is put back
+// as it was.
 void findOrbitCentre()
 {
     const int32_t pitch = viewState.pitch.load(), yaw = viewState.yaw.load(), roll = viewState.roll.load();
     const float position[3] = {viewState.position[0], viewState.position[1], viewState.position[2]};
     const int32_t camera = cameraIndex;
     fitUserCamera();
-    for (int k = 0; k < 3; ++k) orbitCentre.point[k] = fitCentre[k];
+    buildViewTransform(viewState, -1);
+    projectScene();
+    if (!middleOfShownVertices(orbitCentre.point))
+        for (double& c : orbitCentre.point) c = 0.0;
     orbitCentre.known = true;
     viewState.pitch.store(pitch);
     viewState.yaw.store(yaw);

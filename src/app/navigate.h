@@ -11,9 +11,10 @@
 #include "platform/platform.h"
 
 // The point the mouse orbits about and moves toward, in world coordinates. Until
-// it is known the first use takes the fit's centre (app/fit.h) at the current
-// frame, without moving the camera; a fit (F), the Enter reset and a new scene
-// forget it. A pan moves it with the eye.
+// it is known the first use takes the fit's centre at the current frame (the
+// middle of the scene as the fit view, app/fit.h, sees it and shows it), without
+// moving the camera; a fit (F), the Enter reset and a new scene forget it. A pan
+// moves it with the eye.
 struct OrbitCentre {
     double point[3];
     bool known;

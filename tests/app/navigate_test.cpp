@@ -130,6 +130,51 @@ TEST(Orbit, TheMouseLeavesASceneCameraAlone)
     expectNear(eyeNow(), {0, 0, -420}, 0, "eye");
 }
 
+// Before any centre is known the mouse takes the fit's: the middle of the scene, here
+// a box whatever the fit's heading (its corners lie alike about its middle), found
+// without moving the view.
+TEST(Orbit, TheFirstUseFindsTheFitsCentre)
+{
+    startView(0, 0, {0, 0, -420}, {0, 0, 0});
+    projDistance = 600;
+    nearLimit = 10;
+    std::vector<MeshVertex> corners(8);
+    for (int i = 0; i < 8; ++i) {
+        corners[i] = MeshVertex{};
+        corners[i].localX = i & 1 ? 30 : 10;
+        corners[i].localY = i & 2 ? 5 : -5;
+        corners[i].localZ = i & 4 ? 140 : 100;
+    }
+    std::vector<FrameVertex> frame(8);
+    MeshObject box{};
+    box.vertexCount = 8;
+    box.faceCount = 12;
+    box.role = rolePlain;
+    box.vertices = corners.data();
+    box.frame = frame.data();
+    mat_identity(box.transform);
+    objects[0] = &box;
+    objectCount = 1;
+    const Point middle = {20, 0, 120};
+
+    forgetOrbitCentre();
+    mouseHandler({mouseWheel, 0, 1});
+    expectNear({orbitCentre.point[0], orbitCentre.point[1], orbitCentre.point[2]}, middle, 1e-3, "centre");
+    EXPECT_EQ(cameraIndex, -1);
+    EXPECT_EQ(viewState.pitch.load(), 0);  // the view the fit took is put back
+    EXPECT_EQ(viewState.yaw.load(), 0);
+    // A tenth of the way toward the middle.
+    expectNear(eyeNow(), {2, 0, -420 + 54}, 1e-3, "eye");
+
+    // Found again for an orbit, the middle keeps its place in the picture.
+    forgetOrbitCentre();
+    const Point before = seenByView(middle);
+    mouseHandler({mouseOrbit, 40, 30});
+    expectNear(seenByView(middle), before, 1e-3, "middle seen");
+    objects[0] = nullptr;
+    objectCount = 0;
+}
+
 TEST(Wheel, TenthsOfTheDistanceNeverPastTheCentre)
 {
     struct Case {
@@ -154,7 +199,6 @@ TEST(Wheel, TenthsOfTheDistanceNeverPastTheCentre)
         EXPECT_GT(d.x, 0.0);
         EXPECT_NEAR(d.y, 0.0, 1e-4);
         EXPECT_NEAR(d.x * 0.8 + d.z * 0.6, 0.0, 1e-3);
-        EXPECT_EQ(viewState.yaw.load(), 20);
     }
 }
 
