@@ -28,6 +28,10 @@ extern std::atomic<uint32_t> pendingRequests;
 extern std::atomic<int32_t> pendingSteps;  // ] adds one animation frame, [ takes one away
 // While set the timer handler leaves currentFrame alone.
 extern std::atomic<bool> animationPaused;
+// currentFrame moved by `frames` (either sign) with the timer's wrap: past endFrame
+// it comes round to 1, below 0 to endFrame (with endFrame 0 it stops at 0). Safe
+// against a tick that lands at the same time.
+void stepAnimation(int32_t frames);
 
 // Set-1 scan codes the handler and the frame loop know by name.
 constexpr uint8_t scanEscape = 0x01;
@@ -37,13 +41,8 @@ constexpr uint8_t scanF12 = 0x58;
 // One raw scan code (set 1: make code, or make | 0x80 for a release). Only make
 // codes of the camera and command keys have an effect.
 void keyboardHandler(uint8_t scanCode);
-// One timer tick: the animation advances one frame, wrapping past endFrame; while
-// paused nothing happens.
+// One timer tick: the animation advances one frame, wrapping past endFrame.
 void timerHandler();
-// currentFrame moved by `frames` (either sign) with the timer's wrap: past endFrame
-// it comes round to 1, below 0 to endFrame (with endFrame 0 it stops at 0). Safe
-// against a tick that lands at the same time.
-void stepAnimation(int32_t frames);
 // First thing in a frame: takes the pending command and applies it.
 void applyKeyCommand();
 // After drawing, before presenting: moves the user camera by the pending move (only while it is the
