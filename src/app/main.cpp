@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "render/faces.h"
 #include "render/render.h"
+#include "render/settings.h"
 #include "render/target.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
@@ -98,8 +99,8 @@ static void useStartOptions(const PlayerStart& start)
                      cameraCount == 1 ? "" : "s");
         exitProgram(2);
     }
-    twoSided = start.twoSided;
-    zBuffer = start.zBuffer;
+    renderSettings.twoSided = start.twoSided;
+    renderSettings.zBuffer = start.zBuffer;
     cameraIndex = start.camera;
     startFitted = start.fit;
 }
@@ -153,7 +154,7 @@ int main(int argc, char** argv)
     else
         runOptionsOverlay();
     prepareResources();
-    if (start.direct) RenderMode = start.mode;
+    if (start.direct) renderSettings.mode = start.mode;
     if (start.fullscreen) platformSetFullscreen(true);
     platformSetMouseVector(mouseHandler);
     prepareScreenshots();

@@ -13,6 +13,8 @@
 #include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
 #include "scene/scene.h"
@@ -251,7 +253,8 @@ void mouseHandler(const MouseEvent& event)
 int formatViewOptions(const char* scenePath, char* out, size_t size)
 {
     static const char* const modeNames[] = {"plain", "materials", "chrome", "lit"};
-    const char* mode = RenderMode >= 0 && RenderMode < 4 ? modeNames[RenderMode] : "materials";
+    const char* mode =
+        renderSettings.mode >= 0 && renderSettings.mode < 4 ? modeNames[renderSettings.mode] : "materials";
     char view[192];
     if (cameraIndex >= 0 && cameraIndex < cameraCount)
         std::snprintf(view, sizeof view, "--camera %d", cameraIndex);
@@ -268,8 +271,9 @@ int formatViewOptions(const char* scenePath, char* out, size_t size)
         n += std::snprintf(out + at, size - at, "%s", *p == '\'' ? "'\\''" : one);
     }
     const size_t at = static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size;
-    n += std::snprintf(out + at, size - at, "' --size %dx%d --bits %d --mode %s%s%s %s --frames %.9g", screenMode.width,
-                       screenMode.height, screenMode.pixelBits, mode, twoSided ? " --two-sided" : "",
-                       zBuffer ? " --zbuffer" : "", view, static_cast<double>(currentFrame.load()));
+    n += std::snprintf(out + at, size - at, "' --size %dx%d --bits %d --mode %s%s%s %s --frames %.9g",
+                       renderSettings.screen.width, renderSettings.screen.height, renderSettings.screen.pixelBits, mode,
+                       renderSettings.twoSided ? " --two-sided" : "", renderSettings.zBuffer ? " --zbuffer" : "", view,
+                       static_cast<double>(currentFrame.load()));
     return n;
 }

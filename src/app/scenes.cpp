@@ -14,6 +14,7 @@
 #include "image/image.h"
 #include "platform/platform.h"
 #include "render/faces.h"
+#include "render/settings.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 

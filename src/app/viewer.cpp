@@ -9,6 +9,7 @@
 #include "app/scenes.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "render/settings.h"
 #include "scene/scene.h"
 
 bool viewerStartsFitted = false;
@@ -76,7 +77,7 @@ void showOverlay()
 void formatOverlayLine(double framesPerSecond, char* out, size_t size)
 {
     static const char* const modeNames[] = {"Plain", "Materials", "Chrome", "Lit"};
-    const char* mode = RenderMode >= 0 && RenderMode < 4 ? modeNames[RenderMode] : "?";
+    const char* mode = renderSettings.mode >= 0 && renderSettings.mode < 4 ? modeNames[renderSettings.mode] : "?";
     char camera[cameraNameSize + 16];
     if (cameraIndex >= 0 && cameraIndex < cameraCount)
         std::snprintf(camera, sizeof camera, "camera %.*s", cameraNameSize - 1, cameras[cameraIndex].name);

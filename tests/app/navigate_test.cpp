@@ -11,6 +11,8 @@
 #include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
 #include "scene/scene.h"
@@ -27,7 +29,7 @@ void startView(int32_t pitch, int32_t yaw, const Point& eye, const Point& centre
     resetScene();
     reserveSceneTables();
     cameraIndex = -1;
-    screenMode = ScreenMode{0, 640, 480, 640 * 4, 32};
+    renderSettings.screen = ScreenMode{0, 640, 480, 640 * 4, 32};
     screenCentreX = 320;
     screenCentreY = 240;
     projDistance = 600;
@@ -257,10 +259,10 @@ TEST(ViewOptions, ThePrintedLine)
         reserveSceneTables();
         cameraCount = 2;
         cameraIndex = c.camera;
-        RenderMode = c.mode;
-        twoSided = c.twoSided;
-        zBuffer = c.zBuffer;
-        screenMode = ScreenMode{0x10D, 320, 200, 640, c.bits};
+        renderSettings.mode = c.mode;
+        renderSettings.twoSided = c.twoSided;
+        renderSettings.zBuffer = c.zBuffer;
+        renderSettings.screen = ScreenMode{0x10D, 320, 200, 640, c.bits};
         viewState.position[0] = 1.5f;
         viewState.position[1] = -2.0f;
         viewState.position[2] = -420.25f;
@@ -277,8 +279,8 @@ TEST(ViewOptions, ThePrintedLine)
         EXPECT_EQ(formatViewOptions(c.path, shortLine, sizeof shortLine), n);
         EXPECT_EQ(std::string(shortLine), std::string(c.line).substr(0, 19));
     }
-    twoSided = 0;
-    zBuffer = 0;
+    renderSettings.twoSided = 0;
+    renderSettings.zBuffer = 0;
 }
 
 }  // namespace

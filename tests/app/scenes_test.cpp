@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/fit.h"
 #include "app/input.h"
 #include "app/loop.h"
 #include "app/scenes.h"
@@ -18,6 +19,7 @@
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
+#include "render/settings.h"
 #include "render/target.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
@@ -46,9 +48,9 @@ struct SceneFolder {
 // The player's start-up, headless, on the scene at `path`.
 void startWith(const std::string& path)
 {
-    screenMode = ScreenMode{0x10D, 320, 200, 640, 15};
-    twoSided = 0;
-    zBuffer = 0;
+    renderSettings.screen = ScreenMode{0x10D, 320, 200, 640, 15};
+    renderSettings.twoSided = 0;
+    renderSettings.zBuffer = 0;
     loadScene(path.c_str());
     rememberScenePath(path.c_str());
     setSceneDirectory(path.c_str());
@@ -137,8 +139,13 @@ TEST(SwitchScene, NewSceneReloadAndRefusal)
     ASSERT_TRUE(switchScene(depth.c_str(), true, false));
     EXPECT_EQ(cameraIndex, -1);
     ASSERT_TRUE(switchScene(demo.c_str(), false, true));
-    EXPECT_NE(viewState.position[2], -420.0f);
-    EXPECT_EQ(viewState.pitch.load(), 30);
+    const int32_t pitch = viewState.pitch.load(), yaw = viewState.yaw.load();
+    const float z = viewState.position[2];
+    EXPECT_NE(z, -420.0f);
+    fitUserCamera();  // the same view again
+    EXPECT_EQ(viewState.pitch.load(), pitch);
+    EXPECT_EQ(viewState.yaw.load(), yaw);
+    EXPECT_EQ(viewState.position[2], z);
     drawFrame();
     finish();
 }

@@ -9,6 +9,7 @@
 #include "app/viewer.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "render/settings.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
 
@@ -25,7 +26,7 @@ void startValues()
     pendingRequests.store(0);
     pendingSteps.store(0);
     cameraIndex = -1;
-    RenderMode = renderModeMaterials;
+    renderSettings.mode = renderModeMaterials;
 }
 
 TEST(ViewerRequests, PauseStepsAndOverlay)
@@ -71,7 +72,7 @@ TEST(ViewerRequests, TheOverlayLine)
     };
     for (const Case& c : cases) {
         cameraIndex = c.camera;
-        RenderMode = c.mode;
+        renderSettings.mode = c.mode;
         animationPaused.store(c.paused);
         char line[overlayTextCapacity + 1];
         formatOverlayLine(c.fps, line, sizeof line);

@@ -174,12 +174,13 @@ until shot && cmp -s "$shotFile" "$work/fit.png"; do
     ((SECONDS < deadline)) || fail "the started view is not vorantix-render's --camera fit"
 done
 
-# ---- 3. The mouse: a quarter orbit to the right turns the fit view to yaw 90 (with
-# the roll that turntable view takes in the view's angles); then the wheel and a pan.
+# ---- 3. The mouse: from the start view (Enter) a quarter orbit to the right turns
+# the view to yaw 90 about the fit's centre; then the wheel and a pan.
+windowKeys Return
 mouse mousedown 1 mousemove_relative --sync 60 0 mousemove_relative --sync 60 0 \
     mousemove_relative --sync 60 0 mouseup 1
 sameAsPrinted "orbit"
-[[ "$line" == *" --angles 0,90,-30 "* ]] || fail "a drag of 180 pixels is not a quarter orbit: $line"
+[[ "$line" == *" --angles 0,90,0 "* ]] || fail "a drag of 180 pixels is not a quarter orbit: $line"
 mouse click 4 click 4 click 4 click 4 click 4 click 4 click 4 click 4 click 4 click 4
 sameAsPrinted "ten wheel notches"
 mouse mousedown 3 mousemove_relative --sync 20 10 mouseup 3
