@@ -107,6 +107,7 @@ static void useStartOptions(const PlayerStart& start)
 
 // VORANTIX_THREADS=N (1 to 64) draws on N threads; unset or anything else, one
 // per core.
+// The threads VORANTIX_THREADS asks for, or 0.
 static int32_t drawingThreads()
 {
     const char* text = std::getenv("VORANTIX_THREADS");
@@ -115,7 +116,7 @@ static int32_t drawingThreads()
         const long n = std::strtol(text, &end, 10);
         if (end != text && *end == '\0' && n >= 1 && n <= maxWorkers) return static_cast<int32_t>(n);
     }
-    return platformCoreCount();
+    return 0;
 }
 
 // One frame an iteration: key command, drawing, user move, presentation, depth clear
@@ -162,7 +163,9 @@ int main(int argc, char** argv)
     // Toward zero from the first frame to the end of the run. The drawing workers are
     // started after the switch: a new thread takes its creator's rounding.
     useFrameRounding();
-    platformStartWorkers(drawingThreads());
+    const int32_t asked = drawingThreads();
+    platformStartWorkers(asked > 0 ? asked : platformCoreCount());
+    threadsByCost = asked == 0;
     viewerStartsFitted = startFitted;
     if (startFitted) fitUserCamera();
     runFrameLoop();

@@ -38,6 +38,12 @@ inline void spinPause()
 // (letters in either case, digits and punctuation), or 0 when there is none.
 uint8_t scanCodeOfCharacter(uint8_t character);
 
+// The table of display modes every form of the window offers (modetable.cpp):
+// fills `numbers` from the start (the caller pads the rest), and one mode's block.
+struct DisplayModeInfo;
+void listClassicModes(uint16_t numbers[]);
+DisplayModeInfo classicModeInfo(uint16_t modeNumber);
+
 // The overlay font (font.cpp): the 5 columns of a 5 x 7 glyph, bit 0 the top
 // row; a character outside printable ASCII gives the glyph of '?'.
 constexpr int glyphColumns = 5;
