@@ -26,7 +26,7 @@ bool loadSceneFromMemory(const uint8_t* data, size_t size)
 
     totalVertices = 0;
     totalFaces = 0;
-    objectCount = cameraCount = nodeCount = materialCount = -1;
+    objectCount = cameraCount = nodeCount = materialCount = lightCount = -1;
     SceneStream stream{data, size, 0, false};
     walkChunks(stream, size);
     // Last indices become counts.
@@ -34,6 +34,7 @@ bool loadSceneFromMemory(const uint8_t* data, size_t size)
     ++cameraCount;
     ++objectCount;
     ++materialCount;
+    ++lightCount;
     warnNodesWithoutTracks();
     return true;
 }
@@ -84,8 +85,8 @@ void releaseScene()
         if (objects[i]) freeMeshObject(objects[i]);
         objects[i] = nullptr;
     }
-    for (KeyTrack* table :
-         {positionTracks, targetTracks, rotationTracks, scaleTracks, rollTracks, fovTracks, morphTracks, hideTracks})
+    for (KeyTrack* table : {positionTracks, targetTracks, rotationTracks, scaleTracks, rollTracks, fovTracks,
+                            morphTracks, hideTracks, colourTracks, hotspotTracks, falloffTracks})
         for (int32_t i = 0; i < nodeCapacity; ++i) std::free(table[i].first);
     resetScene();
 }
