@@ -5,6 +5,7 @@
 #include "render/cull.h"
 #include "render/dispatch.h"
 #include "render/evaluate.h"
+#include "render/lighting.h"
 #include "render/normals.h"
 #include "render/render.h"
 #include "render/target.h"
@@ -17,6 +18,8 @@ static void drawEvaluatedScene()
     cullFaces();
     computeVertexNormals();
     if (RenderMode != renderModePlain) computeReflectionCoordinates();
+    if (RenderMode == renderModeLights) lightScene();
+    fillBackground();
     // Two visible faces are sorted too: left in culling order the far one could paint
     // over the near one.
     if (visibleFaceCount >= 2) sortDepthList(0, static_cast<int32_t>(visibleFaceCount) - 1);

@@ -120,6 +120,7 @@ void prepareOffline(const RenderOptions& o)
     viewState.yaw = o.angles[1];
     viewState.roll = o.angles[2];
     RenderMode = o.autoMode && !sceneHasMaps() ? renderModeLit : o.mode;
+    backgroundOverride = o.background;
 }
 
 void writePng(const char* path, const uint8_t* rgb)

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "render/evaluate.h"
 #include "render/faces.h"
+#include "render/lighting.h"
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
@@ -81,6 +82,7 @@ void prepareResources()
     clockStart = platformMilliseconds();  // after the mode switch: it costs no frame time
     installHandlers();
     prepareBuffers();
+    prepareLighting();
 }
 
 void prepareResourcesHeadless()
@@ -89,6 +91,7 @@ void prepareResourcesHeadless()
     loadResources();
     clockStart = platformMilliseconds();
     prepareBuffers();
+    prepareLighting();
 }
 
 void releaseResources()
@@ -109,4 +112,5 @@ void releaseResources()
     std::free(depthLastBand);
     depthLastBand = nullptr;
     releasePixelBuffers();
+    releaseLighting();
 }

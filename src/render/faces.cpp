@@ -25,7 +25,8 @@ uint8_t chooseShading(const FaceLook& look)
     if (RenderMode == renderModePlain) return look.textured ? shadeTexture : shadeFlatColour;
     if (RenderMode == renderModeChrome) return shadeEnvironment;
     if (RenderMode == renderModeLit) return look.textured ? shadeTextureEnvironment : shadeColourEnvironment;
-    // Materials: a bump map on an untextured material is ignored.
+    // Materials, and Lights, which draws each kind's map lit: a bump map on an
+    // untextured material is ignored.
     if (!look.textured) return look.reflective ? shadeEnvironment : shadeFlatColour;
     if (look.reflective) return look.bumped ? shadeTextureBumpReflection : shadeTextureEnvironment;
     return look.bumped ? shadeTextureBumpLight : shadeTexture;
@@ -141,7 +142,8 @@ void buildRenderFaces()
                 obj->textured = 1;
             face.drawn = obj->role;
             face.crossesNear = 0;
-            if (RenderMode == renderModeMaterials && (look.reflective || look.bumped)) obj->needsNormals = 1;
+            const bool ownMaps = RenderMode == renderModeMaterials || RenderMode == renderModeLights;
+            if (ownMaps && (look.reflective || look.bumped)) obj->needsNormals = 1;
         }
     }
 }

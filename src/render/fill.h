@@ -14,5 +14,9 @@ void fillTexture(DrawBand& band, const RenderFace& face, int32_t n, const MapIma
 void fillTextureEnvironment(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* texture,
                             const MapImage* environment);
 void fillColourEnvironment(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* environment);
+// The Lights mode's Gouraud filler: `colours` are the working polygon's corners' lit
+// colours over z, in its corner order; with a map, the map modulated by them.
+struct LitCorner;
+void fillGouraud(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* map, const LitCorner* colours);
 void fillBumpEnvironment(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* texture,
                          const MapImage* environment, const MapImage* bump);

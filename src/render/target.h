@@ -21,6 +21,14 @@ constexpr double spanLengthF = 16.0;
 extern int32_t twoSided;  // 0 or 1
 extern int32_t zBuffer;   // 0 or 1
 
+// The colour behind the scene: -1 (the start value) for black in the designed modes and
+// the scene's own solid background in the Lights mode when the scene uses one; else a
+// colour 0x00RRGGBB for every mode (the offline renderer's --background).
+extern int32_t backgroundOverride;
+// Fills FrameBuffer with the colour behind the scene, before the faces are drawn; a
+// black one needs nothing, as presentation has cleared the buffer.
+void fillBackground();
+
 void clearFrameBuffer();
 // With worker threads a large depth buffer is cleared in parts on the workers.
 void clearDepthBuffer();
