@@ -233,7 +233,8 @@ void splitObject(const MeshObject& obj, const Scratch& s, uint32_t* corners)
             // Corners of the vertex with the same normal and material share a split.
             uint32_t found = noSplit;
             for (uint32_t t = s.splitHead[v]; t != noSplit; t = s.splitNext[t - first])
-                if (splitMaterial[t] == material && std::memcmp(splitNormal[t], kept, sizeof kept) == 0) {
+                if (splitMaterial[t] == material && splitNormal[t][0] == kept[0] && splitNormal[t][1] == kept[1] &&
+                    splitNormal[t][2] == kept[2]) {
                     found = t;
                     break;
                 }
