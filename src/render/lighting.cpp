@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "math/elementary.h"
 #include "math/tracks.h"
 #include "math/vecmath.h"
 #include "render/evaluate.h"
@@ -370,8 +371,8 @@ LightSource sourceOf(const LightRecord& light, const double position[3], const d
             s.dirZ = d[2];
             // The angles are whole cones: half of each bounds the light.
             const double toRadians = kPi / 360.0;
-            s.cosHotspot = float(std::cos(double(hotspot) * toRadians));
-            s.cosFalloff = float(std::cos(double(falloff) * toRadians));
+            s.cosHotspot = float(num_cos(double(hotspot) * toRadians));
+            s.cosFalloff = float(num_cos(double(falloff) * toRadians));
             if (s.cosFalloff > s.cosHotspot) s.cosFalloff = s.cosHotspot;
         }
     }
