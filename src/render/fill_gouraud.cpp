@@ -3,6 +3,8 @@
 // linearly in between, as the texture coordinates are. Draws the colour itself, or a map
 // (texture, or the reflection coordinates the dispatcher put into texU, texV) modulated
 // by it. The walk, the runs, the depth test and the blend are the edge walker's.
+#include <emmintrin.h>
+
 #include "render/edge.h"
 #include "render/fill.h"
 #include "render/lighting.h"
@@ -48,20 +50,47 @@ struct RunColours {
     int32_t from[3], delta[3];
 };
 
-// The colours of pixel x of the span (attributes sampled as the walker samples them,
-// a pixel on from the span's start), clamped to 0..255 before they are scaled.
-void colourAt(const ColourPlane& plane, const PolygonWalk& walk, const Span& span, int32_t x, double scale,
-              int32_t out[3])
+// The colours along one span, a run at a time: colour over z and 1/z at the current
+// position (attributes sampled as the walker samples them, a pixel on from the pixel's
+// own corner), stepped a full run at a time as the walker steps its over-z values.
+struct SpanColours {
+    double overZ[3], invZ;
+    double step[3], invZStep;
+    double scale;
+};
+
+SpanColours spanColours(const ColourPlane& plane, const PolygonWalk& walk, const Span& span, double scale)
 {
-    const double invZ = span.start[attrInvZ] + double(x - span.x) * walk.gradient[attrInvZ];
-    const double z = invZ != 0.0 ? 1.0 / invZ : 0.0;
-    const double px = double(x) + 1.0 - plane.x0, py = double(span.y) + 1.0 - plane.y0;
+    SpanColours s;
+    const double px = double(span.x) + 1.0 - plane.x0, py = double(span.y) + 1.0 - plane.y0;
     for (int ch = 0; ch < 3; ++ch) {
-        double c = (plane.at[ch] + px * plane.dx[ch] + py * plane.dy[ch]) * z;
-        if (!(c > 0.0)) c = 0.0;
-        if (c > 255.0) c = 255.0;
-        out[ch] = int32_t(c * scale);
+        s.overZ[ch] = plane.at[ch] + px * plane.dx[ch] + py * plane.dy[ch];
+        s.step[ch] = plane.dx[ch] * spanLengthF;
     }
+    s.invZ = span.start[attrInvZ];
+    s.invZStep = walk.gradient16[attrInvZ];
+    s.scale = scale;
+    return s;
+}
+
+// The fixed-point colours at the cursor, clamped to 0..255 before they are scaled.
+void colourHere(const SpanColours& s, int32_t out[3])
+{
+    const double z = s.invZ != 0.0 ? s.scale / s.invZ : 0.0;
+    for (int ch = 0; ch < 3; ++ch) {
+        double c = s.overZ[ch] * z;
+        const double top = 255.0 * s.scale;
+        if (!(c > 0.0)) c = 0.0;
+        if (c > top) c = top;
+        out[ch] = int32_t(c);
+    }
+}
+
+// The cursor a full run on.
+void stepColours(SpanColours& s)
+{
+    for (int ch = 0; ch < 3; ++ch) s.overZ[ch] += s.step[ch];
+    s.invZ += s.invZStep;
 }
 
 // The steps of one run from its first pixel's colours to those a full run on. The
@@ -75,38 +104,57 @@ void runColours(RunColours& run, const int32_t from[3], const int32_t to[3])
     }
 }
 
-// A run's pixels of the colour itself.
+// The factors of four pixels of a run, from `c` (blue, green, red in 16.16, stepped by
+// `d` a pixel), as 16-bit lanes: blue, green, red, 0 of each pixel, two pixels a register.
+inline void runFactors(__m128i& c, const __m128i d, __m128i& f01, __m128i& f23)
+{
+    __m128i f[4];
+    for (__m128i& v : f) {
+        v = _mm_srli_epi32(c, 16);
+        c = _mm_add_epi32(c, d);
+    }
+    f01 = _mm_packs_epi32(f[0], f[1]);
+    f23 = _mm_packs_epi32(f[2], f[3]);
+}
+
+// A run's pixels of the colour itself: each channel's whole part.
 void colourPixels(uint32_t* out, const RunColours& run)
 {
-    uint32_t r = uint32_t(run.from[0]), g = uint32_t(run.from[1]), b = uint32_t(run.from[2]);
-    const uint32_t dr = uint32_t(run.delta[0]), dg = uint32_t(run.delta[1]), db = uint32_t(run.delta[2]);
-    for (int k = 0; k < spanLength; ++k) {
-        out[k] = ((r >> 16) << 16) | ((g >> 16) << 8) | (b >> 16);
-        r += dr;
-        g += dg;
-        b += db;
+    __m128i c = _mm_setr_epi32(run.from[2], run.from[1], run.from[0], 0);
+    const __m128i d = _mm_setr_epi32(run.delta[2], run.delta[1], run.delta[0], 0);
+    for (int k = 0; k < spanLength; k += 4) {
+        __m128i f01, f23;
+        runFactors(c, d, f01, f23);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(f01, f23));
     }
 }
 
-// A run's texels modulated by the factors. u and v are 16.16 texel coordinates; the map
-// repeats, so only bits 16-23 of each count.
+// A run's texels, then each channel times its factor (0..256), shifted right by 8: the
+// product stays below 2^16, so the 16-bit multiply keeps it whole. u and v are 16.16
+// texel coordinates; the map repeats, so only bits 16-23 of each count.
 void mapPixels(uint32_t* out, const MapImage& map, const SpanRuns& runs, const RunColours& run)
 {
+    uint32_t index[spanLength];
     uint32_t u = uint32_t(runs.from[attrU]), v = uint32_t(runs.from[attrV]);
     const uint32_t du = uint32_t(runs.delta[attrU]), dv = uint32_t(runs.delta[attrV]);
-    uint32_t r = uint32_t(run.from[0]), g = uint32_t(run.from[1]), b = uint32_t(run.from[2]);
-    const uint32_t dr = uint32_t(run.delta[0]), dg = uint32_t(run.delta[1]), db = uint32_t(run.delta[2]);
     for (int k = 0; k < spanLength; ++k) {
-        const uint32_t t = map.pixels[((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu)];
-        const uint32_t red = (((t >> 16) & 0xFFu) * (r >> 16)) >> 8;
-        const uint32_t green = (((t >> 8) & 0xFFu) * (g >> 16)) >> 8;
-        const uint32_t blue = ((t & 0xFFu) * (b >> 16)) >> 8;
-        out[k] = (red << 16) | (green << 8) | blue;
+        index[k] = ((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu);
         u += du;
         v += dv;
-        r += dr;
-        g += dg;
-        b += db;
+    }
+    __m128i c = _mm_setr_epi32(run.from[2], run.from[1], run.from[0], 0);
+    const __m128i d = _mm_setr_epi32(run.delta[2], run.delta[1], run.delta[0], 0);
+    const __m128i zero = _mm_setzero_si128();
+    const uint32_t* texel = map.pixels;
+    for (int k = 0; k < spanLength; k += 4) {
+        __m128i f01, f23;
+        runFactors(c, d, f01, f23);
+        const __m128i t =
+            _mm_setr_epi32(static_cast<int32_t>(texel[index[k]]), static_cast<int32_t>(texel[index[k + 1]]),
+                           static_cast<int32_t>(texel[index[k + 2]]), static_cast<int32_t>(texel[index[k + 3]]));
+        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), f01), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), f23), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(lo, hi));
     }
 }
 
@@ -126,11 +174,21 @@ inline void fillLit(DrawBand& band, const RenderFace& face, int32_t n, const Map
         if (!rowSpan(walk, row, span, leftKind)) continue;
         SpanRuns runs;
         beginRuns(walk, span, runs, leftKind);
-        int32_t next[3];
-        colourAt(plane, walk, span, span.x, scale, next);
+        // The colours of each run's end are made a run early, as the walker makes its
+        // own, so that the division overlaps the pixels of the run before.
+        SpanColours cursor = spanColours(plane, walk, span, scale);
+        int32_t end[3], ahead[3];
+        colourHere(cursor, end);
+        stepColours(cursor);
+        colourHere(cursor, ahead);
         while (nextRun(walk, runs, leftKind)) {
-            int32_t from[3] = {next[0], next[1], next[2]};
-            colourAt(plane, walk, span, runs.x + spanLength, scale, next);
+            const int32_t from[3] = {end[0], end[1], end[2]};
+            for (int ch = 0; ch < 3; ++ch) end[ch] = ahead[ch];
+            const int32_t* next = end;
+            if (runs.remaining > 0) {
+                stepColours(cursor);
+                colourHere(cursor, ahead);
+            }
             RunColours run;
             runColours(run, from, next);
             uint32_t* out = runOutput(walk, runs, scratch);

@@ -98,21 +98,26 @@ void lightPoint(const LightingFrame& frame, const SurfaceLook& look, const doubl
     for (int c = 0; c < 3; ++c) colour[c] = double(frame.ambient[c]) * look.ambient[c];
     double toEye[3] = {frame.eyeX - p[0], frame.eyeY - p[1], frame.eyeZ - p[2]};
     normalise(toEye);
+    const double eyeSide = dot3(n, toEye);
+    const bool highlights = look.strength > 0.0f;
     for (int32_t i = 0; i < frame.lightCount; ++i) {
         const LightSource& light = frame.lights[i];
         double toLight[3] = {light.x - p[0], light.y - p[1], light.z - p[2]};
         const double distance = std::sqrt(dot3(toLight, toLight));
         if (!(distance > 0.0)) continue;
-        for (double& v : toLight) v /= distance;
+        const double inverse = 1.0 / distance;
+        for (double& v : toLight) v *= inverse;
         const double diffuse = dot3(n, toLight);
         if (!(diffuse > 0.0)) continue;  // the light is behind the surface
         const double fromLight[3] = {-toLight[0], -toLight[1], -toLight[2]};
         const double k = reach(light, fromLight, distance);
         if (k <= 0.0) continue;
-        double half[3] = {toLight[0] + toEye[0], toLight[1] + toEye[1], toLight[2] + toEye[2]};
+        // The half vector's cosine with the normal: (n . l + n . v) / |l + v|.
         double highlight = 0.0;
-        if (look.strength > 0.0f && normalise(half)) {
-            const double h = dot3(n, half);
+        if (highlights) {
+            const double half[3] = {toLight[0] + toEye[0], toLight[1] + toEye[1], toLight[2] + toEye[2]};
+            const double length = std::sqrt(dot3(half, half));
+            const double h = length > 0.0 ? (diffuse + eyeSide) / length : 0.0;
             if (h > 0.0) highlight = look.strength * wholePower(h, look.exponent);
         }
         const float lightColour[3] = {light.red, light.green, light.blue};
