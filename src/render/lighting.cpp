@@ -11,7 +11,7 @@
 #include "math/elementary.h"
 #include "math/tracks.h"
 #include "math/vecmath.h"
-#include "render/evaluate.h"
+#include "render/view.h"
 #include "scene/scene.h"
 
 uint32_t* litFaceCorners;

@@ -1,6 +1,6 @@
 // The in-memory scene: records and global tables filled once by the
 // chunk reader (scene/reader, scene/handlers, scene/keyframer) and read and updated
-// every frame by the animation (render/evaluate) and the rest of the renderer (render/).
+// every frame by the animation (scene/animate) and the rest of the renderer (render/).
 //
 // Axes: the engine's axes are the file's with y and z exchanged; the reader applies
 // the exchange to everything it stores, so nothing after the reader sees file axes.
@@ -174,7 +174,7 @@ struct KeyframeNode {
     int16_t parent;             // index in nodes, -1 for none
     int16_t link;               // objects index (object nodes), cameras index (camera/target nodes), or -1
     int32_t hiddenState;        // 0 shown; 1 or -1 hidden this frame
-    Matrix34 transform;         // object nodes: world transform; camera nodes: see render/evaluate.h
+    Matrix34 transform;         // object nodes: world transform; camera nodes: see scene/animate.cpp
     char name[objectNameSize];  // the Track Obj. Name, NUL-terminated (at most 21 characters)
     int16_t light;              // light and light target nodes: index in lights, or -1 (link stays -1)
 };

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "math/vecmath.h"
-#include "render/evaluate.h"
 #include "render/lighting.h"
 #include "render/render.h"
+#include "render/view.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "support/chunk_builder.h"
