@@ -2,6 +2,7 @@
 // normals, the lights at the current frame and the lit colour of every split corner.
 #include "render/lighting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "math/elementary.h"
 #include "math/tracks.h"
 #include "math/vecmath.h"
+#include "platform/platform.h"
 #include "render/view.h"
 #include "scene/scene.h"
 
@@ -74,7 +76,7 @@ double wholePower(double x, int32_t e)
 
 // How much of a light reaches a point `distance` away along unit direction `toPoint`
 // from it: the spotlight cone and the attenuation ranges.
-double reach(const LightSource& light, const double toPoint[3], double distance)
+inline double reach(const LightSource& light, const double toPoint[3], double distance)
 {
     double k = 1.0;
     if (light.spot) {
@@ -467,7 +469,14 @@ void normalMatrix(const Matrix34& t, double out[3][3])
         }
 }
 
-void lightObject(const MeshObject& obj, uint32_t first, uint32_t end, const LightingFrame& frame)
+// Whether object o's corners are lit this frame: drawn, and not hidden or out of view.
+bool litThisFrame(int32_t o)
+{
+    const MeshObject* obj = objects[o];
+    return obj && obj->role != roleMorphTarget && !obj->hidden && obj->visible;
+}
+
+void lightCorners(const MeshObject& obj, uint32_t first, uint32_t end, const LightingFrame& frame)
 {
     double nm[3][3];
     normalMatrix(obj.transform, nm);
@@ -490,6 +499,27 @@ void lightObject(const MeshObject& obj, uint32_t first, uint32_t end, const Ligh
     }
 }
 
+// The frame the workers light by: set before the job, only read by it.
+LightingFrame jobFrame;
+int32_t jobObjects;
+int32_t jobSlices;
+
+// Slice `item` of all split corners: every corner depends only on its own vertex, its
+// object and the lights, so any cut gives the same colours.
+void lightSliceJob(int32_t item)
+{
+    const uint32_t first = uint32_t(uint64_t(splitTotal) * uint32_t(item) / uint32_t(jobSlices));
+    const uint32_t end = uint32_t(uint64_t(splitTotal) * uint32_t(item + 1) / uint32_t(jobSlices));
+    // The object holding the slice's first corner: the last whose first corner is not
+    // past it.
+    int32_t o = int32_t(std::upper_bound(splitFirst, splitFirst + jobObjects + 1, first) - splitFirst) - 1;
+    for (; o < jobObjects && splitFirst[o] < end; ++o) {
+        const uint32_t a = splitFirst[o] > first ? splitFirst[o] : first;
+        const uint32_t b = splitFirst[o + 1] < end ? splitFirst[o + 1] : end;
+        if (a < b && litThisFrame(o)) lightCorners(*objects[o], a, b, jobFrame);
+    }
+}
+
 }  // namespace
 
 void lightScene()
@@ -508,12 +538,19 @@ void lightScene()
     frame.eyeY = eye[1];
     frame.eyeZ = eye[2];
     for (int32_t m = 0; m < lookCount; ++m) looks[m] = surfaceLook(m - 1);
-    const int32_t count = litObjectCount < tableCount(objectCount, objectCapacity)
-                              ? litObjectCount
-                              : tableCount(objectCount, objectCapacity);
-    for (int32_t o = 0; o < count; ++o) {
-        const MeshObject* obj = objects[o];
-        if (!obj || obj->role == roleMorphTarget || obj->hidden || !obj->visible) continue;
-        lightObject(*obj, splitFirst[o], splitFirst[o + 1], frame);
+    const int32_t count = tableCount(objectCount, objectCapacity);
+    jobFrame = frame;
+    jobObjects = litObjectCount < count ? litObjectCount : count;
+    // Small scenes are lit on this thread; larger ones in slices on the workers.
+    constexpr uint32_t cornersPerSlice = 2048;
+    const int32_t workers = platformWorkerCount();
+    jobSlices = 1;
+    if (workers > 1 && splitTotal > cornersPerSlice) {
+        const uint32_t wanted = splitTotal / cornersPerSlice;
+        const uint32_t most = uint32_t(4 * workers);
+        jobSlices = int32_t(wanted < most ? wanted : most);
+        platformRunItems(lightSliceJob, jobSlices);
+        return;
     }
+    lightSliceJob(0);
 }
