@@ -74,7 +74,7 @@ SpanColours spanColours(const ColourPlane& plane, const PolygonWalk& walk, const
 }
 
 // The fixed-point colours at the cursor, clamped to 0..255 before they are scaled.
-void colourHere(const SpanColours& s, int32_t out[3])
+inline void colourHere(const SpanColours& s, int32_t out[3])
 {
     const double z = s.invZ != 0.0 ? s.scale / s.invZ : 0.0;
     for (int ch = 0; ch < 3; ++ch) {
@@ -87,7 +87,7 @@ void colourHere(const SpanColours& s, int32_t out[3])
 }
 
 // The cursor a full run on.
-void stepColours(SpanColours& s)
+inline void stepColours(SpanColours& s)
 {
     for (int ch = 0; ch < 3; ++ch) s.overZ[ch] += s.step[ch];
     s.invZ += s.invZStep;
