@@ -56,9 +56,10 @@ bool normalise(double a[3])
 {
     const double length = std::sqrt(dot3(a, a));
     if (!(length > 0.0)) return false;
-    a[0] /= length;
-    a[1] /= length;
-    a[2] /= length;
+    const double inverse = 1.0 / length;
+    a[0] *= inverse;
+    a[1] *= inverse;
+    a[2] *= inverse;
     return true;
 }
 
@@ -101,16 +102,19 @@ void lightPoint(const LightingFrame& frame, const SurfaceLook& look, const doubl
     double toEye[3] = {frame.eyeX - p[0], frame.eyeY - p[1], frame.eyeZ - p[2]};
     normalise(toEye);
     const double eyeSide = dot3(n, toEye);
-    const bool highlights = look.strength > 0.0f;
+    // No highlight without strength or without a specular colour.
+    const bool highlights =
+        look.strength > 0.0f && (look.specular[0] > 0.0f || look.specular[1] > 0.0f || look.specular[2] > 0.0f);
     for (int32_t i = 0; i < frame.lightCount; ++i) {
         const LightSource& light = frame.lights[i];
         double toLight[3] = {light.x - p[0], light.y - p[1], light.z - p[2]};
+        // A light behind the surface adds nothing; it is known before any square root.
+        const double facing = dot3(n, toLight);
+        if (!(facing > 0.0)) continue;
         const double distance = std::sqrt(dot3(toLight, toLight));
-        if (!(distance > 0.0)) continue;
         const double inverse = 1.0 / distance;
         for (double& v : toLight) v *= inverse;
-        const double diffuse = dot3(n, toLight);
-        if (!(diffuse > 0.0)) continue;  // the light is behind the surface
+        const double diffuse = facing * inverse;
         const double fromLight[3] = {-toLight[0], -toLight[1], -toLight[2]};
         const double k = reach(light, fromLight, distance);
         if (k <= 0.0) continue;
