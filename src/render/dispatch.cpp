@@ -20,10 +20,11 @@ void reflectionAsTexture(WorkVertex* polygon, int32_t n)
 }
 
 // The environment of kinds 2 to 4: the material's reflection map in Materials
-// mode; otherwise the engine's map (kind 2) or the light table (kinds 3, 4).
+// mode (and in Lights mode, which draws the maps as Materials mode does); otherwise
+// the engine's map (kind 2) or the light table (kinds 3, 4).
 const MapImage* environmentFor(const RenderFace& face, const MapImage* otherwise)
 {
-    return RenderMode == renderModeMaterials ? face.reflectionMap : otherwise;
+    return RenderMode == renderModeMaterials || RenderMode == renderModeLights ? face.reflectionMap : otherwise;
 }
 
 // Hands the working polygon to the face's filler. A face whose map is missing
@@ -66,9 +67,24 @@ void fillFace(DrawBand& band, const RenderFace& face, int32_t n)
     }
 }
 
+// Whether fillFace draws a face of kind 3, 5 or 6: only with every map it needs, so
+// that the modulation that follows never lights pixels of another face.
+bool materialsFillerDraws(const RenderFace& face)
+{
+    if (!face.primaryMap) return false;
+    switch (face.shading) {
+    case shadeTextureEnvironment: return environmentFor(face, LightTable) != nullptr;
+    case shadeTextureBumpReflection: return face.reflectionMap && face.bumpMap;
+    case shadeTextureBumpLight: return LightTable && face.bumpMap;
+    default: return false;
+    }
+}
+
 // A Lights-mode face: to the Gouraud filler with the map its kind draws in Materials
 // mode (the texture, or the reflection map by the reflection coordinates), or with
-// none. The light on the texture's reflection and bump maps is not drawn.
+// none. An opaque texture with a reflection or bump map is drawn by its Materials-mode
+// filler and then modulated by the lit colours; a transparent one, whose first pass
+// would blend what lies behind, shows its texture lit.
 void drawLitEntry(DrawBand& band, const DepthEntry& entry)
 {
     const RenderFace& face = renderFaces[entry.face];
@@ -77,10 +93,17 @@ void drawLitEntry(DrawBand& band, const DepthEntry& entry)
     if (n < 3) return;
     const MapImage* map = nullptr;
     switch (face.shading) {
-    case shadeTexture:
     case shadeTextureEnvironment:
     case shadeTextureBumpReflection:
-    case shadeTextureBumpLight: map = face.primaryMap; break;
+    case shadeTextureBumpLight:
+        if (!face.transparency && materialsFillerDraws(face)) {
+            fillFace(band, face, n);
+            modulateGouraud(band, face, n, colours);
+            return;
+        }
+        map = face.primaryMap;
+        break;
+    case shadeTexture: map = face.primaryMap; break;
     case shadeEnvironment:
         map = face.reflectionMap;
         if (map) reflectionAsTexture(band.polygon, n);

@@ -158,15 +158,47 @@ void mapPixels(uint32_t* out, const MapImage& map, const SpanRuns& runs, const R
     }
 }
 
+// The frame pixels of a run as the face's own filler left them, modulated by the
+// factors, as a map's texels are; behind the depth test only the pixels whose depth is
+// this polygon's own, which that filler drew. Only the run's own pixels are read.
+void modulateFrame(const PolygonWalk& walk, const SpanRuns& runs, const RunColours& run)
+{
+    uint32_t* frame = runs.frame + runs.x;
+    const int32_t m = runs.length;
+    alignas(16) uint32_t pixels[spanLength] = {};
+    for (int32_t k = 0; k < m; ++k) pixels[k] = frame[k];
+    alignas(16) uint32_t lit[spanLength];
+    __m128i c = _mm_setr_epi32(run.from[2], run.from[1], run.from[0], 0);
+    const __m128i d = _mm_setr_epi32(run.delta[2], run.delta[1], run.delta[0], 0);
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < spanLength; k += 4) {
+        __m128i f01, f23;
+        runFactors(c, d, f01, f23);
+        const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(pixels + k));
+        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), f01), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), f23), 8);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lit + k), _mm_packus_epi16(lo, hi));
+    }
+    if (walk.writeMode < writeDepth) {
+        for (int32_t k = 0; k < m; ++k) frame[k] = lit[k];
+        return;
+    }
+    const uint32_t* depth = runs.depth + runs.x;
+    uint32_t z = static_cast<uint32_t>(runs.from[attrInvZ]);
+    const uint32_t dz = static_cast<uint32_t>(runs.delta[attrInvZ]);
+    for (int32_t k = 0; k < m; ++k, z += dz)
+        if (depth[k] == z) frame[k] = lit[k];
+}
+
 // One walk for both forms: `leftKind` is a constant at each call below, so that each gets
 // the row and run stepping compiled for its slots.
 inline void fillLit(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* map, const LitCorner* colours,
-                    int32_t leftKind)
+                    int32_t leftKind, bool modulate)
 {
     PolygonWalk walk;
     if (!beginPolygon(walk, band, face, n, leftKind)) return;
     const ColourPlane plane = colourPlane(band.polygon, colours);
-    const double scale = map ? factorScale : colourScale;
+    const double scale = map || modulate ? factorScale : colourScale;
     RowCursor row = rowCursor(walk, leftKind);
     ScratchRun scratch;
     do {
@@ -191,6 +223,10 @@ inline void fillLit(DrawBand& band, const RenderFace& face, int32_t n, const Map
             }
             RunColours run;
             runColours(run, from, next);
+            if (modulate) {
+                modulateFrame(walk, runs, run);
+                continue;
+            }
             uint32_t* out = runOutput(walk, runs, scratch);
             if (map)
                 mapPixels(out, *map, runs, run);
@@ -206,7 +242,15 @@ inline void fillLit(DrawBand& band, const RenderFace& face, int32_t n, const Map
 void fillGouraud(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* map, const LitCorner* colours)
 {
     if (map)
-        fillLit(band, face, n, map, colours, leftEdgeTexture);
+        fillLit(band, face, n, map, colours, leftEdgeTexture, false);
     else
-        fillLit(band, face, n, nullptr, colours, leftEdgeDepth);
+        fillLit(band, face, n, nullptr, colours, leftEdgeDepth, false);
+}
+
+// Walked as the fillers with maps walk (leftEdgeTexture and leftEdgeDual make the same
+// depths), so that behind the depth test each pixel's depth matches what the first
+// filler wrote.
+void modulateGouraud(DrawBand& band, const RenderFace& face, int32_t n, const LitCorner* colours)
+{
+    fillLit(band, face, n, nullptr, colours, leftEdgeTexture, true);
 }

@@ -291,3 +291,73 @@ TEST_F(GouraudFill, PixelsFollowThePerspectiveCorrectColour)
 }
 
 }  // namespace
+
+// The second pass over a face another filler drew: its pixels modulated by the lit
+// colour, and behind the depth test only those whose depth is the face's own.
+TEST_F(GouraudFill, ModulatesWhatTheFirstFillerDrew)
+{
+    std::vector<uint32_t> frame(640 * 480, 0), depth(640 * 480, depthClearValue);
+    FrameBuffer = frame.data();
+    DepthBuffer = depth.data();
+    MapImage map;
+    for (int i = 0; i < mapPixels; ++i) map.pixels[i] = uint32_t(i * 2654435761u) & 0x00FFFFFFu;
+    auto setQuad = [] {
+        const float xs[4] = {100, 100, 500, 500}, ys[4] = {100, 400, 400, 100};
+        for (int k = 0; k < 4; ++k) {
+            WorkVertex& w = wholeFrame.polygon[k];
+            w = WorkVertex{};
+            w.screenX = xs[k];
+            w.screenY = ys[k];
+            w.screenXi = int32_t(xs[k]);
+            w.screenYi = int32_t(ys[k]);
+            w.invZ = 1.0 / (150 + k * 50);
+            w.texU = overZ(xs[k], w.invZ);
+            w.texV = overZ(ys[k], w.invZ);
+        }
+    };
+    // Every corner lit 128 of 255: each channel becomes t * 128 >> 8 (the factor of
+    // 128 is 128.5 of 256 in the filler's scale, whole part 128).
+    LitCorner colours[4];
+    for (int k = 0; k < 4; ++k) {
+        const double invZ = 1.0 / (150 + k * 50);
+        colours[k] = LitCorner{128 * invZ, 128 * invZ, 128 * invZ};
+    }
+    RenderFace face{};
+    for (int32_t depthTest = 0; depthTest < 2; ++depthTest) {
+        SCOPED_TRACE(depthTest);
+        zBuffer = depthTest;
+        std::fill(frame.begin(), frame.end(), 0u);
+        std::fill(depth.begin(), depth.end(), depthClearValue);
+        setQuad();
+        fillTexture(wholeFrame, face, 4, &map);
+        // A nearer face has since covered rows 200 to 249 (its depth 1, its colour kept).
+        if (depthTest)
+            for (int y = 200; y < 250; ++y)
+                for (int x = 0; x < 640; ++x) {
+                    depth[size_t(y) * 640 + size_t(x)] = 1;
+                    frame[size_t(y) * 640 + size_t(x)] = 0x00102030;
+                }
+        const std::vector<uint32_t> before = frame;
+        setQuad();
+        modulateGouraud(wholeFrame, face, 4, colours);
+        int lit = 0, kept = 0;
+        for (size_t i = 0; i < frame.size(); ++i) {
+            const uint32_t b = before[i];
+            uint32_t want = 0;
+            for (int c = 0; c < 3; ++c) want |= (((b >> (8 * c)) & 0xFFu) * 128u >> 8) << (8 * c);
+            const bool covered = depthTest && depth[i] == 1;
+            if (b == 0 || covered) {
+                EXPECT_EQ(frame[i], b) << i;
+                kept += covered;
+            } else {
+                ASSERT_EQ(frame[i], want) << i;
+                ++lit;
+            }
+        }
+        EXPECT_GT(lit, 90000);
+        EXPECT_EQ(kept > 0, depthTest == 1);
+    }
+    zBuffer = 0;
+    FrameBuffer = nullptr;
+    DepthBuffer = nullptr;
+}
