@@ -3,11 +3,10 @@
 // linearly in between, as the texture coordinates are. Draws the colour itself, or a map
 // (texture, or the reflection coordinates the dispatcher put into texU, texV) modulated
 // by it. The walk, the runs, the depth test and the blend are the edge walker's.
-#include <emmintrin.h>
-
 #include "render/edge.h"
 #include "render/fill.h"
 #include "render/lighting.h"
+#include "render/simd.h"
 
 namespace {
 
@@ -106,32 +105,49 @@ void runColours(RunColours& run, const int32_t from[3], const int32_t to[3])
 
 // The factors of four pixels of a run, from `c` (blue, green, red in 16.16, stepped by
 // `d` a pixel), as 16-bit lanes: blue, green, red, 0 of each pixel, two pixels a register.
-inline void runFactors(__m128i& c, const __m128i d, __m128i& f01, __m128i& f23)
+inline void runFactors(I32x4& c, const I32x4 d, I32x4& f01, I32x4& f23)
 {
-    __m128i f[4];
-    for (__m128i& v : f) {
-        v = _mm_srli_epi32(c, 16);
-        c = _mm_add_epi32(c, d);
+    I32x4 f[4];
+    for (I32x4& v : f) {
+        v = i32x4_shiftRight<16>(c);
+        c = i32x4_add(c, d);
     }
-    f01 = _mm_packs_epi32(f[0], f[1]);
-    f23 = _mm_packs_epi32(f[2], f[3]);
+    f01 = i32x4_pack16(f[0], f[1]);
+    f23 = i32x4_pack16(f[2], f[3]);
+}
+
+inline I32x4 runStart(const RunColours& run)
+{
+    return i32x4_set(run.from[2], run.from[1], run.from[0], 0);
+}
+inline I32x4 runStep(const RunColours& run)
+{
+    return i32x4_set(run.delta[2], run.delta[1], run.delta[0], 0);
+}
+
+// Four pixels times their factors, shifted right by 8: a product stays below 2^16, so
+// the 16-bit multiply keeps it whole.
+inline I32x4 modulate(I32x4 pixels, I32x4 f01, I32x4 f23)
+{
+    const I32x4 low = i16x8_shiftRight<8>(i16x8_mulLow(i8x16_widenLow(pixels), f01));
+    const I32x4 high = i16x8_shiftRight<8>(i16x8_mulLow(i8x16_widenHigh(pixels), f23));
+    return i16x8_packUnsigned8(low, high);
 }
 
 // A run's pixels of the colour itself: each channel's whole part.
 void colourPixels(uint32_t* out, const RunColours& run)
 {
-    __m128i c = _mm_setr_epi32(run.from[2], run.from[1], run.from[0], 0);
-    const __m128i d = _mm_setr_epi32(run.delta[2], run.delta[1], run.delta[0], 0);
+    I32x4 c = runStart(run);
+    const I32x4 d = runStep(run);
     for (int k = 0; k < spanLength; k += 4) {
-        __m128i f01, f23;
+        I32x4 f01, f23;
         runFactors(c, d, f01, f23);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(f01, f23));
+        i32x4_store(out + k, i16x8_packUnsigned8(f01, f23));
     }
 }
 
-// A run's texels, then each channel times its factor (0..256), shifted right by 8: the
-// product stays below 2^16, so the 16-bit multiply keeps it whole. u and v are 16.16
-// texel coordinates; the map repeats, so only bits 16-23 of each count.
+// A run's texels modulated by the factors (0..256). u and v are 16.16 texel
+// coordinates; the map repeats, so only bits 16-23 of each count.
 void mapPixels(uint32_t* out, const MapImage& map, const SpanRuns& runs, const RunColours& run)
 {
     uint32_t index[spanLength];
@@ -142,19 +158,15 @@ void mapPixels(uint32_t* out, const MapImage& map, const SpanRuns& runs, const R
         u += du;
         v += dv;
     }
-    __m128i c = _mm_setr_epi32(run.from[2], run.from[1], run.from[0], 0);
-    const __m128i d = _mm_setr_epi32(run.delta[2], run.delta[1], run.delta[0], 0);
-    const __m128i zero = _mm_setzero_si128();
+    I32x4 c = runStart(run);
+    const I32x4 d = runStep(run);
     const uint32_t* texel = map.pixels;
     for (int k = 0; k < spanLength; k += 4) {
-        __m128i f01, f23;
+        I32x4 f01, f23;
         runFactors(c, d, f01, f23);
-        const __m128i t =
-            _mm_setr_epi32(static_cast<int32_t>(texel[index[k]]), static_cast<int32_t>(texel[index[k + 1]]),
-                           static_cast<int32_t>(texel[index[k + 2]]), static_cast<int32_t>(texel[index[k + 3]]));
-        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), f01), 8);
-        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), f23), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(lo, hi));
+        const I32x4 t = i32x4_set(static_cast<int32_t>(texel[index[k]]), static_cast<int32_t>(texel[index[k + 1]]),
+                                  static_cast<int32_t>(texel[index[k + 2]]), static_cast<int32_t>(texel[index[k + 3]]));
+        i32x4_store(out + k, modulate(t, f01, f23));
     }
 }
 
@@ -165,19 +177,15 @@ void modulateFrame(const PolygonWalk& walk, const SpanRuns& runs, const RunColou
 {
     uint32_t* frame = runs.frame + runs.x;
     const int32_t m = runs.length;
-    alignas(16) uint32_t pixels[spanLength] = {};
+    uint32_t pixels[spanLength] = {};
     for (int32_t k = 0; k < m; ++k) pixels[k] = frame[k];
-    alignas(16) uint32_t lit[spanLength];
-    __m128i c = _mm_setr_epi32(run.from[2], run.from[1], run.from[0], 0);
-    const __m128i d = _mm_setr_epi32(run.delta[2], run.delta[1], run.delta[0], 0);
-    const __m128i zero = _mm_setzero_si128();
+    uint32_t lit[spanLength];
+    I32x4 c = runStart(run);
+    const I32x4 d = runStep(run);
     for (int k = 0; k < spanLength; k += 4) {
-        __m128i f01, f23;
+        I32x4 f01, f23;
         runFactors(c, d, f01, f23);
-        const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(pixels + k));
-        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), f01), 8);
-        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), f23), 8);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lit + k), _mm_packus_epi16(lo, hi));
+        i32x4_store(lit + k, modulate(i32x4_load(pixels + k), f01, f23));
     }
     if (walk.writeMode < writeDepth) {
         for (int32_t k = 0; k < m; ++k) frame[k] = lit[k];
