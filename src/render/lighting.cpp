@@ -99,12 +99,18 @@ void lightPoint(const LightingFrame& frame, const SurfaceLook& look, const doubl
 {
     double colour[3];
     for (int c = 0; c < 3; ++c) colour[c] = double(frame.ambient[c]) * look.ambient[c];
-    double toEye[3] = {frame.eyeX - p[0], frame.eyeY - p[1], frame.eyeZ - p[2]};
-    normalise(toEye);
-    const double eyeSide = dot3(n, toEye);
-    // No highlight without strength or without a specular colour.
+    // No highlight without strength or without a specular colour; only a highlight needs
+    // the direction to the eye.
     const bool highlights =
         look.strength > 0.0f && (look.specular[0] > 0.0f || look.specular[1] > 0.0f || look.specular[2] > 0.0f);
+    double toEye[3] = {0.0, 0.0, 0.0};
+    if (highlights) {
+        toEye[0] = frame.eyeX - p[0];
+        toEye[1] = frame.eyeY - p[1];
+        toEye[2] = frame.eyeZ - p[2];
+        normalise(toEye);
+    }
+    const double eyeSide = dot3(n, toEye);
     for (int32_t i = 0; i < frame.lightCount; ++i) {
         const LightSource& light = frame.lights[i];
         double toLight[3] = {light.x - p[0], light.y - p[1], light.z - p[2]};
