@@ -8,7 +8,9 @@
 #include "render/normals.h"
 #include "render/project.h"
 #include "render/render.h"
+#include "render/settings.h"
 #include "render/sort.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
 #include "scene/animate.h"
@@ -20,8 +22,8 @@ static void drawEvaluatedScene()
 {
     cullFaces();
     computeVertexNormals();
-    if (RenderMode != renderModePlain) computeReflectionCoordinates();
-    if (RenderMode == renderModeLights) lightScene();
+    if (renderSettings.mode != renderModePlain) computeReflectionCoordinates();
+    if (renderSettings.mode == renderModeLights) lightScene();
     fillBackground();
     // Two visible faces are sorted too: left in culling order the far one could paint
     // over the near one.
@@ -46,6 +48,6 @@ void drawFrameSceneFirst(int32_t passes)
 
 void finishFrame()
 {
-    if (zBuffer) clearDepthBuffer();
+    if (renderSettings.zBuffer) clearDepthBuffer();
     framesDrawn += 1.0f;
 }

@@ -6,11 +6,13 @@
 #include "render/fill.h"
 #include "render/lighting.h"
 #include "render/sampled.h"
+#include "render/settings.h"
+#include "render/state.h"
 
 namespace {
 
-// Kinds 2 and 4 look their map up by the reflection coordinates: the column
-// (reflV) becomes texU and the row (reflU) texV.
+// Kinds that look their one map up by the reflection coordinates (2 and 4) take them
+// as the texture coordinates: the column (reflV) becomes texU and the row (reflU) texV.
 void reflectionAsTexture(WorkVertex* polygon, int32_t n)
 {
     for (int32_t k = 0; k < n; ++k) {
@@ -19,96 +21,74 @@ void reflectionAsTexture(WorkVertex* polygon, int32_t n)
     }
 }
 
-// The environment of kinds 2 to 4: the material's reflection map in Materials
-// mode (and in Lights mode, which draws the maps as Materials mode does); otherwise
-// the engine's map (kind 2) or the light table (kinds 3, 4).
-const MapImage* environmentFor(const RenderFace& face, const MapImage* otherwise)
+// The environment map of a kind; null for a kind without one. The Lights mode draws
+// the maps as the Materials mode does.
+const MapImage* environmentMap(ShadingEnvironment environment, const RenderFace& face)
 {
-    return RenderMode == renderModeMaterials || RenderMode == renderModeLights ? face.reflectionMap : otherwise;
+    const bool materialMaps = renderSettings.mode == renderModeMaterials || renderSettings.mode == renderModeLights;
+    switch (environment) {
+    case environmentNone: break;
+    case environmentMaterialOrEngine: return materialMaps ? face.reflectionMap : engineReflectionMap;
+    case environmentMaterialOrLight: return materialMaps ? face.reflectionMap : LightTable;
+    case environmentMaterial: return face.reflectionMap;
+    case environmentLight: return LightTable;
+    }
+    return nullptr;
 }
 
-// Hands the working polygon to the face's filler. A face whose map is missing
-// draws nothing rather than reading through a null map.
+// Whether fillFace draws the face: its kind known and every map the kind reads there.
+bool fillFaceDraws(const RenderFace& face)
+{
+    if (face.shading >= shadingKindCount) return false;
+    const ShadingTraits& traits = shadingTraits[face.shading];
+    if (traits.environment != environmentNone && !environmentMap(traits.environment, face)) return false;
+    if (traits.textured && !face.primaryMap) return false;
+    return !traits.bumped || face.bumpMap;
+}
+
+// Hands the working polygon to the face's filler with the maps its kind reads. A
+// face whose kind is unknown, or one of whose maps is missing, draws nothing rather
+// than reading through a null map.
 void fillFace(DrawBand& band, const RenderFace& face, int32_t n)
 {
-    switch (face.shading) {
-    case shadeFlatColour: fillFlat(band, face, n); break;
-    case shadeTexture:
-        if (face.primaryMap) fillTexture(band, face, n, face.primaryMap);
-        break;
-    case shadeEnvironment: {
-        const MapImage* env = environmentFor(face, engineReflectionMap);
-        if (!env) break;
-        reflectionAsTexture(band.polygon, n);
-        fillTexture(band, face, n, env);
-        break;
-    }
-    case shadeTextureEnvironment: {
-        const MapImage* env = environmentFor(face, LightTable);
-        if (face.primaryMap && env) fillTextureEnvironment(band, face, n, face.primaryMap, env);
-        break;
-    }
-    case shadeColourEnvironment: {
-        const MapImage* env = environmentFor(face, LightTable);
-        if (!env) break;
-        reflectionAsTexture(band.polygon, n);
-        fillColourEnvironment(band, face, n, env);
-        break;
-    }
-    case shadeTextureBumpReflection:
-        if (face.primaryMap && face.reflectionMap && face.bumpMap)
-            fillBumpEnvironment(band, face, n, face.primaryMap, face.reflectionMap, face.bumpMap);
-        break;
-    case shadeTextureBumpLight:
-        if (face.primaryMap && LightTable && face.bumpMap)
-            fillBumpEnvironment(band, face, n, face.primaryMap, LightTable, face.bumpMap);
-        break;
-    default: break;
-    }
-}
-
-// Whether fillFace draws a face of kind 3, 5 or 6: only with every map it needs, so
-// that the modulation that follows never lights pixels of another face.
-bool materialsFillerDraws(const RenderFace& face)
-{
-    if (!face.primaryMap) return false;
-    switch (face.shading) {
-    case shadeTextureEnvironment: return environmentFor(face, LightTable) != nullptr;
-    case shadeTextureBumpReflection: return face.reflectionMap && face.bumpMap;
-    case shadeTextureBumpLight: return LightTable && face.bumpMap;
-    default: return false;
+    if (!fillFaceDraws(face)) return;
+    const ShadingTraits& traits = shadingTraits[face.shading];
+    const MapImage* environment = environmentMap(traits.environment, face);
+    if (traits.reflectionAsTexture) reflectionAsTexture(band.polygon, n);
+    switch (traits.filler) {
+    case fillerFlat: fillFlat(band, face, n); break;
+    case fillerTexture: fillTexture(band, face, n, traits.textured ? face.primaryMap : environment); break;
+    case fillerTextureEnvironment: fillTextureEnvironment(band, face, n, face.primaryMap, environment); break;
+    case fillerColourEnvironment: fillColourEnvironment(band, face, n, environment); break;
+    case fillerBumpEnvironment: fillBumpEnvironment(band, face, n, face.primaryMap, environment, face.bumpMap); break;
     }
 }
 
 // A Lights-mode face: to the Gouraud filler with the map its kind draws in Materials
 // mode (the texture, or the reflection map by the reflection coordinates), or with
 // none. An opaque texture with a reflection or bump map is drawn by its Materials-mode
-// filler and then modulated by the lit colours; a transparent one, whose first pass
-// would blend what lies behind, shows its texture lit.
+// filler and then modulated by the lit colours (only when that filler draws it, so that
+// the modulation never lights pixels of another face); a transparent one, whose first
+// pass would blend what lies behind, shows its texture lit.
 void drawLitEntry(DrawBand& band, const DepthEntry& entry)
 {
     const RenderFace& face = renderFaces[entry.face];
     LitCorner colours[4];
     const int32_t n = prepareLitPolygon(band, face, entry.face, colours);
-    if (n < 3) return;
+    if (n < 3 || face.shading >= shadingKindCount) return;
+    const ShadingTraits& traits = shadingTraits[face.shading];
+    const bool secondMap = traits.textured && (traits.environment != environmentNone || traits.bumped);
+    if (secondMap && !face.transparency && fillFaceDraws(face)) {
+        fillFace(band, face, n);
+        modulateGouraud(band, face, n, colours);
+        return;
+    }
     const MapImage* map = nullptr;
-    switch (face.shading) {
-    case shadeTextureEnvironment:
-    case shadeTextureBumpReflection:
-    case shadeTextureBumpLight:
-        if (!face.transparency && materialsFillerDraws(face)) {
-            fillFace(band, face, n);
-            modulateGouraud(band, face, n, colours);
-            return;
-        }
+    if (traits.textured) {
         map = face.primaryMap;
-        break;
-    case shadeTexture: map = face.primaryMap; break;
-    case shadeEnvironment:
-        map = face.reflectionMap;
+    } else if (traits.filler == fillerTexture) {
+        map = environmentMap(traits.environment, face);
         if (map) reflectionAsTexture(band.polygon, n);
-        break;
-    default: break;
     }
     fillGouraud(band, face, n, map, colours);
 }
@@ -117,7 +97,7 @@ void drawLitEntry(DrawBand& band, const DepthEntry& entry)
 
 void drawEntry(DrawBand& band, const DepthEntry& entry)
 {
-    if (RenderMode == renderModeLights && litFaceCorners) [[unlikely]] {
+    if (renderSettings.mode == renderModeLights && litFaceCorners) [[unlikely]] {
         drawLitEntry(band, entry);
         return;
     }

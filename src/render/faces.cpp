@@ -9,6 +9,8 @@
 #include "base/memory.h"
 #include "render/render.h"
 #include "render/sampled.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "scene/scene.h"
 
 namespace {
@@ -22,10 +24,10 @@ struct FaceLook {
 
 uint8_t chooseShading(const FaceLook& look)
 {
-    if (RenderMode == renderModePlain) return look.textured ? shadeTexture : shadeFlatColour;
-    if (RenderMode == renderModeChrome) return shadeEnvironment;
-    if (RenderMode == renderModeLit) return look.textured ? shadeTextureEnvironment : shadeColourEnvironment;
-    // Materials, and Lights, which draws each kind's map lit: a bump map on an
+    if (renderSettings.mode == renderModePlain) return look.textured ? shadeTexture : shadeFlatColour;
+    if (renderSettings.mode == renderModeChrome) return shadeEnvironment;
+    if (renderSettings.mode == renderModeLit) return look.textured ? shadeTextureEnvironment : shadeColourEnvironment;
+    // Materials, and Lights, which draws each kind's maps lit: a bump map on an
     // untextured material is ignored.
     if (!look.textured) return look.reflective ? shadeEnvironment : shadeFlatColour;
     if (look.reflective) return look.bumped ? shadeTextureBumpReflection : shadeTextureEnvironment;
@@ -120,7 +122,7 @@ void buildRenderFaces()
     bindFrameVertices();
     renderFaceCount = 0;
     if (!renderFaces) return;
-    const bool normalsByMode = RenderMode == renderModeChrome || RenderMode == renderModeLit;
+    const bool normalsByMode = renderSettings.mode == renderModeChrome || renderSettings.mode == renderModeLit;
     const int32_t count = tableCount(objectCount, objectCapacity);
     for (int32_t o = 0; o < count; ++o) {
         MeshObject* obj = objects[o];
@@ -137,12 +139,10 @@ void buildRenderFaces()
             face.corner2 = obj->frame + (src.vertC - obj->vertices);
             const FaceLook look = resolveMaterial(obj->faceMaterials ? obj->faceMaterials[i] : -1, face);
             face.shading = chooseShading(look);
-            if (face.shading != shadeFlatColour && face.shading != shadeEnvironment &&
-                face.shading != shadeColourEnvironment)
-                obj->textured = 1;
+            if (shadingTraits[face.shading].textured) obj->textured = 1;
             face.drawn = obj->role;
             face.crossesNear = 0;
-            const bool ownMaps = RenderMode == renderModeMaterials || RenderMode == renderModeLights;
+            const bool ownMaps = renderSettings.mode == renderModeMaterials || renderSettings.mode == renderModeLights;
             if (ownMaps && (look.reflective || look.bumped)) obj->needsNormals = 1;
         }
     }

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "render/state.h"
+
 // One light as a frame sees it, in world (engine) axes.
 struct LightSource {
     double x, y, z;
@@ -50,11 +52,8 @@ struct LitCorner {
     double red, green, blue;
 };
 
-// Three entries per render face, in renderFaces' order: the face's corners' indices
-// into litColours. Null before prepareLighting.
-extern uint32_t* litFaceCorners;
-// This frame's lit colour of every split corner, 0..255 a channel.
-extern float (*litColours)[3];
+// The corner tables the dispatch reads (litFaceCorners, litColours) are declared in
+// render/state.h with the renderer's other state.
 
 // Splits every object's corners where smoothing groups or materials differ and gives
 // each its normal: in a face, a corner's normal is the average of the unit normals of

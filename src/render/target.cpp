@@ -6,17 +6,15 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/settings.h"
 #include "scene/scene.h"
 
 uint32_t* FrameBuffer;
 uint32_t* DepthBuffer;
-int32_t twoSided;
-int32_t zBuffer;
-int32_t backgroundOverride = -1;
 
 static size_t pixelCount()
 {
-    return static_cast<size_t>(screenMode.width) * static_cast<size_t>(screenMode.height);
+    return static_cast<size_t>(renderSettings.screen.width) * static_cast<size_t>(renderSettings.screen.height);
 }
 
 void clearFrameBuffer()
@@ -35,9 +33,9 @@ static uint32_t channelByte(float unit)
 void fillBackground()
 {
     uint32_t colour = 0;
-    if (backgroundOverride >= 0)
-        colour = static_cast<uint32_t>(backgroundOverride);
-    else if (RenderMode == renderModeLights && surroundings.useBackground)
+    if (renderSettings.backgroundGiven)
+        colour = renderSettings.background;
+    else if (renderSettings.mode == renderModeLights && surroundings.useBackground)
         colour = channelByte(surroundings.backgroundR) << 16 | channelByte(surroundings.backgroundG) << 8 |
                  channelByte(surroundings.backgroundB);
     if (colour == 0 || !FrameBuffer) return;
@@ -79,7 +77,7 @@ void allocatePixelBuffers()
 {
     FrameBuffer = static_cast<uint32_t*>(allocateOrExit(pixelCount() * 4));
     clearFrameBuffer();
-    if (zBuffer) {
+    if (renderSettings.zBuffer) {
         DepthBuffer = static_cast<uint32_t*>(allocateOrExit(pixelCount() * 4));
         clearDepthBuffer();
     }
@@ -89,7 +87,7 @@ void releasePixelBuffers()
 {
     std::free(FrameBuffer);
     FrameBuffer = nullptr;
-    if (zBuffer) {
+    if (renderSettings.zBuffer) {
         std::free(DepthBuffer);
         DepthBuffer = nullptr;
     }

@@ -1,6 +1,6 @@
 // The render target: the two per-pixel buffers the fillers draw into and
-// presentation reads, sized by the chosen mode, and the options that decide how
-// faces are drawn into them (fixed by the options screen before the frame loop).
+// presentation reads, sized by the chosen mode (renderSettings.screen), the depth
+// buffer only with renderSettings.zBuffer.
 #pragma once
 #include <cstdint>
 
@@ -18,21 +18,16 @@ constexpr int spanLength = 16;
 constexpr int spanShift = 4;
 constexpr double spanLengthF = 16.0;
 
-extern int32_t twoSided;  // 0 or 1
-extern int32_t zBuffer;   // 0 or 1
-
-// The colour behind the scene: -1 (the start value) for black in the designed modes and
-// the scene's own solid background in the Lights mode when the scene uses one; else a
-// colour 0x00RRGGBB for every mode (the offline renderer's --background).
-extern int32_t backgroundOverride;
-// Fills FrameBuffer with the colour behind the scene, before the faces are drawn; a
-// black one needs nothing, as presentation has cleared the buffer.
+// Fills FrameBuffer with the colour behind the scene before the faces are drawn: the
+// one the settings give (the offline renderer's --background), else in the Lights mode
+// the scene's own solid background when the scene uses one, else black, which needs
+// nothing, as presentation has cleared the buffer.
 void fillBackground();
 
 void clearFrameBuffer();
 // With worker threads a large depth buffer is cleared in parts on the workers.
 void clearDepthBuffer();
-// Allocates FrameBuffer (and DepthBuffer with the option on) for screenMode and clears them.
+// Allocates FrameBuffer (and DepthBuffer with the option on) for renderSettings.screen and clears them.
 void allocatePixelBuffers();
 // Releases both buffers (shut-down).
 void releasePixelBuffers();

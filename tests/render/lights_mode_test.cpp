@@ -17,6 +17,7 @@
 #include "render/lighting.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/settings.h"
 #include "render/target.h"
 #include "render_fixture.h"
 #include "scene/reader.h"
@@ -83,21 +84,21 @@ protected:
     {
         releaseResources();
         releaseScene();
-        backgroundOverride = -1;
-        twoSided = 0;
+        renderSettings.backgroundGiven = 0;
+        renderSettings.twoSided = 0;
     }
 
     // The offline renderer's preparation of `file` at 640 x 480, in the Lights mode.
     void prepare(const Bytes& file)
     {
         releaseScene();
-        screenMode = ScreenMode{0, width, height, width * 4, 32};
-        zBuffer = 1;
-        twoSided = 1;
+        renderSettings.screen = ScreenMode{0, width, height, width * 4, 32};
+        renderSettings.zBuffer = 1;
+        renderSettings.twoSided = 1;
         testing::internal::CaptureStdout();
         ASSERT_TRUE(loadSceneFromMemory(file.data(), file.size()));
         prepareResourcesHeadless();
-        RenderMode = renderModeLights;
+        renderSettings.mode = renderModeLights;
         buildRenderFaces();
         cameraIndex = -1;
         resetUserCamera();
@@ -219,9 +220,10 @@ TEST_F(LightsFrames, BackgroundOfTheSceneAndOfTheCommandLine)
     };
     for (const Case& c : cases) {
         prepare(file);
-        RenderMode = c.mode;
+        renderSettings.mode = c.mode;
         buildRenderFaces();
-        backgroundOverride = c.override;
+        renderSettings.backgroundGiven = c.override >= 0;
+        renderSettings.background = c.override >= 0 ? uint32_t(c.override) : 0u;
         EXPECT_EQ(frameAt(0)[0], c.corner) << c.mode << " " << c.override;
         releaseResources();
     }
@@ -325,7 +327,7 @@ TEST_F(GouraudFill, ModulatesWhatTheFirstFillerDrew)
     RenderFace face{};
     for (int32_t depthTest = 0; depthTest < 2; ++depthTest) {
         SCOPED_TRACE(depthTest);
-        zBuffer = depthTest;
+        renderSettings.zBuffer = depthTest;
         std::fill(frame.begin(), frame.end(), 0u);
         std::fill(depth.begin(), depth.end(), depthClearValue);
         setQuad();
@@ -357,7 +359,7 @@ TEST_F(GouraudFill, ModulatesWhatTheFirstFillerDrew)
         EXPECT_GT(lit, 90000);
         EXPECT_EQ(kept > 0, depthTest == 1);
     }
-    zBuffer = 0;
+    renderSettings.zBuffer = 0;
     FrameBuffer = nullptr;
     DepthBuffer = nullptr;
 }
