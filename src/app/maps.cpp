@@ -76,16 +76,17 @@ void buildLightTable()
 void readConfiguration()
 {
     searchDirectoryCount = 0;
-    FILE* file = openConfiguration();
+    FILE* file = openConfiguration(confineMaps);
     if (!file) return;
     // Words are separated by white space as scanf's "%s" sees it. The first 32
     // words become the search directories; a word longer than 127 characters
-    // cannot be a usable directory and is skipped whole rather than cut.
+    // cannot be a usable directory and is skipped whole rather than cut. Reading
+    // stops after maxConfigurationBytes, as at the end of the file.
     char word[searchDirectorySize];
     size_t length = 0;
     bool tooLong = false;
-    for (;;) {
-        int ch = std::getc(file);
+    for (long read = 0;; read++) {
+        int ch = read < maxConfigurationBytes ? std::getc(file) : EOF;
         if (ch == EOF || std::isspace(ch)) {
             if (length > 0 && !tooLong) {
                 word[length] = 0;
