@@ -66,8 +66,14 @@ int openMapFile(const char* path, ByteReader& r)
         return refuseMap("not a regular file");
     }
     if (fd < 0) return refuseMap(errno == EACCES ? "not readable" : "cannot be opened");
+    return openMapDescriptor(fd, r);
+}
+
+int openMapDescriptor(int fd, ByteReader& r)
+{
+    r = byteReader(nullptr, 0);
     struct stat info;
-    if (fstat(fd, &info) != 0) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
         return refuseMap("not a regular file");
     }
@@ -161,6 +167,15 @@ int readMapFile(const char* path, MapImage& out, int (*decode)(ByteReader&, MapI
 {
     ByteReader r;
     if (!openMapFile(path, r)) return 0;
+    int result = decode(r, out);
+    closeMapFile(r);
+    return result;
+}
+
+int readMapDescriptor(int fd, MapImage& out, int (*decode)(ByteReader&, MapImage&))
+{
+    ByteReader r;
+    if (!openMapDescriptor(fd, r)) return 0;
     int result = decode(r, out);
     closeMapFile(r);
     return result;

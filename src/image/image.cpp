@@ -2,6 +2,7 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -41,11 +42,11 @@ const FormatName* formatOf(const char* name)
     return nullptr;
 }
 
-// One decoded file. The key is the file's path without links and the file as it
-// was when read, so a file replaced on disk is read again as a new entry (the old
-// image stays alive: maps may still point to it).
+// One decoded file. The key is the file as it was when read: device, inode, size and
+// modification time, so that every name of one file (links, hard links) shares one
+// decode, and a file replaced on disk is read again as a new entry (the old image
+// stays alive: maps may still point to it).
 struct DecodedMap {
-    char* path;
     dev_t device;
     ino_t inode;
     off_t size;
@@ -58,20 +59,16 @@ DecodedMap* decodedMaps;
 int decodedMapCount;
 int decodedMapCapacity;
 
-bool sameFile(const DecodedMap& entry, const char* path, const struct stat& info)
+bool sameFile(const DecodedMap& entry, const struct stat& info)
 {
     return entry.device == info.st_dev && entry.inode == info.st_ino && entry.size == info.st_size &&
-           entry.modified.tv_sec == info.st_mtim.tv_sec && entry.modified.tv_nsec == info.st_mtim.tv_nsec &&
-           std::strcmp(entry.path, path) == 0;
+           entry.modified.tv_sec == info.st_mtim.tv_sec && entry.modified.tv_nsec == info.st_mtim.tv_nsec;
 }
 
-DecodedMap& addDecodedMap(const char* path, const struct stat& info)
+DecodedMap& addDecodedMap(const struct stat& info)
 {
     growTable(decodedMaps, decodedMapCount, decodedMapCapacity, 64);
     DecodedMap& entry = decodedMaps[decodedMapCount++];
-    size_t length = std::strlen(path);
-    entry.path = static_cast<char*>(allocateOrExit(length + 1));
-    std::memcpy(entry.path, path, length + 1);
     entry.device = info.st_dev;
     entry.inode = info.st_ino;
     entry.size = info.st_size;
@@ -81,29 +78,34 @@ DecodedMap& addDecodedMap(const char* path, const struct stat& info)
     return entry;
 }
 
-// The decoded map of the file at `path` with `format`: from the store when that
-// file was read before, else read now and kept, success or failure.
-const DecodedMap& decodeOnce(const char* path, MapFormat format)
+// The decoded map of the file open on `fd` with `format`: from the store when that
+// file was read before, else read now and kept, success or failure. The file read
+// is the one open on `fd`, never the name again; the descriptor is closed.
+const DecodedMap& decodeOnce(int fd, MapFormat format)
 {
     static DecodedMap unreadable;
-    char real[PATH_MAX];
     struct stat info;
-    if (!realpath(path, real) || stat(real, &info) != 0) {
+    if (fstat(fd, &info) != 0) {
+        close(fd);
         unreadable = DecodedMap{};
         unreadable.reason = "vanished while it was read";
         return unreadable;
     }
     for (int i = 0; i < decodedMapCount; i++)
-        if (sameFile(decodedMaps[i], real, info)) return decodedMaps[i];
-    DecodedMap& entry = addDecodedMap(real, info);
+        if (sameFile(decodedMaps[i], info)) {
+            close(fd);
+            return decodedMaps[i];
+        }
+    DecodedMap& entry = addDecodedMap(info);
     auto* image = static_cast<MapImage*>(std::malloc(sizeof(MapImage)));
     if (!image) {
+        close(fd);
         entry.reason = "out of memory";
         return entry;
     }
     mapReadReason = nullptr;
     mapDecodeCount++;
-    if (readMapFormat(format, real, *image)) {
+    if (readMapOpenFile(format, fd, *image)) {
         entry.image = image;
     } else {
         std::free(image);
@@ -133,13 +135,13 @@ void printNotFound(bool linkOutside)
     std::fputs("\n", stdout);
 }
 
-// Looks `name` up in every place in order; true, with the path in `found`, at the
-// first place that has it. `linkOutside` is set when a place had it only through
+// Looks `name` up in every place in order; true, with the path in `found` and the
+// file open on `opened`, at the first place that has it. `linkOutside` is set when a place had it only through
 // a link leading out of itself.
-bool findName(const char* name, char* found, size_t size, bool& linkOutside)
+bool findName(const char* name, char* found, size_t size, int& opened, bool& linkOutside)
 {
     for (int place = 0; place < mapPlaceCount(); place++) {
-        PlaceLookup lookup = findInPlace(place, name, found, size);
+        PlaceLookup lookup = findInPlace(place, name, found, size, &opened);
         if (lookup == lookupFound) return true;
         if (lookup == lookupOutside) linkOutside = true;
     }
@@ -148,8 +150,8 @@ bool findName(const char* name, char* found, size_t size, bool& linkOutside)
 
 // Looks for the stem of `name` (the name without its extension) with every other
 // map extension, place by place and in each place in formatNames order. Returns
-// the format of the file found, or nullptr.
-const FormatName* findByStem(const char* name, char* found, size_t size, bool& linkOutside)
+// the format of the file found (open on `opened`), or nullptr.
+const FormatName* findByStem(const char* name, char* found, size_t size, int& opened, bool& linkOutside)
 {
     const char* base = name;
     for (const char* p = name; *p; p++)
@@ -166,7 +168,7 @@ const FormatName* findByStem(const char* name, char* found, size_t size, bool& l
             if (strcasecmp(ownExtension, f.extension) == 0) continue;  // looked for already, under the name itself
             candidate[stemLength] = '.';
             std::strcpy(candidate + stemLength + 1, f.extension);
-            PlaceLookup lookup = findInPlace(place, candidate, found, size);
+            PlaceLookup lookup = findInPlace(place, candidate, found, size, &opened);
             if (lookup == lookupFound) return &f;
             if (lookup == lookupOutside) linkOutside = true;
         }
@@ -199,9 +201,11 @@ MapImage* loadSharedMapImage(const char* name)
     bool linkOutside = false;
     const FormatName* format = nullptr;
     bool byStem = false;
-    if (findName(name, path, sizeof path, linkOutside)) {
+    int opened = -1;
+    if (findName(name, path, sizeof path, opened, linkOutside)) {
         format = formatOf(name);
         if (!format) {
+            close(opened);
             std::fputs(failedLine, stdout);
             std::fputs("     no reader for the end of this name: bmp, cel, gif, jpeg, jpg, png and tga are read, "
                        "all lower or all upper case\n",
@@ -209,7 +213,7 @@ MapImage* loadSharedMapImage(const char* name)
             return nullptr;
         }
     } else {
-        format = findByStem(name, path, sizeof path, linkOutside);
+        format = findByStem(name, path, sizeof path, opened, linkOutside);
         if (!format) {
             std::fputs(failedLine, stdout);
             printNotFound(linkOutside);
@@ -217,7 +221,7 @@ MapImage* loadSharedMapImage(const char* name)
         }
         byStem = true;
     }
-    const DecodedMap& decoded = decodeOnce(path, format->format);
+    const DecodedMap& decoded = decodeOnce(opened, format->format);
     std::fputs(decoded.image ? loadedLine : failedLine, stdout);
     // On failure the reason line names the file, whatever its extension.
     if (byStem && decoded.image) {
@@ -249,10 +253,7 @@ int loadMapImage(const char* name, MapImage& image)
 
 void releaseDecodedMaps()
 {
-    for (int i = 0; i < decodedMapCount; i++) {
-        std::free(decodedMaps[i].path);
-        std::free(decodedMaps[i].image);
-    }
+    for (int i = 0; i < decodedMapCount; i++) std::free(decodedMaps[i].image);
     std::free(decodedMaps);
     decodedMaps = nullptr;
     decodedMapCount = 0;

@@ -34,16 +34,6 @@ bool sameIgnoringCase(const char* a, const char* b, size_t length)
     return true;
 }
 
-// The probe: a regular file that opens for reading, without waiting on a pipe of
-// that name. The descriptor is closed again.
-bool regularFileOpens(const char* path)
-{
-    int fd = openRegularFile(path);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
-}
-
 // Orders names without regard to ASCII letter case.
 int compareFolded(const char* a, const char* b)
 {
@@ -236,8 +226,26 @@ int joinMapPath(const char* directory, const char* name, char* path, size_t size
 
 namespace {
 
-// The lookup of findInDirectory, confined or not.
-PlaceLookup lookUp(const char* directory, const char* name, char* found, size_t size, const char* folder)
+// True when the file open on `fd` lies in `folder` (a path without links) or below
+// it. What is checked is the file that was opened, wherever its name led at the
+// moment of the open: a link switched after the check cannot bring another file in.
+// False when the system cannot tell.
+bool openedInside(int fd, const char* folder)
+{
+    char link[64];
+    char opened[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, opened, sizeof opened - 1);
+    if (length <= 0 || opened[0] != '/') return false;
+    opened[length] = 0;
+    size_t folderLength = std::strlen(folder);
+    if (folderLength == 1 && folder[0] == '/') return true;
+    return std::strncmp(opened, folder, folderLength) == 0 && opened[folderLength] == '/';
+}
+
+// The lookup of findInDirectory, confined or not. On lookupFound the file stays open
+// on *opened when that is given.
+PlaceLookup lookUp(const char* directory, const char* name, char* found, size_t size, const char* folder, int* opened)
 {
     char joined[PATH_MAX];
     // A path longer than the system allows is skipped, never cut short.
@@ -247,13 +255,27 @@ PlaceLookup lookUp(const char* directory, const char* name, char* found, size_t 
     struct stat info;
     // Confined, a file reached through a link out of the place is not even opened.
     if (folder && stat(joined, &info) == 0 && !leadsInside(joined, folder)) return lookupOutside;
-    if (regularFileOpens(joined)) {
-        if (std::strlen(joined) >= size) return lookupMissing;
+    int fd = openRegularFile(joined);
+    if (fd >= 0) {
+        if (std::strlen(joined) >= size) {
+            close(fd);
+            return lookupMissing;
+        }
         std::strcpy(found, joined);
-        return lookupFound;
+    } else if (resolveIgnoringCase(joined, found, size, limit)) {
+        fd = openRegularFile(found);
     }
-    if (resolveIgnoringCase(joined, found, size, limit) && regularFileOpens(found)) return lookupFound;
-    return outside ? lookupOutside : lookupMissing;
+    if (fd < 0) return outside ? lookupOutside : lookupMissing;
+    // The checks above named the file; this one looks at the file that was opened.
+    if (folder && !openedInside(fd, folder)) {
+        close(fd);
+        return lookupOutside;
+    }
+    if (opened)
+        *opened = fd;
+    else
+        close(fd);
+    return lookupFound;
 }
 
 }  // namespace
@@ -266,7 +288,7 @@ void keepDirectoryListings(bool keep)
 
 int findInDirectory(const char* directory, const char* name, char* found, size_t size)
 {
-    return lookUp(directory, name, found, size, nullptr) == lookupFound;
+    return lookUp(directory, name, found, size, nullptr, nullptr) == lookupFound;
 }
 
 int mapPlaceCount()
@@ -287,10 +309,10 @@ const char* mapPlace(int place)
     return sceneDirectory[0] ? sceneDirectory : ".";
 }
 
-PlaceLookup findInPlace(int place, const char* name, char* found, size_t size)
+PlaceLookup findInPlace(int place, const char* name, char* found, size_t size, int* opened)
 {
     const char* directory = mapPlace(place);
-    if (!confineMaps) return lookUp(directory, name, found, size, nullptr);
+    if (!confineMaps) return lookUp(directory, name, found, size, nullptr, opened);
     if (nameLeavesFolder(name)) return lookupOutside;
     // The place itself is trusted as written; what lies below it must stay there.
     char folderPath[PATH_MAX];
@@ -300,7 +322,7 @@ PlaceLookup findInPlace(int place, const char* name, char* found, size_t size)
     if (!joinMapPath(directory, ".", written, sizeof written) ||
         !resolveIgnoringCase(written, folderPath, sizeof folderPath, none) || !realpath(folderPath, folder))
         return lookupMissing;
-    return lookUp(directory, name, found, size, folder);
+    return lookUp(directory, name, found, size, folder, opened);
 }
 
 bool nameLeavesFolder(const char* name)

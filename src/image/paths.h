@@ -44,8 +44,10 @@ enum PlaceLookup {
 };
 
 // Finds `name` in `place` (findInDirectory, with the confinement checks when
-// confineMaps is set). On lookupFound `found` holds the path.
-PlaceLookup findInPlace(int place, const char* name, char* found, size_t size);
+// confineMaps is set). On lookupFound `found` holds the path and, when `opened` is
+// given, *opened a descriptor open on the file found (the caller closes it): the
+// file the checks passed, which a reader should read rather than open the path again.
+PlaceLookup findInPlace(int place, const char* name, char* found, size_t size, int* opened = nullptr);
 
 // True when `name` is absolute or has a ".." component (either separator).
 bool nameLeavesFolder(const char* name);

@@ -1,5 +1,7 @@
 #include "image/readers.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "image/decode.h"
@@ -25,7 +27,9 @@ MapFormat mapFormatOf(const char* name)
     return formatNone;
 }
 
-int readMapFormat(MapFormat format, const char* path, MapImage& out)
+namespace {
+
+int (*decoderOf(MapFormat format))(ByteReader&, MapImage&)
 {
     int (*decode)(ByteReader&, MapImage&) = nullptr;
     switch (format) {
@@ -37,9 +41,24 @@ int readMapFormat(MapFormat format, const char* path, MapImage& out)
     case formatPng: decode = decodePng; break;
     case formatNone: break;
     }
+    if (!decode) mapReadReason = "no reader for this file type";
+    return decode;
+}
+
+}  // namespace
+
+int readMapFormat(MapFormat format, const char* path, MapImage& out)
+{
+    auto decode = decoderOf(format);
+    return decode ? readMapFile(path, out, decode) : 0;
+}
+
+int readMapOpenFile(MapFormat format, int fd, MapImage& out)
+{
+    auto decode = decoderOf(format);
     if (!decode) {
-        mapReadReason = "no reader for this file type";
+        close(fd);
         return 0;
     }
-    return readMapFile(path, out, decode);
+    return readMapDescriptor(fd, out, decode);
 }

@@ -29,6 +29,8 @@ MapFormat mapFormatOf(const char* name);
 // The file is seen through a fixed window, never held whole; uncompressed formats
 // read only the rows the map takes.
 int readMapFormat(MapFormat format, const char* path, MapImage& out);
+// The same over the regular file open on `fd`, which is closed within the call.
+int readMapOpenFile(MapFormat format, int fd, MapImage& out);
 
 // Read a file's bytes already in memory. Nothing outside `data[0 .. size)` is read.
 int readBmp(const uint8_t* data, size_t size, MapImage& out);

@@ -269,13 +269,16 @@ TEST_F(MaterialMapsTest, EachFileDecodedOnce)
 {
     writeFile(dir / "wood.bmp", oneColourBmp(0x102030));
     writeFile(dir / "broken.bmp", Bytes(30, 0));
-    const char* spellings[] = {"wood.bmp", "WOOD.BMP", "Sub\\..\\wood.bmp", "wood.jpg"};
+    // Every name of the file is the file: a hard link and a link share its decode.
+    std::filesystem::create_hard_link(dir / "wood.bmp", dir / "hard.bmp");
+    std::filesystem::create_symlink("wood.bmp", dir / "soft.bmp");
+    const char* spellings[] = {"wood.bmp", "WOOD.BMP", "Sub\\..\\wood.bmp", "wood.jpg", "HARD.BMP", "soft.bmp"};
     std::filesystem::create_directories(dir / "sub");
     materialCount = 40;
     for (int i = 0; i < 30; i++) {
         Material& m = materials[i];
         m.hasTexture = m.hasReflection = m.hasBump = 1;
-        m.textureFile = m.reflectionFile = m.bumpFile = spellings[i % 4];
+        m.textureFile = m.reflectionFile = m.bumpFile = spellings[i % 6];
     }
     for (int i = 30; i < 40; i++) {
         materials[i].hasTexture = 1;

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "format_builders.h"
 #include "image/image.h"
@@ -357,6 +360,49 @@ TEST_F(SearchPlaces, ConfinedMaps)
     setSceneDirectory("demo.3ds");
     EXPECT_EQ(load("current.bmp").result, 1);
     EXPECT_EQ(load("in.bmp").result, 0);
+}
+
+// A link switched between a file inside the scene's folder and one outside while
+// it is looked up and read: what is read is what was checked, so the outside file
+// is never decoded. The loop runs VORANTIX_SWAP_SECONDS seconds (default 3).
+TEST_F(SearchPlaces, LinkSwappedWhileLoadingStaysInside)
+{
+    constexpr uint32_t inside = 0x000031, outside = 0x000032;
+    writeFile(dir / "scene/inside.bmp", bmpOf(inside));
+    writeFile(dir / "outside/secret.bmp", bmpOf(outside));
+    const std::string link = dir / "scene/m.bmp", spare = dir / "scene/.m.next";
+    std::filesystem::create_symlink("inside.bmp", link);
+    const char* seconds = std::getenv("VORANTIX_SWAP_SECONDS");
+    const double duration = seconds ? std::atof(seconds) : 3.0;
+
+    std::atomic<bool> done{false};
+    std::atomic<long> swaps{0};
+    std::thread swapper([&] {
+        const std::string targets[] = {"inside.bmp", dir / "outside/secret.bmp"};
+        for (long k = 0; !done; k++) {
+            unlink(spare.c_str());
+            if (symlink(targets[k & 1].c_str(), spare.c_str()) == 0 && rename(spare.c_str(), link.c_str()) == 0)
+                swaps++;
+        }
+    });
+    confineMaps = true;
+    long loads = 0, found = 0, outsideDecodes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < duration) {
+        testing::internal::CaptureStdout();
+        MapImage* map = loadSharedMapImage("M.BMP");
+        testing::internal::GetCapturedStdout();
+        loads++;
+        if (map) {
+            found++;
+            if (at(*map, 0, 0) == outside) outsideDecodes++;
+        }
+        releaseDecodedMaps();
+    }
+    done = true;
+    swapper.join();
+    EXPECT_EQ(outsideDecodes, 0) << "of " << loads << " loads over " << swaps << " swaps";
+    EXPECT_GT(found, 0) << "the inside file was never read: the test shows nothing";
 }
 
 }  // namespace
