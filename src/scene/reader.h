@@ -8,13 +8,24 @@
 // Reads the scene at `path` (null: no name was given), printing the reader's messages.
 // Ends the program with its message and status 1 when the file cannot be opened, is not
 // a scene file (a folder, a pipe or a device counts as one: it is never waited on or
-// read), or cannot be mapped for want of address space ("Not enough memory, bazzeg!").
+// read), cannot be mapped for want of address space ("Not enough memory, bazzeg!"), or
+// shrinks while it is read.
 void loadScene(const char* path);
 
 // The core of loadScene on a file already in memory: starts from an empty scene, walks
 // the chunks and turns the counters into counts, printing the chunk messages. False, with
 // the scene left empty, when the data does not begin with "MM".
 bool loadSceneFromMemory(const uint8_t* data, size_t size);
+
+// What reading a mapped scene file gave.
+enum SceneRead {
+    sceneRead,
+    sceneNotAScene,
+    sceneCutShort,  // the file shrank under the reader: the scene is left empty
+};
+// loadSceneFromMemory over a file mapped into memory, guarded against the file being
+// cut short while it is walked (its pages past the new end cannot be read).
+SceneRead loadSceneFromMapping(const uint8_t* data, size_t size);
 
 // Frees every mesh object in the table with its arrays and every track's keys, then
 // empties the scene (resetScene). For callers that load scene after scene; material maps
