@@ -71,7 +71,7 @@ void checkScene(const char* path)
 // The folder the output goes to must exist and take new files: a file is made
 // there and removed again (root may write where the permission bits say no, and
 // not where the file system refuses).
-void checkOutputFolder(const char* out)
+void checkOutputFolder(const char* out, bool literal)
 {
     const char* slash = std::strrchr(out, '/');
     char folder[4096];
@@ -82,7 +82,7 @@ void checkOutputFolder(const char* out)
     } else {
         std::snprintf(folder, sizeof folder, "%.*s", static_cast<int>(slash - out), out);
     }
-    if (std::strchr(folder, '%')) return;  // a folder per frame: each write reports for itself
+    if (!literal && std::strchr(folder, '%')) return;  // a folder per frame: each write reports for itself
     struct stat info;
     if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) fail("no such output folder", folder);
     char probe[4200];
@@ -172,7 +172,8 @@ void renderSequence(const Frames& f)
         } else if (f.options->out) {
             char path[4096];
             const int number = f.whole ? static_cast<int>(frameAt(f, i)) : static_cast<int>(i);
-            const int length = std::snprintf(path, sizeof path, f.options->out, number);
+            const int length = f.options->outLiteral ? std::snprintf(path, sizeof path, "%s", f.options->out)
+                                                     : std::snprintf(path, sizeof path, f.options->out, number);
             if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
                 std::fprintf(stderr, "vorantix-render: output name too long\n");
                 exitProgram(1);
@@ -213,7 +214,7 @@ int main(int argc, char** argv)
     case optionsRender: break;
     }
     Frames frames{&options, renderFrameCount(options), wholeFrames(options), nullptr, nullptr, 1};
-    if (options.out) checkOutputFolder(options.out);
+    if (options.out) checkOutputFolder(options.out, options.outLiteral);
     if (options.out && isMovie(options.outKind) && !platformProgramOnPath("ffmpeg"))
         fail("video output needs the ffmpeg program, which is not installed (Debian: apt-get install ffmpeg)",
              options.out);

@@ -50,6 +50,10 @@ constexpr OptionRow optionRows[] = {
      "and is needed when more than one frame is rendered;\n"
      "a name ending in .mp4, .webm or .gif is one video of all\n"
      "the frames, encoded by the ffmpeg program"},
+    {"--out-file", "FILE",
+     "write the one frame, or the video, to FILE, the name taken\n"
+     "as it is (a % in it is a %); its extension chooses the kind\n"
+     "as for --out"},
     {"--fps", "N",
      "frames a second of a video (default the animation's pace:\n"
      "1193182/65536 animation frames a second, over STEP)"},
@@ -233,6 +237,14 @@ const char* applyOption(int32_t id, const char* value, RenderOptions& o)
         if (isMovie(o.outKind) && patternConversions(value) > 0)
             return "a video holds every frame: its name takes no %d";
         o.out = value;
+        o.outLiteral = false;
+        return nullptr;
+    case optionId("--out-file"):
+        o.outKind = outputKind(value);
+        if (o.outKind == outputUnknown)
+            return "unknown output kind (expected a name ending in .png, .mp4, .webm or .gif)";
+        o.out = value;
+        o.outLiteral = true;
         return nullptr;
     }
     return nullptr;  // --help and --version end the reading before they get here
@@ -265,7 +277,9 @@ RenderOptionsOutcome parseRenderOptions(int argc, const char* const* argv, Rende
         if (const char* message = applyOption(id, value, o)) return refuse(message, value);
     }
     if (!o.scene) return refuse("no scene file given (see --help)", nullptr);
-    if (o.out && !isMovie(o.outKind) && renderFrameCount(o) > 1 && patternConversions(o.out) == 0)
+    if (o.out && o.outLiteral && !isMovie(o.outKind) && renderFrameCount(o) > 1)
+        return refuse("several frames need --out with a %d, not --out-file", o.out);
+    if (o.out && !o.outLiteral && !isMovie(o.outKind) && renderFrameCount(o) > 1 && patternConversions(o.out) == 0)
         return refuse("several frames need a %d in the output pattern", o.out);
     return optionsRender;
 }

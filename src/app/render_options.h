@@ -25,6 +25,7 @@ struct RenderOptions {
     double lastFrame = 0.0;
     double frameStep = 1.0;
     const char* out = nullptr;
+    bool outLiteral = false;  // --out-file: `out` is the file's name as it is, not a pattern
     OutputKind outKind = outputUnknown;
     double fps = 0.0;       // 0: the animation's pace
     bool fit = false;       // --camera fit

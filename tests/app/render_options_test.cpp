@@ -93,6 +93,27 @@ TEST(RenderOptions, DefaultsAndSpecialValues)
     EXPECT_TRUE(dump.options.dumpTracks);
     EXPECT_EQ(dump.options.dumpFrame, 12.5f);
 
+    // --out-file takes its name as it is, % and all; the later of the two wins.
+    const struct {
+        std::vector<const char*> args;
+        const char* out;
+        bool literal;
+        OutputKind kind;
+    } outs[] = {
+        {{"s.3ds", "--out-file", "/tmp/a%d.png"}, "/tmp/a%d.png", true, outputPng},
+        {{"s.3ds", "--out-file", "%5s%n.PNG"}, "%5s%n.PNG", true, outputPng},
+        {{"s.3ds", "--frames", "0:9", "--out-file", "b%d.mp4"}, "b%d.mp4", true, outputMp4},
+        {{"s.3ds", "--out-file", "a%d.png", "--out", "b%d.png"}, "b%d.png", false, outputPng},
+        {{"s.3ds", "--out", "b%d.png", "--out-file", "a%d.png"}, "a%d.png", true, outputPng},
+    };
+    for (const auto& c : outs) {
+        const Parsed p = parse(c.args);
+        ASSERT_EQ(p.outcome, optionsRender) << c.out;
+        EXPECT_STREQ(p.options.out, c.out);
+        EXPECT_EQ(p.options.outLiteral, c.literal) << c.out;
+        EXPECT_EQ(p.options.outKind, c.kind) << c.out;
+    }
+
     // A video takes every frame under one name.
     Parsed movie = parse({"s.3ds", "--frames", "0:9", "--out", "a.webm", "--fps", "25"});
     ASSERT_EQ(movie.outcome, optionsRender);
@@ -152,6 +173,12 @@ TEST(RenderOptions, RefusalsNameTheirArgument)
          "f%1234d.png"},
         {{"s.3ds", "--out", "m%d.gif"}, "a video holds every frame: its name takes no %d", "m%d.gif"},
         {{"s.3ds", "--frames", "0:1", "--out", "f%%.png"}, "several frames need a %d in the output pattern", "f%%.png"},
+        {{"s.3ds", "--frames", "0:1", "--out-file", "a%d.png"},
+         "several frames need --out with a %d, not --out-file",
+         "a%d.png"},
+        {{"s.3ds", "--out-file", "a%d.bmp"},
+         "unknown output kind (expected a name ending in .png, .mp4, .webm or .gif)",
+         "a%d.bmp"},
     };
     for (const auto& c : cases) {
         const Parsed p = parse(c.args);
