@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "image/image.h"
 
 bool confineMaps;
+uint64_t listingProbeCount;
 
 namespace {
 
@@ -64,13 +66,49 @@ bool listingsKept;
 DirectoryListing* listings;
 int listingCount;
 int listingCapacity;
+// The kept listings by their path's hash: open addressing over a power-of-two table
+// of indices into `listings` (-1 for a free slot), kept at most half full, so that
+// finding a listing takes the same time however many folders the names reach.
+int* listingSlots;
+int listingSlotCount;
+
+uint32_t pathHash(const char* path)
+{
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char* p = path; *p; p++) hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
+    return hash;
+}
+
+// The slot that holds `path`'s listing, or the free slot where it would go.
+int* listingSlot(const char* path)
+{
+    uint32_t mask = uint32_t(listingSlotCount - 1);
+    for (uint32_t at = pathHash(path) & mask;; at = (at + 1) & mask) {
+        int* slot = &listingSlots[at];
+        if (*slot < 0) return slot;
+        listingProbeCount++;
+        if (std::strcmp(listings[*slot].path, path) == 0) return slot;
+    }
+}
+
+// Makes room for one more listing in the slots.
+void growListingSlots()
+{
+    if (listingSlotCount > 0 && 2 * (listingCount + 1) <= listingSlotCount) return;
+    std::free(listingSlots);
+    listingSlotCount = listingSlotCount ? 2 * listingSlotCount : 64;
+    listingSlots = static_cast<int*>(allocateOrExit(sizeof(int) * size_t(listingSlotCount)));
+    for (int i = 0; i < listingSlotCount; i++) listingSlots[i] = -1;
+    for (int i = 0; i < listingCount; i++) *listingSlot(listings[i].path) = i;
+}
 
 // The listing of `directory`, read now or kept from before; nullptr when it
 // cannot be opened.
 const DirectoryListing* listingOf(const char* directory)
 {
-    for (int i = 0; i < listingCount; i++)
-        if (std::strcmp(listings[i].path, directory) == 0) return &listings[i];
+    growListingSlots();
+    int* slot = listingSlot(directory);
+    if (*slot >= 0) return &listings[*slot];
     DIR* dir = opendir(directory);
     if (!dir) return nullptr;
     DirectoryListing listing{nullptr, nullptr, 0};
@@ -88,6 +126,7 @@ const DirectoryListing* listingOf(const char* directory)
     std::memcpy(listing.path, directory, length + 1);
     growTable(listings, listingCount, listingCapacity);
     listings[listingCount] = listing;
+    *slot = listingCount;
     return &listings[listingCount++];
 }
 
@@ -102,6 +141,9 @@ void dropListings()
     listings = nullptr;
     listingCount = 0;
     listingCapacity = 0;
+    std::free(listingSlots);
+    listingSlots = nullptr;
+    listingSlotCount = 0;
 }
 
 // In the directory `found[0 .. length)` (the current directory when length is 0),

@@ -362,6 +362,30 @@ TEST_F(SearchPlaces, ConfinedMaps)
     EXPECT_EQ(load("in.bmp").result, 0);
 }
 
+// Names spread over many folders, each written in another case than on disk so that
+// every folder is listed and kept: finding a kept listing compares about one listing,
+// however many there are (a scan of them all took 10 s for 40,000 folders).
+TEST_F(SearchPlaces, ManyKeptListingsAreFoundByHash)
+{
+    constexpr int folders = 5000;
+    const std::string scene = dir / "scene/";
+    for (int i = 0; i < folders; i++) ASSERT_EQ(mkdir((scene + "d" + std::to_string(i)).c_str(), 0755), 0);
+    writeFile(scene + "d0/x.bmp", bmpOf(0x000040));
+    keepDirectoryListings(true);
+    const uint64_t before = listingProbeCount;
+    int found = 0;
+    char path[PATH_MAX];
+    for (int round = 0; round < 2; round++)  // listed, then found again
+        for (int i = 0; i < folders; i++)
+            found += findInPlace(mapPlaceCount() - 1, ("D" + std::to_string(i) + "\\X.BMP").c_str(), path,
+                                 sizeof path) == lookupFound;
+    const uint64_t probes = listingProbeCount - before;
+    keepDirectoryListings(false);
+    EXPECT_EQ(found, 2);
+    // A scan compares about folders * folders / 2 of them.
+    EXPECT_LT(probes, uint64_t(8) * 2 * folders);
+}
+
 // A link switched between a file inside the scene's folder and one outside while
 // it is looked up and read: what is read is what was checked, so the outside file
 // is never decoded. The loop runs VORANTIX_SWAP_SECONDS seconds (default 3).
