@@ -8,6 +8,7 @@
 #include "math/vecmath.h"
 #include "scene/chunks.h"
 #include "scene/handlers.h"
+#include "scene/names.h"
 
 // The record an Object Block uses when the object table is at its ceiling. A light or camera in it
 // is read as usual; a mesh is dropped when the block ends.
@@ -99,6 +100,8 @@ void leaveObjectTable(bool release)
         objects[objectCount] = nullptr;
     }
     --objectCount;
+    // The record that left may be replaced in its slot before a node looks a name up.
+    trimNameIndex(objectNames, objectCount + 1);
 }
 
 void resetObjectState()

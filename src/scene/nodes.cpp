@@ -13,6 +13,7 @@
 #include "math/vecmath.h"
 #include "scene/chunks.h"
 #include "scene/handlers.h"
+#include "scene/names.h"
 #include "scene/scene.h"
 
 // Set once a Track Obj. Name has found the node table at its ceiling: the chunks of that
@@ -27,6 +28,7 @@ static bool copyRefused;
 
 void resetKeyframerReader()
 {
+    resetSceneNames();
     nodeDropped = false;
     copyRefused = false;
 }
@@ -113,8 +115,8 @@ static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
 static int16_t linkObject(const char* name)
 {
     int16_t link = -1;
-    int32_t last = lastIndex(objectCount, objectCapacity);
-    for (int32_t j = 0; j <= last; ++j) {
+    indexSceneNames();
+    for (int32_t j = firstInNameIndex(objectNames, name); j >= 0; j = nextInNameIndex(objectNames, j)) {
         MeshObject* object = objects[j];
         if (!object || !sameName(object->wholeName, name)) continue;
         if (object->claimed) return makeInstanceCopy(*object, name);
@@ -130,8 +132,8 @@ static int16_t linkObject(const char* name)
 static int16_t linkCamera(const char* name)
 {
     int16_t link = -1;
-    int32_t last = lastIndex(cameraCount, cameraCapacity);
-    for (int32_t j = 0; j <= last; ++j)
+    indexSceneNames();
+    for (int32_t j = firstInNameIndex(cameraNames, name); j >= 0; j = nextInNameIndex(cameraNames, j))
         if (sameName(cameras[j].wholeName, name)) link = int16_t(j);
     return link;
 }
