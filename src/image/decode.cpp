@@ -38,6 +38,17 @@ int refuseMapFormat(const char* format, ...)
     return 0;
 }
 
+uint64_t maxRawPictureBytes;
+
+bool rawSizeAccepted(int64_t width, int64_t height, int64_t bitsPerPixel)
+{
+    if (maxRawPictureBytes == 0 || width <= 0 || height <= 0 || bitsPerPixel <= 0) return true;
+    // Sides are at most maxPictureSide and a pixel at most 64 bits: no overflow.
+    if (uint64_t(width) * uint64_t(height) * uint64_t(bitsPerPixel) / 8 <= maxRawPictureBytes) return true;
+    refuseMap("picture too large for a confined run");
+    return false;
+}
+
 int refusePictureSize(int64_t width, int64_t height)
 {
     if (width <= 0 || height <= 0) return refuseMap("empty picture");

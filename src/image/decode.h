@@ -142,6 +142,10 @@ size_t readInto(ByteReader& r, uint8_t* target, size_t count);
 // the cursor moves past them. `count` is 0 at the end of the input.
 const uint8_t* takeWindow(ByteReader& r, size_t& count);
 
+// True when the picture's raw data, width x height pixels of `bitsPerPixel`, is within
+// maxRawPictureBytes (readers.h); otherwise false with the reason set.
+bool rawSizeAccepted(int64_t width, int64_t height, int64_t bitsPerPixel);
+
 // True when width and height are both 1 to maxPictureSide.
 inline bool pictureSizeAccepted(int64_t width, int64_t height)
 {

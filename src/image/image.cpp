@@ -104,6 +104,7 @@ const DecodedMap& decodeOnce(int fd, MapFormat format)
         return entry;
     }
     mapReadReason = nullptr;
+    maxRawPictureBytes = confineMaps ? confinedRawPictureBytes : 0;
     mapDecodeCount++;
     if (readMapOpenFile(format, fd, *image)) {
         entry.image = image;
