@@ -8,9 +8,9 @@
 
 #include "app/config.h"
 #include "base/memory.h"
-#include "math/elementary.h"
 #include "image/image.h"
 #include "image/paths.h"
+#include "math/elementary.h"
 #include "render/sampled.h"
 #include "scene/chunks.h"
 #include "scene/scene.h"
@@ -44,13 +44,13 @@ MapImage* gradientOf(const MapImage* source)
 
 // Prints `label` with the file name and loads the map, shared with every other
 // map of the same file. Returns nullptr on failure.
-MapImage* loadOneMap(const char* label, const char* file)
+MapImage* loadOneMap(const char* label, const char* file, bool withGradient = false)
 {
     const char* name = file ? file : "";
     std::printf("Loading %s map: ", label);
     putPrintable(name, stdout);
     std::fputs(" ...\n", stdout);
-    return loadSharedMapImage(name);
+    return loadSharedMapImage(name, withGradient);
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ void loadMaterialMaps()
         // the material the engine's map instead.
         if (m.hasReflection) m.reflectionMap = loadOneMap("reflection", m.reflectionFile);
         if (m.hasBump) {
-            const MapImage* bump = loadOneMap("bump", m.bumpFile);
+            const MapImage* bump = loadOneMap("bump", m.bumpFile, true);
             m.bumpMap = bump ? gradientOf(bump) : nullptr;
             if (!m.bumpMap) m.hasBump = 0;
         }

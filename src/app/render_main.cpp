@@ -221,6 +221,16 @@ int main(int argc, char** argv)
     checkScene(options.scene);
 
     const int32_t bpp = bytesPerPixel(options.bits);
+    // The memory bound: the frame buffers are charged first (the frame and depth
+    // buffers, the display's pixels and their RGB copy), then the instance copies as the
+    // scene is read, then the maps.
+    const int32_t megabytes = options.maxMemory ? options.maxMemory : options.confineMaps ? confinedMemoryMegabytes : 0;
+    memoryBudget = MemoryBudget{uint64_t(megabytes) << 20, 0};
+    if (!chargeMemory(uint64_t(options.width) * uint64_t(options.height) * uint64_t(4 + 4 + bpp + 3))) {
+        char bound[32];
+        std::snprintf(bound, sizeof bound, "%d MB", megabytes);
+        fail("the frame buffers of this size alone take more than the memory bound", bound);
+    }
     screenMode.modeNumber = 0;
     screenMode.width = options.width;
     screenMode.height = options.height;

@@ -68,6 +68,10 @@ constexpr OptionRow optionRows[] = {
      "scene's folder and below it and in the vorantix.cfg\n"
      "folders; refuse map names that are absolute or climb\n"
      "through \"..\", and follow no link that leads outside"},
+    {"--max-memory", "MB",
+     "what instance copies, maps and frame buffers may take\n"
+     "together, 16 to 1048576 MB (default: no bound, 192 with\n"
+     "--confine-maps); copies and maps past it are dropped"},
     {"--help", nullptr, "print this text"},
     {"--version", nullptr, "print the program's version"},
 };
@@ -239,6 +243,8 @@ const char* applyOption(int32_t id, const char* value, RenderOptions& o)
         o.out = value;
         o.outLiteral = false;
         return nullptr;
+    case optionId("--max-memory"):
+        return parseInt(value, 16, 1048576, o.maxMemory) ? nullptr : "bad memory bound (expected 16 to 1048576 MB)";
     case optionId("--out-file"):
         o.outKind = outputKind(value);
         if (o.outKind == outputUnknown)

@@ -34,8 +34,13 @@ struct RenderOptions {
     bool bench = false;
     bool dumpTracks = false;
     bool confineMaps = false;
+    int32_t maxMemory = 0;  // MB; 0: the default, confinedMemoryMegabytes when confined, else none
     float dumpFrame = 0.0f;
 };
+
+// The memory bound of a confined run without --max-memory: a scene nobody has checked
+// keeps the run well under 300 MB.
+constexpr int32_t confinedMemoryMegabytes = 192;
 
 enum RenderOptionsOutcome : int32_t {
     optionsRender,   // the record is complete: render

@@ -42,6 +42,17 @@ const FormatName* formatOf(const char* name)
     return nullptr;
 }
 
+// One decoded picture, shared by every file that decodes to the same pixels.
+struct Picture {
+    MapImage* image;
+    uint64_t hash;         // of its pixels
+    bool gradientCharged;  // the memory of a bump map's gradient map is charged
+};
+
+Picture* pictures;
+int pictureCount;
+int pictureCapacity;
+
 // One decoded file. The key is the file as it was when read: device, inode, size and
 // modification time, so that every name of one file (links, hard links) shares one
 // decode, and a file replaced on disk is read again as a new entry (the old image
@@ -51,13 +62,15 @@ struct DecodedMap {
     ino_t inode;
     off_t size;
     timespec modified;
-    MapImage* image;     // nullptr when the read failed
+    int picture;         // -1 when the read failed
     const char* reason;  // the reader's reason, when it failed with one
 };
 
 DecodedMap* decodedMaps;
 int decodedMapCount;
 int decodedMapCapacity;
+
+const char* const tooManyMaps = "too many maps";
 
 bool sameFile(const DecodedMap& entry, const struct stat& info)
 {
@@ -73,14 +86,40 @@ DecodedMap& addDecodedMap(const struct stat& info)
     entry.inode = info.st_ino;
     entry.size = info.st_size;
     entry.modified = info.st_mtim;
-    entry.image = nullptr;
+    entry.picture = -1;
     entry.reason = nullptr;
     return entry;
 }
 
+uint64_t pixelHash(const MapImage& image)
+{
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a over the pixels
+    for (uint32_t pixel : image.pixels) hash = (hash ^ pixel) * 1099511628211ull;
+    return hash;
+}
+
+// The picture holding `image`'s pixels: one decoded before with the same pixels (then
+// `image` is freed and its memory given back), or `image` as a new one.
+int shareOrKeep(MapImage* image)
+{
+    const uint64_t hash = pixelHash(*image);
+    for (int i = 0; i < pictureCount; i++)
+        if (pictures[i].hash == hash &&
+            std::memcmp(pictures[i].image->pixels, image->pixels, sizeof image->pixels) == 0) {
+            std::free(image);
+            refundMemory(sizeof(MapImage));
+            return i;
+        }
+    growTable(pictures, pictureCount, pictureCapacity, 64);
+    pictures[pictureCount] = Picture{image, hash, false};
+    return pictureCount++;
+}
+
 // The decoded map of the file open on `fd` with `format`: from the store when that
 // file was read before, else read now and kept, success or failure. The file read
-// is the one open on `fd`, never the name again; the descriptor is closed.
+// is the one open on `fd`, never the name again; the descriptor is closed. A file
+// whose picture would pass the run's memory budget is not read: it fails with the
+// reason "too many maps".
 const DecodedMap& decodeOnce(int fd, MapFormat format)
 {
     static DecodedMap unreadable;
@@ -88,6 +127,7 @@ const DecodedMap& decodeOnce(int fd, MapFormat format)
     if (fstat(fd, &info) != 0) {
         close(fd);
         unreadable = DecodedMap{};
+        unreadable.picture = -1;
         unreadable.reason = "vanished while it was read";
         return unreadable;
     }
@@ -97,9 +137,15 @@ const DecodedMap& decodeOnce(int fd, MapFormat format)
             return decodedMaps[i];
         }
     DecodedMap& entry = addDecodedMap(info);
+    if (!chargeMemory(sizeof(MapImage))) {
+        close(fd);
+        entry.reason = tooManyMaps;
+        return entry;
+    }
     auto* image = static_cast<MapImage*>(std::malloc(sizeof(MapImage)));
     if (!image) {
         close(fd);
+        refundMemory(sizeof(MapImage));
         entry.reason = "out of memory";
         return entry;
     }
@@ -107,9 +153,10 @@ const DecodedMap& decodeOnce(int fd, MapFormat format)
     maxRawPictureBytes = confineMaps ? confinedRawPictureBytes : 0;
     mapDecodeCount++;
     if (readMapOpenFile(format, fd, *image)) {
-        entry.image = image;
+        entry.picture = shareOrKeep(image);
     } else {
         std::free(image);
+        refundMemory(sizeof(MapImage));
         entry.reason = mapReadReason;
     }
     return entry;
@@ -189,7 +236,7 @@ void putPrintable(const char* text, FILE* out)
     }
 }
 
-MapImage* loadSharedMapImage(const char* name)
+MapImage* loadSharedMapImage(const char* name, bool withGradient)
 {
     if (confineMaps && nameLeavesFolder(name)) {
         std::fputs(failedLine, stdout);
@@ -223,25 +270,36 @@ MapImage* loadSharedMapImage(const char* name)
         byStem = true;
     }
     const DecodedMap& decoded = decodeOnce(opened, format->format);
-    std::fputs(decoded.image ? loadedLine : failedLine, stdout);
+    MapImage* image = decoded.picture >= 0 ? pictures[decoded.picture].image : nullptr;
+    const char* reason = decoded.reason;
+    if (image && withGradient && !pictures[decoded.picture].gradientCharged) {
+        // The gradient map made from a bump map is charged once per picture, with it.
+        if (chargeMemory(sizeof(MapImage))) {
+            pictures[decoded.picture].gradientCharged = true;
+        } else {
+            image = nullptr;
+            reason = tooManyMaps;
+        }
+    }
+    std::fputs(image ? loadedLine : failedLine, stdout);
     // On failure the reason line names the file, whatever its extension.
-    if (byStem && decoded.image) {
+    if (byStem && image) {
         std::fputs("     found as ", stdout);
         putPrintable(lastComponent(path), stdout);
         std::fputs("\n", stdout);
     }
-    if (!decoded.image) {
+    if (!image) {
         std::fputs("     ", stdout);
         putPrintable(path, stdout);
-        if (decoded.reason) {
+        if (reason) {
             std::fputs(": ", stdout);
-            putPrintable(decoded.reason, stdout);
+            putPrintable(reason, stdout);
             std::fputs("\n", stdout);
         } else {
             std::printf(": not readable as %s\n", format->title);
         }
     }
-    return decoded.image;
+    return image;
 }
 
 int loadMapImage(const char* name, MapImage& image)
@@ -254,7 +312,11 @@ int loadMapImage(const char* name, MapImage& image)
 
 void releaseDecodedMaps()
 {
-    for (int i = 0; i < decodedMapCount; i++) std::free(decodedMaps[i].image);
+    for (int i = 0; i < pictureCount; i++) std::free(pictures[i].image);
+    std::free(pictures);
+    pictures = nullptr;
+    pictureCount = 0;
+    pictureCapacity = 0;
     std::free(decodedMaps);
     decodedMaps = nullptr;
     decodedMapCount = 0;

@@ -52,7 +52,7 @@ void readFrames(SceneStream& stream, size_t chunkEnd)
 // objects. The copy takes the source's vertices as they are now: after its Matrix chunk
 // and after the pivot of any earlier node that drives the source. Returns the copy's
 // index, or -1 when the object table is at its ceiling or the copy would take the scene
-// past copyBudget (the node then drives nothing).
+// past copyBudget or the run's memory budget (the node then drives nothing).
 static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
 {
     // Compared as differences, so no sum can wrap; the meshes read may pass the budget on
@@ -72,6 +72,16 @@ static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
         return -1;
     }
     if (!reserveObject(objectCount + 1)) return -1;
+    if (!chargeMemory(source.faceCount * copyBytesPerFace + source.vertexCount * copyBytesPerVertex)) {
+        if (!copyRefused) {
+            char shown[objectNameSize];
+            std::printf("Instance copies past %llu MB of memory are dropped, the first for node %s\n",
+                        static_cast<unsigned long long>(memoryBudget.limit >> 20),
+                        printableName(name, shown, sizeof shown));
+        }
+        copyRefused = true;
+        return -1;
+    }
     MeshObject* copy = static_cast<MeshObject*>(allocateOrExit(sizeof(MeshObject)));
     std::memset(copy, 0, sizeof *copy);
     copy->claimed = 1;

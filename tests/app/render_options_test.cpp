@@ -29,10 +29,11 @@ Parsed parse(std::vector<const char*> args)
 
 TEST(RenderOptions, ValuesReachTheRecord)
 {
-    Parsed p = parse({"scene.3ds",  "--size",      "320x200",     "--bits",    "15",         "--mode",
-                      "chrome",     "--camera",    "3",           "--eye",     "1.5,-2,1e3", "--angles",
-                      "-90,45,720", "--two-sided", "--zbuffer",   "--threads", "7",          "--frames",
-                      "2:8:0.5",    "--out",       "a/f%04d.png", "--stats",   "--bench",    "--confine-maps"});
+    Parsed p = parse({"scene.3ds",    "--size",      "320x200",     "--bits",    "15",         "--mode",
+                      "chrome",       "--camera",    "3",           "--eye",     "1.5,-2,1e3", "--angles",
+                      "-90,45,720",   "--two-sided", "--zbuffer",   "--threads", "7",          "--frames",
+                      "2:8:0.5",      "--out",       "a/f%04d.png", "--stats",   "--bench",    "--confine-maps",
+                      "--max-memory", "64"});
     ASSERT_EQ(p.outcome, optionsRender);
     const RenderOptions& o = p.options;
     EXPECT_STREQ(o.scene, "scene.3ds");
@@ -59,6 +60,7 @@ TEST(RenderOptions, ValuesReachTheRecord)
     EXPECT_STREQ(o.out, "a/f%04d.png");
     EXPECT_EQ(o.outKind, outputPng);
     EXPECT_TRUE(o.stats && o.bench && o.confineMaps);
+    EXPECT_EQ(o.maxMemory, 64);
     EXPECT_FALSE(o.dumpTracks);
 }
 
@@ -176,6 +178,8 @@ TEST(RenderOptions, RefusalsNameTheirArgument)
         {{"s.3ds", "--frames", "0:1", "--out-file", "a%d.png"},
          "several frames need --out with a %d, not --out-file",
          "a%d.png"},
+        {{"s.3ds", "--max-memory", "15"}, "bad memory bound (expected 16 to 1048576 MB)", "15"},
+        {{"s.3ds", "--max-memory", "1048577"}, "bad memory bound (expected 16 to 1048576 MB)", "1048577"},
         {{"s.3ds", "--out-file", "a%d.bmp"},
          "unknown output kind (expected a name ending in .png, .mp4, .webm or .gif)",
          "a%d.bmp"},
