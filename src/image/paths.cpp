@@ -63,6 +63,14 @@ struct DirectoryListing {
     int count;
 };
 bool listingsKept;
+// Each place's folder without links, kept with the listings: 0 not yet resolved, 1
+// resolved into `path`, -1 does not resolve.
+constexpr int maxPlaces = maxSearchDirectories + 2;
+struct PlaceFolder {
+    int state;
+    char path[PATH_MAX];
+};
+PlaceFolder placeFolders[maxPlaces];
 DirectoryListing* listings;
 int listingCount;
 int listingCapacity;
@@ -144,6 +152,7 @@ void dropListings()
     std::free(listingSlots);
     listingSlots = nullptr;
     listingSlotCount = 0;
+    for (PlaceFolder& place : placeFolders) place.state = 0;
 }
 
 // In the directory `found[0 .. length)` (the current directory when length is 0),
@@ -196,6 +205,16 @@ bool leadsInside(const char* path, const char* folder)
     return std::strncmp(real, folder, length) == 0 && (real[length] == 0 || real[length] == '/');
 }
 
+// The same for `path` whose components before the last are known to stay inside:
+// the last one does too unless it is a link (".." never reaches a confined lookup), so
+// only a link costs a resolution of the whole path.
+bool lastComponentStaysInside(const char* path, const char* folder)
+{
+    struct stat info;
+    if (lstat(path, &info) == 0 && !S_ISLNK(info.st_mode)) return true;
+    return leadsInside(path, folder);
+}
+
 // Where a confined lookup must stay: `folder` (without links) holds every path
 // component from the `from`th on (counted from 0). No folder: no limit.
 struct Confinement {
@@ -233,7 +252,7 @@ bool resolveIgnoringCase(const char* path, char* found, size_t size, const Confi
         found[length + componentLength] = 0;
         struct stat info;
         if (stat(found, &info) != 0 && !matchComponent(found, length, componentLength)) return false;
-        if (limit.folder && component >= limit.from && !leadsInside(found, limit.folder)) {
+        if (limit.folder && component >= limit.from && !lastComponentStaysInside(found, limit.folder)) {
             *limit.outside = true;
             return false;
         }
@@ -356,14 +375,27 @@ PlaceLookup findInPlace(int place, const char* name, char* found, size_t size, i
     const char* directory = mapPlace(place);
     if (!confineMaps) return lookUp(directory, name, found, size, nullptr, opened);
     if (nameLeavesFolder(name)) return lookupOutside;
-    // The place itself is trusted as written; what lies below it must stay there.
-    char folderPath[PATH_MAX];
-    char written[PATH_MAX];
-    char folder[PATH_MAX];
-    const Confinement none{nullptr, 0, nullptr};
-    if (!joinMapPath(directory, ".", written, sizeof written) ||
-        !resolveIgnoringCase(written, folderPath, sizeof folderPath, none) || !realpath(folderPath, folder))
-        return lookupMissing;
+    // The place itself is trusted as written; what lies below it must stay there. Its
+    // path without links is kept with the listings, which assume the folders stay put.
+    char resolved[PATH_MAX];
+    char* folder = resolved;
+    const bool keep = listingsKept && place >= 0 && place < maxPlaces;
+    if (keep && placeFolders[place].state != 0) {
+        if (placeFolders[place].state < 0) return lookupMissing;
+        folder = placeFolders[place].path;
+    } else {
+        char folderPath[PATH_MAX];
+        char written[PATH_MAX];
+        const Confinement none{nullptr, 0, nullptr};
+        const bool resolvedHere = joinMapPath(directory, ".", written, sizeof written) &&
+                           resolveIgnoringCase(written, folderPath, sizeof folderPath, none) &&
+                           realpath(folderPath, resolved);
+        if (keep) {
+            placeFolders[place].state = resolvedHere ? 1 : -1;
+            if (resolvedHere) std::memcpy(placeFolders[place].path, resolved, sizeof resolved);
+        }
+        if (!resolvedHere) return lookupMissing;
+    }
     return lookUp(directory, name, found, size, folder, opened);
 }
 
