@@ -33,6 +33,7 @@
 #include "render/sampled.h"
 #include "render/screen.h"
 #include "render/target.h"
+#include "scene/animate.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "video/present.h"
