@@ -391,9 +391,9 @@ TEST_F(SearchPlaces, ManyKeptListingsAreFoundByHash)
 // is never decoded. The loop runs VORANTIX_SWAP_SECONDS seconds (default 3).
 TEST_F(SearchPlaces, LinkSwappedWhileLoadingStaysInside)
 {
-    constexpr uint32_t inside = 0x000031, outside = 0x000032;
-    writeFile(dir / "scene/inside.bmp", bmpOf(inside));
-    writeFile(dir / "outside/secret.bmp", bmpOf(outside));
+    constexpr uint32_t insideColour = 0x000031, outsideColour = 0x000032;
+    writeFile(dir / "scene/inside.bmp", bmpOf(insideColour));
+    writeFile(dir / "outside/secret.bmp", bmpOf(outsideColour));
     const std::string link = dir / "scene/m.bmp", spare = dir / "scene/.m.next";
     std::filesystem::create_symlink("inside.bmp", link);
     const char* seconds = std::getenv("VORANTIX_SWAP_SECONDS");
@@ -419,7 +419,7 @@ TEST_F(SearchPlaces, LinkSwappedWhileLoadingStaysInside)
         loads++;
         if (map) {
             found++;
-            if (at(*map, 0, 0) == outside) outsideDecodes++;
+            if (at(*map, 0, 0) == outsideColour) outsideDecodes++;
         }
         releaseDecodedMaps();
     }
