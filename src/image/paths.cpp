@@ -388,8 +388,8 @@ PlaceLookup findInPlace(int place, const char* name, char* found, size_t size, i
         char written[PATH_MAX];
         const Confinement none{nullptr, 0, nullptr};
         const bool resolvedHere = joinMapPath(directory, ".", written, sizeof written) &&
-                           resolveIgnoringCase(written, folderPath, sizeof folderPath, none) &&
-                           realpath(folderPath, resolved);
+                                  resolveIgnoringCase(written, folderPath, sizeof folderPath, none) &&
+                                  realpath(folderPath, resolved);
         if (keep) {
             placeFolders[place].state = resolvedHere ? 1 : -1;
             if (resolvedHere) std::memcpy(placeFolders[place].path, resolved, sizeof resolved);
