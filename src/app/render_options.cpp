@@ -65,9 +65,11 @@ constexpr OptionRow optionRows[] = {
     {"--frame", "F", "the frame of --dump-tracks (default 0)"},
     {"--confine-maps", nullptr,
      "for scenes nobody has checked: look maps up only in the\n"
-     "scene's folder and below it and in the vorantix.cfg\n"
-     "folders; refuse map names that are absolute or climb\n"
-     "through \"..\", and follow no link that leads outside"},
+     "scene's folder and below it and in the folders of the\n"
+     "user's vorantix.cfg (not the current directory's);\n"
+     "refuse map names that are absolute or climb through\n"
+     "\"..\", follow no link that leads outside, and bound\n"
+     "the memory as --max-memory 192 does"},
     {"--max-memory", "MB",
      "what instance copies, maps and frame buffers may take\n"
      "together, 16 to 1048576 MB (default: no bound, 192 with\n"
