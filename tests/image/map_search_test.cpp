@@ -425,6 +425,8 @@ TEST_F(SearchPlaces, LinkSwappedWhileLoadingStaysInside)
     }
     done = true;
     swapper.join();
+    RecordProperty("loads", std::to_string(loads));
+    RecordProperty("swaps", std::to_string(swaps.load()));
     EXPECT_EQ(outsideDecodes, 0) << "of " << loads << " loads over " << swaps << " swaps";
     EXPECT_GT(found, 0) << "the inside file was never read: the test shows nothing";
 }
