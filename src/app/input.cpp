@@ -1,11 +1,15 @@
 // The keyboard and timer handlers, the key commands and the user camera's move.
 #include "app/input.h"
 
+#include <cmath>
+
 #include "app/fit.h"
 #include "app/screenshot.h"
 #include "math/vecmath.h"
 #include "render/faces.h"
 #include "render/render.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/view.h"
 #include "scene/scene.h"
 
@@ -71,6 +75,13 @@ void timerHandler()
     currentFrame.store(frame);
 }
 
+float animationFrameAt(double frame)
+{
+    const double end = endFrame;
+    if (end <= 0 || frame <= end) return static_cast<float>(frame);
+    return static_cast<float>(frame - end * std::ceil(frame / end - 1.0));
+}
+
 void resetUserCamera()
 {
     viewState.pitch.store(0);
@@ -88,7 +99,7 @@ void applyKeyCommand()
     if (command == commandFaster) viewState.speed.fetch_add(2);
     if (command >= scanF1 && command <= scanF4) {
         // Rebuilt even when the mode does not change.
-        RenderMode = command - scanF1;
+        renderSettings.mode = command - scanF1;
         buildRenderFaces();
     }
     if (command == commandReset) resetUserCamera();

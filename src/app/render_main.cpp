@@ -32,10 +32,12 @@
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
+#include "render/settings.h"
 #include "render/target.h"
 #include "scene/animate.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
+#include "video/modes.h"
 #include "video/present.h"
 
 namespace {
@@ -54,13 +56,13 @@ void checkScene(const char* path)
     char reason[160] = "";
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info;
-    char start[2] = {0, 0};
+    uint8_t start[2] = {0, 0};
     if (fd < 0) {
         problem = "cannot open the scene";
         std::snprintf(reason, sizeof reason, ": %s", std::strerror(errno));
     } else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         problem = "the scene is not a regular file";
-    } else if (read(fd, start, 2) != 2 || start[0] != 'M' || start[1] != 'M') {
+    } else if (const ssize_t got = read(fd, start, 2); got <= 0 || !hasSceneSignature(start, size_t(got))) {
         problem = "not a 3D Studio scene (a .3ds file starts with MM)";
     }
     if (fd >= 0) close(fd);
@@ -106,11 +108,6 @@ bool sceneHasMaps()
     return false;
 }
 
-int32_t bytesPerPixel(int32_t bits)
-{
-    return bits == 15 || bits == 16 ? 2 : bits / 8;
-}
-
 // The player's start-up without the window and the hooks, then the choices of
 // the command line in place of the start values they replace.
 void prepareOffline(const RenderOptions& o)
@@ -120,13 +117,13 @@ void prepareOffline(const RenderOptions& o)
     viewState.pitch = o.angles[0];
     viewState.yaw = o.angles[1];
     viewState.roll = o.angles[2];
-    RenderMode = o.autoMode && !sceneHasMaps() ? renderModeLit : o.mode;
+    renderSettings.mode = o.autoMode && !sceneHasMaps() ? renderModeLit : o.mode;
 }
 
 void writePng(const char* path, const uint8_t* rgb)
 {
     char error[128];
-    if (!writeRgbPng(path, rgb, screenMode.width, screenMode.height, error, sizeof error)) {
+    if (!writeRgbPng(path, rgb, renderSettings.screen.width, renderSettings.screen.height, error, sizeof error)) {
         std::fprintf(stderr, "vorantix-render: cannot write %s: %s\n", path, error);
         exitProgram(1);
     }
@@ -148,7 +145,8 @@ float frameAt(const Frames& f, uint32_t index)
 
 void renderOne(const Frames& f, uint32_t index)
 {
-    currentFrame = frameAt(f, index);
+    // Past the animation's end the frames loop, as the player's do.
+    currentFrame = animationFrameAt(f.options->firstFrame + index * f.options->frameStep);
     if (f.options->fit) fitUserCamera(f.passes);
     drawFrameSceneFirst(f.passes);
     presentToMemory(f.display);
@@ -161,7 +159,7 @@ void renderSequence(const Frames& f)
     for (uint32_t i = 0; i < f.count; ++i) {
         renderOne(f, i);
         if (f.options->out && isMovie(f.options->outKind)) {
-            displayToRgb(f.display, screenMode, f.rgb);
+            displayToRgb(f.display, renderSettings.screen, f.rgb);
             if (!writeMovieFrame(f.rgb)) {
                 char error[128];
                 if (finishMovie(error, sizeof error))
@@ -179,7 +177,7 @@ void renderSequence(const Frames& f)
                 std::fprintf(stderr, "vorantix-render: output name too long\n");
                 exitProgram(1);
             }
-            displayToRgb(f.display, screenMode, f.rgb);
+            displayToRgb(f.display, renderSettings.screen, f.rgb);
             writePng(path, f.rgb);
         }
         if (progress) std::fprintf(stderr, "\rframe %u of %u", i + 1, f.count);
@@ -199,7 +197,7 @@ void benchSequence(const Frames& f)
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     } while (seconds < 2.0);
     std::printf("%llu frames in %.3f s: %.2f frames per second\n", static_cast<unsigned long long>(frames), seconds,
-                frames / seconds);
+                static_cast<double>(frames) / seconds);
 }
 
 }  // namespace
@@ -221,7 +219,7 @@ int main(int argc, char** argv)
              options.out);
     checkScene(options.scene);
 
-    const int32_t bpp = bytesPerPixel(options.bits);
+    const int32_t bpp = options.bits == 15 || options.bits == 16 ? 2 : options.bits / 8;
     // The memory bound: the frame buffers are charged first (the frame and depth
     // buffers, the display's pixels and their RGB copy), then the instance copies as the
     // scene is read, then the maps.
@@ -232,15 +230,15 @@ int main(int argc, char** argv)
         std::snprintf(bound, sizeof bound, "%d MB", megabytes);
         fail("the frame buffers of this size alone take more than the memory bound", bound);
     }
-    screenMode.modeNumber = 0;
-    screenMode.width = options.width;
-    screenMode.height = options.height;
-    screenMode.bytesPerLine = options.width * bpp;
-    screenMode.pixelBits = options.bits;
-    twoSided = options.twoSided;
-    zBuffer = options.zBuffer;
+    renderSettings.screen = screenModeForSize(options.width, options.height, options.bits);
+    renderSettings.twoSided = options.twoSided;
+    renderSettings.zBuffer = options.zBuffer;
 
     loadScene(options.scene);
+    if (options.allFrames) {
+        options.lastFrame = endFrame > 0 ? endFrame : 0;
+        frames.count = renderFrameCount(options);
+    }
     if (options.dumpTracks) {
         printTrackDump(options.dumpFrame);
         exitProgram(0);
@@ -262,15 +260,17 @@ int main(int argc, char** argv)
     useFrameRounding();
     platformStartWorkers(options.threads > 0 ? options.threads : platformCoreCount());
 
-    const size_t displayBytes = static_cast<size_t>(screenMode.bytesPerLine) * screenMode.height;
+    const size_t displayBytes = static_cast<size_t>(renderSettings.screen.bytesPerLine) * renderSettings.screen.height;
     frames.display = static_cast<uint8_t*>(allocateOrExit(displayBytes));
     std::memset(frames.display, 0, displayBytes);
-    frames.rgb = static_cast<uint8_t*>(allocateOrExit(static_cast<size_t>(screenMode.width) * screenMode.height * 3));
+    frames.rgb = static_cast<uint8_t*>(
+        allocateOrExit(static_cast<size_t>(renderSettings.screen.width) * renderSettings.screen.height * 3));
 
     if (options.out && isMovie(options.outKind)) {
         char error[160];
         const double fps = options.fps > 0.0 ? options.fps : animationFramesPerSecond / options.frameStep;
-        if (!startMovie(options.out, options.outKind, screenMode.width, screenMode.height, fps, error, sizeof error)) {
+        if (!startMovie(options.out, options.outKind, renderSettings.screen.width, renderSettings.screen.height, fps,
+                        error, sizeof error)) {
             std::fprintf(stderr, "vorantix-render: %s\n", error);
             exitProgram(1);
         }

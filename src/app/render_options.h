@@ -24,6 +24,7 @@ struct RenderOptions {
     double firstFrame = 0.0;
     double lastFrame = 0.0;
     double frameStep = 1.0;
+    bool allFrames = false;  // --frames all: lastFrame is the scene's last frame, set once it is read
     const char* out = nullptr;
     bool outLiteral = false;  // --out-file: `out` is the file's name as it is, not a pattern
     OutputKind outKind = outputUnknown;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/mapped.h"
 #include "base/memory.h"
 #include "image/paths.h"
 #include "image/readers.h"
@@ -19,27 +20,28 @@ int mapDecodeCount;
 
 namespace {
 
-struct FormatName {
-    const char* extension;
-    MapFormat format;
-    const char* title;  // for messages
-};
-
-// Every extension a reader reads. The order is the order in which other
-// extensions are tried when a map's own name is found nowhere: the formats that
-// productions ship their maps in today first, then the old ones.
-const FormatName formatNames[] = {
-    {"png", formatPng, "PNG"}, {"jpg", formatJpeg, "JPEG"}, {"jpeg", formatJpeg, "JPEG"}, {"bmp", formatBmp, "BMP"},
-    {"tga", formatTga, "TGA"}, {"gif", formatGif, "GIF"},   {"cel", formatCel, "CEL"},
-};
-
-// The table entry of the reader the name selects (mapFormatOf), or nullptr.
-const FormatName* formatOf(const char* name)
+// The reason line of a name whose end no reader reads: every row's extensions in
+// alphabetical order.
+void printNoReader()
 {
-    MapFormat format = mapFormatOf(name);
-    for (const FormatName& f : formatNames)
-        if (f.format == format) return &f;
-    return nullptr;
+    int total = 0;
+    for (const MapFormatRow& row : mapFormats)
+        for (const char* extension : row.extensions)
+            if (extension) total++;
+    std::fputs("     no reader for the end of this name: ", stdout);
+    const char* previous = "";
+    for (int printed = 0; printed < total; printed++) {
+        const char* next = nullptr;  // the first extension after `previous`
+        for (const MapFormatRow& row : mapFormats)
+            for (const char* extension : row.extensions)
+                if (extension && std::strcmp(extension, previous) > 0 && (!next || std::strcmp(extension, next) < 0))
+                    next = extension;
+        if (!next) break;  // an extension listed twice
+        if (printed > 0) std::fputs(printed + 1 == total ? " and " : ", ", stdout);
+        std::fputs(next, stdout);
+        previous = next;
+    }
+    std::fputs(" are read, all lower or all upper case\n", stdout);
 }
 
 // One decoded picture, shared by every file that decodes to the same pixels.
@@ -197,9 +199,9 @@ bool findName(const char* name, char* found, size_t size, int& opened, bool& lin
 }
 
 // Looks for the stem of `name` (the name without its extension) with every other
-// map extension, place by place and in each place in formatNames order. Returns
-// the format of the file found (open on `opened`), or nullptr.
-const FormatName* findByStem(const char* name, char* found, size_t size, int& opened, bool& linkOutside)
+// map extension, place by place and in each place in the order of mapFormats.
+// Returns the format of the file found (open on `opened`), or nullptr.
+const MapFormatRow* findByStem(const char* name, char* found, size_t size, int& opened, bool& linkOutside)
 {
     const char* base = name;
     for (const char* p = name; *p; p++)
@@ -209,17 +211,19 @@ const FormatName* findByStem(const char* name, char* found, size_t size, int& op
     size_t stemLength = dot ? size_t(dot - name) : std::strlen(name);
     const char* ownExtension = dot ? dot + 1 : "";
     char candidate[PATH_MAX];
-    if (stemLength + 6 > sizeof candidate) return nullptr;
+    if (stemLength + 2 + mapExtensionMax > sizeof candidate) return nullptr;
     std::memcpy(candidate, name, stemLength);
     for (int place = 0; place < mapPlaceCount(); place++)
-        for (const FormatName& f : formatNames) {
-            if (strcasecmp(ownExtension, f.extension) == 0) continue;  // looked for already, under the name itself
-            candidate[stemLength] = '.';
-            std::strcpy(candidate + stemLength + 1, f.extension);
-            PlaceLookup lookup = findInPlace(place, candidate, found, size, &opened);
-            if (lookup == lookupFound) return &f;
-            if (lookup == lookupOutside) linkOutside = true;
-        }
+        for (const MapFormatRow& f : mapFormats)
+            for (const char* extension : f.extensions) {
+                if (!extension) continue;
+                if (strcasecmp(ownExtension, extension) == 0) continue;  // looked for already, under the name itself
+                candidate[stemLength] = '.';
+                std::strcpy(candidate + stemLength + 1, extension);
+                PlaceLookup lookup = findInPlace(place, candidate, found, size, &opened);
+                if (lookup == lookupFound) return &f;
+                if (lookup == lookupOutside) linkOutside = true;
+            }
     return nullptr;
 }
 
@@ -236,44 +240,17 @@ void putPrintable(const char* text, FILE* out)
     }
 }
 
-MapImage* loadSharedMapImage(const char* name, bool withGradient)
+// Decodes the file at `path`, open on `opened` (once per run; the descriptor is
+// closed), and prints the result line, and the line naming the file found under
+// another extension or the reason it failed. With `withGradient` the bump map's
+// gradient map is charged to the memory budget as well, once per picture.
+static MapImage* decodeAndReport(const char* path, int opened, const MapFormatRow& format, bool byStem,
+                                 bool withGradient)
 {
-    if (confineMaps && nameLeavesFolder(name)) {
-        std::fputs(failedLine, stdout);
-        std::fputs("     refused: maps are confined to the scene's folder and the configured folders, and this "
-                   "name is absolute or climbs out through \"..\"\n",
-                   stdout);
-        return nullptr;
-    }
-    char path[PATH_MAX];
-    bool linkOutside = false;
-    const FormatName* format = nullptr;
-    bool byStem = false;
-    int opened = -1;
-    if (findName(name, path, sizeof path, opened, linkOutside)) {
-        format = formatOf(name);
-        if (!format) {
-            close(opened);
-            std::fputs(failedLine, stdout);
-            std::fputs("     no reader for the end of this name: bmp, cel, gif, jpeg, jpg, png and tga are read, "
-                       "all lower or all upper case\n",
-                       stdout);
-            return nullptr;
-        }
-    } else {
-        format = findByStem(name, path, sizeof path, opened, linkOutside);
-        if (!format) {
-            std::fputs(failedLine, stdout);
-            printNotFound(linkOutside);
-            return nullptr;
-        }
-        byStem = true;
-    }
-    const DecodedMap& decoded = decodeOnce(opened, format->format);
+    const DecodedMap& decoded = decodeOnce(opened, format.format);
     MapImage* image = decoded.picture >= 0 ? pictures[decoded.picture].image : nullptr;
     const char* reason = decoded.reason;
     if (image && withGradient && !pictures[decoded.picture].gradientCharged) {
-        // The gradient map made from a bump map is charged once per picture, with it.
         if (chargeMemory(sizeof(MapImage))) {
             pictures[decoded.picture].gradientCharged = true;
         } else {
@@ -296,10 +273,66 @@ MapImage* loadSharedMapImage(const char* name, bool withGradient)
             putPrintable(reason, stdout);
             std::fputs("\n", stdout);
         } else {
-            std::printf(": not readable as %s\n", format->title);
+            std::printf(": not readable as %s\n", format.title);
         }
     }
     return image;
+}
+
+int loadMapFile(const char* path, MapImage& image)
+{
+    const MapFormatRow* format = mapFormatRow(mapFormatOf(path));
+    if (!format) {
+        std::fputs(failedLine, stdout);
+        printNoReader();
+        return 0;
+    }
+    const int opened = openRegularFile(path);
+    if (opened < 0) {
+        std::fputs(failedLine, stdout);
+        std::fputs("     ", stdout);
+        putPrintable(path, stdout);
+        std::fputs(opened == notRegularFile ? ": not a regular file\n" : ": cannot be opened\n", stdout);
+        return 0;
+    }
+    const MapImage* decoded = decodeAndReport(path, opened, *format, false, false);
+    if (!decoded) return 0;
+    std::memcpy(&image, decoded, sizeof image);
+    return 1;
+}
+
+MapImage* loadSharedMapImage(const char* name, bool withGradient)
+{
+    if (confineMaps && nameLeavesFolder(name)) {
+        std::fputs(failedLine, stdout);
+        std::fputs("     refused: maps are confined to the scene's folder and the configured folders, and this "
+                   "name is absolute or climbs out through \"..\"\n",
+                   stdout);
+        return nullptr;
+    }
+    char path[PATH_MAX];
+    bool linkOutside = false;
+    const MapFormatRow* format = nullptr;
+    bool byStem = false;
+    int opened = -1;
+    if (findName(name, path, sizeof path, opened, linkOutside)) {
+        format = mapFormatRow(mapFormatOf(name));
+        if (!format) {
+            close(opened);
+            std::fputs(failedLine, stdout);
+            printNoReader();
+            return nullptr;
+        }
+    } else {
+        format = findByStem(name, path, sizeof path, opened, linkOutside);
+        if (!format) {
+            std::fputs(failedLine, stdout);
+            printNotFound(linkOutside);
+            return nullptr;
+        }
+        byStem = true;
+    }
+    return decodeAndReport(path, opened, *format, byStem, withGradient);
 }
 
 int loadMapImage(const char* name, MapImage& image)

@@ -1,6 +1,6 @@
-// The display mode chosen at start-up. Written once by the mode menu (or by the
-// offline renderer from its options), read by start-up, projection, the fillers
-// and presentation for the whole run.
+// A display mode: its number, size, row length and pixel format. The one chosen at
+// start-up is renderSettings.screen (render/settings.h), written once by the mode menu
+// (or by the offline renderer from its options) and read for the whole run.
 #pragma once
 #include <cstdint>
 
@@ -10,6 +10,11 @@ struct ScreenMode {
     int32_t height;
     int32_t bytesPerLine;
     int32_t pixelBits;  // 15, 16, 24 or 32
+    // False for the sizes of the mode list, made for 4:3 screens: the projection
+    // scales x by width/640 and y by height/480, and the player shows the picture
+    // on a 4:3 area. True for any other size given on a command line (see
+    // screenModeForSize in video/modes.h): x and y share one scale, that of the
+    // largest 4:3 rectangle inside the picture. A 4:3 size has square pixels
+    // either way and keeps the first projection.
+    bool squarePixels = false;
 };
-
-extern ScreenMode screenMode;

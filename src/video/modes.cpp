@@ -5,6 +5,7 @@
 
 #include "base/memory.h"
 #include "render/screen.h"
+#include "render/settings.h"
 
 ModeList modeLists[modeColumnCount];
 
@@ -45,6 +46,24 @@ void listDisplayModes()
     uint16_t numbers[modeListLength];
     platformModeList(numbers);
     listModesFrom(numbers);
+}
+
+bool isListedModeSize(int32_t width, int32_t height)
+{
+    return width <= widestListedMode && platformOffersSize(width, height);
+}
+
+ScreenMode screenModeForSize(int32_t width, int32_t height, int32_t pixelBits)
+{
+    ScreenMode mode;
+    mode.modeNumber = 0;
+    mode.width = width;
+    mode.height = height;
+    mode.bytesPerLine = width * (pixelBits == 15 || pixelBits == 16 ? 2 : pixelBits / 8);
+    mode.pixelBits = pixelBits;
+    // A 4:3 size has square pixels under either projection: it keeps the first one.
+    mode.squarePixels = !isListedModeSize(width, height) && int64_t{width} * 3 != int64_t{height} * 4;
+    return mode;
 }
 
 // ---- The menu -----------------------------------------------------------------------
@@ -130,9 +149,9 @@ void chooseDisplayMode()
     }
 
     const ModeEntry& chosen = modeLists[menu.column].entries[menu.row];
-    screenMode.modeNumber = chosen.modeNumber;
-    screenMode.width = chosen.width;
-    screenMode.height = chosen.height;
-    screenMode.bytesPerLine = chosen.bytesPerLine;
-    screenMode.pixelBits = columnPixelBits[menu.column];
+    renderSettings.screen.modeNumber = chosen.modeNumber;
+    renderSettings.screen.width = chosen.width;
+    renderSettings.screen.height = chosen.height;
+    renderSettings.screen.bytesPerLine = chosen.bytesPerLine;
+    renderSettings.screen.pixelBits = columnPixelBits[menu.column];
 }

@@ -3,6 +3,8 @@
 
 #include "app/input.h"
 #include "render/render.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/view.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
@@ -24,7 +26,7 @@ void startValues()
     for (auto& d : viewState.pendingMove) d.store(0);
     pendingCommand.store(0);
     cameraIndex = -1;
-    RenderMode = renderModeMaterials;
+    renderSettings.mode = renderModeMaterials;
     identityRotation();
 }
 
@@ -130,10 +132,10 @@ TEST(KeyCommands, TheLaterOfTwoCommandsWins)
     keyboardHandler(0x3B);  // F1
     applyKeyCommand();
     EXPECT_EQ(viewState.speed.load(), 6);
-    EXPECT_EQ(RenderMode, renderModePlain);
+    EXPECT_EQ(renderSettings.mode, renderModePlain);
     EXPECT_EQ(pendingCommand.load(), 0);
     applyKeyCommand();  // nothing left
-    EXPECT_EQ(RenderMode, renderModePlain);
+    EXPECT_EQ(renderSettings.mode, renderModePlain);
 }
 
 TEST(KeyCommands, Speed)
@@ -163,7 +165,7 @@ TEST(KeyCommands, RenderModes)
         startValues();
         keyboardHandler(keys[mode]);
         applyKeyCommand();
-        EXPECT_EQ(RenderMode, mode);
+        EXPECT_EQ(renderSettings.mode, mode);
     }
 }
 
@@ -238,6 +240,25 @@ TEST(TimerHandler, AnimationClockWraps)
             EXPECT_EQ(currentFrame.load(), expected) << "endFrame " << c.endFrame;
         }
     }
+}
+
+// The offline renderer's frame k is the frame the player shows after k ticks from
+// frame 0, past the end too; fractions of a frame wrap alike.
+TEST(TimerHandler, FramesPastTheEndLoopAsTheTicksDo)
+{
+    for (int16_t end : {int16_t{100}, int16_t{7}, int16_t{1}, int16_t{0}}) {
+        resetScene();
+        reserveSceneTables();
+        endFrame = end;
+        currentFrame.store(0.0f);
+        for (int k = 0; k <= 3 * end + 5; ++k) {
+            EXPECT_EQ(animationFrameAt(k), currentFrame.load()) << "endFrame " << end << ", frame " << k;
+            timerHandler();
+        }
+    }
+    endFrame = 100;
+    EXPECT_EQ(animationFrameAt(250.5), 50.5f);
+    EXPECT_EQ(animationFrameAt(100.25), 100.25f - 100.0f);
 }
 
 // The rotation buildViewTransform makes for yaw 90 (Ry with rows (cy, 0, -sy),

@@ -2,17 +2,7 @@
 # The offline renderer's command line: usage, refusals with status 2 and one
 # line on standard error, and the PNG files it writes for a frame range.
 # Run as: bash render_cli.sh <vorantix> <vorantix-render>, VORANTIX_SOURCE_DIR set.
-set -u
-render=$2
-scene="$VORANTIX_SOURCE_DIR/demo/demo.3ds"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh" "$@"
 
 # expect_refusal DESCRIPTION ARGS...: status 2, exactly one line on stderr.
 expect_refusal() {
@@ -205,5 +195,18 @@ cmp -s "$work/auto/auto.png" "$work/auto/materials.png" || fail "--mode auto is 
 cmp -s "$work/auto/bare-auto.png" "$work/auto/bare-lit.png" || fail "--mode auto is not Lit without maps"
 cmp -s "$work/auto/bare-lit.png" "$work/auto/bare-materials.png" && fail "Lit and Materials draw alike: the check proves nothing"
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+# Past the end the frames loop as the player's do (the demo's last frame is 100:
+# frame 101 shows frame 1, 200 shows 100); --frames all is 0 to 100, named by frame.
+mkdir "$work/loop"
+(cd "$work/loop" && "$render" "$scene" --size 64x48 --frames 0:201 --out "f%d.png" >/dev/null 2>&1 &&
+    "$render" "$scene" --size 64x48 --frames all --out "all%d.png" >/dev/null 2>&1) || fail "looping frames: status $?"
+for pair in "101 1" "200 100" "201 1"; do
+    set -- $pair
+    cmp -s "$work/loop/f$1.png" "$work/loop/f$2.png" || fail "frame $1 is not frame $2 again"
+done
+cmp -s "$work/loop/f100.png" "$work/loop/f99.png" && fail "frames 99 and 100 alike: the loop check proves nothing"
+[ "$(ls "$work/loop"/all*.png | wc -l)" = 101 ] || fail "--frames all did not write frames 0 to 100"
+cmp -s "$work/loop/all100.png" "$work/loop/f100.png" || fail "--frames all: frame 100 differs"
+
+finish
 echo "render_cli: all checks passed"
