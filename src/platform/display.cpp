@@ -13,10 +13,6 @@
 // ---- The modes -------------------------------------------------------------------
 
 static bool videoTried;
-static uint8_t lastScanCode;  // what the keyboard controller's data port would hold
-// An Esc press seen since the loop last asked: a tap pressed and released between
-// two polls leaves only the release in lastScanCode, and must still end the loop.
-static bool escapePressLatched;
 static bool videoReady;
 static char displayError[256];
 
@@ -230,8 +226,7 @@ void closeDisplay()
     if (videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoReady = false;
     videoTried = false;
-    lastScanCode = 0;
-    escapePressLatched = false;
+    forgetScanCodes();
 }
 
 // ---- Key events ------------------------------------------------------------------------
@@ -412,25 +407,6 @@ void platformPollKeyboard()
         uint8_t code = setOneCode(event.key.keysym.scancode);
         if (!code) continue;
         if (event.type == SDL_KEYUP) code |= 0x80;
-        lastScanCode = code;
-        if (code == 0x01) escapePressLatched = true;
-        if (const KeyboardVector vector = platformKeyboardVector()) vector(code);
+        deliverScanCode(code);
     }
-}
-
-uint8_t platformLastScanCode()
-{
-    return lastScanCode;
-}
-
-bool platformTakeEscapePress()
-{
-    const bool pressed = escapePressLatched;
-    escapePressLatched = false;
-    return pressed;
-}
-
-bool platformQuitRequested()
-{
-    return quitRequested.load();
 }

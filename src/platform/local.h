@@ -49,3 +49,9 @@ DisplayModeInfo classicModeInfo(uint16_t modeNumber);
 constexpr int glyphColumns = 5;
 constexpr int glyphRows = 7;
 const uint8_t* glyphOf(char character);
+
+// The keyboard controller (common.cpp): a key event's scan code recorded as the
+// last one (an Esc press latched) and passed to the keyboard hook; forgotten when the
+// window closes.
+void deliverScanCode(uint8_t code);
+void forgetScanCodes();
