@@ -37,9 +37,10 @@ static FILE* openRegular(const char* path)
     return file;
 }
 
-FILE* openConfiguration()
+FILE* openConfiguration(bool confined)
 {
-    if (FILE* file = openRegular("vorantix.cfg")) return file;
+    if (!confined)
+        if (FILE* file = openRegular("vorantix.cfg")) return file;
     char path[4096];
     return userConfigurationPath(path, sizeof path) ? openRegular(path) : nullptr;
 }

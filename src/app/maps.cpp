@@ -57,13 +57,13 @@ MapImage* gradientOf(const MapImage* source)
 
 // Prints `label` with the file name and loads the map, shared with every other
 // map of the same file. Returns nullptr on failure.
-MapImage* loadOneMap(const char* label, const char* file)
+MapImage* loadOneMap(const char* label, const char* file, bool withGradient = false)
 {
     const char* name = file ? file : "";
     std::printf("Loading %s map: ", label);
     putPrintable(name, stdout);
     std::fputs(" ...\n", stdout);
-    return loadSharedMapImage(name);
+    return loadSharedMapImage(name, withGradient);
 }
 
 }  // namespace
@@ -90,16 +90,17 @@ void buildLightTable()
 void readConfiguration()
 {
     searchDirectoryCount = 0;
-    FILE* file = openConfiguration();
+    FILE* file = openConfiguration(confineMaps);
     if (!file) return;
     // Words are separated by white space as scanf's "%s" sees it. The first 32
     // words become the search directories; a word longer than 127 characters
-    // cannot be a usable directory and is skipped whole rather than cut.
+    // cannot be a usable directory and is skipped whole rather than cut. Reading
+    // stops after maxConfigurationBytes, as at the end of the file.
     char word[searchDirectorySize];
     size_t length = 0;
     bool tooLong = false;
-    for (;;) {
-        int ch = std::getc(file);
+    for (long read = 0;; read++) {
+        int ch = read < maxConfigurationBytes ? std::getc(file) : EOF;
         if (ch == EOF || std::isspace(ch)) {
             if (length > 0 && !tooLong) {
                 word[length] = 0;
@@ -133,7 +134,7 @@ void loadMaterialMaps()
         // the material the engine's map instead.
         if (m.hasReflection) m.reflectionMap = loadOneMap("reflection", m.reflectionFile);
         if (m.hasBump) {
-            const MapImage* bump = loadOneMap("bump", m.bumpFile);
+            const MapImage* bump = loadOneMap("bump", m.bumpFile, true);
             m.bumpMap = bump ? gradientOf(bump) : nullptr;
             if (!m.bumpMap) m.hasBump = 0;
         }

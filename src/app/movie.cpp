@@ -2,6 +2,7 @@
 #include "app/movie.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,7 +10,8 @@
 
 #include "platform/program.h"
 
-static ProgramPipe encoder = {-1, -1};
+static ProgramPipe encoder = {-1, -1, -1, 0, false};
+static const char* moviePath;
 static size_t frameBytes;
 
 OutputKind outputKind(const char* path)
@@ -52,7 +54,8 @@ bool startMovie(const char* path, OutputKind kind, int32_t width, int32_t height
     }
     add({output, nullptr});
     frameBytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
-    return platformStartProgram(argv, encoder, error, errorSize);
+    moviePath = path;
+    return platformStartProgram(argv, encoder, error, errorSize, encoderStallMilliseconds);
 }
 
 bool writeMovieFrame(const uint8_t* rgb)
@@ -62,11 +65,31 @@ bool writeMovieFrame(const uint8_t* rgb)
 
 bool finishMovie(char* error, size_t errorSize)
 {
-    const int status = platformFinishProgram(encoder);
-    if (status == 0) return true;
-    if (status > 128)
+    // At the error log level, whatever the encoder says is an error, even when it exits
+    // with status 0 (a full disk while the trailer is written).
+    char said[512];
+    const int status = platformFinishProgram(encoder, said, sizeof said);
+    if (status == programStalled) {
+        std::snprintf(error, errorSize, "the encoder stopped responding");
+        return false;
+    }
+    if (status > 128) {
         std::snprintf(error, errorSize, "the encoder ffmpeg was ended by signal %d", status - 128);
-    else
+        return false;
+    }
+    if (status != 0) {
         std::snprintf(error, errorSize, "the encoder ffmpeg failed (exit status %d)", status);
-    return false;
+        return false;
+    }
+    if (said[0]) {
+        const size_t line = std::strcspn(said, "\r\n");
+        std::snprintf(error, errorSize, "the encoder ffmpeg reported an error: %.*s", static_cast<int>(line), said);
+        return false;
+    }
+    struct stat info;
+    if (stat(moviePath, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
+        std::snprintf(error, errorSize, "the encoder ffmpeg left no file");
+        return false;
+    }
+    return true;
 }

@@ -22,6 +22,11 @@ bool startMovie(const char* path, OutputKind kind, int32_t width, int32_t height
                 size_t errorSize);
 // One frame of width * height RGB triples; false once the encoder has gone.
 bool writeMovieFrame(const uint8_t* rgb);
-// Ends the input and waits for the encoder; true when it finished the file.
-// Otherwise `error` says how it ended.
+// How long the encoder may go without reading a frame, or without ending once its
+// input is closed, before it is stopped as not responding.
+constexpr int encoderStallMilliseconds = 30000;
+
+// Ends the input and waits for the encoder; true when it finished the file: it exited
+// with status 0, reported no error and left a file that is not empty. Otherwise
+// `error` says how it ended.
 bool finishMovie(char* error, size_t errorSize);

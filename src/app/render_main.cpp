@@ -74,7 +74,7 @@ void checkScene(const char* path)
 // The folder the output goes to must exist and take new files: a file is made
 // there and removed again (root may write where the permission bits say no, and
 // not where the file system refuses).
-void checkOutputFolder(const char* out)
+void checkOutputFolder(const char* out, bool literal)
 {
     const char* slash = std::strrchr(out, '/');
     char folder[4096];
@@ -85,7 +85,7 @@ void checkOutputFolder(const char* out)
     } else {
         std::snprintf(folder, sizeof folder, "%.*s", static_cast<int>(slash - out), out);
     }
-    if (std::strchr(folder, '%')) return;  // a folder per frame: each write reports for itself
+    if (!literal && std::strchr(folder, '%')) return;  // a folder per frame: each write reports for itself
     struct stat info;
     if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) fail("no such output folder", folder);
     char probe[4200];
@@ -173,7 +173,8 @@ void renderSequence(const Frames& f)
         } else if (f.options->out) {
             char path[4096];
             const int number = f.whole ? static_cast<int>(frameAt(f, i)) : static_cast<int>(i);
-            const int length = std::snprintf(path, sizeof path, f.options->out, number);
+            const int length = f.options->outLiteral ? std::snprintf(path, sizeof path, "%s", f.options->out)
+                                                     : std::snprintf(path, sizeof path, f.options->out, number);
             if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
                 std::fprintf(stderr, "vorantix-render: output name too long\n");
                 exitProgram(1);
@@ -214,12 +215,23 @@ int main(int argc, char** argv)
     case optionsRender: break;
     }
     Frames frames{&options, renderFrameCount(options), wholeFrames(options), nullptr, nullptr, 1};
-    if (options.out) checkOutputFolder(options.out);
+    if (options.out) checkOutputFolder(options.out, options.outLiteral);
     if (options.out && isMovie(options.outKind) && !platformProgramOnPath("ffmpeg"))
         fail("video output needs the ffmpeg program, which is not installed (Debian: apt-get install ffmpeg)",
              options.out);
     checkScene(options.scene);
 
+    const int32_t bpp = options.bits == 15 || options.bits == 16 ? 2 : options.bits / 8;
+    // The memory bound: the frame buffers are charged first (the frame and depth
+    // buffers, the display's pixels and their RGB copy), then the instance copies as the
+    // scene is read, then the maps.
+    const int32_t megabytes = options.maxMemory ? options.maxMemory : options.confineMaps ? confinedMemoryMegabytes : 0;
+    memoryBudget = MemoryBudget{uint64_t(megabytes) << 20, 0};
+    if (!chargeMemory(uint64_t(options.width) * uint64_t(options.height) * uint64_t(4 + 4 + bpp + 3))) {
+        char bound[32];
+        std::snprintf(bound, sizeof bound, "%d MB", megabytes);
+        fail("the frame buffers of this size alone take more than the memory bound", bound);
+    }
     renderSettings.screen = screenModeForSize(options.width, options.height, options.bits);
     renderSettings.twoSided = options.twoSided;
     renderSettings.zBuffer = options.zBuffer;

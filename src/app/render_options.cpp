@@ -57,6 +57,10 @@ constexpr OptionRow optionRows[] = {
      "and is needed when more than one frame is rendered;\n"
      "a name ending in .mp4, .webm or .gif is one video of all\n"
      "the frames, encoded by the ffmpeg program"},
+    {"--out-file", "FILE",
+     "write the one frame, or the video, to FILE, the name taken\n"
+     "as it is (a % in it is a %); its extension chooses the kind\n"
+     "as for --out"},
     {"--fps", "N",
      "frames a second of a video (default the animation's pace:\n"
      "1193182/65536 animation frames a second, over STEP)"},
@@ -68,9 +72,15 @@ constexpr OptionRow optionRows[] = {
     {"--frame", "F", "the frame of --dump-tracks (default 0)"},
     {"--confine-maps", nullptr,
      "for scenes nobody has checked: look maps up only in the\n"
-     "scene's folder and below it and in the vorantix.cfg\n"
-     "folders; refuse map names that are absolute or climb\n"
-     "through \"..\", and follow no link that leads outside"},
+     "scene's folder and below it and in the folders of the\n"
+     "user's vorantix.cfg (not the current directory's);\n"
+     "refuse map names that are absolute or climb through\n"
+     "\"..\", follow no link that leads outside, and bound\n"
+     "the memory as --max-memory 192 does"},
+    {"--max-memory", "MB",
+     "what instance copies, maps and frame buffers may take\n"
+     "together, 16 to 1048576 MB (default: no bound, 192 with\n"
+     "--confine-maps); copies and maps past it are dropped"},
     {"--help", nullptr, "print this text"},
     {"--version", nullptr, "print the program's version"},
 };
@@ -256,6 +266,16 @@ const char* applyOption(int32_t id, const char* value, RenderOptions& o)
         if (isMovie(o.outKind) && patternConversions(value) > 0)
             return "a video holds every frame: its name takes no %d";
         o.out = value;
+        o.outLiteral = false;
+        return nullptr;
+    case optionId("--max-memory"):
+        return parseInt(value, 16, 1048576, o.maxMemory) ? nullptr : "bad memory bound (expected 16 to 1048576 MB)";
+    case optionId("--out-file"):
+        o.outKind = outputKind(value);
+        if (o.outKind == outputUnknown)
+            return "unknown output kind (expected a name ending in .png, .mp4, .webm or .gif)";
+        o.out = value;
+        o.outLiteral = true;
         return nullptr;
     }
     return nullptr;  // --help and --version end the reading before they get here
@@ -288,7 +308,10 @@ RenderOptionsOutcome parseRenderOptions(int argc, const char* const* argv, Rende
         if (const char* message = applyOption(id, value, o)) return refuse(message, value);
     }
     if (!o.scene) return refuse("no scene file given (see --help)", nullptr);
-    if (o.out && !isMovie(o.outKind) && (renderFrameCount(o) > 1 || o.allFrames) && patternConversions(o.out) == 0)
+    if (o.out && o.outLiteral && !isMovie(o.outKind) && (renderFrameCount(o) > 1 || o.allFrames))
+        return refuse("several frames need --out with a %d, not --out-file", o.out);
+    if (o.out && !o.outLiteral && !isMovie(o.outKind) && (renderFrameCount(o) > 1 || o.allFrames) &&
+        patternConversions(o.out) == 0)
         return refuse("several frames need a %d in the output pattern", o.out);
     return optionsRender;
 }

@@ -27,6 +27,7 @@ struct RenderOptions {
     double frameStep = 1.0;
     bool allFrames = false;  // --frames all: lastFrame is the scene's last frame, set once it is read
     const char* out = nullptr;
+    bool outLiteral = false;  // --out-file: `out` is the file's name as it is, not a pattern
     OutputKind outKind = outputUnknown;
     double fps = 0.0;       // 0: the animation's pace
     bool fit = false;       // --camera fit
@@ -35,8 +36,13 @@ struct RenderOptions {
     bool bench = false;
     bool dumpTracks = false;
     bool confineMaps = false;
+    int32_t maxMemory = 0;  // MB; 0: the default, confinedMemoryMegabytes when confined, else none
     float dumpFrame = 0.0f;
 };
+
+// The memory bound of a confined run without --max-memory: a scene nobody has checked
+// keeps the run well under 300 MB.
+constexpr int32_t confinedMemoryMegabytes = 192;
 
 enum RenderOptionsOutcome : int32_t {
     optionsRender,   // the record is complete: render

@@ -60,7 +60,10 @@ bool switchScene(const char* path, bool keepView, bool fitted)
     releaseSceneResources();
     releaseScene();
     std::printf("\nReading %s\n", chosen);
-    readSceneFile(file);
+    if (!readSceneFile(file)) {
+        std::snprintf(sceneProblem, sizeof sceneProblem, "%.400s: cut short while it was read", chosen);
+        std::fprintf(stderr, "vorantix: %s\n", sceneProblem);
+    }
     rememberScenePath(chosen);
     setSceneDirectory(scenePath);
     loadSceneResources();

@@ -60,3 +60,19 @@ void exitProgram(int status)
     std::fflush(stdout);
     std::exit(status);
 }
+
+MemoryBudget memoryBudget;
+
+bool chargeMemory(uint64_t bytes)
+{
+    if (memoryBudget.limit != 0 &&
+        (memoryBudget.used > memoryBudget.limit || bytes > memoryBudget.limit - memoryBudget.used))
+        return false;
+    memoryBudget.used += bytes;
+    return true;
+}
+
+void refundMemory(uint64_t bytes)
+{
+    memoryBudget.used = bytes < memoryBudget.used ? memoryBudget.used - bytes : 0;
+}

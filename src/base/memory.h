@@ -3,6 +3,7 @@
 // allocateOrExit; nothing is allocated once the frame loop runs.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +23,22 @@ void* allocateZeroedOrExit(size_t size);
 // instead of one page fault each. Nothing changes in the block; where the system
 // cannot do it, nothing is done and the pages come one fault at a time as they are written.
 void prepareForWriting(void* block, size_t size);
+
+// The run's memory budget: what the instance copies, the decoded maps and the frame
+// buffers may take together, in bytes, so that a small file cannot make a run claim
+// gigabytes. The offline renderer sets the limit (confined runs and --max-memory);
+// 0 means none, as in the player. Each user charges what it is about to hold.
+struct MemoryBudget {
+    uint64_t limit;  // 0: no budget
+    uint64_t used;
+};
+extern MemoryBudget memoryBudget;
+
+// Charges `bytes` to the budget and returns true when they fit in what is left (always
+// without a limit); false, charging nothing, when they do not.
+bool chargeMemory(uint64_t bytes);
+// Gives back bytes charged before (a block that turned out not to be needed).
+void refundMemory(uint64_t bytes);
 
 // Restores whatever the platform layer has set up, flushes standard output and
 // ends the program with `status`.

@@ -206,6 +206,7 @@ int decodeBmp(ByteReader& r, MapImage& out)
     p.topDown = height < 0;
     int64_t rowCount = height < 0 ? -height : height;
     if (!pictureSizeAccepted(width, rowCount)) return refusePictureSize(width, rowCount);
+    if (!rawSizeAccepted(width, rowCount, p.bits)) return 0;
     p.width = int32_t(width);
     p.rowCount = int32_t(rowCount);
 

@@ -16,6 +16,7 @@ int decodeCel(ByteReader& r, MapImage& out)
     int height = readU16le(r);
     if (r.overrun) return refuseMap("truncated");
     if (!pictureSizeAccepted(width, height)) return refusePictureSize(width, height);
+    if (!rawSizeAccepted(width, height, 8)) return 0;
 
     // Components are 0 to 63 and scaled by 4 with shifts; larger values are not
     // masked and deliberately spill into the next byte up (a red of 64 sets bit 24).

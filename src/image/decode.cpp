@@ -38,6 +38,17 @@ int refuseMapFormat(const char* format, ...)
     return 0;
 }
 
+uint64_t maxRawPictureBytes;
+
+bool rawSizeAccepted(int64_t width, int64_t height, int64_t bitsPerPixel)
+{
+    if (maxRawPictureBytes == 0 || width <= 0 || height <= 0 || bitsPerPixel <= 0) return true;
+    // Sides are at most maxPictureSide and a pixel at most 64 bits: no overflow.
+    if (uint64_t(width) * uint64_t(height) * uint64_t(bitsPerPixel) / 8 <= maxRawPictureBytes) return true;
+    refuseMap("picture too large for a confined run");
+    return false;
+}
+
 int refusePictureSize(int64_t width, int64_t height)
 {
     if (width <= 0 || height <= 0) return refuseMap("empty picture");
@@ -66,8 +77,14 @@ int openMapFile(const char* path, ByteReader& r)
         return refuseMap("not a regular file");
     }
     if (fd < 0) return refuseMap(errno == EACCES ? "not readable" : "cannot be opened");
+    return openMapDescriptor(fd, r);
+}
+
+int openMapDescriptor(int fd, ByteReader& r)
+{
+    r = byteReader(nullptr, 0);
     struct stat info;
-    if (fstat(fd, &info) != 0) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
         return refuseMap("not a regular file");
     }
@@ -161,6 +178,15 @@ int readMapFile(const char* path, MapImage& out, int (*decode)(ByteReader&, MapI
 {
     ByteReader r;
     if (!openMapFile(path, r)) return 0;
+    int result = decode(r, out);
+    closeMapFile(r);
+    return result;
+}
+
+int readMapDescriptor(int fd, MapImage& out, int (*decode)(ByteReader&, MapImage&))
+{
+    ByteReader r;
+    if (!openMapDescriptor(fd, r)) return 0;
     int result = decode(r, out);
     closeMapFile(r);
     return result;

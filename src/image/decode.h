@@ -62,6 +62,9 @@ inline ByteReader byteReader(const uint8_t* data, size_t size)
 // Returns 0, with the reason set, when the path is not a regular file, cannot be
 // opened, is empty or larger than maxMapFileBytes, or the window cannot be allocated.
 int openMapFile(const char* path, ByteReader& r);
+// The same over the file open on `fd`, which the reader takes over: it is closed by
+// closeMapFile, or here when the reader fails.
+int openMapDescriptor(int fd, ByteReader& r);
 void closeMapFile(ByteReader& r);
 
 // Brings `count` bytes from the cursor on into view (count <= readWindowBytes);
@@ -139,6 +142,10 @@ size_t readInto(ByteReader& r, uint8_t* target, size_t count);
 // the cursor moves past them. `count` is 0 at the end of the input.
 const uint8_t* takeWindow(ByteReader& r, size_t& count);
 
+// True when the picture's raw data, width x height pixels of `bitsPerPixel`, is within
+// maxRawPictureBytes (readers.h); otherwise false with the reason set.
+bool rawSizeAccepted(int64_t width, int64_t height, int64_t bitsPerPixel);
+
 // True when width and height are both 1 to maxPictureSide.
 inline bool pictureSizeAccepted(int64_t width, int64_t height)
 {
@@ -190,6 +197,8 @@ void* allocateForMap(size_t bytes);
 
 // Runs `decode` over the file at `path`, opened and closed within the call.
 int readMapFile(const char* path, MapImage& out, int (*decode)(ByteReader&, MapImage&));
+// Runs `decode` over the file open on `fd`, closed within the call.
+int readMapDescriptor(int fd, MapImage& out, int (*decode)(ByteReader&, MapImage&));
 
 // The decoders of the six formats, each reading one picture from `r` into `out` by the
 // rules of readers.h; the entries of readers.h and readMapFormat run them.

@@ -233,6 +233,7 @@ int decodeGif(ByteReader& r, MapImage& out)
     if (minCodeSize < 2 || minCodeSize > 9)
         return refuseMapFormat("unsupported variant: GIF code size %d", minCodeSize);
     if (!pictureSizeAccepted(width, height)) return refusePictureSize(width, height);
+    if (!rawSizeAccepted(width, height, 8)) return 0;
 
     // Every code takes at least 3 bits and expands to at most stackSize pixels, so data
     // too short to fill the picture is refused before decoding.

@@ -2,12 +2,14 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/mapped.h"
 #include "base/memory.h"
 #include "image/paths.h"
 #include "image/readers.h"
@@ -42,16 +44,27 @@ void printNoReader()
     std::fputs(" are read, all lower or all upper case\n", stdout);
 }
 
-// One decoded file. The key is the file's path without links and the file as it
-// was when read, so a file replaced on disk is read again as a new entry (the old
-// image stays alive: maps may still point to it).
+// One decoded picture, shared by every file that decodes to the same pixels.
+struct Picture {
+    MapImage* image;
+    uint64_t hash;         // of its pixels
+    bool gradientCharged;  // the memory of a bump map's gradient map is charged
+};
+
+Picture* pictures;
+int pictureCount;
+int pictureCapacity;
+
+// One decoded file. The key is the file as it was when read: device, inode, size and
+// modification time, so that every name of one file (links, hard links) shares one
+// decode, and a file replaced on disk is read again as a new entry (the old image
+// stays alive: maps may still point to it).
 struct DecodedMap {
-    char* path;
     dev_t device;
     ino_t inode;
     off_t size;
     timespec modified;
-    MapImage* image;     // nullptr when the read failed
+    int picture;         // -1 when the read failed
     const char* reason;  // the reader's reason, when it failed with one
 };
 
@@ -59,55 +72,93 @@ DecodedMap* decodedMaps;
 int decodedMapCount;
 int decodedMapCapacity;
 
-bool sameFile(const DecodedMap& entry, const char* path, const struct stat& info)
+const char* const tooManyMaps = "too many maps";
+
+bool sameFile(const DecodedMap& entry, const struct stat& info)
 {
     return entry.device == info.st_dev && entry.inode == info.st_ino && entry.size == info.st_size &&
-           entry.modified.tv_sec == info.st_mtim.tv_sec && entry.modified.tv_nsec == info.st_mtim.tv_nsec &&
-           std::strcmp(entry.path, path) == 0;
+           entry.modified.tv_sec == info.st_mtim.tv_sec && entry.modified.tv_nsec == info.st_mtim.tv_nsec;
 }
 
-DecodedMap& addDecodedMap(const char* path, const struct stat& info)
+DecodedMap& addDecodedMap(const struct stat& info)
 {
     growTable(decodedMaps, decodedMapCount, decodedMapCapacity, 64);
     DecodedMap& entry = decodedMaps[decodedMapCount++];
-    size_t length = std::strlen(path);
-    entry.path = static_cast<char*>(allocateOrExit(length + 1));
-    std::memcpy(entry.path, path, length + 1);
     entry.device = info.st_dev;
     entry.inode = info.st_ino;
     entry.size = info.st_size;
     entry.modified = info.st_mtim;
-    entry.image = nullptr;
+    entry.picture = -1;
     entry.reason = nullptr;
     return entry;
 }
 
-// The decoded map of the file at `path` with `format`: from the store when that
-// file was read before, else read now and kept, success or failure.
-const DecodedMap& decodeOnce(const char* path, MapFormat format)
+uint64_t pixelHash(const MapImage& image)
+{
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a over the pixels
+    for (uint32_t pixel : image.pixels) hash = (hash ^ pixel) * 1099511628211ull;
+    return hash;
+}
+
+// The picture holding `image`'s pixels: one decoded before with the same pixels (then
+// `image` is freed and its memory given back), or `image` as a new one.
+int shareOrKeep(MapImage* image)
+{
+    const uint64_t hash = pixelHash(*image);
+    for (int i = 0; i < pictureCount; i++)
+        if (pictures[i].hash == hash &&
+            std::memcmp(pictures[i].image->pixels, image->pixels, sizeof image->pixels) == 0) {
+            std::free(image);
+            refundMemory(sizeof(MapImage));
+            return i;
+        }
+    growTable(pictures, pictureCount, pictureCapacity, 64);
+    pictures[pictureCount] = Picture{image, hash, false};
+    return pictureCount++;
+}
+
+// The decoded map of the file open on `fd` with `format`: from the store when that
+// file was read before, else read now and kept, success or failure. The file read
+// is the one open on `fd`, never the name again; the descriptor is closed. A file
+// whose picture would pass the run's memory budget is not read: it fails with the
+// reason "too many maps".
+const DecodedMap& decodeOnce(int fd, MapFormat format)
 {
     static DecodedMap unreadable;
-    char real[PATH_MAX];
     struct stat info;
-    if (!realpath(path, real) || stat(real, &info) != 0) {
+    if (fstat(fd, &info) != 0) {
+        close(fd);
         unreadable = DecodedMap{};
+        unreadable.picture = -1;
         unreadable.reason = "vanished while it was read";
         return unreadable;
     }
     for (int i = 0; i < decodedMapCount; i++)
-        if (sameFile(decodedMaps[i], real, info)) return decodedMaps[i];
-    DecodedMap& entry = addDecodedMap(real, info);
+        if (sameFile(decodedMaps[i], info)) {
+            close(fd);
+            return decodedMaps[i];
+        }
+    DecodedMap& entry = addDecodedMap(info);
+    if (!chargeMemory(sizeof(MapImage))) {
+        close(fd);
+        entry.reason = tooManyMaps;
+        return entry;
+    }
     auto* image = static_cast<MapImage*>(std::malloc(sizeof(MapImage)));
     if (!image) {
+        close(fd);
+        refundMemory(sizeof(MapImage));
         entry.reason = "out of memory";
         return entry;
     }
     mapReadReason = nullptr;
+    maxRawPictureBytes = confineMaps ? confinedRawPictureBytes : 0;
     mapDecodeCount++;
-    if (readMapFormat(format, real, *image)) {
-        entry.image = image;
+    if (readMapOpenFile(format, fd, *image)) {
+        entry.picture = shareOrKeep(image);
     } else {
         std::free(image);
+        refundMemory(sizeof(MapImage));
         entry.reason = mapReadReason;
     }
     return entry;
@@ -134,13 +185,13 @@ void printNotFound(bool linkOutside)
     std::fputs("\n", stdout);
 }
 
-// Looks `name` up in every place in order; true, with the path in `found`, at the
-// first place that has it. `linkOutside` is set when a place had it only through
+// Looks `name` up in every place in order; true, with the path in `found` and the
+// file open on `opened`, at the first place that has it. `linkOutside` is set when a place had it only through
 // a link leading out of itself.
-bool findName(const char* name, char* found, size_t size, bool& linkOutside)
+bool findName(const char* name, char* found, size_t size, int& opened, bool& linkOutside)
 {
     for (int place = 0; place < mapPlaceCount(); place++) {
-        PlaceLookup lookup = findInPlace(place, name, found, size);
+        PlaceLookup lookup = findInPlace(place, name, found, size, &opened);
         if (lookup == lookupFound) return true;
         if (lookup == lookupOutside) linkOutside = true;
     }
@@ -149,8 +200,8 @@ bool findName(const char* name, char* found, size_t size, bool& linkOutside)
 
 // Looks for the stem of `name` (the name without its extension) with every other
 // map extension, place by place and in each place in the order of mapFormats.
-// Returns the format of the file found, or nullptr.
-const MapFormatRow* findByStem(const char* name, char* found, size_t size, bool& linkOutside)
+// Returns the format of the file found (open on `opened`), or nullptr.
+const MapFormatRow* findByStem(const char* name, char* found, size_t size, int& opened, bool& linkOutside)
 {
     const char* base = name;
     for (const char* p = name; *p; p++)
@@ -169,7 +220,7 @@ const MapFormatRow* findByStem(const char* name, char* found, size_t size, bool&
                 if (strcasecmp(ownExtension, extension) == 0) continue;  // looked for already, under the name itself
                 candidate[stemLength] = '.';
                 std::strcpy(candidate + stemLength + 1, extension);
-                PlaceLookup lookup = findInPlace(place, candidate, found, size);
+                PlaceLookup lookup = findInPlace(place, candidate, found, size, &opened);
                 if (lookup == lookupFound) return &f;
                 if (lookup == lookupOutside) linkOutside = true;
             }
@@ -189,30 +240,43 @@ void putPrintable(const char* text, FILE* out)
     }
 }
 
-// Decodes the file at `path` (once per run) and prints the result line, and the
-// line naming the file found under another extension or the reason it failed.
-static MapImage* decodeAndReport(const char* path, const MapFormatRow& format, bool byStem)
+// Decodes the file at `path`, open on `opened` (once per run; the descriptor is
+// closed), and prints the result line, and the line naming the file found under
+// another extension or the reason it failed. With `withGradient` the bump map's
+// gradient map is charged to the memory budget as well, once per picture.
+static MapImage* decodeAndReport(const char* path, int opened, const MapFormatRow& format, bool byStem,
+                                 bool withGradient)
 {
-    const DecodedMap& decoded = decodeOnce(path, format.format);
-    std::fputs(decoded.image ? loadedLine : failedLine, stdout);
+    const DecodedMap& decoded = decodeOnce(opened, format.format);
+    MapImage* image = decoded.picture >= 0 ? pictures[decoded.picture].image : nullptr;
+    const char* reason = decoded.reason;
+    if (image && withGradient && !pictures[decoded.picture].gradientCharged) {
+        if (chargeMemory(sizeof(MapImage))) {
+            pictures[decoded.picture].gradientCharged = true;
+        } else {
+            image = nullptr;
+            reason = tooManyMaps;
+        }
+    }
+    std::fputs(image ? loadedLine : failedLine, stdout);
     // On failure the reason line names the file, whatever its extension.
-    if (byStem && decoded.image) {
+    if (byStem && image) {
         std::fputs("     found as ", stdout);
         putPrintable(lastComponent(path), stdout);
         std::fputs("\n", stdout);
     }
-    if (!decoded.image) {
+    if (!image) {
         std::fputs("     ", stdout);
         putPrintable(path, stdout);
-        if (decoded.reason) {
+        if (reason) {
             std::fputs(": ", stdout);
-            putPrintable(decoded.reason, stdout);
+            putPrintable(reason, stdout);
             std::fputs("\n", stdout);
         } else {
             std::printf(": not readable as %s\n", format.title);
         }
     }
-    return decoded.image;
+    return image;
 }
 
 int loadMapFile(const char* path, MapImage& image)
@@ -223,13 +287,21 @@ int loadMapFile(const char* path, MapImage& image)
         printNoReader();
         return 0;
     }
-    const MapImage* decoded = decodeAndReport(path, *format, false);
+    const int opened = openRegularFile(path);
+    if (opened < 0) {
+        std::fputs(failedLine, stdout);
+        std::fputs("     ", stdout);
+        putPrintable(path, stdout);
+        std::fputs(opened == notRegularFile ? ": not a regular file\n" : ": cannot be opened\n", stdout);
+        return 0;
+    }
+    const MapImage* decoded = decodeAndReport(path, opened, *format, false, false);
     if (!decoded) return 0;
     std::memcpy(&image, decoded, sizeof image);
     return 1;
 }
 
-MapImage* loadSharedMapImage(const char* name)
+MapImage* loadSharedMapImage(const char* name, bool withGradient)
 {
     if (confineMaps && nameLeavesFolder(name)) {
         std::fputs(failedLine, stdout);
@@ -242,15 +314,17 @@ MapImage* loadSharedMapImage(const char* name)
     bool linkOutside = false;
     const MapFormatRow* format = nullptr;
     bool byStem = false;
-    if (findName(name, path, sizeof path, linkOutside)) {
+    int opened = -1;
+    if (findName(name, path, sizeof path, opened, linkOutside)) {
         format = mapFormatRow(mapFormatOf(name));
         if (!format) {
+            close(opened);
             std::fputs(failedLine, stdout);
             printNoReader();
             return nullptr;
         }
     } else {
-        format = findByStem(name, path, sizeof path, linkOutside);
+        format = findByStem(name, path, sizeof path, opened, linkOutside);
         if (!format) {
             std::fputs(failedLine, stdout);
             printNotFound(linkOutside);
@@ -258,7 +332,7 @@ MapImage* loadSharedMapImage(const char* name)
         }
         byStem = true;
     }
-    return decodeAndReport(path, *format, byStem);
+    return decodeAndReport(path, opened, *format, byStem, withGradient);
 }
 
 int loadMapImage(const char* name, MapImage& image)
@@ -271,10 +345,11 @@ int loadMapImage(const char* name, MapImage& image)
 
 void releaseDecodedMaps()
 {
-    for (int i = 0; i < decodedMapCount; i++) {
-        std::free(decodedMaps[i].path);
-        std::free(decodedMaps[i].image);
-    }
+    for (int i = 0; i < pictureCount; i++) std::free(pictures[i].image);
+    std::free(pictures);
+    pictures = nullptr;
+    pictureCount = 0;
+    pictureCapacity = 0;
     std::free(decodedMaps);
     decodedMaps = nullptr;
     decodedMapCount = 0;

@@ -26,9 +26,13 @@ int loadMapImage(const char* name, MapImage& image);
 int loadMapFile(const char* path, MapImage& image);
 
 // The same search and lines, but the map is the decoded-map store's own copy,
-// shared with every other load of the same file: it must not be written or freed.
-// Returns nullptr on failure. A file that failed once fails again without being read.
-MapImage* loadSharedMapImage(const char* name);
+// shared with every other load of the same file, and of any file that decodes to the
+// same pixels: it must not be written or freed. Returns nullptr on failure. A file that
+// failed once fails again without being read. Each picture kept is charged to the
+// run's memory budget (base/memory.h), and with `withGradient` the gradient map the
+// caller makes from it as well (once per picture); a map past the budget fails with
+// the reason "too many maps".
+MapImage* loadSharedMapImage(const char* name, bool withGradient = false);
 
 // Frees every map in the store; pointers from loadSharedMapImage die with it.
 void releaseDecodedMaps();

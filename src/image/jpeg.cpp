@@ -149,6 +149,8 @@ int decodeScanlines(JpegRead& read)
         return refuseMap("unsupported variant: JPEG tables without a picture");
     if (!pictureSizeAccepted(cinfo.image_width, cinfo.image_height))
         return refusePictureSize(cinfo.image_width, cinfo.image_height);
+    if (!rawSizeAccepted(cinfo.image_width, cinfo.image_height, int64_t(cinfo.num_components) * cinfo.data_precision))
+        return 0;
     if (jpeg_has_multiple_scans(&cinfo) && coefficientBytes(cinfo) > maxWholePictureBytes)
         return refuseMapFormat("picture too large: %u x %u, progressive", cinfo.image_width, cinfo.image_height);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "image/image.h"
 
 bool confineMaps;
+uint64_t listingProbeCount;
 
 namespace {
 
@@ -31,16 +33,6 @@ bool sameIgnoringCase(const char* a, const char* b, size_t length)
 {
     for (size_t i = 0; i < length; i++)
         if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-    return true;
-}
-
-// The probe: a regular file that opens for reading, without waiting on a pipe of
-// that name. The descriptor is closed again.
-bool regularFileOpens(const char* path)
-{
-    int fd = openRegularFile(path);
-    if (fd < 0) return false;
-    close(fd);
     return true;
 }
 
@@ -71,16 +63,60 @@ struct DirectoryListing {
     int count;
 };
 bool listingsKept;
+// Each place's folder without links, kept with the listings: 0 not yet resolved, 1
+// resolved into `path`, -1 does not resolve.
+constexpr int maxPlaces = maxSearchDirectories + 2;
+struct PlaceFolder {
+    int state;
+    char path[PATH_MAX];
+};
+PlaceFolder placeFolders[maxPlaces];
 DirectoryListing* listings;
 int listingCount;
 int listingCapacity;
+// The kept listings by their path's hash: open addressing over a power-of-two table
+// of indices into `listings` (-1 for a free slot), kept at most half full, so that
+// finding a listing takes the same time however many folders the names reach.
+int* listingSlots;
+int listingSlotCount;
+
+uint32_t pathHash(const char* path)
+{
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char* p = path; *p; p++) hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
+    return hash;
+}
+
+// The slot that holds `path`'s listing, or the free slot where it would go.
+int* listingSlot(const char* path)
+{
+    uint32_t mask = uint32_t(listingSlotCount - 1);
+    for (uint32_t at = pathHash(path) & mask;; at = (at + 1) & mask) {
+        int* slot = &listingSlots[at];
+        if (*slot < 0) return slot;
+        listingProbeCount++;
+        if (std::strcmp(listings[*slot].path, path) == 0) return slot;
+    }
+}
+
+// Makes room for one more listing in the slots.
+void growListingSlots()
+{
+    if (listingSlotCount > 0 && 2 * (listingCount + 1) <= listingSlotCount) return;
+    std::free(listingSlots);
+    listingSlotCount = listingSlotCount ? 2 * listingSlotCount : 64;
+    listingSlots = static_cast<int*>(allocateOrExit(sizeof(int) * size_t(listingSlotCount)));
+    for (int i = 0; i < listingSlotCount; i++) listingSlots[i] = -1;
+    for (int i = 0; i < listingCount; i++) *listingSlot(listings[i].path) = i;
+}
 
 // The listing of `directory`, read now or kept from before; nullptr when it
 // cannot be opened.
 const DirectoryListing* listingOf(const char* directory)
 {
-    for (int i = 0; i < listingCount; i++)
-        if (std::strcmp(listings[i].path, directory) == 0) return &listings[i];
+    growListingSlots();
+    int* slot = listingSlot(directory);
+    if (*slot >= 0) return &listings[*slot];
     DIR* dir = opendir(directory);
     if (!dir) return nullptr;
     DirectoryListing listing{nullptr, nullptr, 0};
@@ -98,6 +134,7 @@ const DirectoryListing* listingOf(const char* directory)
     std::memcpy(listing.path, directory, length + 1);
     growTable(listings, listingCount, listingCapacity);
     listings[listingCount] = listing;
+    *slot = listingCount;
     return &listings[listingCount++];
 }
 
@@ -112,6 +149,10 @@ void dropListings()
     listings = nullptr;
     listingCount = 0;
     listingCapacity = 0;
+    std::free(listingSlots);
+    listingSlots = nullptr;
+    listingSlotCount = 0;
+    for (PlaceFolder& place : placeFolders) place.state = 0;
 }
 
 // In the directory `found[0 .. length)` (the current directory when length is 0),
@@ -164,6 +205,16 @@ bool leadsInside(const char* path, const char* folder)
     return std::strncmp(real, folder, length) == 0 && (real[length] == 0 || real[length] == '/');
 }
 
+// The same for `path` whose components before the last are known to stay inside:
+// the last one does too unless it is a link (".." never reaches a confined lookup), so
+// only a link costs a resolution of the whole path.
+bool lastComponentStaysInside(const char* path, const char* folder)
+{
+    struct stat info;
+    if (lstat(path, &info) == 0 && !S_ISLNK(info.st_mode)) return true;
+    return leadsInside(path, folder);
+}
+
 // Where a confined lookup must stay: `folder` (without links) holds every path
 // component from the `from`th on (counted from 0). No folder: no limit.
 struct Confinement {
@@ -201,7 +252,7 @@ bool resolveIgnoringCase(const char* path, char* found, size_t size, const Confi
         found[length + componentLength] = 0;
         struct stat info;
         if (stat(found, &info) != 0 && !matchComponent(found, length, componentLength)) return false;
-        if (limit.folder && component >= limit.from && !leadsInside(found, limit.folder)) {
+        if (limit.folder && component >= limit.from && !lastComponentStaysInside(found, limit.folder)) {
             *limit.outside = true;
             return false;
         }
@@ -236,8 +287,26 @@ int joinMapPath(const char* directory, const char* name, char* path, size_t size
 
 namespace {
 
-// The lookup of findInDirectory, confined or not.
-PlaceLookup lookUp(const char* directory, const char* name, char* found, size_t size, const char* folder)
+// True when the file open on `fd` lies in `folder` (a path without links) or below
+// it. What is checked is the file that was opened, wherever its name led at the
+// moment of the open: a link switched after the check cannot bring another file in.
+// False when the system cannot tell.
+bool openedInside(int fd, const char* folder)
+{
+    char link[64];
+    char opened[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, opened, sizeof opened - 1);
+    if (length <= 0 || opened[0] != '/') return false;
+    opened[length] = 0;
+    size_t folderLength = std::strlen(folder);
+    if (folderLength == 1 && folder[0] == '/') return true;
+    return std::strncmp(opened, folder, folderLength) == 0 && opened[folderLength] == '/';
+}
+
+// The lookup of findInDirectory, confined or not. On lookupFound the file stays open
+// on *opened when that is given.
+PlaceLookup lookUp(const char* directory, const char* name, char* found, size_t size, const char* folder, int* opened)
 {
     char joined[PATH_MAX];
     // A path longer than the system allows is skipped, never cut short.
@@ -247,13 +316,27 @@ PlaceLookup lookUp(const char* directory, const char* name, char* found, size_t 
     struct stat info;
     // Confined, a file reached through a link out of the place is not even opened.
     if (folder && stat(joined, &info) == 0 && !leadsInside(joined, folder)) return lookupOutside;
-    if (regularFileOpens(joined)) {
-        if (std::strlen(joined) >= size) return lookupMissing;
+    int fd = openRegularFile(joined);
+    if (fd >= 0) {
+        if (std::strlen(joined) >= size) {
+            close(fd);
+            return lookupMissing;
+        }
         std::strcpy(found, joined);
-        return lookupFound;
+    } else if (resolveIgnoringCase(joined, found, size, limit)) {
+        fd = openRegularFile(found);
     }
-    if (resolveIgnoringCase(joined, found, size, limit) && regularFileOpens(found)) return lookupFound;
-    return outside ? lookupOutside : lookupMissing;
+    if (fd < 0) return outside ? lookupOutside : lookupMissing;
+    // The checks above named the file; this one looks at the file that was opened.
+    if (folder && !openedInside(fd, folder)) {
+        close(fd);
+        return lookupOutside;
+    }
+    if (opened)
+        *opened = fd;
+    else
+        close(fd);
+    return lookupFound;
 }
 
 }  // namespace
@@ -266,7 +349,7 @@ void keepDirectoryListings(bool keep)
 
 int findInDirectory(const char* directory, const char* name, char* found, size_t size)
 {
-    return lookUp(directory, name, found, size, nullptr) == lookupFound;
+    return lookUp(directory, name, found, size, nullptr, nullptr) == lookupFound;
 }
 
 int mapPlaceCount()
@@ -287,20 +370,33 @@ const char* mapPlace(int place)
     return sceneDirectory[0] ? sceneDirectory : ".";
 }
 
-PlaceLookup findInPlace(int place, const char* name, char* found, size_t size)
+PlaceLookup findInPlace(int place, const char* name, char* found, size_t size, int* opened)
 {
     const char* directory = mapPlace(place);
-    if (!confineMaps) return lookUp(directory, name, found, size, nullptr);
+    if (!confineMaps) return lookUp(directory, name, found, size, nullptr, opened);
     if (nameLeavesFolder(name)) return lookupOutside;
-    // The place itself is trusted as written; what lies below it must stay there.
-    char folderPath[PATH_MAX];
-    char written[PATH_MAX];
-    char folder[PATH_MAX];
-    const Confinement none{nullptr, 0, nullptr};
-    if (!joinMapPath(directory, ".", written, sizeof written) ||
-        !resolveIgnoringCase(written, folderPath, sizeof folderPath, none) || !realpath(folderPath, folder))
-        return lookupMissing;
-    return lookUp(directory, name, found, size, folder);
+    // The place itself is trusted as written; what lies below it must stay there. Its
+    // path without links is kept with the listings, which assume the folders stay put.
+    char resolved[PATH_MAX];
+    char* folder = resolved;
+    const bool keep = listingsKept && place >= 0 && place < maxPlaces;
+    if (keep && placeFolders[place].state != 0) {
+        if (placeFolders[place].state < 0) return lookupMissing;
+        folder = placeFolders[place].path;
+    } else {
+        char folderPath[PATH_MAX];
+        char written[PATH_MAX];
+        const Confinement none{nullptr, 0, nullptr};
+        const bool resolvedHere = joinMapPath(directory, ".", written, sizeof written) &&
+                                  resolveIgnoringCase(written, folderPath, sizeof folderPath, none) &&
+                                  realpath(folderPath, resolved);
+        if (keep) {
+            placeFolders[place].state = resolvedHere ? 1 : -1;
+            if (resolvedHere) std::memcpy(placeFolders[place].path, resolved, sizeof resolved);
+        }
+        if (!resolvedHere) return lookupMissing;
+    }
+    return lookUp(directory, name, found, size, folder, opened);
 }
 
 bool nameLeavesFolder(const char* name)

@@ -4,6 +4,7 @@
 // and owns the confinement switch.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 // When set, maps are looked up only in the search directories and the scene's
 // directory (not the current directory), a name that is absolute or has a ".."
@@ -16,6 +17,9 @@ extern bool confineMaps;
 // and searched again without being read again; off drops them. For a batch of
 // lookups during which the directories do not change (the material maps).
 void keepDirectoryListings(bool keep);
+// The kept listings compared with a folder's path while finding its listing, since
+// the program started: the work of that search, which stays near one per lookup.
+extern uint64_t listingProbeCount;
 
 // Joins `directory` (nullptr or "" for the current directory) and `name` with "/",
 // leaving the "/" out when the directory already ends with one; every backslash
@@ -44,8 +48,10 @@ enum PlaceLookup {
 };
 
 // Finds `name` in `place` (findInDirectory, with the confinement checks when
-// confineMaps is set). On lookupFound `found` holds the path.
-PlaceLookup findInPlace(int place, const char* name, char* found, size_t size);
+// confineMaps is set). On lookupFound `found` holds the path and, when `opened` is
+// given, *opened a descriptor open on the file found (the caller closes it): the
+// file the checks passed, which a reader should read rather than open the path again.
+PlaceLookup findInPlace(int place, const char* name, char* found, size_t size, int* opened = nullptr);
 
 // True when `name` is absolute or has a ".." component (either separator).
 bool nameLeavesFolder(const char* name);

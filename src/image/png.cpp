@@ -68,6 +68,9 @@ int decodeRows(PngRead& read)
     png_uint_32 width = png_get_image_width(read.png, read.info);
     png_uint_32 height = png_get_image_height(read.png, read.info);
     if (!pictureSizeAccepted(width, height)) return refusePictureSize(width, height);
+    if (!rawSizeAccepted(width, height,
+                         int64_t(png_get_channels(read.png, read.info)) * png_get_bit_depth(read.png, read.info)))
+        return 0;
     int colourType = png_get_color_type(read.png, read.info);
     int bitDepth = png_get_bit_depth(read.png, read.info);
     bool interlaced = png_get_interlace_type(read.png, read.info) == PNG_INTERLACE_ADAM7;

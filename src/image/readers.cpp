@@ -1,5 +1,7 @@
 #include "image/readers.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "image/decode.h"
@@ -72,4 +74,15 @@ int readMapMemory(MapFormat format, const uint8_t* data, size_t size, MapImage& 
     }
     ByteReader r = byteReader(data, size);
     return row->decode(r, out);
+}
+
+int readMapOpenFile(MapFormat format, int fd, MapImage& out)
+{
+    const MapFormatRow* row = mapFormatRow(format);
+    if (!row) {
+        close(fd);
+        mapReadReason = "no reader for this file type";
+        return 0;
+    }
+    return readMapDescriptor(fd, out, row->decode);
 }

@@ -16,6 +16,14 @@
 // clears it before each read.
 extern const char* mapReadReason;
 
+// The most a picture's raw data (width x height pixels at the bits a pixel the file
+// stores) may take before a reader refuses it with the reason "picture too large for a
+// confined run"; 0, the start value, for no such limit. The front end sets it to
+// confinedRawPictureBytes for each read while maps are confined: a picture of that size
+// takes seconds to inflate, however small its file.
+extern uint64_t maxRawPictureBytes;
+constexpr uint64_t confinedRawPictureBytes = uint64_t(512) << 20;
+
 // The formats a reader reads.
 enum MapFormat { formatNone, formatBmp, formatCel, formatGif, formatTga, formatJpeg, formatPng };
 
@@ -53,6 +61,8 @@ MapFormat mapFormatOf(const char* name);
 // The file is seen through a fixed window, never held whole; uncompressed formats
 // read only the rows the map takes.
 int readMapFormat(MapFormat format, const char* path, MapImage& out);
+// The same over the regular file open on `fd`, which is closed within the call.
+int readMapOpenFile(MapFormat format, int fd, MapImage& out);
 
 // The reader of `format` on bytes in memory (as the entries below); formatNone fails
 // as readMapFormat does.

@@ -147,6 +147,7 @@ int decodeTga(ByteReader& r, MapImage& out)
     if (!indexed && !trueColour && !grey)
         return refuseMapFormat("unsupported variant: TGA type %d with %d-bit pixels", imageType, depth);
     if (!pictureSizeAccepted(width, height)) return refusePictureSize(width, height);
+    if (!rawSizeAccepted(width, height, depth)) return 0;
     p.bytesPerPixel = (depth + 7) / 8;
     p.direct = trueColour;
 

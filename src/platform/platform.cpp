@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include <poll.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -48,6 +49,38 @@ void armExitHooks()
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
+}
+
+// ---- Reads of a mapped file -----------------------------------------------------
+
+// Where a bus error during a guarded read returns to, on the thread that reads.
+static thread_local sigjmp_buf* busErrorReturn;
+
+static void onBusError(int)
+{
+    if (busErrorReturn) siglongjmp(*busErrorReturn, 1);
+    // Not inside a guarded read: the fault is the program's own.
+    signal(SIGBUS, SIG_DFL);
+    raise(SIGBUS);
+}
+
+bool platformGuardMappedRead(void (*read)(void* context), void* context)
+{
+    struct sigaction action = {}, previous = {};
+    action.sa_handler = onBusError;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_NODEFER;
+    sigaction(SIGBUS, &action, &previous);
+    sigjmp_buf target;
+    bool completed = false;
+    if (sigsetjmp(target, 1) == 0) {
+        busErrorReturn = &target;
+        read(context);
+        completed = true;
+    }
+    busErrorReturn = nullptr;
+    sigaction(SIGBUS, &previous, nullptr);
+    return completed;
 }
 
 void platformRestore()

@@ -99,6 +99,16 @@ bool platformTakeEscapePress();
 // installed (without the hook Ctrl-C ends the program at once).
 bool platformQuitRequested();
 
+// ---- Reads of a mapped file ------------------------------------------------------
+
+// Runs `read(context)` on this thread with a guard against the file mapped under it
+// shrinking: touching a page that the file no longer holds (a bus error) ends `read`
+// there, and the call returns false; true when `read` returned. What `read` was
+// doing is abandoned where it was, so it must hold no lock and leave nothing that the
+// caller needs except through `context`; the caller ends the program or drops what
+// `read` built. Not nested.
+bool platformGuardMappedRead(void (*read)(void* context), void* context);
+
 // ---- The mouse and dropped files ------------------------------------------------
 
 // What the mouse did since the previous event: a drag with the left button

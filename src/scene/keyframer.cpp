@@ -16,6 +16,7 @@
 #include "math/tracks.h"
 #include "math/vecmath.h"
 #include "scene/chunks.h"
+#include "scene/names.h"
 #include "scene/scene.h"
 
 // Reads the track header and starts the track afresh: the old keys of a track of the same
@@ -81,8 +82,8 @@ constexpr size_t keyStartSize = 6;  // frame and spline flags
 static int16_t findMorphTarget(const char* name, int16_t ownMesh)
 {
     int16_t target = -1;
-    int32_t last = lastIndex(objectCount, objectCapacity);
-    for (int32_t j = 0; j <= last; ++j) {
+    indexSceneNames();
+    for (int32_t j = firstInNameIndex(objectNames, name); j >= 0; j = nextInNameIndex(objectNames, j)) {
         MeshObject* object = objects[j];
         if (!object || !sameName(object->wholeName, name)) continue;
         target = int16_t(j);

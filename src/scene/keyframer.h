@@ -53,6 +53,13 @@ struct CopyBudget {
 };
 extern CopyBudget copyBudget;  // {8000000, 8000000}
 
+// What one face and one vertex of a mesh cost once the scene is read and drawn: the
+// reader's records and the renderer's per-face and per-vertex lists, measured on
+// large meshes and rounded up. An instance copy charges this to the run's memory
+// budget (base/memory.h); past it the copy is dropped as past copyBudget.
+constexpr uint64_t copyBytesPerFace = 96;
+constexpr uint64_t copyBytesPerVertex = 176;
+
 // Clears the keyframer handlers' own state for a new file; the loader calls it before
 // every walk.
 void resetKeyframerReader();

@@ -8,6 +8,7 @@
 #include "math/vecmath.h"
 #include "scene/chunks.h"
 #include "scene/handlers.h"
+#include "scene/names.h"
 
 // The record an Object Block uses when the object table is at its ceiling. A light or camera in it
 // is read as usual; a mesh is dropped when the block ends.
@@ -102,6 +103,8 @@ void leaveObjectTable(bool release)
         freeMeshObject(objects[objectCount]);
         objects[objectCount] = nullptr;
     }
+    // The record that left may be replaced in its slot before a node looks a name up.
+    trimNameIndex(objectNames, objectCount);
 }
 
 void resetObjectState()
@@ -161,6 +164,11 @@ void readVertexList(SceneStream& stream, size_t chunkEnd)
 
     MeshVertex* vertices = static_cast<MeshVertex*>(allocateZeroedOrExit(n * sizeof(MeshVertex)));
     prepareForWriting(vertices, n * sizeof(MeshVertex));
+    // Held by the object before the file's bytes are read: a read cut short by the file
+    // shrinking (reader.h) leaves it where releaseScene finds it.
+    object->vertices = vertices;
+    object->vertexCount = n;
+    totalVertices += n;
     const uint8_t* p = takeBytes(stream, size_t(n) * 12);
     // File (x, y, z) becomes engine (x, z, y).
     for (uint32_t i = 0; i < n; ++i, p += 12) {
@@ -168,9 +176,6 @@ void readVertexList(SceneStream& stream, size_t chunkEnd)
         vertices[i].localY = loadF32(p + 8);
         vertices[i].localZ = loadF32(p + 4);
     }
-    object->vertices = vertices;
-    object->vertexCount = n;
-    totalVertices += n;
 }
 
 void allocateFaceArrays(MeshObject& object, uint32_t count)

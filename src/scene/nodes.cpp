@@ -13,6 +13,7 @@
 #include "math/vecmath.h"
 #include "scene/chunks.h"
 #include "scene/handlers.h"
+#include "scene/names.h"
 #include "scene/scene.h"
 
 // Set once a Track Obj. Name has found the node table at its ceiling: the chunks of that
@@ -27,6 +28,7 @@ static bool copyRefused;
 
 void resetKeyframerReader()
 {
+    resetSceneNames();
     nodeDropped = false;
     copyRefused = false;
 }
@@ -50,7 +52,7 @@ void readFrames(SceneStream& stream, size_t chunkEnd)
 // objects. The copy takes the source's vertices as they are now: after its Matrix chunk
 // and after the pivot of any earlier node that drives the source. Returns the copy's
 // index, or -1 when the object table is at its ceiling or the copy would take the scene
-// past copyBudget (the node then drives nothing).
+// past copyBudget or the run's memory budget (the node then drives nothing).
 static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
 {
     // Compared as differences, so no sum can wrap; the meshes read may pass the budget on
@@ -70,6 +72,16 @@ static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
         return -1;
     }
     if (!reserveObject(objectCount)) return -1;
+    if (!chargeMemory(source.faceCount * copyBytesPerFace + source.vertexCount * copyBytesPerVertex)) {
+        if (!copyRefused) {
+            char shown[objectNameSize];
+            std::printf("Instance copies past %llu MB of memory are dropped, the first for node %s\n",
+                        static_cast<unsigned long long>(memoryBudget.limit >> 20),
+                        printableName(name, shown, sizeof shown));
+        }
+        copyRefused = true;
+        return -1;
+    }
     MeshObject* copy = static_cast<MeshObject*>(allocateOrExit(sizeof(MeshObject)));
     std::memset(copy, 0, sizeof *copy);
     copy->claimed = 1;
@@ -117,8 +129,8 @@ static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
 static int16_t linkObject(const char* name)
 {
     int16_t link = -1;
-    int32_t last = lastIndex(objectCount, objectCapacity);
-    for (int32_t j = 0; j <= last; ++j) {
+    indexSceneNames();
+    for (int32_t j = firstInNameIndex(objectNames, name); j >= 0; j = nextInNameIndex(objectNames, j)) {
         MeshObject* object = objects[j];
         if (!object || !sameName(object->wholeName, name)) continue;
         if (object->claimed) return makeInstanceCopy(*object, name);
@@ -134,8 +146,8 @@ static int16_t linkObject(const char* name)
 static int16_t linkCamera(const char* name)
 {
     int16_t link = -1;
-    int32_t last = lastIndex(cameraCount, cameraCapacity);
-    for (int32_t j = 0; j <= last; ++j)
+    indexSceneNames();
+    for (int32_t j = firstInNameIndex(cameraNames, name); j >= 0; j = nextInNameIndex(cameraNames, j))
         if (sameName(cameras[j].wholeName, name)) link = int16_t(j);
     return link;
 }

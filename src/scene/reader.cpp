@@ -10,6 +10,7 @@
 
 #include "base/mapped.h"
 #include "base/memory.h"
+#include "platform/platform.h"
 #include "scene/chunks.h"
 #include "scene/handlers.h"
 #include "scene/keyframer.h"
@@ -61,12 +62,13 @@ SceneFileResult openSceneFile(const char* path, MappedFile& file)
     return mapped ? sceneFileReady : sceneFileTooLarge;
 }
 
-void readSceneFile(MappedFile& file)
+bool readSceneFile(MappedFile& file)
 {
     inTransparency = false;
     // The signature was checked when the file was opened, so this reads a scene.
-    loadSceneFromMemory(file.data, file.size);
+    const SceneRead read = loadSceneFromMapping(file.data, file.size);
     unmapFile(file);  // names are copied out; nothing keeps a pointer into the file
+    return read != sceneCutShort;
 }
 
 void loadScene(const char* path)
@@ -83,12 +85,43 @@ void loadScene(const char* path)
     case sceneFileNotScene: std::fputs("\nYou should enter a 3ds-file\n", stdout); exitProgram(1);
     case sceneFileTooLarge: std::fputs("Not enough memory, bazzeg!\n", stdout); exitProgram(1);
     }
-    bool isScene = loadSceneFromMemory(file.data, file.size);
+    SceneRead read = loadSceneFromMapping(file.data, file.size);
     unmapFile(file);  // names are copied out; nothing keeps a pointer into the file
-    if (!isScene) {
+    if (read == sceneCutShort) {
+        std::fputs("\nThe scene file was cut short while it was read\n", stdout);
+        exitProgram(1);
+    }
+    if (read == sceneNotAScene) {
         std::fputs("\nYou should enter a 3ds-file\n", stdout);
         exitProgram(1);
     }
+}
+
+namespace {
+
+struct MappedWalk {
+    const uint8_t* data;
+    size_t size;
+    bool isScene;
+};
+
+void walkMapped(void* context)
+{
+    auto* walk = static_cast<MappedWalk*>(context);
+    walk->isScene = loadSceneFromMemory(walk->data, walk->size);
+}
+
+}  // namespace
+
+SceneRead loadSceneFromMapping(const uint8_t* data, size_t size)
+{
+    MappedWalk walk{data, size, false};
+    if (!platformGuardMappedRead(walkMapped, &walk)) {
+        // The walk stopped half way: what it built is dropped.
+        releaseScene();
+        return sceneCutShort;
+    }
+    return walk.isScene ? sceneRead : sceneNotAScene;
 }
 
 void releaseScene()

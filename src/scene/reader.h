@@ -10,7 +10,8 @@
 // Reads the scene at `path` (null: no name was given), printing the reader's messages.
 // Ends the program with its message and status 1 when the file cannot be opened, is not
 // a scene file (a folder, a pipe or a device counts as one: it is never waited on or
-// read), or cannot be mapped for want of address space ("Not enough memory, bazzeg!").
+// read), cannot be mapped for want of address space ("Not enough memory, bazzeg!"), or
+// shrinks while it is read.
 void loadScene(const char* path);
 
 // The first half of loadScene, for a program that reads one scene in place of
@@ -20,8 +21,9 @@ void loadScene(const char* path);
 enum SceneFileResult { sceneFileReady, sceneFileCannotOpen, sceneFileNotScene, sceneFileTooLarge };
 SceneFileResult openSceneFile(const char* path, MappedFile& file);
 // The second half: the mapped file read into the scene tables (released beforehand
-// with releaseScene), then unmapped.
-void readSceneFile(MappedFile& file);
+// with releaseScene), then unmapped. False, with the scene left empty, when the file
+// was cut short while it was read.
+bool readSceneFile(MappedFile& file);
 
 // The core of loadScene on a file already in memory: starts from an empty scene and walks
 // the chunks, printing the chunk messages. False, with
@@ -32,6 +34,16 @@ bool loadSceneFromMemory(const uint8_t* data, size_t size);
 // the main chunk. The one signature test of the file reader, the in-memory reader and
 // the offline renderer's check before it starts.
 bool hasSceneSignature(const uint8_t* data, size_t size);
+
+// What reading a mapped scene file gave.
+enum SceneRead {
+    sceneRead,
+    sceneNotAScene,
+    sceneCutShort,  // the file shrank under the reader: the scene is left empty
+};
+// loadSceneFromMemory over a file mapped into memory, guarded against the file being
+// cut short while it is walked (its pages past the new end cannot be read).
+SceneRead loadSceneFromMapping(const uint8_t* data, size_t size);
 
 // Frees every mesh object in the table with its arrays and every track's keys, then
 // empties the scene (resetScene). For callers that load scene after scene; material maps

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/maps.h"
+#include "base/memory.h"
 #include "image/format_builders.h"
 #include "image/image.h"
 #include "render/sampled.h"
@@ -269,13 +270,16 @@ TEST_F(MaterialMapsTest, EachFileDecodedOnce)
 {
     writeFile(dir / "wood.bmp", oneColourBmp(0x102030));
     writeFile(dir / "broken.bmp", Bytes(30, 0));
-    const char* spellings[] = {"wood.bmp", "WOOD.BMP", "Sub\\..\\wood.bmp", "wood.jpg"};
+    // Every name of the file is the file: a hard link and a link share its decode.
+    std::filesystem::create_hard_link(dir / "wood.bmp", dir / "hard.bmp");
+    std::filesystem::create_symlink("wood.bmp", dir / "soft.bmp");
+    const char* spellings[] = {"wood.bmp", "WOOD.BMP", "Sub\\..\\wood.bmp", "wood.jpg", "HARD.BMP", "soft.bmp"};
     std::filesystem::create_directories(dir / "sub");
     materialCount = 40;
     for (int i = 0; i < 30; i++) {
         Material& m = materials[i];
         m.hasTexture = m.hasReflection = m.hasBump = 1;
-        m.textureFile = m.reflectionFile = m.bumpFile = spellings[i % 4];
+        m.textureFile = m.reflectionFile = m.bumpFile = spellings[i % 6];
     }
     for (int i = 30; i < 40; i++) {
         materials[i].hasTexture = 1;
@@ -316,6 +320,51 @@ TEST_F(MaterialMapsTest, EachFileDecodedOnce)
     EXPECT_EQ(at(copy, 0, 0), 0x405060u);
     EXPECT_EQ(mapDecodeCount - before, 3);
     EXPECT_EQ(at(*materials[0].textureMap, 3, 3), 0x102030u) << "maps already handed out stay as they were";
+}
+
+// Files that decode to the same pixels share one picture, and past the run's memory
+// budget a map fails with its own result line and the reason "too many maps", drawing
+// like no map; a bump map needs room for its gradient map too.
+TEST_F(MaterialMapsTest, MapsShareIdenticalPicturesAndStopAtTheBudget)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; i++) {
+        names.push_back("same" + std::to_string(i) + ".bmp");
+        writeFile(dir / names.back(), oneColourBmp(0x111111));
+    }
+    for (int i = 0; i < 5; i++) {
+        names.push_back("own" + std::to_string(i) + ".bmp");
+        writeFile(dir / names.back(), oneColourBmp(0x200000u + uint32_t(i)));
+    }
+    // Room for four pictures: the shared one and own0 to own2.
+    memoryBudget = MemoryBudget{4 * sizeof(MapImage), 0};
+    materialCount = int32_t(names.size()) + 1;
+    for (size_t i = 0; i < names.size(); i++) {
+        materials[i].hasTexture = 1;
+        materials[i].textureFile = names[i].c_str();
+    }
+    Material& bumped = materials[names.size()];
+    bumped.hasBump = 1;
+    bumped.bumpFile = "same0.bmp";  // decoded already, but its gradient map does not fit
+    testing::internal::CaptureStdout();
+    loadMaterialMaps();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const uint64_t used = memoryBudget.used;
+    memoryBudget = MemoryBudget{0, 0};
+
+    for (int i = 0; i < 6; i++) EXPECT_EQ(materials[i].textureMap, materials[0].textureMap) << names[size_t(i)];
+    for (int i = 6; i < 9; i++) EXPECT_EQ(materials[i].hasTexture, 1) << names[size_t(i)];
+    for (int i = 9; i < 11; i++) {
+        SCOPED_TRACE(names[size_t(i)]);
+        EXPECT_EQ(materials[i].hasTexture, 0);
+        EXPECT_EQ(materials[i].textureMap, nullptr);
+        const std::string lines = "Loading texture map: " + names[size_t(i)] + " ...\n" +
+                                  "     Loading failed!!!!!!!!\n     " + (dir / names[size_t(i)]) + ": too many maps\n";
+        EXPECT_NE(printed.find(lines), std::string::npos) << printed;
+    }
+    EXPECT_EQ(bumped.hasBump, 0);
+    EXPECT_NE(printed.find("     " + (dir / "same0.bmp") + ": too many maps\n"), std::string::npos);
+    EXPECT_EQ(used, 4 * sizeof(MapImage));
 }
 
 // A texture that fails leaves the flat colour; a reflection map that fails gives

@@ -29,11 +29,34 @@ Parsed parse(std::vector<const char*> args)
 
 TEST(RenderOptions, ValuesReachTheRecord)
 {
-    Parsed p = parse({"scene.3ds",    "--size",      "320x200",     "--bits",    "15",         "--mode",
-                      "chrome",       "--camera",    "3",           "--eye",     "1.5,-2,1e3", "--angles",
-                      "-90,45,720",   "--two-sided", "--zbuffer",   "--threads", "7",          "--frames",
-                      "2:8:0.5",      "--out",       "a/f%04d.png", "--stats",   "--bench",    "--confine-maps",
-                      "--background", "1,2,255"});
+    Parsed p = parse({"scene.3ds",
+                      "--size",
+                      "320x200",
+                      "--bits",
+                      "15",
+                      "--mode",
+                      "chrome",
+                      "--camera",
+                      "3",
+                      "--eye",
+                      "1.5,-2,1e3",
+                      "--angles",
+                      "-90,45,720",
+                      "--two-sided",
+                      "--zbuffer",
+                      "--threads",
+                      "7",
+                      "--frames",
+                      "2:8:0.5",
+                      "--out",
+                      "a/f%04d.png",
+                      "--stats",
+                      "--bench",
+                      "--confine-maps",
+                      "--background",
+                      "1,2,255",
+                      "--max-memory",
+                      "64"});
     ASSERT_EQ(p.outcome, optionsRender);
     const RenderOptions& o = p.options;
     EXPECT_STREQ(o.scene, "scene.3ds");
@@ -60,6 +83,7 @@ TEST(RenderOptions, ValuesReachTheRecord)
     EXPECT_STREQ(o.out, "a/f%04d.png");
     EXPECT_EQ(o.outKind, outputPng);
     EXPECT_TRUE(o.stats && o.bench && o.confineMaps);
+    EXPECT_EQ(o.maxMemory, 64);
     EXPECT_FALSE(o.dumpTracks);
     EXPECT_EQ(o.background, 0x0102FF);
 }
@@ -96,6 +120,27 @@ TEST(RenderOptions, DefaultsAndSpecialValues)
     ASSERT_EQ(dump.outcome, optionsRender);
     EXPECT_TRUE(dump.options.dumpTracks);
     EXPECT_EQ(dump.options.dumpFrame, 12.5f);
+
+    // --out-file takes its name as it is, % and all; the later of the two wins.
+    const struct {
+        std::vector<const char*> args;
+        const char* out;
+        bool literal;
+        OutputKind kind;
+    } outs[] = {
+        {{"s.3ds", "--out-file", "/tmp/a%d.png"}, "/tmp/a%d.png", true, outputPng},
+        {{"s.3ds", "--out-file", "%5s%n.PNG"}, "%5s%n.PNG", true, outputPng},
+        {{"s.3ds", "--frames", "0:9", "--out-file", "b%d.mp4"}, "b%d.mp4", true, outputMp4},
+        {{"s.3ds", "--out-file", "a%d.png", "--out", "b%d.png"}, "b%d.png", false, outputPng},
+        {{"s.3ds", "--out", "b%d.png", "--out-file", "a%d.png"}, "a%d.png", true, outputPng},
+    };
+    for (const auto& c : outs) {
+        const Parsed p = parse(c.args);
+        ASSERT_EQ(p.outcome, optionsRender) << c.out;
+        EXPECT_STREQ(p.options.out, c.out);
+        EXPECT_EQ(p.options.outLiteral, c.literal) << c.out;
+        EXPECT_EQ(p.options.outKind, c.kind) << c.out;
+    }
 
     // The whole animation: its end is known once the scene is read; a later
     // --frames takes its place.
@@ -167,6 +212,14 @@ TEST(RenderOptions, RefusalsNameTheirArgument)
          "f%1234d.png"},
         {{"s.3ds", "--out", "m%d.gif"}, "a video holds every frame: its name takes no %d", "m%d.gif"},
         {{"s.3ds", "--frames", "0:1", "--out", "f%%.png"}, "several frames need a %d in the output pattern", "f%%.png"},
+        {{"s.3ds", "--frames", "0:1", "--out-file", "a%d.png"},
+         "several frames need --out with a %d, not --out-file",
+         "a%d.png"},
+        {{"s.3ds", "--max-memory", "15"}, "bad memory bound (expected 16 to 1048576 MB)", "15"},
+        {{"s.3ds", "--max-memory", "1048577"}, "bad memory bound (expected 16 to 1048576 MB)", "1048577"},
+        {{"s.3ds", "--out-file", "a%d.bmp"},
+         "unknown output kind (expected a name ending in .png, .mp4, .webm or .gif)",
+         "a%d.bmp"},
         {{"s.3ds", "--frames", "all", "--out", "f.png"}, "several frames need a %d in the output pattern", "f.png"},
         {{"s.3ds", "--frames", "ALL"}, "bad frames (expected A[:B[:STEP]] or all)", "ALL"},
     };

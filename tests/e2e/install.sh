@@ -82,7 +82,8 @@ grep -q "^     Loading failed" "$work/bare.log" || fail "a program without its d
 cmp -s "$work/alone/chrome.png" "$work/alone/grey.png" && fail "the engine's reflection map changes nothing in Chrome"
 
 # The thumbnailer entry: its command, as a file manager expands it, writes a
-# picture of the requested size that is not black.
+# picture of the requested size that is not black, under the name it is given
+# (which may hold a %).
 entry="$usr/share/thumbnailers/vorantix.thumbnailer"
 grep -qx 'MimeType=image/x-3ds;' "$entry" || fail "thumbnailer: no image/x-3ds"
 grep -q '^Exec=.* --camera fit .*--mode auto .*--confine-maps ' "$entry" || fail "thumbnailer: not the fit view, auto mode, confined maps"
@@ -91,17 +92,17 @@ command=$(sed -n 's/^Exec=//p' "$entry")
 read -r -a words <<<"$command"
 for i in "${!words[@]}"; do
     w=${words[$i]//%i/$usr/share/vorantix/demo/demo.3ds}
-    w=${w//%o/$work/thumb.png}
+    w=${w//%o/$work/thumb%d.png}
     words[$i]=${w//%s/128}
 done
 words[0]="$usr/bin/${words[0]}"
 (cd / && "${words[@]}" >/dev/null 2>&1) || fail "thumbnailer: $command: status $?"
-if [ -f "$work/thumb.png" ]; then
-    [ "$(identify -format '%wx%h' "$work/thumb.png")" = 128x128 ] || fail "thumbnailer: not 128x128"
-    mean=$(convert "$work/thumb.png" -fill white +opaque black -format '%[fx:mean]' info:)
+if [ -f "$work/thumb%d.png" ]; then
+    [ "$(identify -format '%wx%h' "$work/thumb%d.png")" = 128x128 ] || fail "thumbnailer: not 128x128"
+    mean=$(convert "$work/thumb%d.png" -fill white +opaque black -format '%[fx:mean]' info:)
     awk -v m="$mean" 'BEGIN { exit !(m > 0.1) }' || fail "thumbnailer: the picture is nearly black ($mean)"
 else
-    fail "thumbnailer: no picture written"
+    fail "thumbnailer: no picture named thumb%d.png written: $(ls "$work")"
 fi
 
 # The desktop entry: valid, offered for .3ds files, and a command that starts play

@@ -66,5 +66,28 @@ status=$?
 [ "$status" -ne 0 ] || fail "a killed encoder: status 0"
 grep -q '^vorantix-render: cannot write killed.mp4: .*signal 9' err || fail "a killed encoder: $(cat err)"
 
+# An encoder that reports an error and still exits with 0 (a full disk while the
+# trailer is written), and one that leaves no file: neither is a written video.
+printf '#!/bin/sh\ncat >/dev/null\necho "Error writing trailer of full.mp4: No space left on device" >&2\n' >fake/ffmpeg
+for kind in mp4 webm gif; do
+    PATH="$work/fake:$PATH" "$render" "$scene" --size 64x48 --frames 0:4 --out "full.$kind" >/dev/null 2>err
+    status=$?
+    [ "$status" -eq 1 ] || fail "an encoder reporting a full disk ($kind): status $status"
+    grep -q "^vorantix-render: cannot write full.$kind: .*No space left on device" err ||
+        fail "an encoder reporting a full disk ($kind): $(cat err)"
+done
+printf '#!/bin/sh\ncat >/dev/null\n' >fake/ffmpeg
+PATH="$work/fake:$PATH" "$render" "$scene" --size 64x48 --frames 0:4 --out nothing.mp4 >/dev/null 2>err
+status=$?
+[ "$status" -eq 1 ] && grep -q '^vorantix-render: cannot write nothing.mp4: .*left no file' err ||
+    fail "an encoder that writes nothing: status $status, $(cat err)"
+
+# PATH set but empty names no directory: the check fails before the scene is read,
+# as the start would.
+PATH="" "$render" "$scene" --out empty-path.mp4 >out 2>err
+status=$?
+[ "$status" -eq 2 ] || fail "with an empty PATH: status $status"
+[ -s out ] && fail "with an empty PATH: the scene was read: $(head -3 out)"
+
 finish
 echo "video: all checks passed"

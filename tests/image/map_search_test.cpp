@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "image/image.h"
 #include "image/paths.h"
@@ -313,6 +316,75 @@ TEST_F(SearchPlaces, ConfinedMaps)
     setSceneDirectory("demo.3ds");
     EXPECT_EQ(load("current.bmp").result, 1);
     EXPECT_EQ(load("in.bmp").result, 0);
+}
+
+// Names spread over many folders, each written in another case than on disk so that
+// every folder is listed and kept: finding a kept listing compares about one listing,
+// however many there are (a scan of them all took 10 s for 40,000 folders).
+TEST_F(SearchPlaces, ManyKeptListingsAreFoundByHash)
+{
+    constexpr int folders = 5000;
+    const std::string scene = dir / "scene/";
+    for (int i = 0; i < folders; i++) ASSERT_EQ(mkdir((scene + "d" + std::to_string(i)).c_str(), 0755), 0);
+    writeFile(scene + "d0/x.bmp", bmpOf(0x000040));
+    keepDirectoryListings(true);
+    const uint64_t before = listingProbeCount;
+    int found = 0;
+    char path[PATH_MAX];
+    for (int round = 0; round < 2; round++)  // listed, then found again
+        for (int i = 0; i < folders; i++)
+            found += findInPlace(mapPlaceCount() - 1, ("D" + std::to_string(i) + "\\X.BMP").c_str(), path,
+                                 sizeof path) == lookupFound;
+    const uint64_t probes = listingProbeCount - before;
+    keepDirectoryListings(false);
+    EXPECT_EQ(found, 2);
+    // A scan compares about folders * folders / 2 of them.
+    EXPECT_LT(probes, uint64_t(8) * 2 * folders);
+}
+
+// A link switched between a file inside the scene's folder and one outside while
+// it is looked up and read: what is read is what was checked, so the outside file
+// is never decoded. The loop runs VORANTIX_SWAP_SECONDS seconds (default 3).
+TEST_F(SearchPlaces, LinkSwappedWhileLoadingStaysInside)
+{
+    constexpr uint32_t insideColour = 0x000031, outsideColour = 0x000032;
+    writeFile(dir / "scene/inside.bmp", bmpOf(insideColour));
+    writeFile(dir / "outside/secret.bmp", bmpOf(outsideColour));
+    const std::string link = dir / "scene/m.bmp", spare = dir / "scene/.m.next";
+    std::filesystem::create_symlink("inside.bmp", link);
+    const char* seconds = std::getenv("VORANTIX_SWAP_SECONDS");
+    const double duration = seconds ? std::atof(seconds) : 3.0;
+
+    std::atomic<bool> done{false};
+    std::atomic<long> swaps{0};
+    std::thread swapper([&] {
+        const std::string targets[] = {"inside.bmp", dir / "outside/secret.bmp"};
+        for (long k = 0; !done; k++) {
+            unlink(spare.c_str());
+            if (symlink(targets[k & 1].c_str(), spare.c_str()) == 0 && rename(spare.c_str(), link.c_str()) == 0)
+                swaps++;
+        }
+    });
+    confineMaps = true;
+    long loads = 0, found = 0, outsideDecodes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < duration) {
+        testing::internal::CaptureStdout();
+        MapImage* map = loadSharedMapImage("M.BMP");
+        testing::internal::GetCapturedStdout();
+        loads++;
+        if (map) {
+            found++;
+            if (at(*map, 0, 0) == outsideColour) outsideDecodes++;
+        }
+        releaseDecodedMaps();
+    }
+    done = true;
+    swapper.join();
+    RecordProperty("loads", std::to_string(loads));
+    RecordProperty("swaps", std::to_string(swaps.load()));
+    EXPECT_EQ(outsideDecodes, 0) << "of " << loads << " loads over " << swaps << " swaps";
+    EXPECT_GT(found, 0) << "the inside file was never read: the test shows nothing";
 }
 
 }  // namespace

@@ -107,7 +107,26 @@ TEST(HostileScene, ReadTimeFollowsTheFileNotItsClaims)
     Bytes names =
         cat({repeat(chunk(0xAFFF, {chunk(0xA000, {cstr("m")})}), 20000),
              chunkWithLength(0xAFFF, 0x7FFFFFFF, {chunkWithLength(0xA000, 0x7FFFFFFF, {Bytes(400000, 'x')})})});
+    // The most objects, cameras and nodes the tables hold, each node naming its own
+    // record and a morph key naming an object: a scan of the tables for every name
+    // grows with the square of the records.
+    Bytes meshes, cameraBlocks, objectNodes, cameraNodes;
+    const auto append = [](Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); };
+    for (int i = 0; i < 32767; i++) {
+        const std::string name = "o" + std::to_string(i);
+        const std::string camera = "c" + std::to_string(i);
+        append(meshes, chunk(0x4000, {cstr(name), chunk(0x4100, {chunk(0x4110, {u16(1), f32s({0, 0, 0})})})}));
+        append(objectNodes, chunk(0xB002, {chunk(0xB010, {cstr(name), u16s({0, 0, 0xFFFF})}),
+                                           chunk(0xB026, {u16s({0, 0, 0, 0, 0}), u32(1), u32(0), u16(0),
+                                                          cstr("o" + std::to_string(i / 2))})}));
+        if (i < 16384) {
+            append(cameraBlocks, chunk(0x4000, {cstr(camera), chunk(0x4700, {f32s({0, 0, 0, 0, 0, 1, 0, 50})})}));
+            append(cameraNodes, chunk(0xB003, {chunk(0xB010, {cstr(camera), u16s({0, 0, 0xFFFF})})}));
+        }
+    }
     const Case cases[] = {
+        {"objects and cameras linked by name", mainChunk(0xFFFFFFFF, cat({chunk(0x3D3D, {meshes, cameraBlocks}),
+                                                                          chunk(0xB000, {objectNodes, cameraNodes})}))},
         {"overlapping chunk ends", mainChunk(uint32_t(overlapEnd), overlap)},
         {"deep nesting", mainChunk(0xFFFFFFFF, deep)},
         {"greedy lists", mainChunk(0xFFFFFFFF, repeat(greedyMesh(2, false), 4000))},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "scene/keyframer.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
@@ -198,9 +199,18 @@ TEST_F(KeyframerTest, InstanceCopiesStayWithinTheBudget)
         std::vector<int16_t> links;
         uint32_t faces, vertices;
         const char* printed;
+        uint64_t memoryLeft = 0;  // of a 1 MB memory budget; 0: no budget
     };
     const Case cases[] = {
         {{8000000, 8000000}, {0, 1, 2, 3, 4, 5}, 9, 21, ""},
+        // In memory a quad copy takes 896 bytes, a tri copy 624: the second quad copy
+        // would pass 1600 bytes, the first tri copy still fits.
+        {{8000000, 8000000},
+         {0, 1, 2, -1, 3, -1},
+         6,
+         14,
+         "Instance copies past 1 MB of memory are dropped, the first for node quad\n",
+         1600},
         // The second quad copy would make 7 faces; the first tri copy still fits.
         {{6, 100},
          {0, 1, 2, -1, 3, -1},
@@ -223,6 +233,7 @@ TEST_F(KeyframerTest, InstanceCopiesStayWithinTheBudget)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.printed);
         copyBudget = c.budget;
+        memoryBudget = c.memoryLeft ? MemoryBudget{1 << 20, (1 << 20) - c.memoryLeft} : MemoryBudget{0, 0};
         std::vector<Bytes> keyframer;
         for (const char* name : {"quad", "tri", "quad", "quad", "tri", "tri"})
             keyframer.push_back(chunk(0xB002, {nodeName(name)}));
@@ -231,6 +242,7 @@ TEST_F(KeyframerTest, InstanceCopiesStayWithinTheBudget)
                        keyframer));
         std::string printed = testing::internal::GetCapturedStdout();
         copyBudget = saved;
+        memoryBudget = MemoryBudget{0, 0};
         ASSERT_EQ(nodeCount, 6);
         for (int n = 0; n < 6; ++n) EXPECT_EQ(nodes[n].link, c.links[size_t(n)]) << "node " << n;
         EXPECT_EQ(totalFaces, c.faces);

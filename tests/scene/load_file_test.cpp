@@ -1,6 +1,7 @@
 // loadScene on files: the messages, and status 1 for a file it cannot use.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "base/mapped.h"
 #include "scene_files.h"
 #include "support/files.h"
 
@@ -133,4 +136,45 @@ TEST(LoadSceneFile, ReadsASceneFile)
     EXPECT_EQ(objectCount, 1);
     EXPECT_EQ(materialCount, 1);
     EXPECT_EQ(totalVertices, 1u);
+}
+
+// A file that shrinks while it is mapped and walked: the walk ends with a result
+// that says so, never with a bus error, and the scene is left empty.
+TEST(LoadSceneFile, AFileCutShortUnderTheReaderIsReported)
+{
+    std::vector<float> xyz(3 * 4000, 1.0f);
+    Bytes vertices = cat({u16(0x4110), u32(uint32_t(6 + 2 + xyz.size() * 4)), u16(4000)});
+    for (float v : xyz) vertices = cat({vertices, f32(v)});
+    const Bytes scene = sceneFile({meshObject("big", {vertices})});
+    ASSERT_GT(scene.size(), size_t(3 * 4096));
+    const std::string path = writeTempFile(scene, "shrinking.3ds");
+
+    struct Case {
+        const char* what;
+        off_t cutTo;
+        SceneRead read;
+    };
+    const Case cases[] = {
+        {"left whole", off_t(scene.size()), sceneRead},
+        {"cut to its first page", 4096, sceneCutShort},
+        {"cut to nothing", 0, sceneCutShort},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeTempFile(scene, "shrinking.3ds");
+        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        MappedFile file;
+        ASSERT_TRUE(mapFile(fd, file));
+        ASSERT_EQ(ftruncate(fd, c.cutTo), 0);
+        close(fd);
+        releaseScene();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(loadSceneFromMapping(file.data, file.size), c.read);
+        testing::internal::GetCapturedStdout();
+        unmapFile(file);
+        EXPECT_EQ(objectCount, c.read == sceneRead ? 1 : 0);
+    }
+    releaseScene();
+    std::filesystem::remove(path);
 }

@@ -344,15 +344,20 @@ uint8_t scanCodeOfCharacter(uint8_t)
 
 // ---- Programs: none in a page -----------------------------------------------------------
 
+bool platformFindProgram(const char*, char* path, size_t size)
+{
+    if (size) path[0] = 0;
+    return false;
+}
+
 bool platformProgramOnPath(const char*)
 {
     return false;
 }
 
-bool platformStartProgram(const char* const*, ProgramPipe& child, char* error, size_t errorSize)
+bool platformStartProgram(const char* const*, ProgramPipe& child, char* error, size_t errorSize, int stallMilliseconds)
 {
-    child.fd = -1;
-    child.pid = -1;
+    child = {-1, -1, -1, stallMilliseconds, false};
     if (errorSize) std::snprintf(error, errorSize, "a web page runs no programs");
     return false;
 }
@@ -362,7 +367,16 @@ bool platformWriteProgram(ProgramPipe&, const void*, size_t)
     return false;
 }
 
-int platformFinishProgram(ProgramPipe&)
+int platformFinishProgram(ProgramPipe&, char* errorText, size_t errorSize)
 {
+    if (errorText && errorSize) errorText[0] = 0;
     return 1;
+}
+
+// ---- Reads of a mapped file: the page's files are in memory and cannot shrink ----------
+
+bool platformGuardMappedRead(void (*read)(void* context), void* context)
+{
+    read(context);
+    return true;
 }
