@@ -23,6 +23,7 @@
 #include "app/trackdump.h"
 #include "app/version.h"
 #include "base/memory.h"
+#include "export/gltf.h"
 #include "image/image.h"
 #include "image/paths.h"
 #include "math/rounding.h"
@@ -66,9 +67,13 @@ const char usage[] = "usage: vorantix-render SCENE.3ds [options]\n"
                      "                          sequence, from 0, when the frames are not whole numbers)\n"
                      "                          and is needed when more than one frame is rendered;\n"
                      "                          a name ending in .mp4, .webm or .gif is one video of all\n"
-                     "                          the frames, encoded by the ffmpeg program\n"
+                     "                          the frames, encoded by the ffmpeg program; a name ending\n"
+                     "                          in .glb or .gltf exports the scene, its animation and\n"
+                     "                          its cameras as glTF 2.0 (a .gltf with its buffer and maps\n"
+                     "                          beside it) and renders nothing\n"
                      "  --fps N                 frames a second of a video (default the animation's pace:\n"
-                     "                          1193182/65536 animation frames a second, over STEP)\n"
+                     "                          1193182/65536 animation frames a second, over STEP), or\n"
+                     "                          animation frames a second of a glTF export\n"
                      "  --stats                 print the player's exit statistics after the frames\n"
                      "  --bench                 render the frames repeatedly and print frames per second\n"
                      "  --dump-tracks           print every keyframer node with its tracks, evaluated at\n"
@@ -355,11 +360,13 @@ Options parseOptions(int argc, char** argv)
         case optOut:
             o.outKind = outputKind(value);
             if (o.outKind == outputUnknown)
-                fail("unknown output kind (expected a name ending in .png, .mp4, .webm or .gif)", value);
+                fail("unknown output kind (expected a name ending in .png, .mp4, .webm, .gif, .glb or .gltf)", value);
             if (patternConversions(value) < 0)
                 fail("bad output pattern (only one %d or %0Nd, and %%, may appear)", value);
             if (isMovie(o.outKind) && patternConversions(value) > 0)
                 fail("a video holds every frame: its name takes no %d", value);
+            if (isExport(o.outKind) && patternConversions(value) > 0)
+                fail("an export holds the whole animation: its name takes no %d", value);
             o.out = value;
             break;
         }
@@ -528,6 +535,23 @@ void benchSequence(const Frames& f)
                 frames / seconds);
 }
 
+// Writes the glTF export named by --out and ends the run: status 0, or 1 with one
+// line when it cannot be written.
+[[noreturn]] void exportScene(const Options& o)
+{
+    char generator[64];
+    std::snprintf(generator, sizeof generator, "vorantix-render %s", vorantixVersion);
+    GltfRequest request{
+        o.out,           o.outKind == outputGlb, 1.0,      o.fps > 0.0 ? o.fps : animationFramesPerSecond,
+        o.twoSided != 0, settlingPasses(),       generator};
+    char error[4200];
+    if (!exportGltf(request, error, sizeof error)) {
+        std::fprintf(stderr, "vorantix-render: %s\n", error);
+        exitProgram(1);
+    }
+    exitProgram(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -540,7 +564,8 @@ int main(int argc, char** argv)
                   nullptr,
                   nullptr,
                   1};
-    if (options.out && !isMovie(options.outKind) && frames.count > 1 && patternConversions(options.out) == 0)
+    if (options.out && !isMovie(options.outKind) && !isExport(options.outKind) && frames.count > 1 &&
+        patternConversions(options.out) == 0)
         fail("several frames need a %d in the output pattern", options.out);
     if (options.out) checkOutputFolder(options.out);
     if (options.out && isMovie(options.outKind) && !platformProgramOnPath("ffmpeg"))
@@ -571,6 +596,7 @@ int main(int argc, char** argv)
     setSceneDirectory(options.scene);
     ::confineMaps = options.confineMaps;
     prepareOffline(options);
+    if (isExport(options.outKind)) exportScene(options);
     buildRenderFaces();
     frames.passes = settlingPasses();
     // Toward zero from the first frame to the end of the run, as in the player. The

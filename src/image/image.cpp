@@ -247,6 +247,14 @@ int loadMapImage(const char* name, MapImage& image)
     return 1;
 }
 
+const char* decodedMapPath(const MapImage* image)
+{
+    if (!image) return nullptr;
+    for (int i = 0; i < decodedMapCount; i++)
+        if (decodedMaps[i].image == image) return decodedMaps[i].path;
+    return nullptr;
+}
+
 void releaseDecodedMaps()
 {
     for (int i = 0; i < decodedMapCount; i++) {

@@ -25,6 +25,10 @@ int loadMapImage(const char* name, MapImage& image);
 // Returns nullptr on failure. A file that failed once fails again without being read.
 MapImage* loadSharedMapImage(const char* name);
 
+// The path of the file the store decoded into `image` (a pointer loadSharedMapImage
+// returned), or nullptr for an image that is not the store's.
+const char* decodedMapPath(const MapImage* image);
+
 // Frees every map in the store; pointers from loadSharedMapImage die with it.
 void releaseDecodedMaps();
 

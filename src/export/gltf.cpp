@@ -1,0 +1,744 @@
+// The scene as a glTF 2.0 document (see gltf.h).
+//
+// The document's first nodes are the keyframer's nodes in table order (glTF node n is
+// keyframer node n), so a tool can pair them with the track dump; after them come the
+// nodes that carry the meshes, the cameras without a keyframer node and the objects
+// no node drives. An object node's mesh hangs on a child node of its own: a hide track
+// hides the object but not the node's children, so it becomes that child's scale
+// (0 or 1, STEP), and the morph weights are that child's too.
+#include "export/gltf.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "export/document.h"
+#include "export/files.h"
+#include "image/image.h"
+#include "math/rounding.h"
+#include "math/tracks.h"
+#include "math/vecmath.h"
+#include "render/evaluate.h"
+#include "scene/scene.h"
+
+namespace {
+
+// Sample data of the export may not pass this many bytes: a scene of thousands of
+// nodes animated over the longest frame range would otherwise ask for gigabytes.
+constexpr size_t maxSampleBytes = size_t(1) << 30;
+// Map files embedded as they are may not be larger than this.
+constexpr long maxMapFileBytes = 256L << 20;
+
+// The engine's vertical field of view: the projection maps a half height of 240 of
+// its 640 x 480 picture to 300 / tan(fov / 2), so glTF's yfov is 2 atan(0.8 tan(fov/2)),
+// and the picture's own proportions are 4 : 3.
+constexpr double verticalFovFactor = 240.0 / 300.0;
+constexpr float engineAspectRatio = 4.0f / 3.0f;
+
+float finiteOr(double v, float fallback)
+{
+    const float f = static_cast<float>(v);
+    return std::isfinite(f) ? f : fallback;
+}
+
+// A point of the engine's axes in glTF's, scaled to metres.
+void pointToGltf(double x, double y, double z, double k, float* out)
+{
+    out[0] = finiteOr(x * k, 0.0f);
+    out[1] = finiteOr(y * k, 0.0f);
+    out[2] = finiteOr(-z * k, 0.0f);
+}
+
+// (x, y, z, w) scaled to unit length; the identity when it has none.
+void normalizeRotation(const double* v, float* out)
+{
+    const double norm = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3]);
+    if (!std::isfinite(norm) || norm == 0.0) {
+        out[0] = out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
+        return;
+    }
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<float>(v[i] / norm);
+}
+
+// A rotation of the engine's axes in glTF's (x, y, z, w), as a unit quaternion. Under
+// the z mirror a rotation keeps its angle and its axis becomes (-x, -y, z). The
+// evaluators' quaternions may stray from unit length (rotation keys take their axis
+// as written); glTF wants unit ones, and the rotation they stand for is the same.
+void rotationToGltf(const Quat& q, float* out)
+{
+    const double v[4] = {-double(q.x), -double(q.y), double(q.z), double(q.w)};
+    normalizeRotation(v, out);
+}
+
+// The unit quaternion (x, y, z, w) of a rotation matrix given by its rows.
+void matrixToRotation(const double r[3][3], float* out)
+{
+    double q[4];  // x, y, z, w
+    const double trace = r[0][0] + r[1][1] + r[2][2];
+    if (trace > 0.0) {
+        const double s = std::sqrt(trace + 1.0) * 2.0;
+        q[3] = 0.25 * s;
+        q[0] = (r[2][1] - r[1][2]) / s;
+        q[1] = (r[0][2] - r[2][0]) / s;
+        q[2] = (r[1][0] - r[0][1]) / s;
+    } else if (r[0][0] > r[1][1] && r[0][0] > r[2][2]) {
+        const double s = std::sqrt(1.0 + r[0][0] - r[1][1] - r[2][2]) * 2.0;
+        q[3] = (r[2][1] - r[1][2]) / s;
+        q[0] = 0.25 * s;
+        q[1] = (r[0][1] + r[1][0]) / s;
+        q[2] = (r[0][2] + r[2][0]) / s;
+    } else if (r[1][1] > r[2][2]) {
+        const double s = std::sqrt(1.0 + r[1][1] - r[0][0] - r[2][2]) * 2.0;
+        q[3] = (r[0][2] - r[2][0]) / s;
+        q[0] = (r[0][1] + r[1][0]) / s;
+        q[1] = 0.25 * s;
+        q[2] = (r[1][2] + r[2][1]) / s;
+    } else {
+        const double s = std::sqrt(1.0 + r[2][2] - r[0][0] - r[1][1]) * 2.0;
+        q[3] = (r[1][0] - r[0][1]) / s;
+        q[0] = (r[0][2] + r[2][0]) / s;
+        q[1] = (r[1][2] + r[2][1]) / s;
+        q[2] = 0.25 * s;
+    }
+    normalizeRotation(q, out);
+}
+
+// The glTF rotation of scene camera `camera` from the view the renderer builds for it:
+// the view's rows are the camera's right, up and viewing directions in world axes (the
+// engine's camera looks along +z, glTF's along -z).
+void cameraRotation(int32_t camera, float* out)
+{
+    static ViewState unused;
+    buildViewTransform(unused, camera);
+    double r[3][3];
+    // Camera to world in the engine is the view's transpose; glTF's is C * that * C,
+    // with C the z mirror.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const double sign = (i == 2) != (j == 2) ? -1.0 : 1.0;
+            r[i][j] = sign * viewMatrix.m[j][i];
+        }
+    // The view's rows are rounded to floats: make the rows orthonormal again
+    // (Gram-Schmidt on the columns) so that the quaternion is a rotation's.
+    double c[3][3];
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) c[j][i] = r[i][j];
+    for (int j = 0; j < 3; ++j) {
+        for (int k = 0; k < j; ++k) {
+            const double d = c[j][0] * c[k][0] + c[j][1] * c[k][1] + c[j][2] * c[k][2];
+            for (int i = 0; i < 3; ++i) c[j][i] -= d * c[k][i];
+        }
+        const double n = std::sqrt(c[j][0] * c[j][0] + c[j][1] * c[j][1] + c[j][2] * c[j][2]);
+        if (n > 0.0 && std::isfinite(n))
+            for (int i = 0; i < 3; ++i) c[j][i] /= n;
+    }
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) r[i][j] = c[j][i];
+    matrixToRotation(r, out);
+}
+
+float srgbToLinear(int32_t channel)
+{
+    const double c = (channel < 0 ? 0 : channel > 255 ? 255 : channel) / 255.0;
+    return static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+}
+
+// The samples of one animated property of one node, frame after frame.
+struct Samples {
+    int32_t components = 0;  // 0: the property is not written
+    std::vector<float> values;
+};
+
+bool constantSamples(const Samples& s, size_t frames)
+{
+    for (size_t f = 1; f < frames; ++f)
+        for (int32_t c = 0; c < s.components; ++c)
+            if (s.values[f * size_t(s.components) + size_t(c)] != s.values[size_t(c)]) return false;
+    return true;
+}
+
+std::string floatArray(const float* v, int32_t n)
+{
+    std::string out = "[";
+    for (int32_t i = 0; i < n; ++i) {
+        if (i) out += ',';
+        out += json_number(v[i]);
+    }
+    return out + ']';
+}
+
+// What the export builds node by node before the JSON is written.
+struct NodeOut {
+    std::string name;
+    Samples translation, rotation, scale, weights;
+    bool stepScale = false;  // the scale is a hide state: STEP between samples
+    int32_t mesh = -1;
+    int32_t camera = -1;
+    std::vector<int32_t> children;
+    std::string extras;
+};
+
+struct Export {
+    const GltfRequest* request;
+    GltfDocument doc;
+    std::vector<GltfImage> images;
+    std::vector<const MapImage*> imageMaps;  // the map each image was made from
+    std::vector<NodeOut> nodes;
+    int32_t frames = 1;
+    int32_t defaultMaterial = -1;
+    std::vector<int32_t> textureOfMaterial;
+    char* error;
+    size_t errorSize;
+};
+
+bool failWith(Export& e, const char* message, const char* detail = nullptr)
+{
+    std::snprintf(e.error, e.errorSize, "%s%s%s", message, detail ? ": " : "", detail ? detail : "");
+    return false;
+}
+
+bool hasSignature(const std::vector<uint8_t>& bytes, const uint8_t* signature, size_t size)
+{
+    return bytes.size() >= size && std::memcmp(bytes.data(), signature, size) == 0;
+}
+
+// The image of map `map`: the found file's own bytes when it is a PNG or JPEG file,
+// otherwise the decoded map (256 x 256, as the renderer shows it) encoded as PNG.
+int32_t imageOf(Export& e, const MapImage* map)
+{
+    for (size_t i = 0; i < e.imageMaps.size(); ++i)
+        if (e.imageMaps[i] == map) return static_cast<int32_t>(i);
+    GltfImage image{{}, false};
+    static const uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static const uint8_t jpegSignature[3] = {0xFF, 0xD8, 0xFF};
+    if (const char* path = decodedMapPath(map)) {
+        if (FILE* file = std::fopen(path, "rb")) {
+            if (std::fseek(file, 0, SEEK_END) == 0) {
+                const long size = std::ftell(file);
+                if (size > 0 && size <= maxMapFileBytes && std::fseek(file, 0, SEEK_SET) == 0) {
+                    image.bytes.resize(static_cast<size_t>(size));
+                    if (std::fread(image.bytes.data(), 1, image.bytes.size(), file) != image.bytes.size())
+                        image.bytes.clear();
+                }
+            }
+            std::fclose(file);
+        }
+    }
+    image.jpeg = hasSignature(image.bytes, jpegSignature, sizeof jpegSignature);
+    if (!image.jpeg && !hasSignature(image.bytes, pngSignature, sizeof pngSignature)) {
+        if (!encodeMapPng(*map, image.bytes)) return -1;
+    }
+    e.images.push_back(std::move(image));
+    e.imageMaps.push_back(map);
+    return static_cast<int32_t>(e.images.size() - 1);
+}
+
+// Materials in table order; the faces without a material get one more at the end
+// (made when first needed). A texture counts when its map loaded, as for the renderer.
+void addMaterials(Export& e)
+{
+    const int32_t count = tableCount(materialCount, materialCapacity);
+    e.textureOfMaterial.assign(size_t(count), -1);
+    for (int32_t m = 0; m < count; ++m) {
+        const Material& mat = materials[m];
+        if (mat.hasTexture && mat.textureMap) {
+            const int32_t image = imageOf(e, mat.textureMap);
+            if (image >= 0) {
+                if (e.doc.samplers.count == 0)
+                    // The renderer takes the nearest texel and repeats the map.
+                    json_append(e.doc.samplers, "{\"magFilter\":9728,\"wrapS\":10497,\"wrapT\":10497}");
+                e.textureOfMaterial[size_t(m)] =
+                    json_append(e.doc.textures, "{\"sampler\":0,\"source\":" + std::to_string(image) + "}");
+            }
+        }
+        const int32_t texture = e.textureOfMaterial[size_t(m)];
+        float colour[4] = {1.0f, 1.0f, 1.0f, mat.transparency ? 0.5f : 1.0f};
+        if (texture < 0) {
+            colour[0] = srgbToLinear(mat.diffuseR);
+            colour[1] = srgbToLinear(mat.diffuseG);
+            colour[2] = srgbToLinear(mat.diffuseB);
+        }
+        std::string json = "{\"name\":" + json_string(mat.name) +
+                           ",\"pbrMetallicRoughness\":{\"baseColorFactor\":" + floatArray(colour, 4);
+        if (texture >= 0) json += ",\"baseColorTexture\":{\"index\":" + std::to_string(texture) + "}";
+        json += ",\"metallicFactor\":0,\"roughnessFactor\":1}";
+        // Transparent faces are drawn half over what lies behind them, whatever the percentage.
+        if (mat.transparency) json += ",\"alphaMode\":\"BLEND\"";
+        if (e.request->doubleSided) json += ",\"doubleSided\":true";
+        // The reflection map has no counterpart in glTF's materials without extensions:
+        // it is not drawn, and its file name is kept for tools that want it.
+        if (mat.hasReflection && mat.reflectionFile)
+            json += ",\"extras\":{\"reflectionMap\":" + json_string(mat.reflectionFile) + "}";
+        json += '}';
+        json_append(e.doc.materials, json);
+    }
+}
+
+int32_t defaultMaterialIndex(Export& e)
+{
+    if (e.defaultMaterial < 0) {
+        std::string json = "{\"name\":\"no material\",\"pbrMetallicRoughness\":{\"metallicFactor\":0,"
+                           "\"roughnessFactor\":1}";
+        if (e.request->doubleSided) json += ",\"doubleSided\":true";
+        e.defaultMaterial = json_append(e.doc.materials, json + "}");
+    }
+    return e.defaultMaterial;
+}
+
+// The morph targets a morphing object's track names, in the order first named: the
+// objects with at least as many vertices as the morphing one (the others are drawn as
+// the object's own shape).
+std::vector<int32_t> morphTargetsOf(const KeyTrack& track, const MeshObject& obj)
+{
+    std::vector<int32_t> targets;
+    if (track.keyCount < 2 || !track.first) return targets;
+    const TrackKey* k = track.first;
+    for (uint16_t i = 0; i < track.keyCount && k; ++i, k = k->next) {
+        const int32_t t = k->morphTarget;
+        if (t < 0 || t >= tableCount(objectCount, objectCapacity) || !objects[t]) continue;
+        if (objects[t]->vertexCount < obj.vertexCount) continue;
+        bool known = false;
+        for (int32_t seen : targets) known = known || seen == t;
+        if (!known) targets.push_back(t);
+    }
+    return targets;
+}
+
+int32_t targetSlot(const std::vector<int32_t>& targets, int32_t object)
+{
+    for (size_t i = 0; i < targets.size(); ++i)
+        if (targets[i] == object) return static_cast<int32_t>(i);
+    return -1;
+}
+
+// The morph weights at `frame`: the shape the renderer makes, (1 - t) times the earlier
+// key's target plus t times the later one's, with the same pair of keys and the same t
+// as its morphing; all zero when it draws the object's own shape.
+void morphWeights(const KeyTrack& track, const MeshObject& obj, const std::vector<int32_t>& targets, float frame,
+                  float* out)
+{
+    for (size_t i = 0; i < targets.size(); ++i) out[i] = 0.0f;
+    if (track.keyCount < 2 || !track.first) return;
+    const TrackKey* k = track.first;
+    while (k->next && k->next->frame < frame) k = k->next;
+    const TrackKey* k2 = k->next ? k->next : k;
+    const auto usable = [&](const TrackKey& key) {
+        const int32_t t = key.morphTarget;
+        return t >= 0 && t < tableCount(objectCount, objectCapacity) && objects[t] &&
+               objects[t]->vertexCount >= obj.vertexCount;
+    };
+    if (!usable(*k) || !usable(*k2)) return;
+    const int32_t span = k2->frame - k->frame;
+    const float t = span != 0 ? static_cast<float>((frame - k->frame) / static_cast<double>(span)) : 1.0f;
+    const float u = static_cast<float>(1.0 - t);
+    out[targetSlot(targets, k->morphTarget)] += u;
+    out[targetSlot(targets, k2->morphTarget)] += t;
+}
+
+// One mesh of object `o`: one primitive per material, three corners of their own per
+// face with the face's flat normal. A morphing object's primitives carry one position
+// target per morph target. Returns the mesh, or -1 for an object without faces.
+int32_t addMesh(Export& e, const MeshObject& obj, const std::vector<int32_t>& targets)
+{
+    const double k = e.request->metresPerUnit;
+    const int32_t materialTotal = tableCount(materialCount, materialCapacity);
+    std::vector<std::vector<uint32_t>> facesOf(size_t(materialTotal) + 1);
+    for (uint32_t f = 0; f < obj.faceCount; ++f) {
+        const MeshFace& face = obj.faces[f];
+        const MeshVertex* corners[3] = {face.vertA, face.vertB, face.vertC};
+        bool inside = true;
+        for (const MeshVertex* c : corners) inside = inside && c >= obj.vertices && c < obj.vertices + obj.vertexCount;
+        if (!inside) continue;
+        const int32_t m = obj.faceMaterials ? obj.faceMaterials[f] : -1;
+        facesOf[m >= 0 && m < materialTotal ? size_t(m) : size_t(materialTotal)].push_back(f);
+    }
+    std::string primitives;
+    for (size_t m = 0; m < facesOf.size(); ++m) {
+        const std::vector<uint32_t>& faces = facesOf[m];
+        if (faces.empty()) continue;
+        const bool textured = m < size_t(materialTotal) && e.textureOfMaterial[m] >= 0;
+        std::vector<float> positions, normals, uvs;
+        std::vector<std::vector<float>> deltas(targets.size());
+        positions.reserve(faces.size() * 9);
+        normals.reserve(faces.size() * 9);
+        for (uint32_t f : faces) {
+            const MeshFace& face = obj.faces[f];
+            const MeshVertex* corners[3] = {face.vertA, face.vertB, face.vertC};
+            float p[3][3];
+            for (int c = 0; c < 3; ++c)
+                pointToGltf(corners[c]->localX, corners[c]->localY, corners[c]->localZ, k, p[c]);
+            const double ax = double(p[1][0]) - p[0][0], ay = double(p[1][1]) - p[0][1], az = double(p[1][2]) - p[0][2];
+            const double bx = double(p[2][0]) - p[0][0], by = double(p[2][1]) - p[0][1], bz = double(p[2][2]) - p[0][2];
+            double n[3] = {ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
+            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (length > 0.0 && std::isfinite(length)) {
+                for (double& v : n) v /= length;
+            } else {
+                // A face without area has no direction of its own.
+                n[0] = 0.0;
+                n[1] = 1.0;
+                n[2] = 0.0;
+            }
+            for (int c = 0; c < 3; ++c) {
+                positions.insert(positions.end(), p[c], p[c] + 3);
+                for (double v : n) normals.push_back(static_cast<float>(v));
+                if (textured) {
+                    // Texels of a 256 x 256 map, rows from the top: glTF's origin is the top left too.
+                    uvs.push_back(finiteOr(corners[c]->texU / 256.0, 0.0f));
+                    uvs.push_back(finiteOr(corners[c]->texV / 256.0, 0.0f));
+                }
+                const size_t index = static_cast<size_t>(corners[c] - obj.vertices);
+                for (size_t t = 0; t < targets.size(); ++t) {
+                    const MeshVertex& tv = objects[targets[t]]->vertices[index];
+                    float q[3];
+                    pointToGltf(tv.localX, tv.localY, tv.localZ, k, q);
+                    for (int i = 0; i < 3; ++i) deltas[t].push_back(finiteOr(double(q[i]) - p[c][i], 0.0f));
+                }
+            }
+        }
+        const size_t corners = faces.size() * 3;
+        // One call per statement: the accessors are numbered in the order they are made.
+        const int32_t position = doc_add_floats(e.doc, positions.data(), corners, 3, "VEC3", true, targetVertices);
+        const int32_t normal = doc_add_floats(e.doc, normals.data(), corners, 3, "VEC3", false, targetVertices);
+        std::string primitive =
+            "{\"attributes\":{\"POSITION\":" + std::to_string(position) + ",\"NORMAL\":" + std::to_string(normal);
+        if (textured) {
+            const int32_t uv = doc_add_floats(e.doc, uvs.data(), corners, 2, "VEC2", false, targetVertices);
+            primitive += ",\"TEXCOORD_0\":" + std::to_string(uv);
+        }
+        const int32_t material = m < size_t(materialTotal) ? int32_t(m) : defaultMaterialIndex(e);
+        primitive += "},\"material\":" + std::to_string(material);
+        if (!targets.empty()) {
+            primitive += ",\"targets\":[";
+            for (size_t t = 0; t < targets.size(); ++t) {
+                if (t) primitive += ',';
+                const int32_t delta = doc_add_floats(e.doc, deltas[t].data(), corners, 3, "VEC3", true, targetVertices);
+                primitive += "{\"POSITION\":" + std::to_string(delta) + "}";
+            }
+            primitive += ']';
+        }
+        primitive += '}';
+        if (!primitives.empty()) primitives += ',';
+        primitives += primitive;
+    }
+    if (primitives.empty()) return -1;
+    std::string mesh = "{\"name\":" + json_string(obj.wholeName) + ",\"primitives\":[" + primitives + "]";
+    if (!targets.empty()) {
+        std::vector<float> zero(targets.size(), 0.0f);
+        mesh += ",\"weights\":" + floatArray(zero.data(), int32_t(zero.size()));
+    }
+    return json_append(e.doc.meshes, mesh + "}");
+}
+
+void setComponents(Samples& s, int32_t components, size_t frames)
+{
+    s.components = components;
+    s.values.assign(frames * size_t(components), 0.0f);
+}
+
+// Keeps successive rotation samples on one side of the sphere: q and -q are one
+// rotation, and the shorter way between neighbours is the one interpolated.
+void keepHemisphere(Samples& rotation, size_t frames)
+{
+    for (size_t f = 1; f < frames; ++f) {
+        float* q = &rotation.values[f * 4];
+        const float* p = &rotation.values[(f - 1) * 4];
+        if (double(q[0]) * p[0] + double(q[1]) * p[1] + double(q[2]) * p[2] + double(q[3]) * p[3] < 0.0)
+            for (int i = 0; i < 4; ++i) q[i] = -q[i];
+    }
+}
+
+// The glTF parent of keyframer node n, or -1: a parent the table holds, other than
+// the node itself; camera and target nodes are never composed with a parent, nor
+// are they parents (their records hold no transform).
+int32_t parentOf(int32_t n, int32_t count)
+{
+    const KeyframeNode& node = nodes[n];
+    const auto placed = [](uint16_t kind) { return kind != nodeCamera && kind != nodeCameraTarget; };
+    if (!placed(node.kind) || node.parent < 0 || node.parent >= count || node.parent == n) return -1;
+    if (!placed(nodes[node.parent].kind)) return -1;
+    return node.parent;
+}
+
+std::string nodeName(const char* name)
+{
+    return json_string(name);
+}
+
+// Samples every node at every frame and builds the node list.
+bool buildNodes(Export& e)
+{
+    const int32_t count = tableCount(nodeCount, nodeCapacity);
+    const int32_t objectTotal = tableCount(objectCount, objectCapacity);
+    const int32_t cameraTotal = tableCount(cameraCount, cameraCapacity);
+    const size_t frames = static_cast<size_t>(e.frames);
+    const double k = e.request->metresPerUnit;
+
+    // The glTF parents, with any loop of parents cut where it closes (the renderer
+    // takes such a parent's transform of the frame before).
+    std::vector<int32_t> parent(static_cast<size_t>(count));
+    for (int32_t n = 0; n < count; ++n) parent[size_t(n)] = parentOf(n, count);
+    std::vector<int32_t> state(size_t(count), 0);  // 0 unseen, n + 1 on the walk from n, -1 done
+    for (int32_t n = 0; n < count; ++n) {
+        int32_t at = n;
+        while (at >= 0 && state[size_t(at)] == 0) {
+            state[size_t(at)] = n + 1;
+            const int32_t up = parent[size_t(at)];
+            if (up >= 0 && state[size_t(up)] == n + 1) {
+                parent[size_t(at)] = -1;
+                break;
+            }
+            at = up;
+        }
+        for (at = n; at >= 0 && state[size_t(at)] == n + 1; at = parent[size_t(at)]) state[size_t(at)] = -1;
+    }
+
+    // Which node drives each object and each camera: the last that links it, as the
+    // records are written in table order.
+    std::vector<int32_t> objectNode(size_t(objectTotal), -1), cameraNode(size_t(cameraTotal), -1);
+    for (int32_t n = 0; n < count; ++n) {
+        const KeyframeNode& node = nodes[n];
+        if (node.kind == nodeObject && node.link >= 0 && node.link < objectTotal) objectNode[size_t(node.link)] = n;
+        if (node.kind == nodeCamera && node.link >= 0 && node.link < cameraTotal) cameraNode[size_t(node.link)] = n;
+    }
+
+    size_t perFrame = 0;
+    e.nodes.resize(size_t(count));
+    std::vector<std::vector<int32_t>> targetsOf(static_cast<size_t>(objectTotal));
+    for (int32_t n = 0; n < count; ++n) {
+        NodeOut& out = e.nodes[size_t(n)];
+        const KeyframeNode& node = nodes[n];
+        out.name = nodeName(node.name);
+        out.extras = "{\"keyframerNode\":" + std::to_string(n) + "}";
+        if (node.kind == nodeObject || node.kind == nodeCamera) setComponents(out.translation, 3, frames);
+        if (node.kind == nodeCameraTarget) setComponents(out.translation, 3, frames);
+        if (node.kind == nodeObject || (node.kind == nodeCamera && node.link >= 0 && node.link < cameraTotal &&
+                                        cameraNode[size_t(node.link)] == n))
+            setComponents(out.rotation, 4, frames);
+        if (node.kind == nodeObject) setComponents(out.scale, 3, frames);
+        perFrame += 10;
+    }
+    // Mesh nodes: one per drawn object, after the keyframer's.
+    std::vector<int32_t> meshNode(size_t(objectTotal), -1);
+    for (int32_t o = 0; o < objectTotal; ++o) {
+        const MeshObject* obj = objects[o];
+        if (!obj || obj->role == roleMorphTarget) continue;
+        const int32_t n = objectNode[size_t(o)];
+        if (n >= 0 && obj->role == roleMorphing) targetsOf[size_t(o)] = morphTargetsOf(morphTracks[n], *obj);
+        const int32_t mesh = addMesh(e, *obj, targetsOf[size_t(o)]);
+        if (mesh < 0) continue;
+        NodeOut out;
+        out.name = json_string(obj->wholeName);
+        out.mesh = mesh;
+        if (n >= 0 && hideTracks[n].keyCount > 0 && hideTracks[n].first) {
+            setComponents(out.scale, 3, frames);
+            out.stepScale = true;
+        }
+        if (!targetsOf[size_t(o)].empty()) setComponents(out.weights, int32_t(targetsOf[size_t(o)].size()), frames);
+        perFrame += 3 + targetsOf[size_t(o)].size();
+        meshNode[size_t(o)] = static_cast<int32_t>(e.nodes.size());
+        e.nodes.push_back(std::move(out));
+        if (n >= 0)
+            e.nodes[size_t(n)].children.push_back(meshNode[size_t(o)]);
+        else
+            e.doc.sceneRoots.push_back(meshNode[size_t(o)]);
+    }
+    // Scene cameras: glTF camera c is scene camera c, on its keyframer node or on a
+    // node of its own.
+    std::vector<int32_t> cameraOut(size_t(cameraTotal), -1);
+    for (int32_t c = 0; c < cameraTotal; ++c) {
+        int32_t n = cameraNode[size_t(c)];
+        if (n < 0) {
+            NodeOut out;
+            out.name = json_string(cameras[c].wholeName);
+            setComponents(out.translation, 3, frames);
+            setComponents(out.rotation, 4, frames);
+            n = static_cast<int32_t>(e.nodes.size());
+            e.nodes.push_back(std::move(out));
+            e.doc.sceneRoots.push_back(n);
+            perFrame += 7;
+        }
+        e.nodes[size_t(n)].camera = c;
+        cameraOut[size_t(c)] = n;
+    }
+    if (perFrame * frames * sizeof(float) > maxSampleBytes) {
+        char detail[96];
+        std::snprintf(detail, sizeof detail, "%zu frames of %d nodes", frames, int(count));
+        return failWith(e, "the animation is too long to export", detail);
+    }
+    for (int32_t n = 0; n < count; ++n) {
+        if (parent[size_t(n)] >= 0)
+            e.nodes[size_t(parent[size_t(n)])].children.push_back(n);
+        else
+            e.doc.sceneRoots.push_back(n);
+    }
+
+    const float fovUnset = -1.0f;
+    std::vector<float> fovAtZero(size_t(cameraTotal), fovUnset);
+    std::vector<bool> fovMoves(size_t(cameraTotal), false);
+    // Frames are evaluated with the frame loop's rounding, as the renderer evaluates them.
+    const int rounding = std::fegetround();
+    useFrameRounding();
+    for (size_t f = 0; f < frames; ++f) {
+        const float frame = static_cast<float>(f);
+        // The renderer's evaluation brings the camera records to this frame.
+        currentFrame = frame;
+        for (int32_t pass = 0; pass < e.request->passes; ++pass) animateScene();
+        for (int32_t n = 0; n < count; ++n) {
+            NodeOut& out = e.nodes[size_t(n)];
+            const KeyframeNode& node = nodes[n];
+            if (node.kind == nodeObject) {
+                // As the renderer's object nodes: no position keys, no move; no scale
+                // keys, unit scale; no rotation keys, no turn.
+                Vec3d position{0.0, 0.0, 0.0}, scale{1.0, 1.0, 1.0};
+                if (positionTracks[n].keyCount && positionTracks[n].first)
+                    track_eval_vector(&positionTracks[n], frame, position, {n, "position"});
+                if (scaleTracks[n].keyCount && scaleTracks[n].first)
+                    track_eval_vector(&scaleTracks[n], frame, scale, {n, "scale"});
+                Quat orientation;
+                quat_identity(orientation);
+                track_eval_rotation(&rotationTracks[n], frame, orientation);
+                pointToGltf(position.x, position.y, position.z, k, &out.translation.values[f * 3]);
+                rotationToGltf(orientation, &out.rotation.values[f * 4]);
+                float* s = &out.scale.values[f * 3];
+                s[0] = finiteOr(scale.x, 1.0f);
+                s[1] = finiteOr(scale.y, 1.0f);
+                s[2] = finiteOr(scale.z, 1.0f);
+                if (node.link >= 0 && node.link < objectTotal && meshNode[size_t(node.link)] >= 0) {
+                    NodeOut& mesh = e.nodes[size_t(meshNode[size_t(node.link)])];
+                    if (mesh.stepScale) {
+                        int32_t hidden = 0;
+                        track_eval_hide(&hideTracks[n], frame, hidden);
+                        for (int i = 0; i < 3; ++i) mesh.scale.values[f * 3 + size_t(i)] = hidden ? 0.0f : 1.0f;
+                    }
+                    if (mesh.weights.components)
+                        morphWeights(morphTracks[n], *objects[node.link], targetsOf[size_t(node.link)], frame,
+                                     &mesh.weights.values[f * size_t(mesh.weights.components)]);
+                }
+            } else if (node.kind == nodeCamera && out.camera < 0) {
+                // A camera node that drives no camera: its position track alone.
+                Vec3d position{0.0, 0.0, 0.0};
+                if (positionTracks[n].keyCount && positionTracks[n].first)
+                    track_eval_vector(&positionTracks[n], frame, position, {n, "position"});
+                pointToGltf(position.x, position.y, position.z, k, &out.translation.values[f * 3]);
+            } else if (node.kind == nodeCameraTarget) {
+                // The target as the renderer evaluates it: the record's target without keys.
+                const Vec3d fallback =
+                    node.link >= 0 && node.link < cameraTotal
+                        ? Vec3d{cameras[node.link].targetX, cameras[node.link].targetY, cameras[node.link].targetZ}
+                        : Vec3d{0.0, 0.0, 0.0};
+                Vec3d position = fallback;
+                if (targetTracks[n].keyCount && targetTracks[n].first)
+                    track_eval_vector(&targetTracks[n], frame, position, {n, "target position"});
+                pointToGltf(position.x, position.y, position.z, k, &out.translation.values[f * 3]);
+            }
+        }
+        for (int32_t c = 0; c < cameraTotal; ++c) {
+            NodeOut& out = e.nodes[size_t(cameraOut[size_t(c)])];
+            const CameraRecord& cam = cameras[c];
+            pointToGltf(cam.posX, cam.posY, cam.posZ, k, &out.translation.values[f * 3]);
+            cameraRotation(c, &out.rotation.values[f * 4]);
+            if (f == 0) fovAtZero[size_t(c)] = cam.fov;
+            if (cam.fov != fovAtZero[size_t(c)]) fovMoves[size_t(c)] = true;
+        }
+    }
+    std::fesetround(rounding);
+
+    for (int32_t c = 0; c < cameraTotal; ++c) {
+        const float fov = fovAtZero[size_t(c)];
+        // A field of view the projection cannot use stands at 45 degrees.
+        const double degrees = std::isfinite(fov) && fov > 0.0f && fov < 180.0f ? double(fov) : 45.0;
+        const double yfov = 2.0 * std::atan(verticalFovFactor * std::tan(degrees * 0.5 * kPi / 180.0));
+        std::string camera =
+            "{\"name\":" + json_string(cameras[c].wholeName) +
+            ",\"type\":\"perspective\",\"perspective\":{\"aspectRatio\":" + json_number(engineAspectRatio) +
+            ",\"yfov\":" + json_number(static_cast<float>(yfov)) +
+            ",\"znear\":" + json_number(finiteOr(nearLimit * k, 1.0f)) + "}";
+        // glTF's animation reaches no camera property: a field of view that changes
+        // is written as it stands at frame 0, and the export says so.
+        if (fovMoves[size_t(c)]) {
+            camera += ",\"extras\":{\"fieldOfViewAnimated\":true}";
+            std::printf("Camera %d: its field of view changes, which glTF cannot animate; the export keeps frame "
+                        "0's %g degrees\n",
+                        int(c), degrees);
+        }
+        json_append(e.doc.cameras, camera + "}");
+    }
+    return true;
+}
+
+// The channels of every animated node and the node list's JSON.
+void writeNodes(Export& e)
+{
+    const size_t frames = static_cast<size_t>(e.frames);
+    int32_t times = -1;
+    const auto channel = [&](int32_t node, const char* path, const Samples& s, const char* type, bool step) {
+        if (times < 0) {
+            std::vector<float> t(frames);
+            for (size_t f = 0; f < frames; ++f) t[f] = static_cast<float>(double(f) / e.request->framesPerSecond);
+            times = doc_add_floats(e.doc, t.data(), frames, 1, "SCALAR", true, targetNone);
+        }
+        const bool weights = std::strcmp(path, "weights") == 0;
+        const int32_t output = doc_add_floats(e.doc, s.values.data(), weights ? frames * size_t(s.components) : frames,
+                                              weights ? 1 : s.components, type, false, targetNone);
+        const int32_t sampler = json_append(
+            e.doc.animationSamplers, "{\"input\":" + std::to_string(times) + ",\"output\":" + std::to_string(output) +
+                                         ",\"interpolation\":\"" + (step ? "STEP" : "LINEAR") + "\"}");
+        json_append(e.doc.channels, "{\"sampler\":" + std::to_string(sampler) + ",\"target\":{\"node\":" +
+                                        std::to_string(node) + ",\"path\":\"" + path + "\"}}");
+    };
+    for (size_t i = 0; i < e.nodes.size(); ++i) {
+        NodeOut& out = e.nodes[i];
+        const int32_t n = static_cast<int32_t>(i);
+        std::string json = "{\"name\":" + out.name;
+        if (!out.children.empty()) {
+            json += ",\"children\":[";
+            for (size_t c = 0; c < out.children.size(); ++c) {
+                if (c) json += ',';
+                json += std::to_string(out.children[c]);
+            }
+            json += ']';
+        }
+        if (out.mesh >= 0) json += ",\"mesh\":" + std::to_string(out.mesh);
+        if (out.camera >= 0) json += ",\"camera\":" + std::to_string(out.camera);
+        if (out.rotation.components) keepHemisphere(out.rotation, frames);
+        // The rest pose is frame 0's; what changes after it gets a channel.
+        const struct {
+            const char* path;
+            Samples* samples;
+            const char* type;
+        } properties[] = {{"translation", &out.translation, "VEC3"},
+                          {"rotation", &out.rotation, "VEC4"},
+                          {"scale", &out.scale, "VEC3"},
+                          {"weights", &out.weights, "SCALAR"}};
+        for (const auto& p : properties) {
+            const Samples& s = *p.samples;
+            if (!s.components) continue;
+            json += std::string(",\"") + p.path + "\":" + floatArray(s.values.data(), s.components);
+            if (!constantSamples(s, frames)) channel(n, p.path, s, p.type, p.samples == &out.scale && out.stepScale);
+        }
+        if (!out.extras.empty()) json += ",\"extras\":" + out.extras;
+        json_append(e.doc.nodes, json + "}");
+    }
+}
+
+}  // namespace
+
+bool exportGltf(const GltfRequest& request, char* error, size_t errorSize)
+{
+    Export e;
+    e.request = &request;
+    e.error = error;
+    e.errorSize = errorSize;
+    e.doc.generator = request.generator ? request.generator : "vorantix";
+    // The player's frames: 0 to the end frame, whole numbers.
+    e.frames = endFrame > 0 ? endFrame + 1 : 1;
+    addMaterials(e);
+    if (!buildNodes(e)) return false;
+    writeNodes(e);
+    return writeGltfFiles(request.path, request.binary, e.doc, e.images, error, errorSize);
+}
