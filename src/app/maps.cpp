@@ -8,6 +8,7 @@
 
 #include "app/config.h"
 #include "base/memory.h"
+#include "math/elementary.h"
 #include "image/image.h"
 #include "image/paths.h"
 #include "render/sampled.h"
@@ -63,7 +64,7 @@ void buildLightTable()
     // (s(i)^2 * s(j)^2 as one product keeps the table exactly symmetric.)
     double square[mapSize];
     for (int n = 0; n < mapSize; n++) {
-        float s = float(std::sin(n * lightStep));
+        float s = float(num_sin(n * lightStep));
         square[n] = double(s) * double(s);
     }
     for (int i = 0; i < mapSize; i++)

@@ -1,5 +1,7 @@
 #include "math/vecmath.h"
 
+#include "math/elementary.h"
+
 #include <cmath>
 
 // Sums and products are formed in double and converted once, when a float is
@@ -21,12 +23,12 @@ void slerpWeights(float c, float spin, float t, double& k0, double& k1)
         k1 = t;
         return;
     }
-    const float theta = static_cast<float>(std::acos(static_cast<double>(c)));
-    const float s = static_cast<float>(std::sin(static_cast<double>(theta)));
+    const float theta = static_cast<float>(num_acos(static_cast<double>(c)));
+    const float s = static_cast<float>(num_sin(static_cast<double>(theta)));
     const float phi = static_cast<float>((spin * kPi + theta) * t);
     const double invS = 1.0 / static_cast<double>(s);
-    const float w0 = static_cast<float>(std::sin(static_cast<double>(theta) - phi) * invS);
-    const float w1 = static_cast<float>(std::sin(static_cast<double>(phi)) * invS);
+    const float w0 = static_cast<float>(num_sin(static_cast<double>(theta) - phi) * invS);
+    const float w1 = static_cast<float>(num_sin(static_cast<double>(phi)) * invS);
     k0 = w0;
     k1 = w1;
 }
@@ -155,9 +157,9 @@ void quat_swap_yz(Quat& q)
 void quat_from_axis_angle(float angle, float x, float y, float z, Quat& out)
 {
     const double h = angle * 0.5;
-    const float s = static_cast<float>(std::sin(h));
+    const float s = static_cast<float>(num_sin(h));
     Quat r;
-    r.w = static_cast<float>(std::cos(h));
+    r.w = static_cast<float>(num_cos(h));
     r.x = static_cast<float>(static_cast<double>(x) * s);
     r.y = static_cast<float>(static_cast<double>(y) * s);
     r.z = static_cast<float>(static_cast<double>(z) * s);
@@ -241,9 +243,9 @@ void quat_exp(const Quat& q, Quat& out)
 {
     const double x = q.x, y = q.y, z = q.z;
     const float theta = static_cast<float>(std::sqrt(x * x + y * y + z * z));
-    const double s = (theta > 0.0f) ? std::sin(static_cast<double>(theta)) / theta : 1.0;
+    const double s = (theta > 0.0f) ? num_sin(static_cast<double>(theta)) / theta : 1.0;
     Quat r;
-    r.w = static_cast<float>(std::cos(static_cast<double>(theta)));
+    r.w = static_cast<float>(num_cos(static_cast<double>(theta)));
     r.x = static_cast<float>(x * s);
     r.y = static_cast<float>(y * s);
     r.z = static_cast<float>(z * s);
@@ -256,7 +258,7 @@ void quat_log(const Quat& q, Quat& out)
 {
     const double x = q.x, y = q.y, z = q.z;
     const float len = static_cast<float>(std::sqrt(x * x + y * y + z * z));
-    const double theta = (q.w != 0.0f) ? std::atan(static_cast<double>(len) / q.w) : static_cast<double>(kRightAngle);
+    const double theta = (q.w != 0.0f) ? num_atan(static_cast<double>(len) / q.w) : static_cast<double>(kRightAngle);
     Quat r;
     r.w = 0.0f;
     r.x = static_cast<float>(x * theta);
@@ -276,7 +278,7 @@ void quat_log_ratio(const Quat& a, const Quat& b, Quat& out)
     const double px = p.x, py = p.y, pz = p.z;
     const float len = static_cast<float>(std::sqrt(px * px + py * py + pz * pz));
     const float c = quat_cos_angle(a, b);
-    double g = (c != 0.0f) ? std::atan(static_cast<double>(len) / c) : static_cast<double>(kRightAngle);
+    double g = (c != 0.0f) ? num_atan(static_cast<double>(len) / c) : static_cast<double>(kRightAngle);
     if (len != 0.0f) g = g / len;
     Quat r;
     r.w = 0.0f;

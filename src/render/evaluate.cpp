@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "math/elementary.h"
 #include "math/tracks.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -51,9 +52,9 @@ static void buildUserView(const ViewState& view, double width, double height)
     const double pitch = view.pitch.load() * kPi * (1.0 / 180);
     const double yaw = view.yaw.load() * kPi * (1.0 / 180);
     const double roll = view.roll.load() * kPi * (1.0 / 180);
-    const float sx = static_cast<float>(std::sin(pitch)), cx = static_cast<float>(std::cos(pitch));
-    const float sy = static_cast<float>(std::sin(yaw)), cy = static_cast<float>(std::cos(yaw));
-    const float sz = static_cast<float>(std::sin(roll)), cz = static_cast<float>(std::cos(roll));
+    const float sx = static_cast<float>(num_sin(pitch)), cx = static_cast<float>(num_cos(pitch));
+    const float sy = static_cast<float>(num_sin(yaw)), cy = static_cast<float>(num_cos(yaw));
+    const float sz = static_cast<float>(num_sin(roll)), cz = static_cast<float>(num_cos(roll));
 
     projScaleX = width * (1.0 / 640);
     projScaleY = height * (1.0 / 480);
@@ -78,7 +79,7 @@ static void buildCameraView(const CameraRecord& cam, double width, double height
     const double dz = cam.targetZ - cam.posZ;
     const float dist = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
 
-    const float focal = static_cast<float>(0.5 / std::tan(cam.fov * 0.5 * (1.0 / 180) * kPi));
+    const float focal = static_cast<float>(0.5 / num_tan(cam.fov * 0.5 * (1.0 / 180) * kPi));
     projScaleX = width * (1.0 / 640) * focal;
     projScaleY = height * (1.0 / 480) * focal;
 
@@ -91,12 +92,12 @@ static void buildCameraView(const CameraRecord& cam, double width, double height
         if (sinPitch > 1.0) sinPitch = 1.0;
         if (sinPitch < -1.0) sinPitch = -1.0;
     }
-    const double heading = -std::atan2(dx, dz);
-    const double pitch = std::asin(sinPitch);
+    const double heading = -num_atan2(dx, dz);
+    const double pitch = num_asin(sinPitch);
     const double bank = -cam.roll * kPi * (1.0 / 180);
-    const float sa = static_cast<float>(std::sin(heading)), ca = static_cast<float>(std::cos(heading));
-    const float sb = static_cast<float>(std::sin(pitch)), cb = static_cast<float>(std::cos(pitch));
-    const float sg = static_cast<float>(std::sin(bank)), cg = static_cast<float>(std::cos(bank));
+    const float sa = static_cast<float>(num_sin(heading)), ca = static_cast<float>(num_cos(heading));
+    const float sb = static_cast<float>(num_sin(pitch)), cb = static_cast<float>(num_cos(pitch));
+    const float sg = static_cast<float>(num_sin(bank)), cg = static_cast<float>(num_cos(bank));
 
     setRows(viewMatrix, static_cast<float>(static_cast<double>(sa) * sb * sg + static_cast<double>(ca) * cg),
             static_cast<float>(static_cast<double>(cb) * sg),

@@ -129,6 +129,24 @@ for (const scene of scenes) {
     });
   }
 }
+// --scale: every length a quarter, nothing else changed (the first scene).
+if (scenes.length > 0) {
+  const file = path.join(work, 'quarter.glb');
+  execFileSync(renderer, [scenes[0], '--scale', '0.25', '--out', file], { stdio: 'ignore' });
+  execFileSync(renderer, [scenes[0], '--out', path.join(work, 'whole.glb')], { stdio: 'ignore' });
+  const quarter = readGlb(file), whole = readGlb(path.join(work, 'whole.glb'));
+  whole.json.accessors.forEach((a, i) => {
+    const lengths = whole.json.meshes.some((m) => m.primitives.some((p) => p.attributes.POSITION === i ||
+      (p.targets ?? []).some((t) => t.POSITION === i))) ||
+      (whole.json.animations?.[0].channels ?? []).some((c) => c.target.path === 'translation' &&
+        whole.json.animations[0].samplers[c.sampler].output === i);
+    const factor = lengths ? 0.25 : 1;
+    const a1 = whole.floats(i).values, a4 = quarter.floats(i).values;
+    expect(a1.every((v, k) => close(a4[k], v * factor)), `--scale 0.25: accessor ${i} (${a.type})`);
+  });
+  whole.json.cameras?.forEach((c, i) => expect(close(quarter.json.cameras[i].perspective.znear,
+    c.perspective.znear * 0.25), `--scale 0.25: camera ${i}'s znear`));
+}
 console.log(`${checked} samples checked, ${failures} differ`);
 if (failures === 0) rmSync(work, { recursive: true, force: true });
 process.exit(failures ? 1 : 0);
