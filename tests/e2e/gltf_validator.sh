@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Khronos's glTF validator on the exports of the demo (.glb and .gltf), every shared
-# scene and the models of Debian's assimp-testmodels: no error and no warning in any.
+# scene, the models of Debian's assimp-testmodels and the unsound scenes of
+# fixtures.mjs (loops of parents, numbers that are not finite): no error and no
+# warning in any.
 # Skipped (status 77) without Node or the packages of tests/browser (npm ci there).
 # Usage: gltf_validator.sh <vorantix> <vorantix-render>, VORANTIX_SOURCE_DIR set.
 set -u
@@ -14,6 +16,8 @@ scenes=("$VORANTIX_SOURCE_DIR/demo/demo.3ds")
 for s in "$VORANTIX_SOURCE_DIR"/../shared/scenes/*.3ds /usr/share/assimp/models/3DS/*.[3][dD][sS]; do
     [ -f "$s" ] && scenes+=("$(realpath "$s")")
 done
+node "$browser/fixtures.mjs" "$work" || { echo "FAIL: fixtures.mjs"; exit 1; }
+scenes+=("$work/loops.3ds" "$work/nonfinite.3ds")
 outputs=()
 for s in "${scenes[@]}"; do
     name=$(basename "${s%.*}")
