@@ -97,6 +97,12 @@ for (const scene of scenes) {
         { maxBuffer: 1 << 26 })).stdout);
     }
   }));
+  // Every sampler samples the frames 0 to the end at the animation's pace.
+  for (const sampler of glb.json.animations?.[0].samplers ?? []) {
+    const times = glb.floats(sampler.input).values;
+    expect(times.length === frames.length && times.every((t, f) => t === Math.fround(f / (1193182 / 65536))),
+      `${name}: sample times ${times.slice(0, 3)}... for ${frames.length} frames`);
+  }
   for (const f of frames) {
     dumps[f].forEach((node, n) => {
       const where = `${name} node ${n} frame ${f}`;
@@ -129,8 +135,14 @@ for (const scene of scenes) {
     });
   }
 }
-// --scale: every length a quarter, nothing else changed (the first scene).
+// --scale: every length a quarter, nothing else changed; --fps: the times (the first scene).
 if (scenes.length > 0) {
+  const paced = path.join(work, 'paced.glb');
+  execFileSync(renderer, [scenes[0], '--fps', '10', '--out', paced], { stdio: 'ignore' });
+  for (const sampler of readGlb(paced).json.animations?.[0].samplers ?? []) {
+    const times = readGlb(paced).floats(sampler.input).values;
+    expect(times.every((t, f) => t === Math.fround(f / 10)), `--fps 10: sample times ${times.slice(0, 3)}...`);
+  }
   const file = path.join(work, 'quarter.glb');
   execFileSync(renderer, [scenes[0], '--scale', '0.25', '--out', file], { stdio: 'ignore' });
   execFileSync(renderer, [scenes[0], '--out', path.join(work, 'whole.glb')], { stdio: 'ignore' });
