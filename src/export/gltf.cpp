@@ -268,7 +268,8 @@ void addMaterials(Export& e)
         json += ",\"metallicFactor\":0,\"roughnessFactor\":1}";
         // Transparent faces are drawn half over what lies behind them, whatever the percentage.
         if (mat.transparency) json += ",\"alphaMode\":\"BLEND\"";
-        if (e.request->doubleSided) json += ",\"doubleSided\":true";
+        // The renderer never turns a transparent face away, whichever side it shows.
+        if (e.request->doubleSided || mat.transparency) json += ",\"doubleSided\":true";
         // The reflection map has no counterpart in glTF's materials without extensions:
         // it is not drawn, and its file name is kept for tools that want it.
         if (mat.hasReflection && mat.reflectionFile)

@@ -97,6 +97,18 @@ for (const scene of scenes) {
         { maxBuffer: 1 << 26 })).stdout);
     }
   }));
+  // The materials the reader calls transparent, and only those, are drawn half over what
+  // lies behind them from both sides.
+  const transparent = new Set([...header.matchAll(/Reading Material block: (.*)\n\s*The transparency is: [1-9]/g)]
+    .map((m) => m[1]));
+  for (const m of glb.json.materials ?? []) {
+    const blended = m.alphaMode === 'BLEND';
+    expect(blended === transparent.has(m.name), `${name}: material ${m.name} ${blended ? 'is' : 'is not'} blended`);
+    if (blended)
+      expect(m.pbrMetallicRoughness.baseColorFactor[3] === 0.5 && m.doubleSided === true,
+        `${name}: transparent material ${m.name}: alpha ${m.pbrMetallicRoughness.baseColorFactor[3]}, ` +
+        `doubleSided ${m.doubleSided}`);
+  }
   // Every sampler samples the frames 0 to the end at the animation's pace.
   for (const sampler of glb.json.animations?.[0].samplers ?? []) {
     const times = glb.floats(sampler.input).values;
