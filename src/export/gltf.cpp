@@ -340,6 +340,28 @@ void morphWeights(const KeyTrack& track, const MeshObject& obj, const std::vecto
     out[targetSlot(targets, k2->morphTarget)] += t;
 }
 
+// The three corners `index` of `vertices` in glTF's axes.
+void cornersToGltf(const MeshVertex* vertices, const size_t index[3], double k, float p[3][3])
+{
+    for (int c = 0; c < 3; ++c) {
+        const MeshVertex& v = vertices[index[c]];
+        pointToGltf(v.localX, v.localY, v.localZ, k, p[c]);
+    }
+}
+
+// The unit normal of the face with corners p (counter-clockwise seen from its front,
+// which is glTF's and, through the z mirror, the renderer's facing rule); a face without
+// area has no direction of its own and points up.
+void flatNormal(const float p[3][3], float* out)
+{
+    const double ax = double(p[1][0]) - p[0][0], ay = double(p[1][1]) - p[0][1], az = double(p[1][2]) - p[0][2];
+    const double bx = double(p[2][0]) - p[0][0], by = double(p[2][1]) - p[0][1], bz = double(p[2][2]) - p[0][2];
+    const double n[3] = {ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const bool usable = length > 0.0 && std::isfinite(length);
+    for (int i = 0; i < 3; ++i) out[i] = usable ? static_cast<float>(n[i] / length) : i == 1 ? 1.0f : 0.0f;
+}
+
 // One mesh of object `o`: one primitive per material, three corners of their own per
 // face with the face's flat normal. A morphing object's primitives carry one position
 // target per morph target. Returns the mesh, or -1 for an object without faces.
@@ -363,42 +385,37 @@ int32_t addMesh(Export& e, const MeshObject& obj, const std::vector<int32_t>& ta
         if (faces.empty()) continue;
         const bool textured = m < size_t(materialTotal) && e.textureOfMaterial[m] >= 0;
         std::vector<float> positions, normals, uvs;
-        std::vector<std::vector<float>> deltas(targets.size());
+        std::vector<std::vector<float>> moves(targets.size()), turns(targets.size());
         positions.reserve(faces.size() * 9);
         normals.reserve(faces.size() * 9);
         for (uint32_t f : faces) {
             const MeshFace& face = obj.faces[f];
             const MeshVertex* corners[3] = {face.vertA, face.vertB, face.vertC};
-            float p[3][3];
-            for (int c = 0; c < 3; ++c)
-                pointToGltf(corners[c]->localX, corners[c]->localY, corners[c]->localZ, k, p[c]);
-            const double ax = double(p[1][0]) - p[0][0], ay = double(p[1][1]) - p[0][1], az = double(p[1][2]) - p[0][2];
-            const double bx = double(p[2][0]) - p[0][0], by = double(p[2][1]) - p[0][1], bz = double(p[2][2]) - p[0][2];
-            double n[3] = {ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
-            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            if (length > 0.0 && std::isfinite(length)) {
-                for (double& v : n) v /= length;
-            } else {
-                // A face without area has no direction of its own.
-                n[0] = 0.0;
-                n[1] = 1.0;
-                n[2] = 0.0;
-            }
+            size_t index[3];
+            for (int c = 0; c < 3; ++c) index[c] = static_cast<size_t>(corners[c] - obj.vertices);
+            float p[3][3], n[3];
+            cornersToGltf(obj.vertices, index, k, p);
+            flatNormal(p, n);
             for (int c = 0; c < 3; ++c) {
                 positions.insert(positions.end(), p[c], p[c] + 3);
-                for (double v : n) normals.push_back(static_cast<float>(v));
+                normals.insert(normals.end(), n, n + 3);
                 if (textured) {
                     // Texels of a 256 x 256 map, rows from the top: glTF's origin is the top left too.
                     uvs.push_back(finiteOr(corners[c]->texU / 256.0, 0.0f));
                     uvs.push_back(finiteOr(corners[c]->texV / 256.0, 0.0f));
                 }
-                const size_t index = static_cast<size_t>(corners[c] - obj.vertices);
-                for (size_t t = 0; t < targets.size(); ++t) {
-                    const MeshVertex& tv = objects[targets[t]]->vertices[index];
-                    float q[3];
-                    pointToGltf(tv.localX, tv.localY, tv.localZ, k, q);
-                    for (int i = 0; i < 3; ++i) deltas[t].push_back(finiteOr(double(q[i]) - p[c][i], 0.0f));
-                }
+            }
+            // A target moves each corner to the target's vertex of the same index and
+            // turns the face's normal to the target face's.
+            for (size_t t = 0; t < targets.size(); ++t) {
+                float q[3][3], nt[3];
+                cornersToGltf(objects[targets[t]]->vertices, index, k, q);
+                flatNormal(q, nt);
+                for (int c = 0; c < 3; ++c)
+                    for (int i = 0; i < 3; ++i) {
+                        moves[t].push_back(finiteOr(double(q[c][i]) - p[c][i], 0.0f));
+                        turns[t].push_back(static_cast<float>(double(nt[i]) - n[i]));
+                    }
             }
         }
         const size_t corners = faces.size() * 3;
@@ -417,8 +434,9 @@ int32_t addMesh(Export& e, const MeshObject& obj, const std::vector<int32_t>& ta
             primitive += ",\"targets\":[";
             for (size_t t = 0; t < targets.size(); ++t) {
                 if (t) primitive += ',';
-                const int32_t delta = doc_add_floats(e.doc, deltas[t].data(), corners, 3, "VEC3", true, targetVertices);
-                primitive += "{\"POSITION\":" + std::to_string(delta) + "}";
+                const int32_t move = doc_add_floats(e.doc, moves[t].data(), corners, 3, "VEC3", true, targetVertices);
+                const int32_t turn = doc_add_floats(e.doc, turns[t].data(), corners, 3, "VEC3", false, targetVertices);
+                primitive += "{\"POSITION\":" + std::to_string(move) + ",\"NORMAL\":" + std::to_string(turn) + "}";
             }
             primitive += ']';
         }

@@ -1,8 +1,8 @@
 // The export in a real browser: three.js's GLTFLoader in headless Chromium loads each
 // scene's .glb, poses it at frame F with an AnimationMixer and renders it from the
 // exported camera 0 in flat white; its silhouette is compared with the renderer's own
-// picture of the same frame from the same camera (every face drawn, so that both show
-// the same coverage). Prints one line per scene and frame with the intersection over
+// picture of the same frame from the same camera, so that the faces turned away, the
+// winding and the double-sided materials are checked with the shapes. Prints one line per scene and frame with the intersection over
 // union, and exits 1 when one is below the bound.
 //
 // Usage: node silhouette.mjs VORANTIX_RENDER WORK_DIR FRAMES SCENE.3ds...
@@ -34,12 +34,14 @@ import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
 const renderer = new THREE.WebGLRenderer({ antialias: false, preserveDrawingBuffer: true });
 renderer.setSize(${width}, ${height});
 document.body.appendChild(renderer.domElement);
-const white = new THREE.MeshBasicMaterial({ color: 0xffffff, side: THREE.DoubleSide });
+// Flat white on the sides each material shows: its front, or both for a double-sided one.
+const white = new THREE.MeshBasicMaterial({ color: 0xffffff });
+const whiteBoth = new THREE.MeshBasicMaterial({ color: 0xffffff, side: THREE.DoubleSide });
 window.pose = async (glbUrl, pngUrl, seconds) => {
   const gltf = await new GLTFLoader().loadAsync(glbUrl);
   const scene = gltf.scene;
   scene.traverse((object) => {
-    if (object.isMesh) object.material = white;
+    if (object.isMesh) object.material = object.material.side === THREE.DoubleSide ? whiteBoth : white;
   });
   const mixer = new THREE.AnimationMixer(scene);
   for (const clip of gltf.animations) {
@@ -129,7 +131,7 @@ try {
     execFileSync(renderer, [scene, '--out', path.join(work, `${name}.glb`)], { stdio: 'ignore' });
     for (const wanted of [...new Set(frames.map((f) => Math.min(f, Math.max(end, 0))))]) {
       const png = `${name}-${wanted}.png`;
-      execFileSync(renderer, [scene, '--camera', '0', '--frames', String(wanted), '--two-sided', '--mode', 'chrome',
+      execFileSync(renderer, [scene, '--camera', '0', '--frames', String(wanted), '--mode', 'chrome',
         '--size', `${width}x${height}`, '--out', path.join(work, png)], { stdio: 'ignore' });
       const { iou, covered } = await page.evaluate((g, p, s) => window.pose(g, p, s), `/files/${name}.glb`, `/files/${png}`,
         wanted / fps);
