@@ -29,12 +29,13 @@
 #include "app/maps.h"
 #include "platform/platform.h"
 #include "render/bands.h"
-#include "render/evaluate.h"
 #include "render/faces.h"
+#include "render/project.h"
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
 #include "render/target.h"
+#include "render/view.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "video/present.h"
@@ -216,7 +217,8 @@ template <typename Step> double nanosecondsPer(Step step, int32_t rounds)
     for (int32_t r = 0; r < rounds; ++r) {
         const auto start = std::chrono::steady_clock::now();
         for (int32_t k = 0; k < 20000; ++k) step();
-        ns.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / 20000);
+        ns.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                     20000);
     }
     std::sort(ns.begin(), ns.end());
     return ns[ns.size() / 2];
@@ -246,8 +248,8 @@ void measureFixedCosts(const std::string& what, const std::vector<int32_t>& coun
             for (int32_t f = 0; f < 400; ++f) {
                 const int32_t first = 130 + static_cast<int32_t>(random() % 190);
                 const int32_t rows = 1 + static_cast<int32_t>(random() % 40);
-                addFaceCost(sliceRowCosts[k], first, std::min(height, first + rows), static_cast<int32_t>(random() % 64),
-                            height);
+                addFaceCost(sliceRowCosts[k], first, std::min(height, first + rows),
+                            static_cast<int32_t>(random() % 64), height);
             }
         }
         std::printf("  %2d threads (%d slices): %6.0f ns\n", n, slices,

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "app/input.h"
-#include "render/evaluate.h"
+#include "render/project.h"
 #include "render/screen.h"
+#include "render/view.h"
+#include "scene/animate.h"
 #include "scene/scene.h"
 
 void fitUserCamera(int32_t passes)

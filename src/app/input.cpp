@@ -4,9 +4,9 @@
 #include "app/fit.h"
 #include "app/screenshot.h"
 #include "math/vecmath.h"
-#include "render/evaluate.h"
 #include "render/faces.h"
 #include "render/render.h"
+#include "render/view.h"
 #include "scene/scene.h"
 
 ViewState viewState;

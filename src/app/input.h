@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "render/evaluate.h"
+#include "render/view.h"
 
 extern ViewState viewState;
 extern int32_t cameraIndex;                  // -1 = the user camera, else an index into cameras

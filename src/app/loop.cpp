@@ -3,11 +3,14 @@
 #include "app/frame.h"
 #include "app/input.h"
 #include "render/cull.h"
-#include "render/dispatch.h"
-#include "render/evaluate.h"
+#include "render/draw.h"
 #include "render/normals.h"
+#include "render/project.h"
 #include "render/render.h"
+#include "render/sort.h"
 #include "render/target.h"
+#include "render/view.h"
+#include "scene/animate.h"
 #include "scene/scene.h"
 
 // Culling, normals, reflection coordinates, the depth sort and drawing, on the scene
@@ -28,23 +31,6 @@ void drawFrame()
     buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     drawEvaluatedScene();
-}
-
-int32_t settlingPasses()
-{
-    int32_t passes = 1;
-    for (int32_t n = 0; n < tableCount(nodeCount, nodeCapacity); ++n) {
-        int32_t needed = 1;
-        int32_t child = n;
-        for (int32_t step = 0; step < maxChainWalk && needed < maxSettlingPasses; ++step) {
-            const int32_t parent = nodes[child].parent;
-            if (parent < 0 || parent >= nodeCount) break;
-            if (parent > child) ++needed;
-            child = parent;
-        }
-        if (needed > passes) passes = needed;
-    }
-    return passes;
 }
 
 void drawFrameSceneFirst(int32_t passes)

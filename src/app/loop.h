@@ -11,15 +11,7 @@ void drawFrame();
 // The same steps with the scene brought to the current frame before the view is built,
 // so that a scene camera shows this frame's view: a frame drawn alone and the same frame
 // inside any sequence give one picture. The offline renderer draws this way, with the
-// node evaluation run `passes` times (settlingPasses).
+// node evaluation run `passes` times (scene/animate.h's settlingPasses).
 void drawFrameSceneFirst(int32_t passes);
-// How many runs of the node evaluation bring every node to the current frame. A node
-// takes its parent's transform as it stands when the node is evaluated, so a parent
-// later in the table gives the one of the run before (in the player, of the frame
-// before): each such link along a node's chain of parents needs one run more. Chains
-// are followed at most maxChainWalk parents up, and the runs are at most maxSettlingPasses.
-constexpr int32_t maxChainWalk = 64;
-constexpr int32_t maxSettlingPasses = 8;
-int32_t settlingPasses();
 // After presenting: the depth-buffer clear (with the option on) and the frame counter.
 void finishFrame();

@@ -34,6 +34,7 @@
 #include "render/sampled.h"
 #include "render/screen.h"
 #include "render/target.h"
+#include "scene/animate.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "video/present.h"
@@ -207,9 +208,12 @@ void benchSequence(const Frames& f)
 {
     char generator[64];
     std::snprintf(generator, sizeof generator, "vorantix-render %s", vorantixVersion);
-    const GltfRequest request{
-        o.out,           o.outKind == outputGlb, o.metresPerUnit, o.fps > 0.0 ? o.fps : animationFramesPerSecond,
-        o.twoSided != 0, settlingPasses(),       generator};
+    const GltfRequest request{.path = o.out,
+                              .binary = o.outKind == outputGlb,
+                              .metresPerUnit = o.metresPerUnit,
+                              .framesPerSecond = o.fps > 0.0 ? o.fps : animationFramesPerSecond,
+                              .doubleSided = o.twoSided != 0,
+                              .generator = generator};
     char error[4200];
     if (!exportGltf(request, error, sizeof error)) {
         std::fprintf(stderr, "vorantix-render: %s\n", error);

@@ -21,7 +21,9 @@
 #include "math/rounding.h"
 #include "math/tracks.h"
 #include "math/vecmath.h"
-#include "render/evaluate.h"
+#include "render/project.h"
+#include "render/view.h"
+#include "scene/animate.h"
 #include "scene/scene.h"
 
 namespace {
@@ -599,14 +601,16 @@ bool buildNodes(Export& e)
     const float fovUnset = -1.0f;
     std::vector<float> fovAtZero(size_t(cameraTotal), fovUnset);
     std::vector<bool> fovMoves(size_t(cameraTotal), false);
-    // Frames are evaluated with the frame loop's rounding, as the renderer evaluates them.
+    // Frames are evaluated with the frame loop's rounding, as the renderer evaluates them,
+    // each brought to its frame by as many runs as the renderer makes.
+    const int32_t passes = settlingPasses();
     const int rounding = std::fegetround();
     useFrameRounding();
     for (size_t f = 0; f < frames; ++f) {
         const float frame = static_cast<float>(f);
         // The renderer's evaluation brings the camera records to this frame.
         currentFrame = frame;
-        for (int32_t pass = 0; pass < e.request->passes; ++pass) animateScene();
+        for (int32_t pass = 0; pass < passes; ++pass) animateScene();
         for (int32_t n = 0; n < count; ++n) {
             NodeOut& out = e.nodes[size_t(n)];
             const KeyframeNode& node = nodes[n];

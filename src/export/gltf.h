@@ -1,8 +1,9 @@
 // The glTF 2.0 export: the scene as read and animated by the program itself, written
 // as one .glb file or as a .gltf document with its buffer and maps beside it. Owns
 // nothing that lives past the call; reads the scene tables, the loaded material maps
-// and the decoded-map store, and runs the keyframer evaluation (which writes the
-// node, object and camera records, as a frame would).
+// and the decoded-map store, and runs the keyframer evaluation and the view of each
+// scene camera (which write the node, object and camera records and the view, as a
+// frame would).
 //
 // Axes and units: the engine's axes (the file's with y and z exchanged: y up, left-
 // handed) become glTF's (y up, right-handed) by negating z; one scene unit is
@@ -19,7 +20,6 @@ struct GltfRequest {
     double metresPerUnit;    // 1: one scene unit is one metre
     double framesPerSecond;  // animation frames a second in the sample times
     bool doubleSided;        // the two-sided option: back faces drawn for every material
-    int32_t passes;          // runs of the node evaluation that settle a frame
     const char* generator;   // the asset's generator: program and version
 };
 

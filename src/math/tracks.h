@@ -1,7 +1,7 @@
 // Key tracks: linking keys while reading, rotation-key accumulation, the
 // Kochanek-Bartels tangents and rotation control quaternions computed once per
 // track, and the evaluators the scene evaluation calls every frame.
-// The scene reader writes keys and calls the set-up; render/evaluate reads through
+// The scene reader writes keys and calls the set-up; scene/animate reads through
 // the evaluators, which write only their output.
 //
 // The keys of one track are consecutive elements of one array (track.first is its

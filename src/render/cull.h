@@ -1,18 +1,6 @@
-// Visibility culling into depthList and the far-to-near depth sort. Culling
-// writes depthList, visibleFaceCount, each surviving face's crossesNear and the
-// needsNormal marks of its corners; the sort reorders depthList in place.
+// Visibility culling into depthList. Culling writes depthList, visibleFaceCount,
+// each surviving face's crossesNear and the needsNormal marks of its corners,
+// and (when the frame is drawn in bands) the faces' rows and the bands.
 #pragma once
-#include <cstdint>
 
 void cullFaces();
-// Descending quicksort of depthList[first..last] (both inclusive) on key.
-void sortDepthList(int32_t first, int32_t last);
-
-// The sort keeps the ranges still to be sorted on a fixed stack of this many
-// entries. While they fit, the result is exactly that of the plain recursive
-// quicksort (same partitions, same order of equal keys); a list so degenerate
-// that they would not fit has its current range finished by a heap sort, still
-// descending, instead of overflowing anything.
-constexpr int32_t sortStackCapacity = 128;
-// The same sort with a stack of `capacity` entries (1 to sortStackCapacity).
-void sortDepthListWithStack(int32_t first, int32_t last, int32_t capacity);

@@ -1,22 +1,10 @@
-// Drawing the visible faces far to near: the working polygon (with near-plane
-// clipping and the turn towards the viewer) and the choice of filler and maps,
-// on one thread over the whole frame or, with worker threads, band by band of
-// rows on the workers. Reads depthList and the faces' corners; writes the working
-// polygon of the band, which the fillers consume.
+// One visible face drawn: its working polygon (render/clip) and the choice of
+// filler and maps by its shading kind and the render mode. Writes the band's
+// working polygon, which the fillers consume, and the band's rows of the
+// frame (and depth) buffer.
 #pragma once
-#include <cstdint>
 
 #include "render/render.h"
 
-// Every visible face in depthList order. With more than one worker each band
-// is drawn by one of them, the faces meeting it (by the entries' rows) into
-// that band alone, so every pixel sees the same faces in the same order as on
-// one thread and the frame and depth buffers come out byte for byte the same.
-void drawVisibleFaces();
-// Fills band.polygon for `face`; returns the corner count (0, 3 or 4).
-int32_t prepareWorkPolygon(DrawBand& band, const RenderFace& face);
-
-// The entries' rows are 16-bit: taller screens are drawn on one thread.
-constexpr int32_t maxBandedHeight = 65535;
-// True when drawVisibleFaces draws in bands (more than one worker).
-bool drawingInBands();
+// Draws the face of one sorted entry through `band`.
+void drawEntry(DrawBand& band, const DepthEntry& entry);

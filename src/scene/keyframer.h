@@ -2,7 +2,7 @@
 // Name chunk with its links, instance copies and pivot (scene/nodes.cpp), and the node's
 // key tracks (scene/keyframer.cpp). They fill nodes and the eight track tables (scene.h)
 // and make instance copies in objects; the chunk walker calls them through the chunk
-// table, and render/evaluate reads what they fill.
+// table, and scene/animate reads what they fill.
 //
 // Contract (see scene/chunks.h): each is called as handler(stream, chunkEnd) with the
 // stream just after the chunk header; the walker seeks to chunkEnd afterwards, whatever

@@ -1,6 +1,6 @@
 // The in-memory scene: records and global tables filled once by the
 // chunk reader (scene/reader, scene/handlers, scene/keyframer) and read and updated
-// every frame by the animation (render/evaluate) and the rest of the renderer (render/).
+// every frame by the animation (scene/animate) and the rest of the renderer (render/).
 //
 // Axes: the engine's axes are the file's with y and z exchanged; the reader applies
 // the exchange to everything it stores, so nothing after the reader sees file axes.
@@ -68,17 +68,17 @@ struct MorphVertex {
 // culling and the working polygon read; the camera-space position and the
 // normal sums, for clipping and normals, take the second.
 struct alignas(64) FrameVertex {
-    float screenX, screenY;          // projected position
-    int32_t screenXi, screenYi;      // the same truncated toward zero
-    double invZ;                     // 1 / camZ
-    float texUOverZ, texVOverZ;      // texU, texV times invZ (overZ)
-    float reflUOverZ, reflVOverZ;    // reflU, reflV times invZ, for corners that need normals
-    int32_t depth;                   // camZ truncated toward zero
-    uint8_t needsNormal;             // a corner of a visible face that needs normals this frame
-    uint8_t behindNear;              // before the near limit (or hidden) this frame: not projected
-    float texU, texV;                // the mesh vertex's, for clipping
-    float reflU, reflV;              // environment lookup: row (from normal y), column (from normal x)
-    double camX, camY, camZ;         // camera space this frame; camY stored negated (y down)
+    float screenX, screenY;        // projected position
+    int32_t screenXi, screenYi;    // the same truncated toward zero
+    double invZ;                   // 1 / camZ
+    float texUOverZ, texVOverZ;    // texU, texV times invZ (overZ)
+    float reflUOverZ, reflVOverZ;  // reflU, reflV times invZ, for corners that need normals
+    int32_t depth;                 // camZ truncated toward zero
+    uint8_t needsNormal;           // a corner of a visible face that needs normals this frame
+    uint8_t behindNear;            // before the near limit (or hidden) this frame: not projected
+    float texU, texV;              // the mesh vertex's, for clipping
+    float reflU, reflV;            // environment lookup: row (from normal y), column (from normal x)
+    double camX, camY, camZ;       // camera space this frame; camY stored negated (y down)
     double normalX, normalY, normalZ;
 };
 
@@ -139,7 +139,7 @@ struct KeyframeNode {
     int16_t parent;             // index in nodes, -1 for none
     int16_t link;               // objects index (object nodes), cameras index (camera/target nodes), or -1
     int32_t hiddenState;        // 0 shown; 1 or -1 hidden this frame
-    Matrix34 transform;         // object nodes: world transform; camera nodes: see render/evaluate.h
+    Matrix34 transform;         // object nodes: world transform; camera nodes: see scene/animate.cpp
     char name[objectNameSize];  // the Track Obj. Name, NUL-terminated (at most 21 characters)
 };
 

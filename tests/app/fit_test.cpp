@@ -9,8 +9,9 @@
 
 #include "app/fit.h"
 #include "app/input.h"
-#include "render/evaluate.h"
+#include "render/project.h"
 #include "render/screen.h"
+#include "render/view.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
 

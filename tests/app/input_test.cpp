@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/input.h"
-#include "render/evaluate.h"
 #include "render/render.h"
+#include "render/view.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
 

@@ -14,6 +14,7 @@
 #include "app/maps.h"
 #include "image/image.h"
 #include "render/faces.h"
+#include "render/project.h"
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"

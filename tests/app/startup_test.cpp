@@ -13,10 +13,11 @@
 #include "app/startup.h"
 #include "base/memory.h"
 #include "platform/platform.h"
-#include "render/evaluate.h"
+#include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/target.h"
+#include "render/view.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
 

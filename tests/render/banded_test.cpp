@@ -25,11 +25,13 @@
 #include "math/rounding.h"
 #include "math/vecmath.h"
 #include "platform/platform.h"
-#include "render/evaluate.h"
 #include "render/faces.h"
+#include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/target.h"
+#include "render/view.h"
+#include "scene/animate.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "video/present.h"
@@ -265,8 +267,8 @@ void expectSameProjection(const std::function<std::vector<Projection>()>& projec
             const std::vector<Projection> result = project();
             ASSERT_EQ(result.size(), reference.size());
             for (size_t k = 0; k < result.size(); ++k) {
-                SCOPED_TRACE(::testing::Message() << "view " << k << ", " << threads << " threads"
-                                                  << (towardZero ? ", toward zero" : ""));
+                SCOPED_TRACE(::testing::Message()
+                             << "view " << k << ", " << threads << " threads" << (towardZero ? ", toward zero" : ""));
                 EXPECT_TRUE(result[k].records == reference[k].records);
                 EXPECT_TRUE(result[k].visible == reference[k].visible);
             }
@@ -305,9 +307,9 @@ TEST(ParallelProjectionCases, ObjectsAcrossSlicesHiddenAndMorphing)
         uint8_t hidden;
         bool bound;
     };
-    const Piece pieces[] = {{700, rolePlain, 0, true},      {1, rolePlain, 0, true},      {0, rolePlain, 0, true},
-                            {1500, rolePlain, 1, true},     {513, roleMorphing, 0, true}, {900, roleMorphTarget, 0, true},
-                            {64, rolePlain, 0, false},      {2047, rolePlain, 0, true},   {5, rolePlain, 1, true}};
+    const Piece pieces[] = {{700, rolePlain, 0, true},  {1, rolePlain, 0, true},      {0, rolePlain, 0, true},
+                            {1500, rolePlain, 1, true}, {513, roleMorphing, 0, true}, {900, roleMorphTarget, 0, true},
+                            {64, rolePlain, 0, false},  {2047, rolePlain, 0, true},   {5, rolePlain, 1, true}};
     resetScene();
     std::vector<std::vector<MeshVertex>> vertices;
     std::vector<MeshObject> meshes(std::size(pieces));
@@ -338,7 +340,8 @@ TEST(ParallelProjectionCases, ObjectsAcrossSlicesHiddenAndMorphing)
     bindFrameVertices();
     for (size_t k = 0; k < std::size(pieces); ++k)
         if (meshes[k].morph)
-            for (uint32_t i = 0; i < meshes[k].vertexCount; ++i) meshes[k].morph[i] = MorphVertex{next(), next(), next()};
+            for (uint32_t i = 0; i < meshes[k].vertexCount; ++i)
+                meshes[k].morph[i] = MorphVertex{next(), next(), next()};
     for (size_t k = 0; k < std::size(pieces); ++k)
         if (!pieces[k].bound) meshes[k].frame = nullptr;
     screenMode = ScreenMode{0, 320, 240, 320 * 4, 32};

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "app/loop.h"
-#include "render/evaluate.h"
 #include "render/faces.h"
+#include "render/project.h"
 #include "render_fixture.h"
+#include "scene/animate.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "support/chunk_builder.h"

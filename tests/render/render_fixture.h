@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "math/vecmath.h"
-#include "render/evaluate.h"
+#include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/target.h"

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "math/rounding.h"
-#include "render/evaluate.h"
+#include "render/project.h"
 #include "render/screen.h"
+#include "render/view.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
 

@@ -1,0 +1,522 @@
+// The depth sort: depthList ordered far to near by a quicksort on a fixed
+// stack, its partitions picked by range size, small ranges finished from a
+// table, the first partitions of a large list made here and the ranges that
+// remain sorted on the workers.
+#include "render/sort.h"
+
+#include <emmintrin.h>
+
+#include <cassert>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "render/bands.h"
+#include "render/local.h"
+#include "render/render.h"
+
+namespace {
+
+struct SortRange {
+    int32_t lo, hi;
+};
+
+// Where both sides lo..j and i..hi of a partition remain: the one sorted now
+// and the one that waits. Sides that share an entry go left first, exactly as
+// the recursion does; of disjoint ones the larger waits.
+struct SortSides {
+    SortRange now, later;
+};
+
+SortSides orderSides(int32_t lo, int32_t hi, int32_t i, int32_t j)
+{
+    if (j < i && j - lo > hi - i) return SortSides{{i, hi}, {lo, j}};
+    return SortSides{{lo, j}, {i, hi}};
+}
+
+void swapEntries(DepthEntry& a, DepthEntry& b)
+{
+    const DepthEntry t = a;
+    a = b;
+    b = t;
+}
+
+// Sift-down in a min-heap over depthList[base .. base + size - 1].
+void siftDown(int32_t base, int32_t size, int32_t node)
+{
+    for (;;) {
+        int32_t child = 2 * node + 1;
+        if (child >= size) return;
+        if (child + 1 < size && depthList[base + child + 1].key < depthList[base + child].key) ++child;
+        if (depthList[base + node].key <= depthList[base + child].key) return;
+        swapEntries(depthList[base + node], depthList[base + child]);
+        node = child;
+    }
+}
+
+// Heap sort of depthList[lo..hi], largest key first: the smallest key is moved
+// to the end again and again. Only for ranges the partition stack cannot hold.
+void heapSortRange(int32_t lo, int32_t hi)
+{
+    const int32_t size = hi - lo + 1;
+    for (int32_t node = size / 2 - 1; node >= 0; --node) siftDown(lo, size, node);
+    for (int32_t end = size - 1; end > 0; --end) {
+        swapEntries(depthList[lo], depthList[lo + end]);
+        siftDown(lo, end, 0);
+    }
+}
+
+// The reference partition, one key at a time: list[lo..hi] partitioned around
+// the middle entry's key; the scan loop stops as soon as i is no longer below
+// j, so the two ranges lo..j and i..hi that remain may share entry i == j.
+// Every faster partition below ends exactly where this one does, and the sort
+// uses it for the range sizes where they are not faster.
+struct PartitionEnds {
+    int32_t i, j;
+};
+
+PartitionEnds referencePartition(DepthEntry* list, int32_t lo, int32_t hi)
+{
+    // Walked by pointer rather than by index, which keeps the scan loops to a
+    // load, a compare and a step; `jEnd` points just after entry j, so that
+    // it never points before the list when j ends at lo - 1.
+    const int32_t pivot = list[(lo + hi) >> 1].key;
+    DepthEntry* i = list + lo;
+    DepthEntry* jEnd = list + hi + 1;
+    do {
+        while (i->key > pivot) ++i;
+        while (jEnd[-1].key < pivot) --jEnd;
+        if (i < jEnd) {
+            swapEntries(*i, jEnd[-1]);
+            ++i;
+            --jEnd;
+        }
+    } while (jEnd - i > 1);
+    return PartitionEnds{static_cast<int32_t>(i - list), static_cast<int32_t>(jEnd - list) - 1};
+}
+
+// The keys of entries at[0..3], in that order.
+__m128i fourKeys(const DepthEntry* at)
+{
+    const __m128 low = _mm_loadu_ps(reinterpret_cast<const float*>(at));
+    const __m128 high = _mm_loadu_ps(reinterpret_cast<const float*>(at + 2));
+    return _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// The same partition with scans that test four keys at a time while four
+// entries of the range remain ahead of them; a scan steps to the first of the
+// four that stops it, so both stop exactly where the one-by-one scans do.
+// A scan then mostly ends at its first test, a branch the processor guesses
+// right, where the one-by-one loop ends after a varying number of steps and
+// its last branch is often guessed wrong.
+PartitionEnds partitionRangeByFours(DepthEntry* list, int32_t lo, int32_t hi)
+{
+    const int32_t pivot = list[(lo + hi) >> 1].key;
+    const __m128i pivots = _mm_set1_epi32(pivot);
+    DepthEntry* const begin = list + lo;
+    DepthEntry* const end = list + hi + 1;
+    DepthEntry* i = begin;
+    DepthEntry* jEnd = end;
+    do {
+        for (;;) {
+            if (end - i < 4) {
+                while (i->key > pivot) ++i;
+                break;
+            }
+            // Bit k: key k is above the pivot.
+            const uint32_t above =
+                static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(fourKeys(i), pivots))));
+            if (above != 15) {
+                i += __builtin_ctz(~above);
+                break;
+            }
+            i += 4;
+        }
+        for (;;) {
+            if (jEnd - begin < 4) {
+                while (jEnd[-1].key < pivot) --jEnd;
+                break;
+            }
+            // Bit k: key k of jEnd[-4..-1] is below the pivot; the scan
+            // passes the run of set bits from bit 3 down.
+            const uint32_t below =
+                static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(fourKeys(jEnd - 4), pivots))));
+            if (below != 15) {
+                jEnd -= __builtin_clz(~below << 28);
+                break;
+            }
+            jEnd -= 4;
+        }
+        if (i < jEnd) {
+            swapEntries(*i, jEnd[-1]);
+            ++i;
+            --jEnd;
+        }
+    } while (jEnd - i > 1);
+    return PartitionEnds{static_cast<int32_t>(i - list), static_cast<int32_t>(jEnd - list) - 1};
+}
+
+// The same partition for ranges of at most 64 entries, on two masks made
+// first, of the keys above and of those below the pivot: a scan finds its
+// stop as the nearest bit, going no farther than the entry the last swap put
+// in its way (the only entry it can meet that the masks no longer describe),
+// so each swap costs the same few steps and only the loop's end is guessed.
+PartitionEnds partitionRangeByMasks(DepthEntry* list, int32_t lo, int32_t hi)
+{
+    const int32_t pivot = list[(lo + hi) >> 1].key;
+    const int32_t count = hi - lo + 1;
+    const __m128i pivots = _mm_set1_epi32(pivot);
+    DepthEntry* const range = list + lo;
+    uint64_t above = 0, below = 0;
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m128i keys = fourKeys(range + k);
+        above |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(keys, pivots)))) << k;
+        below |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(keys, pivots)))) << k;
+    }
+    for (; k < count; ++k) {
+        above |= static_cast<uint64_t>(range[k].key > pivot) << k;
+        below |= static_cast<uint64_t>(range[k].key < pivot) << k;
+    }
+    const uint64_t inRange = count == 64 ? ~0ull : (1ull << count) - 1;
+    const uint64_t stopsI = ~above & inRange;  // where the scan of i stops
+    const uint64_t stopsJ = ~below & inRange;  // where the scan of j stops
+    // Both find the pivot's entry at the latest, so the first swap is made.
+    int32_t i = __builtin_ctzll(stopsI);
+    int32_t j = 63 - __builtin_clzll(stopsJ);
+    for (;;) {
+        swapEntries(range[i], range[j]);
+        ++i;
+        --j;
+        if (i >= j) break;
+        // Here 0 < i < j < 63.
+        const uint64_t aheadI = stopsI & (~0ull << i);
+        const int32_t nextI = aheadI ? __builtin_ctzll(aheadI) : 64;
+        i = nextI < j + 1 ? nextI : j + 1;
+        const uint64_t aheadJ = stopsJ & ((2ull << j) - 1);
+        const int32_t nextJ = aheadJ ? 63 - __builtin_clzll(aheadJ) : -1;
+        j = nextJ > i - 1 ? nextJ : i - 1;
+        if (i > j) break;
+    }
+    return PartitionEnds{lo + i, lo + j};
+}
+
+// The partition the sort makes on a range of its size: on masks from
+// minPartitionByMasks to 64 entries, four keys a time above that up to
+// maxScanByFours, one by one elsewhere. The bounds are measured; outside
+// them the one-by-one scans cost less.
+constexpr int32_t minPartitionByMasks = 17;
+constexpr int32_t maxScanByFours = 2048;
+
+PartitionEnds partitionSortRange(DepthEntry* list, int32_t lo, int32_t hi)
+{
+    const int32_t count = hi - lo + 1;
+    if (count >= minPartitionByMasks && count <= 64) return partitionRangeByMasks(list, lo, hi);
+    if (count > 64 && count <= maxScanByFours) return partitionRangeByFours(list, lo, hi);
+    return referencePartition(list, lo, hi);
+}
+
+// Small ranges finished at once. Which entry of a range ends where depends on
+// nothing but the range's length and the pattern of its keys, so for ranges
+// of at most orderWindow entries holding one or two distinct keys the
+// partitions' result is looked up instead of made: the pattern is the mask of
+// the entries that hold the larger key (all of them when every key is equal).
+// Each order packs, in hexadecimal digit k, the range's entry that ends at
+// its position k. Two distinct keys are looked up for at most maxTwoKeyRange
+// entries, equal ones for up to orderWindow.
+constexpr int32_t orderWindow = 16;
+constexpr int32_t maxTwoKeyRange = 12;
+
+struct SmallRangeOrders {
+    uint64_t twoKeys[2 << maxTwoKeyRange];  // at (1 << length) + mask
+    uint64_t equalKeys[orderWindow + 1];    // by length
+    int32_t stackNeeded;                    // the most stack entries the partitions of any of them take
+};
+
+// Sorts list[0..count-1] with the partitions of sortDepthListWithStack and a
+// stack that never runs out; returns the most entries it held at once (the
+// stack entries the sort would have to have left for this range).
+int32_t sortSmallList(DepthEntry* list, int32_t count)
+{
+    SortRange stack[orderWindow];
+    int32_t pending = 0, needed = 0;
+    int32_t lo = 0, hi = count - 1;
+    while (lo < hi) {
+        const auto [i, j] = referencePartition(list, lo, hi);
+        const bool left = lo < j;
+        const bool right = i < hi;
+        if (left && right) {
+            const auto [now, later] = orderSides(lo, hi, i, j);
+            stack[pending++] = later;
+            if (pending > needed) needed = pending;
+            lo = now.lo;
+            hi = now.hi;
+        } else if (left) {
+            hi = j;
+        } else if (right) {
+            lo = i;
+        } else if (pending > 0) {
+            --pending;
+            lo = stack[pending].lo;
+            hi = stack[pending].hi;
+        } else {
+            break;
+        }
+    }
+    return needed;
+}
+
+// The order the sort leaves a range of `count` entries in, whose entries in
+// `largerKey` hold key 1 and the others key 0.
+uint64_t smallRangeOrder(int32_t count, uint32_t largerKey, int32_t& stackNeeded)
+{
+    DepthEntry list[orderWindow];
+    for (int32_t k = 0; k < count; ++k)
+        list[k] = DepthEntry{static_cast<uint32_t>(k), static_cast<int32_t>((largerKey >> k) & 1)};
+    const int32_t needed = sortSmallList(list, count);
+    if (needed > stackNeeded) stackNeeded = needed;
+    uint64_t order = 0;
+    for (int32_t k = 0; k < count; ++k) order |= static_cast<uint64_t>(list[k].face) << (4 * k);
+    return order;
+}
+
+SmallRangeOrders buildSmallRangeOrders()
+{
+    SmallRangeOrders orders{};
+    for (int32_t count = 1; count <= orderWindow; ++count) {
+        if (count <= maxTwoKeyRange)
+            for (uint32_t mask = 0; mask < 1u << count; ++mask)
+                orders.twoKeys[(1u << count) + mask] = smallRangeOrder(count, mask, orders.stackNeeded);
+        orders.equalKeys[count] = smallRangeOrder(count, (1u << count) - 1, orders.stackNeeded);
+    }
+    return orders;
+}
+
+// Built once at start-up; the sort only reads it.
+const SmallRangeOrders smallRangeOrders = buildSmallRangeOrders();
+
+// The mask of the 16 keys in k0..k3 that equal `key`.
+uint32_t keyMask(__m128i k0, __m128i k1, __m128i k2, __m128i k3, int32_t key)
+{
+    const __m128i wanted = _mm_set1_epi32(key);
+    const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(k0, wanted), _mm_cmpeq_epi32(k1, wanted));
+    const __m128i high = _mm_packs_epi32(_mm_cmpeq_epi32(k2, wanted), _mm_cmpeq_epi32(k3, wanted));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+}
+
+// Finishes depthList[lo..hi] (at most orderWindow entries) by its looked-up
+// order when its keys allow it and the sort, with `room` stack entries left,
+// would not run out of them inside it; returns whether it did. The
+// orderWindow entries read and written from `window` on hold the range and
+// lie inside first..last, the entries this sort owns; those outside the
+// range are written back unchanged.
+bool finishSmallRange(int32_t lo, int32_t hi, int32_t first, int32_t last, int32_t room)
+{
+    if (room < smallRangeOrders.stackNeeded) return false;
+    const int32_t window = lo + orderWindow - 1 <= last ? lo : last - (orderWindow - 1);
+    if (window < first) return false;
+    const int32_t count = hi - lo + 1;
+    const int32_t offset = lo - window;
+    const uint32_t inRange = ((1u << count) - 1) << offset;
+    DepthEntry* const out = depthList + window;
+    DepthEntry entries[orderWindow];
+    std::memcpy(entries, out, sizeof entries);
+    __m128 pairs[orderWindow / 2];
+    for (int32_t k = 0; k < orderWindow / 2; ++k)
+        pairs[k] = _mm_loadu_ps(reinterpret_cast<const float*>(entries + 2 * k));
+    // The keys alone, four to a register.
+    const __m128i k0 = _mm_castps_si128(_mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i k1 = _mm_castps_si128(_mm_shuffle_ps(pairs[2], pairs[3], _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i k2 = _mm_castps_si128(_mm_shuffle_ps(pairs[4], pairs[5], _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i k3 = _mm_castps_si128(_mm_shuffle_ps(pairs[6], pairs[7], _MM_SHUFFLE(3, 1, 3, 1)));
+    const int32_t keyA = entries[offset].key;
+    const uint32_t withA = keyMask(k0, k1, k2, k3, keyA) & inRange;
+    const uint32_t rest = inRange & ~withA;
+    const int32_t keyB = rest ? entries[__builtin_ctz(rest)].key : keyA;
+    const uint32_t withB = keyMask(k0, k1, k2, k3, keyB) & inRange;
+    if (inRange & ~(withA | withB)) return false;
+    uint64_t order;
+    if (count <= maxTwoKeyRange)
+        order = smallRangeOrders.twoKeys[(1u << count) + ((keyA > keyB ? withA : withB) >> offset)];
+    else if (!rest)
+        order = smallRangeOrders.equalKeys[count];
+    else
+        return false;
+    // The range's order moved to its place in the window, every entry around
+    // it staying where it is: each of its digits grows by the offset.
+    const uint64_t digits = count == orderWindow ? ~0ull : (1ull << (4 * count)) - 1;
+    order = ((order + static_cast<uint64_t>(offset) * (0x1111111111111111ull & digits)) << (4 * offset)) |
+            (0xFEDCBA9876543210ull & ~(digits << (4 * offset)));
+    for (int32_t k = 0; k < orderWindow; ++k) out[k] = entries[(order >> (4 * k)) & 15];
+    return true;
+}
+
+}  // namespace
+
+void sortDepthListWithStack(int32_t first, int32_t last, int32_t capacity)
+{
+    // The stack size is the caller's constant, never data: one outside the stack is a
+    // mistake in the caller (release builds still clamp it).
+    assert(capacity >= 1 && capacity <= sortStackCapacity);
+    if (capacity < 1) capacity = 1;
+    if (capacity > sortStackCapacity) capacity = sortStackCapacity;
+    if (first < 0) first = 0;
+    if (last > static_cast<int32_t>(visibleFaceCount) - 1) last = static_cast<int32_t>(visibleFaceCount) - 1;
+    if (first >= last) return;
+
+    SortRange stack[sortStackCapacity];
+    int32_t pending = 0;
+    int32_t lo = first, hi = last;
+    for (;;) {
+        if (hi - lo < orderWindow && finishSmallRange(lo, hi, first, last, capacity - pending)) {
+            if (pending == 0) return;
+            --pending;
+            lo = stack[pending].lo;
+            hi = stack[pending].hi;
+            continue;
+        }
+        const auto [i, j] = partitionSortRange(depthList, lo, hi);
+
+        const bool left = lo < j;
+        const bool right = i < hi;
+        if (left && right) {
+            // One range is sorted now, the other waits on the stack.
+            const auto [now, later] = orderSides(lo, hi, i, j);
+            if (pending < capacity) {
+                stack[pending++] = later;
+                lo = now.lo;
+                hi = now.hi;
+                continue;
+            }
+            heapSortRange(lo, hi);
+        } else if (left) {
+            hi = j;
+            continue;
+        } else if (right) {
+            lo = i;
+            continue;
+        }
+        if (pending == 0) return;
+        --pending;
+        lo = stack[pending].lo;
+        hi = stack[pending].hi;
+    }
+}
+
+namespace {
+
+// The sort on worker threads. The first partitions are made here, exactly as
+// the sort above makes them, until there are ranges enough for every worker;
+// each range that remains is then sorted on its own. The sort above finishes
+// a range it starts with `pending` ranges waiting before it returns to them,
+// using only the stack entries above them, so a range sorted alone with a
+// stack of capacity - pending entries ends exactly the same, and ranges that
+// share no entry can be sorted at the same time (a small range finished at
+// once touches no entry outside the range its sort was called on). Where the
+// two sides of a partition share an entry, the left one is sorted first, so
+// both stay one task, in that order.
+struct SortTask {
+    SortRange first, then;  // `then` is empty (lo > hi) unless the sides share an entry
+    int32_t firstPending, thenPending;
+};
+
+constexpr int32_t maxSortTasks = 4 * maxWorkers;
+// Lists shorter than minParallelSort are sorted on one thread. Ranges shorter
+// than minSplitSize are not worth partitioning here: every partition made here
+// keeps the workers waiting, but ranges of a few hundred entries spread the
+// sort over all of them.
+constexpr int32_t minParallelSort = 2048;
+constexpr int32_t minSplitSize = 512;
+
+SortTask sortTasks[maxSortTasks];
+int32_t sortTaskCount;
+
+int32_t rangeSize(const SortRange& r)
+{
+    return r.hi - r.lo + 1;
+}
+
+void runSortRange(const SortRange& r, int32_t pending)
+{
+    if (r.lo < r.hi) sortDepthListWithStack(r.lo, r.hi, sortStackCapacity - pending);
+}
+
+void sortTaskJob(int32_t t)
+{
+    const SortTask& task = sortTasks[t];
+    runSortRange(task.first, task.firstPending);
+    runSortRange(task.then, task.thenPending);
+}
+
+// Partitions the largest single range until every worker can have a few.
+void splitSortTasks(int32_t first, int32_t last, int32_t workers)
+{
+    sortTaskCount = 1;
+    sortTasks[0] = SortTask{{first, last}, {1, 0}, 0, 0};
+    const int32_t wanted = 2 * workers < maxSortTasks ? 2 * workers : maxSortTasks;
+    while (sortTaskCount < wanted) {
+        int32_t largest = -1;
+        for (int32_t t = 0; t < sortTaskCount; ++t) {
+            const SortTask& task = sortTasks[t];
+            if (task.then.lo <= task.then.hi || rangeSize(task.first) < minSplitSize) continue;
+            if (task.firstPending + 1 >= sortStackCapacity) continue;  // the sort would not push here
+            if (largest < 0 || rangeSize(task.first) > rangeSize(sortTasks[largest].first)) largest = t;
+        }
+        if (largest < 0) return;
+        SortTask& task = sortTasks[largest];
+        const int32_t lo = task.first.lo, hi = task.first.hi, pending = task.firstPending;
+        const auto [i, j] = partitionSortRange(depthList, lo, hi);
+        const bool left = lo < j;
+        const bool right = i < hi;
+        if (left && right) {
+            if (j < i) {
+                // As the sort chooses: the larger range waits on the stack.
+                const auto [now, later] = orderSides(lo, hi, i, j);
+                task.first = now;
+                task.firstPending = pending + 1;
+                sortTasks[sortTaskCount++] = SortTask{later, {1, 0}, pending, 0};
+            } else {
+                task.first = SortRange{lo, j};
+                task.firstPending = pending + 1;
+                task.then = SortRange{i, hi};
+                task.thenPending = pending;
+            }
+        } else if (left) {
+            task.first = SortRange{lo, j};
+        } else if (right) {
+            task.first = SortRange{i, hi};
+        } else {
+            task.first = SortRange{1, 0};
+        }
+    }
+}
+
+int64_t taskSize(const SortTask& task)
+{
+    return rangeSize(task.first) + (task.then.lo <= task.then.hi ? rangeSize(task.then) : 0);
+}
+
+// Largest first, so that the workers start on them and the small ones fill in.
+void orderSortTasks()
+{
+    for (int32_t t = 1; t < sortTaskCount; ++t) {
+        const SortTask task = sortTasks[t];
+        int32_t k = t;
+        for (; k > 0 && taskSize(sortTasks[k - 1]) < taskSize(task); --k) sortTasks[k] = sortTasks[k - 1];
+        sortTasks[k] = task;
+    }
+}
+
+}  // namespace
+
+void sortDepthList(int32_t first, int32_t last)
+{
+    if (first < 0) first = 0;
+    if (last > static_cast<int32_t>(visibleFaceCount) - 1) last = static_cast<int32_t>(visibleFaceCount) - 1;
+    if (!drawingInBands() || last - first < minParallelSort) {
+        sortDepthListWithStack(first, last, sortStackCapacity);
+        return;
+    }
+    splitSortTasks(first, last, platformWorkerCount());
+    orderSortTasks();
+    platformRunItems(sortTaskJob, sortTaskCount);
+}
