@@ -615,49 +615,29 @@ bool buildNodes(Export& e)
             NodeOut& out = e.nodes[size_t(n)];
             const KeyframeNode& node = nodes[n];
             if (node.kind == nodeObject) {
-                // As the renderer's object nodes: no position keys, no move; no scale
-                // keys, unit scale; no rotation keys, no turn.
-                Vec3d position{0.0, 0.0, 0.0}, scale{1.0, 1.0, 1.0};
-                if (positionTracks[n].keyCount && positionTracks[n].first)
-                    track_eval_vector(&positionTracks[n], frame, position, {n, "position"});
-                if (scaleTracks[n].keyCount && scaleTracks[n].first)
-                    track_eval_vector(&scaleTracks[n], frame, scale, {n, "scale"});
-                Quat orientation;
-                quat_identity(orientation);
-                track_eval_rotation(&rotationTracks[n], frame, orientation);
-                pointToGltf(position.x, position.y, position.z, k, &out.translation.values[f * 3]);
-                rotationToGltf(orientation, &out.rotation.values[f * 4]);
+                NodeMotion motion;
+                objectNodeMotion(n, frame, motion);
+                pointToGltf(motion.position.x, motion.position.y, motion.position.z, k, &out.translation.values[f * 3]);
+                rotationToGltf(motion.orientation, &out.rotation.values[f * 4]);
                 float* s = &out.scale.values[f * 3];
-                s[0] = finiteOr(scale.x, 1.0f);
-                s[1] = finiteOr(scale.y, 1.0f);
-                s[2] = finiteOr(scale.z, 1.0f);
+                s[0] = finiteOr(motion.scale.x, 1.0f);
+                s[1] = finiteOr(motion.scale.y, 1.0f);
+                s[2] = finiteOr(motion.scale.z, 1.0f);
                 if (node.link >= 0 && node.link < objectTotal && meshNode[size_t(node.link)] >= 0) {
                     NodeOut& mesh = e.nodes[size_t(meshNode[size_t(node.link)])];
-                    if (mesh.stepScale) {
-                        int32_t hidden = 0;
-                        track_eval_hide(&hideTracks[n], frame, hidden);
-                        for (int i = 0; i < 3; ++i) mesh.scale.values[f * 3 + size_t(i)] = hidden ? 0.0f : 1.0f;
-                    }
+                    if (mesh.stepScale)
+                        for (int i = 0; i < 3; ++i) mesh.scale.values[f * 3 + size_t(i)] = motion.hidden ? 0.0f : 1.0f;
                     if (mesh.weights.components)
                         morphWeights(morphTracks[n], *objects[node.link], targetsOf[size_t(node.link)], frame,
                                      &mesh.weights.values[f * size_t(mesh.weights.components)]);
                 }
             } else if (node.kind == nodeCamera && out.camera < 0) {
-                // A camera node that drives no camera: its position track alone.
-                Vec3d position{0.0, 0.0, 0.0};
-                if (positionTracks[n].keyCount && positionTracks[n].first)
-                    track_eval_vector(&positionTracks[n], frame, position, {n, "position"});
-                pointToGltf(position.x, position.y, position.z, k, &out.translation.values[f * 3]);
+                // A camera node that drives no camera: the position its evaluation gives.
+                const Matrix34& t = node.transform;
+                pointToGltf(t.m[0][0], t.m[1][0], t.m[2][0], k, &out.translation.values[f * 3]);
             } else if (node.kind == nodeCameraTarget) {
-                // The target as the renderer evaluates it: the record's target without keys.
-                const Vec3d fallback =
-                    node.link >= 0 && node.link < cameraTotal
-                        ? Vec3d{cameras[node.link].targetX, cameras[node.link].targetY, cameras[node.link].targetZ}
-                        : Vec3d{0.0, 0.0, 0.0};
-                Vec3d position = fallback;
-                if (targetTracks[n].keyCount && targetTracks[n].first)
-                    track_eval_vector(&targetTracks[n], frame, position, {n, "target position"});
-                pointToGltf(position.x, position.y, position.z, k, &out.translation.values[f * 3]);
+                const Matrix34& t = node.transform;
+                pointToGltf(t.m[0][1], t.m[1][1], t.m[2][1], k, &out.translation.values[f * 3]);
             }
         }
         for (int32_t c = 0; c < cameraTotal; ++c) {
