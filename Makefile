@@ -2,9 +2,10 @@
 #   make play   builds the player and plays the bundled demo scene
 #   make test   builds the sanitizer test build and everything again with clang
 #               (warnings are errors in both), compares the optimised programs of
-#               both compilers with the reference pictures, runs the drawing on
-#               worker threads under ThreadSanitizer, runs every fuzz target
-#               briefly, then runs every test
+#               both compilers, and those built with the portable scalar forms
+#               of the vector helpers only, with the reference pictures, runs
+#               the drawing on worker threads under ThreadSanitizer, runs every
+#               fuzz target briefly, then runs every test
 # SCENE=... plays another scene; JOBS=... limits the build's parallelism.
 
 SCENE ?= demo/demo.3ds
@@ -12,6 +13,9 @@ BUILD_RELEASE := build/release
 BUILD_TEST := build/test
 BUILD_CLANG := build/clang
 BUILD_TSAN := build/tsan
+# The portable scalar forms of the vector helpers alone (VORANTIX_SCALAR): its
+# pictures must be the reference pictures too.
+BUILD_SCALAR := build/scalar
 # The banded drawing and the parallel sort under ThreadSanitizer: the demo scene
 # and the largest shared one (skipped without ../shared) on 1 to all threads.
 TSAN_TESTS := Scenes/BandedDrawing.*/demo3ds:Scenes/BandedDrawing.*/jmld4rend3ds:Sorting.WorkerThreads*
@@ -20,7 +24,7 @@ JOBS ?= $(shell nproc)
 # skipped without clang). CI gives them a minute; 0 skips the run.
 FUZZ_SECONDS ?= $(if $(CI),60,10)
 
-.PHONY: play test clang build bench deps clean
+.PHONY: play test clang build scalar bench deps clean
 
 deps:
 	@tools/check-deps
@@ -37,7 +41,8 @@ test: deps
 	@cmake --build $(BUILD_TEST) -j $(JOBS)
 	@$(MAKE) --no-print-directory clang JOBS=$(JOBS)
 	@$(MAKE) --no-print-directory build JOBS=$(JOBS)
-	@for b in $(BUILD_RELEASE) $(BUILD_CLANG); do \
+	@$(MAKE) --no-print-directory scalar JOBS=$(JOBS)
+	@for b in $(BUILD_RELEASE) $(BUILD_CLANG) $(BUILD_SCALAR); do \
 		echo "reference pictures, $$b:"; \
 		(cd $$b && VORANTIX_SOURCE_DIR=$(CURDIR) bash $(CURDIR)/tests/e2e/golden.sh vorantix vorantix-render) || exit 1; \
 	done
@@ -53,6 +58,12 @@ clang: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD_CLANG) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORANTIX_WERROR=ON \
 		-DVORANTIX_BENCH=ON >/dev/null
 	@cmake --build $(BUILD_CLANG) -j $(JOBS)
+
+# The programs with the portable scalar twins of the vector helpers only.
+scalar: deps
+	@cmake -S . -B $(BUILD_SCALAR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORANTIX_TESTS=OFF -DVORANTIX_WERROR=ON \
+		-DVORANTIX_SCALAR=ON >/dev/null
+	@cmake --build $(BUILD_SCALAR) -j $(JOBS)
 
 bench: deps
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORANTIX_TESTS=OFF -DVORANTIX_BENCH=ON >/dev/null

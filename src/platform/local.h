@@ -1,6 +1,6 @@
 // What the platform layer's own files share and nobody above it sees: the exit
-// and signal hooks, the quit request, each part's restore step and the set-1
-// scan codes of the typewriter keys.
+// and signal hooks, the quit request, each part's restore step, the spin-wait
+// hint and the set-1 scan codes of the typewriter keys.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -19,6 +19,20 @@ void stopWorkers();      // the worker pool's threads
 void restoreTerminal();  // colours, cursor and termios of the text screen
 // The terminal's part again, restricted to what a signal handler may call.
 void restoreTerminalFromSignal();
+
+// One round of a spin-wait: the processor's hint that the thread is waiting
+// (x86-64 `pause`, aarch64 `yield`), or, in the portable build and on other
+// processors, only a compiler barrier, so that the loop reloads what it polls.
+inline void spinPause()
+{
+#if defined(__x86_64__) && !defined(VORANTIX_SCALAR)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) && !defined(VORANTIX_SCALAR)
+    asm volatile("yield" ::: "memory");
+#else
+    asm volatile("" ::: "memory");
+#endif
+}
 
 // Set-1 make code of a typewriter key given by its unshifted ASCII character
 // (letters in either case, digits and punctuation), or 0 when there is none.

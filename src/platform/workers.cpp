@@ -5,7 +5,6 @@
 // as its items are. A waiting worker spins briefly (the frame's steps follow
 // each other within microseconds) and then sleeps on the job counter, so an
 // idle pool costs nothing.
-#include <emmintrin.h>
 #include <sched.h>
 
 #include <atomic>
@@ -45,7 +44,7 @@ template <typename T> T awaitChange(std::atomic<T>& value, T old)
     for (int k = 0; k < spinRounds; ++k) {
         const T now = value.load(std::memory_order_acquire);
         if (now != old) return now;
-        _mm_pause();
+        spinPause();
     }
     for (;;) {
         value.wait(old, std::memory_order_acquire);

@@ -2,8 +2,6 @@
 // the depth keys and, for the banded drawing, each face's rows and cost.
 #include "render/cull.h"
 
-#include <emmintrin.h>
-
 #include <atomic>
 #include <cassert>
 #include <cstddef>
@@ -14,16 +12,17 @@
 #include "render/local.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/simd.h"
 #include "render/target.h"
 #include "scene/scene.h"
 
 namespace {
 
 // A corner's screenX and screenY as the two doubles of one register.
-__m128d screenPosition(const FrameVertex& v)
+F64x2 screenPosition(const FrameVertex& v)
 {
     static_assert(offsetof(FrameVertex, screenY) == offsetof(FrameVertex, screenX) + sizeof(float), "x, y adjacent");
-    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.screenX))));
+    return f64x2_fromFloats(&v.screenX);
 }
 
 // Opaque one-sided faces go on only when their projected corners wind the
@@ -33,12 +32,12 @@ __m128d screenPosition(const FrameVertex& v)
 // side by side: the same differences and products, rounded as one at a time.
 bool facesViewer(const FrameVertex& c0, const FrameVertex& c1, const FrameVertex& c2)
 {
-    const __m128d p0 = screenPosition(c0);
-    const __m128d d1 = _mm_sub_pd(screenPosition(c1), p0);               // x1 - x0, y1 - y0
-    const __m128d d2 = _mm_sub_pd(screenPosition(c2), p0);               // x2 - x0, y2 - y0
-    const __m128d products = _mm_mul_pd(d2, _mm_shuffle_pd(d1, d1, 1));  // (x2 - x0)(y1 - y0), (y2 - y0)(x1 - x0)
-    const __m128d a = _mm_sub_sd(products, _mm_unpackhi_pd(products, products));
-    return _mm_comigt_sd(a, _mm_setzero_pd());
+    const F64x2 p0 = screenPosition(c0);
+    const F64x2 d1 = f64x2_sub(screenPosition(c1), p0);    // x1 - x0, y1 - y0
+    const F64x2 d2 = f64x2_sub(screenPosition(c2), p0);    // x2 - x0, y2 - y0
+    const F64x2 products = f64x2_mul(d2, f64x2_swap(d1));  // (x2 - x0)(y1 - y0), (y2 - y0)(x1 - x0)
+    const double a = f64x2_low(products) - f64x2_high(products);
+    return a > 0.0;
 }
 
 int32_t min3(int32_t a, int32_t b, int32_t c)

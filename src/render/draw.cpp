@@ -3,8 +3,6 @@
 // entries' bands marked and then each band drawn by one worker.
 #include "render/draw.h"
 
-#include <emmintrin.h>
-
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -13,6 +11,7 @@
 #include "render/local.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/simd.h"
 
 namespace {
 
@@ -29,13 +28,6 @@ constexpr uint32_t cornerLookahead = 4;
 // misses overlap, where fetches spread one face apart among the fills were
 // measured to save nothing there.
 constexpr uint32_t fetchRun = 32;
-
-// A prefetch the compiler keeps: it drops a loop of nothing but
-// __builtin_prefetch as a loop without effects.
-void fetchLine(const void* p)
-{
-    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
-}
 
 void prefetchRun(uint32_t first, uint32_t end)
 {
@@ -76,7 +68,7 @@ void markBandsJob(int32_t slice)
 // The entries that meet one band, in the sorted order: sixteen entries' bands
 // are compared at a time, and the ones that meet come out one by one.
 struct BandScan {
-    __m128i band;    // the band's index in every byte
+    I32x4 band;      // the band's index in every byte
     int32_t index;   // and as a number
     uint32_t base;   // the first entry of the sixteen in `meets`
     uint32_t meets;  // one bit per entry of those sixteen that meets the band
@@ -85,11 +77,11 @@ struct BandScan {
 uint32_t meetingBits(const BandScan& scan, uint32_t base)
 {
     if (base + 16 <= visibleFaceCount) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthFirstBand + base));
-        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthLastBand + base));
+        const I32x4 first = i32x4_load(depthFirstBand + base);
+        const I32x4 last = i32x4_load(depthLastBand + base);
         // Band indices stay below 128, so the signed byte compares order them.
-        const __m128i outside = _mm_or_si128(_mm_cmpgt_epi8(first, scan.band), _mm_cmpgt_epi8(scan.band, last));
-        return ~static_cast<uint32_t>(_mm_movemask_epi8(outside)) & 0xFFFFu;
+        const I32x4 outside = i32x4_or(i8x16_cmpgt(first, scan.band), i8x16_cmpgt(scan.band, last));
+        return ~i8x16_signMask(outside) & 0xFFFFu;
     }
     uint32_t bits = 0;
     for (uint32_t e = base; e < visibleFaceCount; ++e)
@@ -118,7 +110,7 @@ void drawBandFaces(DrawBand& band, int32_t index)
     constexpr uint32_t ringSize = 8;  // a power of two, at least faceLookahead
     uint32_t ring[ringSize];
     uint32_t head = 0, tail = 0;
-    BandScan scan{_mm_set1_epi8(static_cast<char>(index)), index, 0, 0};
+    BandScan scan{i8x16_splat(static_cast<int8_t>(index)), index, 0, 0};
     scan.meets = visibleFaceCount > 0 ? meetingBits(scan, 0) : 0;
     bool scanning = true;
     for (;;) {

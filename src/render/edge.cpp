@@ -195,11 +195,8 @@ static inline void copyShortRun(uint32_t* frame, const uint32_t* values, int32_t
         frame[m - 1] = values[m - 1];
         return;
     }
-    for (int32_t k = 0; k + 4 < m; k += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + k),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + m - 4),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + m - 4)));
+    for (int32_t k = 0; k + 4 < m; k += 4) i32x4_store(frame + k, i32x4_load(values + k));
+    i32x4_store(frame + m - 4, i32x4_load(values + m - 4));
 }
 
 void writeRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* values)

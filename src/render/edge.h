@@ -3,8 +3,6 @@
 // perspective runs, the depth test and the 50 % blend. Used only by the fillers
 // (render/fill_*); all state of one polygon lives in a PolygonWalk on its stack.
 #pragma once
-#include <emmintrin.h>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +11,7 @@
 #include "image/mapimage.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/simd.h"
 #include "render/target.h"
 
 // Attribute slots carried down the left edge and interpolated across a span.
@@ -83,16 +82,16 @@ struct Span {
 // store.
 constexpr int fixedSlots = 8;
 struct SpanRuns {
-    double overZ[maxAttributes];                     // over-z values at the end of the next run
-    alignas(16) int32_t next[fixedSlots];            // and their fixed-point values
-    alignas(16) int32_t from[fixedSlots];            // fixed-point values at the run's first pixel
-    alignas(16) int32_t to[fixedSlots];              // at the first pixel after the run
-    alignas(16) int32_t delta[fixedSlots];           // per-pixel steps: (to - from) >> spanShift
-    int32_t x;                                       // the run's first pixel
-    int32_t length;                                  // its pixel count, 1 .. spanLength
-    int32_t remaining;                               // pixels of the span after this run
-    uint32_t* frame;                                 // the span's frame buffer row
-    uint32_t* depth;                                 // and depth buffer row, null without depth test
+    double overZ[maxAttributes];            // over-z values at the end of the next run
+    alignas(16) int32_t next[fixedSlots];   // and their fixed-point values
+    alignas(16) int32_t from[fixedSlots];   // fixed-point values at the run's first pixel
+    alignas(16) int32_t to[fixedSlots];     // at the first pixel after the run
+    alignas(16) int32_t delta[fixedSlots];  // per-pixel steps: (to - from) >> spanShift
+    int32_t x;                              // the run's first pixel
+    int32_t length;                         // its pixel count, 1 .. spanLength
+    int32_t remaining;                      // pixels of the span after this run
+    uint32_t* frame;                        // the span's frame buffer row
+    uint32_t* depth;                        // and depth buffer row, null without depth test
 };
 
 // Truncation toward zero into a 32-bit fixed-point value or depth. Anything
@@ -100,21 +99,13 @@ struct SpanRuns {
 // an x87 store yields there), so a depth of 2^31 or more becomes 2^31.
 inline int32_t fixedFromDouble(double v)
 {
-    // The SSE2 truncation gives exactly that: 0x80000000 for every value whose
-    // truncation leaves the 32-bit range and for not-a-number. The empty asm
-    // hides the value from the compiler, which would otherwise fold a constant
-    // out-of-range conversion by the C rules (where it is undefined) instead
-    // of the instruction's.
-    __m128d x = _mm_set_sd(v);
-    asm("" : "+x"(x));
-    return _mm_cvttsd_si32(x);
+    return f64_truncToI32(v);
 }
 
 // fixedFromDouble of both lanes, in the low two 32-bit lanes of the result.
-inline __m128i fixedFromDoubles(__m128d v)
+inline I32x4 fixedFromDoubles(F64x2 v)
 {
-    asm("" : "+x"(v));
-    return _mm_cvttpd_epi32(v);
+    return f64x2_truncToI32(v);
 }
 
 // The depth-buffer value of 65536 z: below 2^31 (z under 32768) it is the value
@@ -135,17 +126,17 @@ inline int32_t depthFromScaled(double scaled)
 }
 
 // depthFromScaled of both lanes, in the low two 32-bit lanes of the result.
-inline __m128i depthFromScaledPair(__m128d scaled)
+inline I32x4 depthFromScaledPair(F64x2 scaled)
 {
-    const __m128i bits = _mm_castpd_si128(scaled);
-    const __m128i far = _mm_add_epi32(_mm_srli_epi64(_mm_sub_epi64(bits, _mm_set1_epi64x(0x41E0000000000000ll)), 31),
-                                      _mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
-    const __m128i isFar = _mm_castpd_si128(_mm_cmpge_pd(scaled, _mm_set1_pd(2147483648.0)));
+    const I32x4 bits = f64x2_bits(scaled);
+    const I32x4 far = i32x4_add(i64x2_shiftRight<31>(i64x2_sub(bits, i64x2_splat(0x41E0000000000000ll))),
+                                i32x4_splat(static_cast<int32_t>(0x80000000u)));
+    const I32x4 isFar = f64x2_bits(f64x2_cmpge(scaled, f64x2_splat(2147483648.0)));
     // The low 32 bits of each 64-bit lane hold the far value; the choice is
     // made per lane and the two low halves then packed together.
-    const __m128i near = _mm_shuffle_epi32(fixedFromDoubles(scaled), _MM_SHUFFLE(3, 1, 2, 0));
-    const __m128i chosen = _mm_or_si128(_mm_and_si128(isFar, far), _mm_andnot_si128(isFar, near));
-    return _mm_shuffle_epi32(chosen, _MM_SHUFFLE(3, 3, 2, 0));
+    const I32x4 near = i32x4_shuffle<0, 2, 1, 3>(fixedFromDoubles(scaled));
+    const I32x4 chosen = i32x4_or(i32x4_and(isFar, far), i32x4_andnot(isFar, near));
+    return i32x4_shuffle<0, 2, 3, 3>(chosen);
 }
 
 // Truncation toward zero for span ends and screen rows: saturates at the
@@ -153,10 +144,10 @@ inline __m128i depthFromScaledPair(__m128d scaled)
 // counts as far left.
 inline int32_t truncSaturate(double v)
 {
-    // The SSE2 truncation gives 0x80000000 (INT32_MIN) for everything below
-    // the range and for not-a-number, so only the top end needs a test; the
+    // The truncation gives 0x80000000 (INT32_MIN) for everything below the
+    // range and for not-a-number, so only the top end needs a test; the
     // choice compiles to a conditional move instead of two branches.
-    const int32_t t = _mm_cvttsd_si32(_mm_set_sd(v));
+    const int32_t t = f64_truncToI32(v);
     return v >= 2147483647.0 ? INT32_MAX : t;
 }
 
@@ -346,10 +337,10 @@ inline bool rowSpan(const PolygonWalk& walk, const RowCursor& row, Span& span, i
     // The coordinates go in pairs, as beginRuns reads them.
     const double f = 1.0 - (row.leftX - xl);
     if (carried > attrInvZ) span.start[attrInvZ] = row.value[attrInvZ] + f * walk.gradient[attrInvZ];
-    const __m128d scale = _mm_set1_pd(f);
+    const F64x2 scale = f64x2_splat(f);
     for (int a = attrU; a < carried; a += 2)
-        _mm_storeu_pd(span.start + a, _mm_add_pd(_mm_loadu_pd(row.value + a),
-                                                 _mm_mul_pd(scale, _mm_loadu_pd(walk.gradient + a))));
+        f64x2_store(span.start + a,
+                    f64x2_add(f64x2_load(row.value + a), f64x2_mul(scale, f64x2_load(walk.gradient + a))));
     return true;
 }
 
@@ -417,40 +408,40 @@ inline double depthScale(double invZ)
 }
 
 // The low 32-bit lane.
-inline int32_t lane0(__m128i v)
+inline int32_t lane0(I32x4 v)
 {
-    return _mm_cvtsi128_si32(v);
+    return i32x4_first(v);
 }
 
 // depthScale of both lanes.
-inline __m128d depthScalePair(__m128d invZ)
+inline F64x2 depthScalePair(F64x2 invZ)
 {
-    const __m128d zero = _mm_cmpeq_pd(invZ, _mm_setzero_pd());  // 0 and -0
-    const __m128d z = _mm_div_pd(_mm_set1_pd(65536.0), invZ);
-    return _mm_or_pd(_mm_andnot_pd(zero, z), _mm_and_pd(zero, _mm_set1_pd(std::numeric_limits<double>::infinity())));
+    const F64x2 zero = f64x2_cmpeq(invZ, f64x2_zero());  // 0 and -0
+    const F64x2 z = f64x2_div(f64x2_splat(65536.0), invZ);
+    return f64x2_or(f64x2_andnot(zero, z), f64x2_and(zero, f64x2_splat(std::numeric_limits<double>::infinity())));
 }
 
 // The fixed-point slots of one run end, from its 65536 z and its over-z
 // coordinates (fixedFromDouble of each coordinate times z): slot 0 the z
 // value given, then u, v, reflU in slots 1-3 and reflV in slot 4, as far as
 // the left kind carries them; the slots above are 0.
-inline void storeFixed(int32_t leftKind, int32_t* out, __m128i zValue, const double* overZ, __m128d z)
+inline void storeFixed(int32_t leftKind, int32_t* out, I32x4 zValue, const double* overZ, F64x2 z)
 {
     if (leftKind == leftEdgeDepth) {
         out[attrInvZ] = lane0(zValue);  // one slot: no vector stores
         return;
     }
-    __m128i low = zValue;
-    __m128i high = _mm_setzero_si128();
+    I32x4 low = zValue;
+    I32x4 high = i32x4_zero();
     if (leftKind >= leftEdgeTexture)
-        low = _mm_or_si128(low, _mm_slli_si128(fixedFromDoubles(_mm_mul_pd(_mm_loadu_pd(overZ + attrU), z)), 4));
+        low = i32x4_or(low, i32x4_moveUp<1>(fixedFromDoubles(f64x2_mul(f64x2_load(overZ + attrU), z))));
     if (leftKind == leftEdgeDual) {
-        const __m128i reflected = fixedFromDoubles(_mm_mul_pd(_mm_loadu_pd(overZ + attrReflU), z));
-        low = _mm_or_si128(low, _mm_slli_si128(reflected, 12));
-        high = _mm_srli_si128(reflected, 4);
+        const I32x4 reflected = fixedFromDoubles(f64x2_mul(f64x2_load(overZ + attrReflU), z));
+        low = i32x4_or(low, i32x4_moveUp<3>(reflected));
+        high = i32x4_moveDown<1>(reflected);
     }
-    _mm_store_si128(reinterpret_cast<__m128i*>(out), low);
-    if (leftKind == leftEdgeDual) _mm_store_si128(reinterpret_cast<__m128i*>(out + 4), high);
+    i32x4_storeAligned(out, low);
+    if (leftKind == leftEdgeDual) i32x4_storeAligned(out + 4, high);
 }
 
 // The over-z values at the end of the next run: `start` one run on, the
@@ -458,7 +449,7 @@ inline void storeFixed(int32_t leftKind, int32_t* out, __m128i zValue, const dou
 inline void stepOverZ(int32_t leftKind, const double* gradient16, const double* start, double* overZ)
 {
     for (int a = attrU; a < leftKind; a += 2)
-        _mm_storeu_pd(overZ + a, _mm_add_pd(_mm_loadu_pd(start + a), _mm_loadu_pd(gradient16 + a)));
+        f64x2_store(overZ + a, f64x2_add(f64x2_load(start + a), f64x2_load(gradient16 + a)));
     overZ[attrInvZ] = start[attrInvZ] + gradient16[attrInvZ];
 }
 
@@ -468,7 +459,7 @@ inline void stepRunEnd(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind
     stepOverZ(leftKind, walk.gradient16, runs.overZ, runs.overZ);
     const double z = depthScale(runs.overZ[attrInvZ]);
     const int32_t zValue = runs.depth ? depthFromScaled(z) : fixedFromDouble(z);
-    storeFixed(leftKind, runs.next, _mm_cvtsi32_si128(zValue), runs.overZ, _mm_set1_pd(z));
+    storeFixed(leftKind, runs.next, i32x4_fromInt(zValue), runs.overZ, f64x2_splat(z));
 }
 
 // Starting fixed-point values at span.x; leftKind is walk.leftKind. The values
@@ -479,12 +470,11 @@ inline void beginRuns(const PolygonWalk& walk, const Span& span, SpanRuns& runs,
 {
     runs.depth = walk.writeMode >= writeDepth ? depthRow(span) : nullptr;
     stepOverZ(leftKind, walk.gradient16, span.start, runs.overZ);
-    const __m128d z = depthScalePair(_mm_set_pd(runs.overZ[attrInvZ], span.start[attrInvZ]));
-    const __m128i zValues = runs.depth ? depthFromScaledPair(z) : fixedFromDoubles(z);
-    const __m128i firstLane = _mm_setr_epi32(-1, 0, 0, 0);
-    storeFixed(leftKind, runs.to, _mm_and_si128(zValues, firstLane), span.start, _mm_unpacklo_pd(z, z));
-    storeFixed(leftKind, runs.next, _mm_and_si128(_mm_srli_si128(zValues, 4), firstLane), runs.overZ,
-               _mm_unpackhi_pd(z, z));
+    const F64x2 z = depthScalePair(f64x2_set(span.start[attrInvZ], runs.overZ[attrInvZ]));
+    const I32x4 zValues = runs.depth ? depthFromScaledPair(z) : fixedFromDoubles(z);
+    const I32x4 firstLane = i32x4_set(-1, 0, 0, 0);
+    storeFixed(leftKind, runs.to, i32x4_and(zValues, firstLane), span.start, f64x2_splatLow(z));
+    storeFixed(leftKind, runs.next, i32x4_and(i32x4_moveDown<1>(zValues), firstLane), runs.overZ, f64x2_splatHigh(z));
     runs.x = span.x;
     runs.length = 0;
     runs.remaining = span.count;
@@ -551,23 +541,23 @@ inline uint32_t* runOutput(const PolygonWalk& walk, const SpanRuns& runs, Scratc
 inline void depthTestGroups(uint32_t* frame, uint32_t* depth, const uint32_t* values, int32_t m, uint32_t d,
                             uint32_t dd)
 {
-    const __m128i sign = _mm_set1_epi32(INT32_MIN);  // unsigned order through the signed compare
-    __m128i z = _mm_xor_si128(_mm_setr_epi32(static_cast<int32_t>(d), static_cast<int32_t>(d + dd),
-                                             static_cast<int32_t>(d + 2 * dd), static_cast<int32_t>(d + 3 * dd)),
-                              sign);
-    const __m128i zStep = _mm_set1_epi32(static_cast<int32_t>(4 * dd));
-    __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128i count = _mm_set1_epi32(m);
+    const I32x4 sign = i32x4_splat(INT32_MIN);  // unsigned order through the signed compare
+    I32x4 z = i32x4_xor(i32x4_set(static_cast<int32_t>(d), static_cast<int32_t>(d + dd),
+                                  static_cast<int32_t>(d + 2 * dd), static_cast<int32_t>(d + 3 * dd)),
+                        sign);
+    const I32x4 zStep = i32x4_splat(static_cast<int32_t>(4 * dd));
+    I32x4 lane = i32x4_set(0, 1, 2, 3);
+    const I32x4 count = i32x4_splat(m);
     for (int32_t k = 0; k < m; k += 4) {
-        __m128i* f = reinterpret_cast<__m128i*>(frame + k);
-        __m128i* b = reinterpret_cast<__m128i*>(depth + k);
-        const __m128i old = _mm_loadu_si128(b);
-        const __m128i drawn = _mm_and_si128(_mm_cmplt_epi32(lane, count), _mm_cmpgt_epi32(_mm_xor_si128(old, sign), z));
-        const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k));
-        _mm_storeu_si128(f, _mm_or_si128(_mm_and_si128(drawn, colour), _mm_andnot_si128(drawn, _mm_loadu_si128(f))));
-        _mm_storeu_si128(b, _mm_or_si128(_mm_and_si128(drawn, _mm_xor_si128(z, sign)), _mm_andnot_si128(drawn, old)));
-        z = _mm_add_epi32(z, zStep);
-        lane = _mm_add_epi32(lane, _mm_set1_epi32(4));
+        uint32_t* const f = frame + k;
+        uint32_t* const b = depth + k;
+        const I32x4 old = i32x4_load(b);
+        const I32x4 drawn = i32x4_and(i32x4_cmplt(lane, count), i32x4_cmpgt(i32x4_xor(old, sign), z));
+        const I32x4 colour = i32x4_load(values + k);
+        i32x4_store(f, i32x4_or(i32x4_and(drawn, colour), i32x4_andnot(drawn, i32x4_load(f))));
+        i32x4_store(b, i32x4_or(i32x4_and(drawn, i32x4_xor(z, sign)), i32x4_andnot(drawn, old)));
+        z = i32x4_add(z, zStep);
+        lane = i32x4_add(lane, i32x4_splat(4));
     }
 }
 

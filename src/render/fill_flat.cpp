@@ -1,8 +1,6 @@
 // The flat colour filler: every pixel of the polygon gets the face's colour, or
 // its 50 % blend with the frame buffer; with the depth buffer it interpolates
 // 1/z along the edges and depth across the spans.
-#include <emmintrin.h>
-
 #include <algorithm>
 
 #include "render/edge.h"
@@ -22,9 +20,9 @@ static inline void fillColourPixels(uint32_t* frame, int32_t count, uint32_t col
             frame[count - 1] = colour;
             return;
         }
-        const __m128i four = _mm_set1_epi32(static_cast<int32_t>(colour));
-        for (int32_t k = 0; k + 4 < count; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + k), four);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + count - 4), four);
+        const I32x4 four = i32x4_splat(static_cast<int32_t>(colour));
+        for (int32_t k = 0; k + 4 < count; k += 4) i32x4_store(frame + k, four);
+        i32x4_store(frame + count - 4, four);
         return;
     }
     for (int32_t k = 0; k < count; ++k) frame[k] = blendPixel(colour, frame[k]);
@@ -171,7 +169,7 @@ static void flatOpaqueRows(const FlatEdge& left, const FlatEdge& right, const Fl
             // Chosen by masks: a conditional here would be
             // compiled back into the branch this avoids.
             uintptr_t mask = 0u - static_cast<uintptr_t>(count > 0);
-            asm("" : "+r"(mask));
+            hideFromOptimiser(mask);
             const uintptr_t pixel = reinterpret_cast<uintptr_t>(frame) +
                                     (static_cast<uintptr_t>(row) * stride + static_cast<uintptr_t>(xl)) * 4u;
             uint32_t* const out =
@@ -211,9 +209,9 @@ static void drawDepthRows(const DepthRow* rows, int32_t n, const PolygonWalk& wa
             fillDepthSpan(walk, span, colours, colour);
             continue;
         }
-        const __m128i z = depthFromScaledPair(depthScalePair(_mm_set_pd(row.start + gradient16, row.start)));
+        const I32x4 z = depthFromScaledPair(depthScalePair(f64x2_set(row.start, row.start + gradient16)));
         const uint32_t d = static_cast<uint32_t>(lane0(z));
-        const uint32_t next = static_cast<uint32_t>(lane0(_mm_srli_si128(z, 4)));
+        const uint32_t next = static_cast<uint32_t>(lane0(i32x4_moveDown<1>(z)));
         const uint32_t dd = static_cast<uint32_t>((static_cast<int64_t>(next) - static_cast<int64_t>(d)) >> spanShift);
         depthTestGroups(frameRow(span) + span.x, depthRow(span) + span.x, colours, span.count, d, dd);
     }

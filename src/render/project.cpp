@@ -10,6 +10,7 @@
 #include "render/local.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/simd.h"
 #include "render/view.h"
 #include "scene/animate.h"
 #include "scene/scene.h"
@@ -139,7 +140,8 @@ void projectScene()
     // as one vector of doubles and keeps them in double precision.
     float kx = static_cast<float>(projDistance * projScaleX);
     float ky = static_cast<float>(projDistance * projScaleY);
-    asm("" : "+x"(kx), "+x"(ky));
+    roundToFloat(kx);
+    roundToFloat(ky);
     const int32_t objCount = tableCount(objectCount, objectCapacity);
     uint32_t total = 0;
     for (int32_t o = 0; o < objCount; ++o) {

@@ -4,8 +4,6 @@
 // remain sorted on the workers.
 #include "render/sort.h"
 
-#include <emmintrin.h>
-
 #include <cassert>
 #include <cstring>
 
@@ -13,6 +11,7 @@
 #include "render/bands.h"
 #include "render/local.h"
 #include "render/render.h"
+#include "render/simd.h"
 
 namespace {
 
@@ -95,11 +94,9 @@ PartitionEnds referencePartition(DepthEntry* list, int32_t lo, int32_t hi)
 }
 
 // The keys of entries at[0..3], in that order.
-__m128i fourKeys(const DepthEntry* at)
+I32x4 fourKeys(const DepthEntry* at)
 {
-    const __m128 low = _mm_loadu_ps(reinterpret_cast<const float*>(at));
-    const __m128 high = _mm_loadu_ps(reinterpret_cast<const float*>(at + 2));
-    return _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+    return i32x4_oddLanes(i32x4_load(at), i32x4_load(at + 2));
 }
 
 // The same partition with scans that test four keys at a time while four
@@ -111,7 +108,7 @@ __m128i fourKeys(const DepthEntry* at)
 PartitionEnds partitionRangeByFours(DepthEntry* list, int32_t lo, int32_t hi)
 {
     const int32_t pivot = list[(lo + hi) >> 1].key;
-    const __m128i pivots = _mm_set1_epi32(pivot);
+    const I32x4 pivots = i32x4_splat(pivot);
     DepthEntry* const begin = list + lo;
     DepthEntry* const end = list + hi + 1;
     DepthEntry* i = begin;
@@ -123,8 +120,7 @@ PartitionEnds partitionRangeByFours(DepthEntry* list, int32_t lo, int32_t hi)
                 break;
             }
             // Bit k: key k is above the pivot.
-            const uint32_t above =
-                static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(fourKeys(i), pivots))));
+            const uint32_t above = i32x4_signMask(i32x4_cmpgt(fourKeys(i), pivots));
             if (above != 15) {
                 i += __builtin_ctz(~above);
                 break;
@@ -138,8 +134,7 @@ PartitionEnds partitionRangeByFours(DepthEntry* list, int32_t lo, int32_t hi)
             }
             // Bit k: key k of jEnd[-4..-1] is below the pivot; the scan
             // passes the run of set bits from bit 3 down.
-            const uint32_t below =
-                static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(fourKeys(jEnd - 4), pivots))));
+            const uint32_t below = i32x4_signMask(i32x4_cmplt(fourKeys(jEnd - 4), pivots));
             if (below != 15) {
                 jEnd -= __builtin_clz(~below << 28);
                 break;
@@ -164,14 +159,14 @@ PartitionEnds partitionRangeByMasks(DepthEntry* list, int32_t lo, int32_t hi)
 {
     const int32_t pivot = list[(lo + hi) >> 1].key;
     const int32_t count = hi - lo + 1;
-    const __m128i pivots = _mm_set1_epi32(pivot);
+    const I32x4 pivots = i32x4_splat(pivot);
     DepthEntry* const range = list + lo;
     uint64_t above = 0, below = 0;
     int32_t k = 0;
     for (; k + 4 <= count; k += 4) {
-        const __m128i keys = fourKeys(range + k);
-        above |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(keys, pivots)))) << k;
-        below |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(keys, pivots)))) << k;
+        const I32x4 keys = fourKeys(range + k);
+        above |= static_cast<uint64_t>(i32x4_signMask(i32x4_cmpgt(keys, pivots))) << k;
+        below |= static_cast<uint64_t>(i32x4_signMask(i32x4_cmplt(keys, pivots))) << k;
     }
     for (; k < count; ++k) {
         above |= static_cast<uint64_t>(range[k].key > pivot) << k;
@@ -295,12 +290,12 @@ SmallRangeOrders buildSmallRangeOrders()
 const SmallRangeOrders smallRangeOrders = buildSmallRangeOrders();
 
 // The mask of the 16 keys in k0..k3 that equal `key`.
-uint32_t keyMask(__m128i k0, __m128i k1, __m128i k2, __m128i k3, int32_t key)
+uint32_t keyMask(I32x4 k0, I32x4 k1, I32x4 k2, I32x4 k3, int32_t key)
 {
-    const __m128i wanted = _mm_set1_epi32(key);
-    const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(k0, wanted), _mm_cmpeq_epi32(k1, wanted));
-    const __m128i high = _mm_packs_epi32(_mm_cmpeq_epi32(k2, wanted), _mm_cmpeq_epi32(k3, wanted));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+    const I32x4 wanted = i32x4_splat(key);
+    const I32x4 low = i32x4_pack16(i32x4_cmpeq(k0, wanted), i32x4_cmpeq(k1, wanted));
+    const I32x4 high = i32x4_pack16(i32x4_cmpeq(k2, wanted), i32x4_cmpeq(k3, wanted));
+    return i8x16_signMask(i16x8_pack8(low, high));
 }
 
 // Finishes depthList[lo..hi] (at most orderWindow entries) by its looked-up
@@ -320,14 +315,13 @@ bool finishSmallRange(int32_t lo, int32_t hi, int32_t first, int32_t last, int32
     DepthEntry* const out = depthList + window;
     DepthEntry entries[orderWindow];
     std::memcpy(entries, out, sizeof entries);
-    __m128 pairs[orderWindow / 2];
-    for (int32_t k = 0; k < orderWindow / 2; ++k)
-        pairs[k] = _mm_loadu_ps(reinterpret_cast<const float*>(entries + 2 * k));
+    I32x4 pairs[orderWindow / 2];
+    for (int32_t k = 0; k < orderWindow / 2; ++k) pairs[k] = i32x4_load(entries + 2 * k);
     // The keys alone, four to a register.
-    const __m128i k0 = _mm_castps_si128(_mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(3, 1, 3, 1)));
-    const __m128i k1 = _mm_castps_si128(_mm_shuffle_ps(pairs[2], pairs[3], _MM_SHUFFLE(3, 1, 3, 1)));
-    const __m128i k2 = _mm_castps_si128(_mm_shuffle_ps(pairs[4], pairs[5], _MM_SHUFFLE(3, 1, 3, 1)));
-    const __m128i k3 = _mm_castps_si128(_mm_shuffle_ps(pairs[6], pairs[7], _MM_SHUFFLE(3, 1, 3, 1)));
+    const I32x4 k0 = i32x4_oddLanes(pairs[0], pairs[1]);
+    const I32x4 k1 = i32x4_oddLanes(pairs[2], pairs[3]);
+    const I32x4 k2 = i32x4_oddLanes(pairs[4], pairs[5]);
+    const I32x4 k3 = i32x4_oddLanes(pairs[6], pairs[7]);
     const int32_t keyA = entries[offset].key;
     const uint32_t withA = keyMask(k0, k1, k2, k3, keyA) & inRange;
     const uint32_t rest = inRange & ~withA;

@@ -1,14 +1,13 @@
 // Frame presentation: the one pass that converts, writes and clears FrameBuffer.
 #include "video/present.h"
 
-#include <emmintrin.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "base/memory.h"
 #include "platform/platform.h"
 #include "render/screen.h"
+#include "render/simd.h"
 #include "render/target.h"
 
 // 0x00RRGGBB to 0RRRRRGGGGGBBBBB: each channel's top 5 bits, no rounding.
@@ -24,32 +23,32 @@ static inline uint32_t pack16(uint32_t p)
     return ((p >> 8) & 0xF800u) | ((p >> 5) & 0x07C0u) | ((p >> 3) & 0x001Fu);
 }
 
-// Four pairs (eight pixels) a step in SSE2 registers: loaded and cleared with
+// Four pairs (eight pixels) a step in vector registers: loaded and cleared with
 // 16-byte accesses, each lane packed with shifts and masks, and the lanes
 // narrowed to 16 bits by a signed pack after their low halves are
 // sign-extended, so that no value saturates. The even pixel lands low in each
 // output word. The last pairs go one by one.
 template <int bits> static void presentPairs(uint32_t* __restrict out, uint32_t* __restrict frame, size_t pairs)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i maskR = _mm_set1_epi32(bits == 15 ? 0x7C00 : 0xF800);
-    const __m128i maskG = _mm_set1_epi32(bits == 15 ? 0x03E0 : 0x07C0);
-    const __m128i maskB = _mm_set1_epi32(0x001F);
+    const I32x4 zero = i32x4_zero();
+    const I32x4 maskR = i32x4_splat(bits == 15 ? 0x7C00 : 0xF800);
+    const I32x4 maskG = i32x4_splat(bits == 15 ? 0x03E0 : 0x07C0);
+    const I32x4 maskB = i32x4_splat(0x001F);
     constexpr int shiftR = bits == 15 ? 9 : 8;
     constexpr int shiftG = bits == 15 ? 6 : 5;
     size_t k = 0;
     for (; k + 4 <= pairs; k += 4) {
-        __m128i* in = reinterpret_cast<__m128i*>(frame + 2 * k);
-        __m128i lanes[2];
+        uint32_t* const in = frame + 2 * k;
+        I32x4 lanes[2];
         for (int h = 0; h < 2; ++h) {
-            const __m128i v = _mm_loadu_si128(in + h);
-            _mm_storeu_si128(in + h, zero);
-            __m128i packed = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, shiftR), maskR),
-                                          _mm_and_si128(_mm_srli_epi32(v, shiftG), maskG));
-            packed = _mm_or_si128(packed, _mm_and_si128(_mm_srli_epi32(v, 3), maskB));
-            lanes[h] = _mm_srai_epi32(_mm_slli_epi32(packed, 16), 16);
+            const I32x4 v = i32x4_load(in + 4 * h);
+            i32x4_store(in + 4 * h, zero);
+            I32x4 packed =
+                i32x4_or(i32x4_and(i32x4_shiftRight<shiftR>(v), maskR), i32x4_and(i32x4_shiftRight<shiftG>(v), maskG));
+            packed = i32x4_or(packed, i32x4_and(i32x4_shiftRight<3>(v), maskB));
+            lanes[h] = i32x4_shiftRightArith<16>(i32x4_shiftLeft<16>(packed));
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packs_epi32(lanes[0], lanes[1]));
+        i32x4_store(out + k, i32x4_pack16(lanes[0], lanes[1]));
     }
     for (; k < pairs; ++k) {
         const uint32_t even = frame[2 * k], odd = frame[2 * k + 1];
