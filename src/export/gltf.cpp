@@ -455,6 +455,27 @@ int32_t addMesh(Export& e, const MeshObject& obj, const std::vector<int32_t>& ta
     return json_append(e.doc.meshes, mesh + "}");
 }
 
+// Whether two objects give one mesh: the same vertices, corners and face materials.
+bool sameMesh(const MeshObject& a, const MeshObject& b)
+{
+    if (a.vertexCount != b.vertexCount || a.faceCount != b.faceCount) return false;
+    for (uint32_t i = 0; i < a.vertexCount; ++i) {
+        const MeshVertex &u = a.vertices[i], &v = b.vertices[i];
+        if (u.localX != v.localX || u.localY != v.localY || u.localZ != v.localZ || u.texU != v.texU ||
+            u.texV != v.texV)
+            return false;
+    }
+    for (uint32_t f = 0; f < a.faceCount; ++f) {
+        const MeshFace &g = a.faces[f], &h = b.faces[f];
+        if (g.vertA - a.vertices != h.vertA - b.vertices || g.vertB - a.vertices != h.vertB - b.vertices ||
+            g.vertC - a.vertices != h.vertC - b.vertices)
+            return false;
+        const int16_t ma = a.faceMaterials ? a.faceMaterials[f] : -1, mb = b.faceMaterials ? b.faceMaterials[f] : -1;
+        if (ma != mb) return false;
+    }
+    return true;
+}
+
 void setComponents(Samples& s, int32_t components, size_t frames)
 {
     s.components = components;
@@ -544,14 +565,20 @@ bool buildNodes(Export& e)
         perFrame += 10;
     }
     // Mesh nodes: one per drawn object, after the keyframer's.
-    std::vector<int32_t> meshNode(size_t(objectTotal), -1);
+    std::vector<int32_t> meshNode(size_t(objectTotal), -1), meshOf(size_t(objectTotal), -1);
     for (int32_t o = 0; o < objectTotal; ++o) {
         const MeshObject* obj = objects[o];
         if (!obj || obj->role == roleMorphTarget) continue;
         const int32_t n = objectNode[size_t(o)];
         if (n >= 0 && obj->role == roleMorphing) targetsOf[size_t(o)] = morphTargetsOf(morphTracks[n], *obj);
-        const int32_t mesh = addMesh(e, *obj, targetsOf[size_t(o)]);
+        int32_t mesh = -1;
+        // An instance copy that its node's pivot left as its source shares the source's mesh.
+        for (int32_t p = 0; p < o && mesh < 0 && targetsOf[size_t(o)].empty(); ++p)
+            if (meshOf[size_t(p)] >= 0 && targetsOf[size_t(p)].empty() && sameMesh(*objects[p], *obj))
+                mesh = meshOf[size_t(p)];
+        if (mesh < 0) mesh = addMesh(e, *obj, targetsOf[size_t(o)]);
         if (mesh < 0) continue;
+        meshOf[size_t(o)] = mesh;
         NodeOut out;
         out.name = json_string(obj->wholeName);
         out.mesh = mesh;

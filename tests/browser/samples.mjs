@@ -4,7 +4,8 @@
 // prints, turned into glTF's axes (z negated, rotation axes (-x, -y, z)); a hide track
 // is the scale of the node's mesh, 0 while hidden. Plain Node, no packages.
 //
-// Usage: node samples.mjs VORANTIX_RENDER WORK_DIR SCENE.3ds...
+// Usage: node samples.mjs VORANTIX_RENDER WORK_DIR SCENE.3ds... (fixtures.mjs's loops.3ds
+// among them is checked for its shared mesh as well)
 import { execFile, execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { cpus, tmpdir } from 'node:os';
@@ -108,6 +109,12 @@ for (const scene of scenes) {
       expect(m.pbrMetallicRoughness.baseColorFactor[3] === 0.5 && m.doubleSided === true,
         `${name}: transparent material ${m.name}: alpha ${m.pbrMetallicRoughness.baseColorFactor[3]}, ` +
         `doubleSided ${m.doubleSided}`);
+  }
+  // fixtures.mjs's loops.3ds: the instance copy of node 2 shares the mesh of node 0, the
+  // one of node 3, moved by its pivot, has a mesh of its own.
+  if (name === 'loops') {
+    const meshOf = (n) => glb.json.nodes[glb.json.nodes[n].children.find((c) => c > 5)].mesh;
+    expect(meshOf(2) === meshOf(0) && meshOf(3) !== meshOf(0), `loops: meshes ${[0, 2, 3].map(meshOf)}`);
   }
   // Every sampler samples the frames 0 to the end at the animation's pace.
   for (const sampler of glb.json.animations?.[0].samplers ?? []) {
