@@ -15,9 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "export/document.h"
-#include "export/files.h"
-#include "image/image.h"
+#include "export/local.h"
 #include "math/rounding.h"
 #include "math/tracks.h"
 #include "math/vecmath.h"
@@ -31,28 +29,12 @@ namespace {
 // Sample data of the export may not pass this many bytes: a scene of thousands of
 // nodes animated over the longest frame range would otherwise ask for gigabytes.
 constexpr size_t maxSampleBytes = size_t(1) << 30;
-// Map files embedded as they are may not be larger than this.
-constexpr long maxMapFileBytes = 256L << 20;
 
 // The engine's vertical field of view: the projection maps a half height of 240 of
 // its 640 x 480 picture to 300 / tan(fov / 2), so glTF's yfov is 2 atan(0.8 tan(fov/2)),
 // and the picture's own proportions are 4 : 3.
 constexpr double verticalFovFactor = 240.0 / 300.0;
 constexpr float engineAspectRatio = 4.0f / 3.0f;
-
-float finiteOr(double v, float fallback)
-{
-    const float f = static_cast<float>(v);
-    return std::isfinite(f) ? f : fallback;
-}
-
-// A point of the engine's axes in glTF's, scaled to metres.
-void pointToGltf(double x, double y, double z, double k, float* out)
-{
-    out[0] = finiteOr(x * k, 0.0f);
-    out[1] = finiteOr(y * k, 0.0f);
-    out[2] = finiteOr(-z * k, 0.0f);
-}
 
 // (x, y, z, w) scaled to unit length; the identity when it has none.
 void normalizeRotation(const double* v, float* out)
@@ -143,18 +125,6 @@ void cameraRotation(int32_t camera, float* out)
     matrixToRotation(r, out);
 }
 
-float srgbToLinear(int32_t channel)
-{
-    const double c = (channel < 0 ? 0 : channel > 255 ? 255 : channel) / 255.0;
-    return static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
-}
-
-// The samples of one animated property of one node, frame after frame.
-struct Samples {
-    int32_t components = 0;  // 0: the property is not written
-    std::vector<float> values;
-};
-
 bool constantSamples(const Samples& s, size_t frames)
 {
     for (size_t f = 1; f < frames; ++f)
@@ -163,317 +133,10 @@ bool constantSamples(const Samples& s, size_t frames)
     return true;
 }
 
-std::string floatArray(const float* v, int32_t n)
-{
-    std::string out = "[";
-    for (int32_t i = 0; i < n; ++i) {
-        if (i) out += ',';
-        out += json_number(v[i]);
-    }
-    return out + ']';
-}
-
-// What the export builds node by node before the JSON is written.
-struct NodeOut {
-    std::string name;
-    Samples translation, rotation, scale, weights;
-    bool stepScale = false;  // the scale is a hide state: STEP between samples
-    int32_t mesh = -1;
-    int32_t camera = -1;
-    std::vector<int32_t> children;
-    std::string extras;
-};
-
-struct Export {
-    const GltfRequest* request;
-    GltfDocument doc;
-    std::vector<GltfImage> images;
-    std::vector<const MapImage*> imageMaps;  // the map each image was made from
-    std::vector<NodeOut> nodes;
-    int32_t frames = 1;
-    int32_t defaultMaterial = -1;
-    std::vector<int32_t> textureOfMaterial;
-    char* error;
-    size_t errorSize;
-};
-
 bool failWith(Export& e, const char* message, const char* detail = nullptr)
 {
     std::snprintf(e.error, e.errorSize, "%s%s%s", message, detail ? ": " : "", detail ? detail : "");
     return false;
-}
-
-bool hasSignature(const std::vector<uint8_t>& bytes, const uint8_t* signature, size_t size)
-{
-    return bytes.size() >= size && std::memcmp(bytes.data(), signature, size) == 0;
-}
-
-// The image of map `map`: the found file's own bytes when it is a PNG or JPEG file,
-// otherwise the decoded map (256 x 256, as the renderer shows it) encoded as PNG.
-int32_t imageOf(Export& e, const MapImage* map)
-{
-    for (size_t i = 0; i < e.imageMaps.size(); ++i)
-        if (e.imageMaps[i] == map) return static_cast<int32_t>(i);
-    GltfImage image{{}, false};
-    static const uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    static const uint8_t jpegSignature[3] = {0xFF, 0xD8, 0xFF};
-    if (const char* path = decodedMapPath(map)) {
-        if (FILE* file = std::fopen(path, "rb")) {
-            if (std::fseek(file, 0, SEEK_END) == 0) {
-                const long size = std::ftell(file);
-                if (size > 0 && size <= maxMapFileBytes && std::fseek(file, 0, SEEK_SET) == 0) {
-                    image.bytes.resize(static_cast<size_t>(size));
-                    if (std::fread(image.bytes.data(), 1, image.bytes.size(), file) != image.bytes.size())
-                        image.bytes.clear();
-                }
-            }
-            std::fclose(file);
-        }
-    }
-    image.jpeg = hasSignature(image.bytes, jpegSignature, sizeof jpegSignature);
-    if (!image.jpeg && !hasSignature(image.bytes, pngSignature, sizeof pngSignature)) {
-        if (!encodeMapPng(*map, image.bytes)) return -1;
-    }
-    e.images.push_back(std::move(image));
-    e.imageMaps.push_back(map);
-    return static_cast<int32_t>(e.images.size() - 1);
-}
-
-// Materials in table order; the faces without a material get one more at the end
-// (made when first needed). A texture counts when its map loaded, as for the renderer.
-void addMaterials(Export& e)
-{
-    const int32_t count = tableCount(materialCount, materialCapacity);
-    e.textureOfMaterial.assign(size_t(count), -1);
-    for (int32_t m = 0; m < count; ++m) {
-        const Material& mat = materials[m];
-        if (mat.hasTexture && mat.textureMap) {
-            const int32_t image = imageOf(e, mat.textureMap);
-            if (image >= 0) {
-                if (e.doc.samplers.count == 0)
-                    // The renderer takes the nearest texel and repeats the map.
-                    json_append(e.doc.samplers, "{\"magFilter\":9728,\"wrapS\":10497,\"wrapT\":10497}");
-                e.textureOfMaterial[size_t(m)] =
-                    json_append(e.doc.textures, "{\"sampler\":0,\"source\":" + std::to_string(image) + "}");
-            }
-        }
-        const int32_t texture = e.textureOfMaterial[size_t(m)];
-        float colour[4] = {1.0f, 1.0f, 1.0f, mat.transparency ? 0.5f : 1.0f};
-        if (texture < 0) {
-            colour[0] = srgbToLinear(mat.diffuseR);
-            colour[1] = srgbToLinear(mat.diffuseG);
-            colour[2] = srgbToLinear(mat.diffuseB);
-        }
-        std::string json = "{\"name\":" + json_string(mat.name) +
-                           ",\"pbrMetallicRoughness\":{\"baseColorFactor\":" + floatArray(colour, 4);
-        if (texture >= 0) json += ",\"baseColorTexture\":{\"index\":" + std::to_string(texture) + "}";
-        json += ",\"metallicFactor\":0,\"roughnessFactor\":1}";
-        // Transparent faces are drawn half over what lies behind them, whatever the percentage.
-        if (mat.transparency) json += ",\"alphaMode\":\"BLEND\"";
-        // The renderer never turns a transparent face away, whichever side it shows.
-        if (e.request->doubleSided || mat.transparency) json += ",\"doubleSided\":true";
-        // The reflection map has no counterpart in glTF's materials without extensions:
-        // it is not drawn, and its file name is kept for tools that want it.
-        if (mat.hasReflection && mat.reflectionFile)
-            json += ",\"extras\":{\"reflectionMap\":" + json_string(mat.reflectionFile) + "}";
-        json += '}';
-        json_append(e.doc.materials, json);
-    }
-}
-
-int32_t defaultMaterialIndex(Export& e)
-{
-    if (e.defaultMaterial < 0) {
-        std::string json = "{\"name\":\"no material\",\"pbrMetallicRoughness\":{\"metallicFactor\":0,"
-                           "\"roughnessFactor\":1}";
-        if (e.request->doubleSided) json += ",\"doubleSided\":true";
-        e.defaultMaterial = json_append(e.doc.materials, json + "}");
-    }
-    return e.defaultMaterial;
-}
-
-// The morph targets a morphing object's track names, in the order first named: the
-// objects with at least as many vertices as the morphing one (the others are drawn as
-// the object's own shape).
-std::vector<int32_t> morphTargetsOf(const KeyTrack& track, const MeshObject& obj)
-{
-    std::vector<int32_t> targets;
-    if (track.keyCount < 2 || !track.first) return targets;
-    const TrackKey* k = track.first;
-    for (uint16_t i = 0; i < track.keyCount && k; ++i, k = k->next) {
-        const int32_t t = k->morphTarget;
-        if (t < 0 || t >= tableCount(objectCount, objectCapacity) || !objects[t]) continue;
-        if (objects[t]->vertexCount < obj.vertexCount) continue;
-        bool known = false;
-        for (int32_t seen : targets) known = known || seen == t;
-        if (!known) targets.push_back(t);
-    }
-    return targets;
-}
-
-int32_t targetSlot(const std::vector<int32_t>& targets, int32_t object)
-{
-    for (size_t i = 0; i < targets.size(); ++i)
-        if (targets[i] == object) return static_cast<int32_t>(i);
-    return -1;
-}
-
-// The morph weights at `frame`: the shape the renderer makes, (1 - t) times the earlier
-// key's target plus t times the later one's, with the same pair of keys and the same t
-// as its morphing; all zero when it draws the object's own shape.
-void morphWeights(const KeyTrack& track, const MeshObject& obj, const std::vector<int32_t>& targets, float frame,
-                  float* out)
-{
-    for (size_t i = 0; i < targets.size(); ++i) out[i] = 0.0f;
-    if (track.keyCount < 2 || !track.first) return;
-    const TrackKey* k = track.first;
-    while (k->next && k->next->frame < frame) k = k->next;
-    const TrackKey* k2 = k->next ? k->next : k;
-    const auto usable = [&](const TrackKey& key) {
-        const int32_t t = key.morphTarget;
-        return t >= 0 && t < tableCount(objectCount, objectCapacity) && objects[t] &&
-               objects[t]->vertexCount >= obj.vertexCount;
-    };
-    if (!usable(*k) || !usable(*k2)) return;
-    const int32_t span = k2->frame - k->frame;
-    const float t = span != 0 ? static_cast<float>((frame - k->frame) / static_cast<double>(span)) : 1.0f;
-    const float u = static_cast<float>(1.0 - t);
-    out[targetSlot(targets, k->morphTarget)] += u;
-    out[targetSlot(targets, k2->morphTarget)] += t;
-}
-
-// The three corners `index` of `vertices` in glTF's axes.
-void cornersToGltf(const MeshVertex* vertices, const size_t index[3], double k, float p[3][3])
-{
-    for (int c = 0; c < 3; ++c) {
-        const MeshVertex& v = vertices[index[c]];
-        pointToGltf(v.localX, v.localY, v.localZ, k, p[c]);
-    }
-}
-
-// The unit normal of the face with corners p (counter-clockwise seen from its front,
-// which is glTF's and, through the z mirror, the renderer's facing rule); a face without
-// area has no direction of its own and points up.
-void flatNormal(const float p[3][3], float* out)
-{
-    const double ax = double(p[1][0]) - p[0][0], ay = double(p[1][1]) - p[0][1], az = double(p[1][2]) - p[0][2];
-    const double bx = double(p[2][0]) - p[0][0], by = double(p[2][1]) - p[0][1], bz = double(p[2][2]) - p[0][2];
-    const double n[3] = {ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    const bool usable = length > 0.0 && std::isfinite(length);
-    for (int i = 0; i < 3; ++i) out[i] = usable ? static_cast<float>(n[i] / length) : i == 1 ? 1.0f : 0.0f;
-}
-
-// One mesh of object `o`: one primitive per material, three corners of their own per
-// face with the face's flat normal. A morphing object's primitives carry one position
-// target per morph target. Returns the mesh, or -1 for an object without faces.
-int32_t addMesh(Export& e, const MeshObject& obj, const std::vector<int32_t>& targets)
-{
-    const double k = e.request->metresPerUnit;
-    const int32_t materialTotal = tableCount(materialCount, materialCapacity);
-    std::vector<std::vector<uint32_t>> facesOf(size_t(materialTotal) + 1);
-    for (uint32_t f = 0; f < obj.faceCount; ++f) {
-        const MeshFace& face = obj.faces[f];
-        const MeshVertex* corners[3] = {face.vertA, face.vertB, face.vertC};
-        bool inside = true;
-        for (const MeshVertex* c : corners) inside = inside && c >= obj.vertices && c < obj.vertices + obj.vertexCount;
-        if (!inside) continue;
-        const int32_t m = obj.faceMaterials ? obj.faceMaterials[f] : -1;
-        facesOf[m >= 0 && m < materialTotal ? size_t(m) : size_t(materialTotal)].push_back(f);
-    }
-    std::string primitives;
-    for (size_t m = 0; m < facesOf.size(); ++m) {
-        const std::vector<uint32_t>& faces = facesOf[m];
-        if (faces.empty()) continue;
-        const bool textured = m < size_t(materialTotal) && e.textureOfMaterial[m] >= 0;
-        std::vector<float> positions, normals, uvs;
-        std::vector<std::vector<float>> moves(targets.size()), turns(targets.size());
-        positions.reserve(faces.size() * 9);
-        normals.reserve(faces.size() * 9);
-        for (uint32_t f : faces) {
-            const MeshFace& face = obj.faces[f];
-            const MeshVertex* corners[3] = {face.vertA, face.vertB, face.vertC};
-            size_t index[3];
-            for (int c = 0; c < 3; ++c) index[c] = static_cast<size_t>(corners[c] - obj.vertices);
-            float p[3][3], n[3];
-            cornersToGltf(obj.vertices, index, k, p);
-            flatNormal(p, n);
-            for (int c = 0; c < 3; ++c) {
-                positions.insert(positions.end(), p[c], p[c] + 3);
-                normals.insert(normals.end(), n, n + 3);
-                if (textured) {
-                    // Texels of a 256 x 256 map, rows from the top: glTF's origin is the top left too.
-                    uvs.push_back(finiteOr(corners[c]->texU / 256.0, 0.0f));
-                    uvs.push_back(finiteOr(corners[c]->texV / 256.0, 0.0f));
-                }
-            }
-            // A target moves each corner to the target's vertex of the same index and
-            // turns the face's normal to the target face's.
-            for (size_t t = 0; t < targets.size(); ++t) {
-                float q[3][3], nt[3];
-                cornersToGltf(objects[targets[t]]->vertices, index, k, q);
-                flatNormal(q, nt);
-                for (int c = 0; c < 3; ++c)
-                    for (int i = 0; i < 3; ++i) {
-                        moves[t].push_back(finiteOr(double(q[c][i]) - p[c][i], 0.0f));
-                        turns[t].push_back(static_cast<float>(double(nt[i]) - n[i]));
-                    }
-            }
-        }
-        const size_t corners = faces.size() * 3;
-        // One call per statement: the accessors are numbered in the order they are made.
-        const int32_t position = doc_add_floats(e.doc, positions.data(), corners, 3, "VEC3", true, targetVertices);
-        const int32_t normal = doc_add_floats(e.doc, normals.data(), corners, 3, "VEC3", false, targetVertices);
-        std::string primitive =
-            "{\"attributes\":{\"POSITION\":" + std::to_string(position) + ",\"NORMAL\":" + std::to_string(normal);
-        if (textured) {
-            const int32_t uv = doc_add_floats(e.doc, uvs.data(), corners, 2, "VEC2", false, targetVertices);
-            primitive += ",\"TEXCOORD_0\":" + std::to_string(uv);
-        }
-        const int32_t material = m < size_t(materialTotal) ? int32_t(m) : defaultMaterialIndex(e);
-        primitive += "},\"material\":" + std::to_string(material);
-        if (!targets.empty()) {
-            primitive += ",\"targets\":[";
-            for (size_t t = 0; t < targets.size(); ++t) {
-                if (t) primitive += ',';
-                const int32_t move = doc_add_floats(e.doc, moves[t].data(), corners, 3, "VEC3", true, targetVertices);
-                const int32_t turn = doc_add_floats(e.doc, turns[t].data(), corners, 3, "VEC3", false, targetVertices);
-                primitive += "{\"POSITION\":" + std::to_string(move) + ",\"NORMAL\":" + std::to_string(turn) + "}";
-            }
-            primitive += ']';
-        }
-        primitive += '}';
-        if (!primitives.empty()) primitives += ',';
-        primitives += primitive;
-    }
-    if (primitives.empty()) return -1;
-    std::string mesh = "{\"name\":" + json_string(obj.wholeName) + ",\"primitives\":[" + primitives + "]";
-    if (!targets.empty()) {
-        std::vector<float> zero(targets.size(), 0.0f);
-        mesh += ",\"weights\":" + floatArray(zero.data(), int32_t(zero.size()));
-    }
-    return json_append(e.doc.meshes, mesh + "}");
-}
-
-// Whether two objects give one mesh: the same vertices, corners and face materials.
-bool sameMesh(const MeshObject& a, const MeshObject& b)
-{
-    if (a.vertexCount != b.vertexCount || a.faceCount != b.faceCount) return false;
-    for (uint32_t i = 0; i < a.vertexCount; ++i) {
-        const MeshVertex &u = a.vertices[i], &v = b.vertices[i];
-        if (u.localX != v.localX || u.localY != v.localY || u.localZ != v.localZ || u.texU != v.texU ||
-            u.texV != v.texV)
-            return false;
-    }
-    for (uint32_t f = 0; f < a.faceCount; ++f) {
-        const MeshFace &g = a.faces[f], &h = b.faces[f];
-        if (g.vertA - a.vertices != h.vertA - b.vertices || g.vertB - a.vertices != h.vertB - b.vertices ||
-            g.vertC - a.vertices != h.vertC - b.vertices)
-            return false;
-        const int16_t ma = a.faceMaterials ? a.faceMaterials[f] : -1, mb = b.faceMaterials ? b.faceMaterials[f] : -1;
-        if (ma != mb) return false;
-    }
-    return true;
 }
 
 void setComponents(Samples& s, int32_t components, size_t frames)
@@ -757,6 +420,30 @@ void writeNodes(Export& e)
 }
 
 }  // namespace
+
+float finiteOr(double v, float fallback)
+{
+    const float f = static_cast<float>(v);
+    return std::isfinite(f) ? f : fallback;
+}
+
+// A point of the engine's axes in glTF's, scaled to metres.
+void pointToGltf(double x, double y, double z, double k, float* out)
+{
+    out[0] = finiteOr(x * k, 0.0f);
+    out[1] = finiteOr(y * k, 0.0f);
+    out[2] = finiteOr(-z * k, 0.0f);
+}
+
+std::string floatArray(const float* v, int32_t n)
+{
+    std::string out = "[";
+    for (int32_t i = 0; i < n; ++i) {
+        if (i) out += ',';
+        out += json_number(v[i]);
+    }
+    return out + ']';
+}
 
 bool exportGltf(const GltfRequest& request, char* error, size_t errorSize)
 {
