@@ -169,22 +169,10 @@ int32_t parentOf(int32_t n, int32_t count)
     return node.parent;
 }
 
-std::string nodeName(const char* name)
+// The glTF parents of the keyframer's nodes, with any loop of parents cut where it
+// closes (the renderer takes such a parent's transform of the frame before).
+std::vector<int32_t> gltfParents(int32_t count)
 {
-    return json_string(name);
-}
-
-// Samples every node at every frame and builds the node list.
-bool buildNodes(Export& e)
-{
-    const int32_t count = tableCount(nodeCount, nodeCapacity);
-    const int32_t objectTotal = tableCount(objectCount, objectCapacity);
-    const int32_t cameraTotal = tableCount(cameraCount, cameraCapacity);
-    const size_t frames = static_cast<size_t>(e.frames);
-    const double k = e.request->metresPerUnit;
-
-    // The glTF parents, with any loop of parents cut where it closes (the renderer
-    // takes such a parent's transform of the frame before).
     std::vector<int32_t> parent(static_cast<size_t>(count));
     for (int32_t n = 0; n < count; ++n) parent[size_t(n)] = parentOf(n, count);
     std::vector<int32_t> state(size_t(count), 0);  // 0 unseen, n + 1 on the walk from n, -1 done
@@ -201,45 +189,73 @@ bool buildNodes(Export& e)
         }
         for (at = n; at >= 0 && state[size_t(at)] == n + 1; at = parent[size_t(at)]) state[size_t(at)] = -1;
     }
+    return parent;
+}
 
+// Where the scene's records went in the node list.
+struct Layout {
+    std::vector<int32_t> objectNode;              // per object: the keyframer node that drives it, or -1
+    std::vector<int32_t> cameraNode;              // per camera: the keyframer node that drives it, or -1
+    std::vector<int32_t> meshNode;                // per object: the node that carries its mesh, or -1
+    std::vector<int32_t> cameraOut;               // per camera: the node that carries it
+    std::vector<std::vector<int32_t>> targetsOf;  // per object: its morph targets
+    size_t floatsPerFrame = 0;                    // samples of one frame, all nodes together
+};
+
+// The keyframer's nodes, each with the properties its kind animates.
+void addKeyframerNodes(Export& e, Layout& layout, int32_t count)
+{
+    const int32_t objectTotal = tableCount(objectCount, objectCapacity);
+    const int32_t cameraTotal = tableCount(cameraCount, cameraCapacity);
+    const size_t frames = static_cast<size_t>(e.frames);
     // Which node drives each object and each camera: the last that links it, as the
     // records are written in table order.
-    std::vector<int32_t> objectNode(size_t(objectTotal), -1), cameraNode(size_t(cameraTotal), -1);
+    layout.objectNode.assign(size_t(objectTotal), -1);
+    layout.cameraNode.assign(size_t(cameraTotal), -1);
     for (int32_t n = 0; n < count; ++n) {
         const KeyframeNode& node = nodes[n];
-        if (node.kind == nodeObject && node.link >= 0 && node.link < objectTotal) objectNode[size_t(node.link)] = n;
-        if (node.kind == nodeCamera && node.link >= 0 && node.link < cameraTotal) cameraNode[size_t(node.link)] = n;
+        if (node.kind == nodeObject && node.link >= 0 && node.link < objectTotal)
+            layout.objectNode[size_t(node.link)] = n;
+        if (node.kind == nodeCamera && node.link >= 0 && node.link < cameraTotal)
+            layout.cameraNode[size_t(node.link)] = n;
     }
-
-    size_t perFrame = 0;
     e.nodes.resize(size_t(count));
-    std::vector<std::vector<int32_t>> targetsOf(static_cast<size_t>(objectTotal));
     for (int32_t n = 0; n < count; ++n) {
         NodeOut& out = e.nodes[size_t(n)];
         const KeyframeNode& node = nodes[n];
-        out.name = nodeName(node.name);
+        out.name = json_string(node.name);
         out.extras = "{\"keyframerNode\":" + std::to_string(n) + "}";
-        if (node.kind == nodeObject || node.kind == nodeCamera) setComponents(out.translation, 3, frames);
-        if (node.kind == nodeCameraTarget) setComponents(out.translation, 3, frames);
-        if (node.kind == nodeObject || (node.kind == nodeCamera && node.link >= 0 && node.link < cameraTotal &&
-                                        cameraNode[size_t(node.link)] == n))
-            setComponents(out.rotation, 4, frames);
+        const bool drivesCamera = node.kind == nodeCamera && node.link >= 0 && node.link < cameraTotal &&
+                                  layout.cameraNode[size_t(node.link)] == n;
+        if (node.kind == nodeObject || node.kind == nodeCamera || node.kind == nodeCameraTarget)
+            setComponents(out.translation, 3, frames);
+        if (node.kind == nodeObject || drivesCamera) setComponents(out.rotation, 4, frames);
         if (node.kind == nodeObject) setComponents(out.scale, 3, frames);
-        perFrame += 10;
+        layout.floatsPerFrame += 10;
     }
-    // Mesh nodes: one per drawn object, after the keyframer's.
-    std::vector<int32_t> meshNode(size_t(objectTotal), -1), meshOf(size_t(objectTotal), -1);
+}
+
+// One node per drawn object, carrying its mesh: a child of the object's keyframer node,
+// or a root for an object no node drives.
+void addMeshNodes(Export& e, Layout& layout)
+{
+    const int32_t objectTotal = tableCount(objectCount, objectCapacity);
+    const size_t frames = static_cast<size_t>(e.frames);
+    layout.meshNode.assign(size_t(objectTotal), -1);
+    layout.targetsOf.assign(size_t(objectTotal), {});
+    std::vector<int32_t> meshOf(size_t(objectTotal), -1);
     for (int32_t o = 0; o < objectTotal; ++o) {
         const MeshObject* obj = objects[o];
         if (!obj || obj->role == roleMorphTarget) continue;
-        const int32_t n = objectNode[size_t(o)];
-        if (n >= 0 && obj->role == roleMorphing) targetsOf[size_t(o)] = morphTargetsOf(morphTracks[n], *obj);
+        const int32_t n = layout.objectNode[size_t(o)];
+        std::vector<int32_t>& targets = layout.targetsOf[size_t(o)];
+        if (n >= 0 && obj->role == roleMorphing) targets = morphTargetsOf(morphTracks[n], *obj);
         int32_t mesh = -1;
         // An instance copy that its node's pivot left as its source shares the source's mesh.
-        for (int32_t p = 0; p < o && mesh < 0 && targetsOf[size_t(o)].empty(); ++p)
-            if (meshOf[size_t(p)] >= 0 && targetsOf[size_t(p)].empty() && sameMesh(*objects[p], *obj))
+        for (int32_t p = 0; p < o && mesh < 0 && targets.empty(); ++p)
+            if (meshOf[size_t(p)] >= 0 && layout.targetsOf[size_t(p)].empty() && sameMesh(*objects[p], *obj))
                 mesh = meshOf[size_t(p)];
-        if (mesh < 0) mesh = addMesh(e, *obj, targetsOf[size_t(o)]);
+        if (mesh < 0) mesh = addMesh(e, *obj, targets);
         if (mesh < 0) continue;
         meshOf[size_t(o)] = mesh;
         NodeOut out;
@@ -249,20 +265,27 @@ bool buildNodes(Export& e)
             setComponents(out.scale, 3, frames);
             out.stepScale = true;
         }
-        if (!targetsOf[size_t(o)].empty()) setComponents(out.weights, int32_t(targetsOf[size_t(o)].size()), frames);
-        perFrame += 3 + targetsOf[size_t(o)].size();
-        meshNode[size_t(o)] = static_cast<int32_t>(e.nodes.size());
+        if (!targets.empty()) setComponents(out.weights, int32_t(targets.size()), frames);
+        layout.floatsPerFrame += 3 + targets.size();
+        const int32_t index = static_cast<int32_t>(e.nodes.size());
+        layout.meshNode[size_t(o)] = index;
         e.nodes.push_back(std::move(out));
         if (n >= 0)
-            e.nodes[size_t(n)].children.push_back(meshNode[size_t(o)]);
+            e.nodes[size_t(n)].children.push_back(index);
         else
-            e.doc.sceneRoots.push_back(meshNode[size_t(o)]);
+            e.doc.sceneRoots.push_back(index);
     }
-    // Scene cameras: glTF camera c is scene camera c, on its keyframer node or on a
-    // node of its own.
-    std::vector<int32_t> cameraOut(size_t(cameraTotal), -1);
+}
+
+// Scene cameras: glTF camera c is scene camera c, on its keyframer node or on a root
+// node of its own.
+void addCameraNodes(Export& e, Layout& layout)
+{
+    const int32_t cameraTotal = tableCount(cameraCount, cameraCapacity);
+    const size_t frames = static_cast<size_t>(e.frames);
+    layout.cameraOut.assign(size_t(cameraTotal), -1);
     for (int32_t c = 0; c < cameraTotal; ++c) {
-        int32_t n = cameraNode[size_t(c)];
+        int32_t n = layout.cameraNode[size_t(c)];
         if (n < 0) {
             NodeOut out;
             out.name = json_string(cameras[c].wholeName);
@@ -271,16 +294,93 @@ bool buildNodes(Export& e)
             n = static_cast<int32_t>(e.nodes.size());
             e.nodes.push_back(std::move(out));
             e.doc.sceneRoots.push_back(n);
-            perFrame += 7;
+            layout.floatsPerFrame += 7;
         }
         e.nodes[size_t(n)].camera = c;
-        cameraOut[size_t(c)] = n;
+        layout.cameraOut[size_t(c)] = n;
     }
-    if (perFrame * frames * sizeof(float) > maxSampleBytes) {
+}
+
+// Every node's samples of frame f, once the evaluation has brought the scene to it.
+void sampleFrame(Export& e, const Layout& layout, int32_t count, size_t f)
+{
+    const int32_t objectTotal = tableCount(objectCount, objectCapacity);
+    const float frame = static_cast<float>(f);
+    const double k = e.request->metresPerUnit;
+    for (int32_t n = 0; n < count; ++n) {
+        NodeOut& out = e.nodes[size_t(n)];
+        const KeyframeNode& node = nodes[n];
+        if (node.kind == nodeObject) {
+            NodeMotion motion;
+            objectNodeMotion(n, frame, motion);
+            pointToGltf(motion.position.x, motion.position.y, motion.position.z, k, &out.translation.values[f * 3]);
+            rotationToGltf(motion.orientation, &out.rotation.values[f * 4]);
+            float* s = &out.scale.values[f * 3];
+            s[0] = finiteOr(motion.scale.x, 1.0f);
+            s[1] = finiteOr(motion.scale.y, 1.0f);
+            s[2] = finiteOr(motion.scale.z, 1.0f);
+            if (node.link < 0 || node.link >= objectTotal || layout.meshNode[size_t(node.link)] < 0) continue;
+            NodeOut& mesh = e.nodes[size_t(layout.meshNode[size_t(node.link)])];
+            if (mesh.stepScale)
+                for (int i = 0; i < 3; ++i) mesh.scale.values[f * 3 + size_t(i)] = motion.hidden ? 0.0f : 1.0f;
+            if (mesh.weights.components)
+                morphWeights(morphTracks[n], *objects[node.link], layout.targetsOf[size_t(node.link)], frame,
+                             &mesh.weights.values[f * size_t(mesh.weights.components)]);
+        } else if (node.kind == nodeCamera && out.camera < 0) {
+            // A camera node that drives no camera: the position its evaluation gives.
+            const Matrix34& t = node.transform;
+            pointToGltf(t.m[0][0], t.m[1][0], t.m[2][0], k, &out.translation.values[f * 3]);
+        } else if (node.kind == nodeCameraTarget) {
+            const Matrix34& t = node.transform;
+            pointToGltf(t.m[0][1], t.m[1][1], t.m[2][1], k, &out.translation.values[f * 3]);
+        }
+    }
+    // The cameras as the renderer's view of each sees them.
+    for (int32_t c = 0; c < static_cast<int32_t>(layout.cameraOut.size()); ++c) {
+        NodeOut& out = e.nodes[size_t(layout.cameraOut[size_t(c)])];
+        const CameraRecord& cam = cameras[c];
+        pointToGltf(cam.posX, cam.posY, cam.posZ, k, &out.translation.values[f * 3]);
+        cameraRotation(c, &out.rotation.values[f * 4]);
+    }
+}
+
+// The perspective camera of scene camera c, with its field of view at frame 0; `moves`
+// says the field of view changes later, which glTF's animation cannot reach.
+void addCamera(Export& e, int32_t c, float fov, bool moves)
+{
+    // A field of view the projection cannot use stands at 45 degrees.
+    const double degrees = std::isfinite(fov) && fov > 0.0f && fov < 180.0f ? double(fov) : 45.0;
+    const double yfov = 2.0 * std::atan(verticalFovFactor * std::tan(degrees * 0.5 * kPi / 180.0));
+    std::string camera =
+        "{\"name\":" + json_string(cameras[c].wholeName) +
+        ",\"type\":\"perspective\",\"perspective\":{\"aspectRatio\":" + json_number(engineAspectRatio) +
+        ",\"yfov\":" + json_number(static_cast<float>(yfov)) +
+        ",\"znear\":" + json_number(finiteOr(nearLimit * e.request->metresPerUnit, 1.0f)) + "}";
+    if (moves) {
+        camera += ",\"extras\":{\"fieldOfViewAnimated\":true}";
+        std::printf("Camera %d: its field of view changes, which glTF cannot animate; the export keeps frame "
+                    "0's %g degrees\n",
+                    int(c), degrees);
+    }
+    json_append(e.doc.cameras, camera + "}");
+}
+
+// Builds the node list and samples every node at every frame.
+bool buildNodes(Export& e)
+{
+    const int32_t count = tableCount(nodeCount, nodeCapacity);
+    const int32_t cameraTotal = tableCount(cameraCount, cameraCapacity);
+    const size_t frames = static_cast<size_t>(e.frames);
+    Layout layout;
+    addKeyframerNodes(e, layout, count);
+    addMeshNodes(e, layout);
+    addCameraNodes(e, layout);
+    if (layout.floatsPerFrame * frames * sizeof(float) > maxSampleBytes) {
         char detail[96];
         std::snprintf(detail, sizeof detail, "%zu frames of %d nodes", frames, int(count));
         return failWith(e, "the animation is too long to export", detail);
     }
+    const std::vector<int32_t> parent = gltfParents(count);
     for (int32_t n = 0; n < count; ++n) {
         if (parent[size_t(n)] >= 0)
             e.nodes[size_t(parent[size_t(n)])].children.push_back(n);
@@ -288,8 +388,7 @@ bool buildNodes(Export& e)
             e.doc.sceneRoots.push_back(n);
     }
 
-    const float fovUnset = -1.0f;
-    std::vector<float> fovAtZero(size_t(cameraTotal), fovUnset);
+    std::vector<float> fovAtZero(size_t(cameraTotal), 0.0f);
     std::vector<bool> fovMoves(size_t(cameraTotal), false);
     // Frames are evaluated with the frame loop's rounding, as the renderer evaluates them,
     // each brought to its frame by as many runs as the renderer makes.
@@ -297,70 +396,16 @@ bool buildNodes(Export& e)
     const int rounding = std::fegetround();
     useFrameRounding();
     for (size_t f = 0; f < frames; ++f) {
-        const float frame = static_cast<float>(f);
-        // The renderer's evaluation brings the camera records to this frame.
-        currentFrame = frame;
+        currentFrame = static_cast<float>(f);
         for (int32_t pass = 0; pass < passes; ++pass) animateScene();
-        for (int32_t n = 0; n < count; ++n) {
-            NodeOut& out = e.nodes[size_t(n)];
-            const KeyframeNode& node = nodes[n];
-            if (node.kind == nodeObject) {
-                NodeMotion motion;
-                objectNodeMotion(n, frame, motion);
-                pointToGltf(motion.position.x, motion.position.y, motion.position.z, k, &out.translation.values[f * 3]);
-                rotationToGltf(motion.orientation, &out.rotation.values[f * 4]);
-                float* s = &out.scale.values[f * 3];
-                s[0] = finiteOr(motion.scale.x, 1.0f);
-                s[1] = finiteOr(motion.scale.y, 1.0f);
-                s[2] = finiteOr(motion.scale.z, 1.0f);
-                if (node.link >= 0 && node.link < objectTotal && meshNode[size_t(node.link)] >= 0) {
-                    NodeOut& mesh = e.nodes[size_t(meshNode[size_t(node.link)])];
-                    if (mesh.stepScale)
-                        for (int i = 0; i < 3; ++i) mesh.scale.values[f * 3 + size_t(i)] = motion.hidden ? 0.0f : 1.0f;
-                    if (mesh.weights.components)
-                        morphWeights(morphTracks[n], *objects[node.link], targetsOf[size_t(node.link)], frame,
-                                     &mesh.weights.values[f * size_t(mesh.weights.components)]);
-                }
-            } else if (node.kind == nodeCamera && out.camera < 0) {
-                // A camera node that drives no camera: the position its evaluation gives.
-                const Matrix34& t = node.transform;
-                pointToGltf(t.m[0][0], t.m[1][0], t.m[2][0], k, &out.translation.values[f * 3]);
-            } else if (node.kind == nodeCameraTarget) {
-                const Matrix34& t = node.transform;
-                pointToGltf(t.m[0][1], t.m[1][1], t.m[2][1], k, &out.translation.values[f * 3]);
-            }
-        }
+        sampleFrame(e, layout, count, f);
         for (int32_t c = 0; c < cameraTotal; ++c) {
-            NodeOut& out = e.nodes[size_t(cameraOut[size_t(c)])];
-            const CameraRecord& cam = cameras[c];
-            pointToGltf(cam.posX, cam.posY, cam.posZ, k, &out.translation.values[f * 3]);
-            cameraRotation(c, &out.rotation.values[f * 4]);
-            if (f == 0) fovAtZero[size_t(c)] = cam.fov;
-            if (cam.fov != fovAtZero[size_t(c)]) fovMoves[size_t(c)] = true;
+            if (f == 0) fovAtZero[size_t(c)] = cameras[c].fov;
+            if (cameras[c].fov != fovAtZero[size_t(c)]) fovMoves[size_t(c)] = true;
         }
     }
     std::fesetround(rounding);
-
-    for (int32_t c = 0; c < cameraTotal; ++c) {
-        const float fov = fovAtZero[size_t(c)];
-        // A field of view the projection cannot use stands at 45 degrees.
-        const double degrees = std::isfinite(fov) && fov > 0.0f && fov < 180.0f ? double(fov) : 45.0;
-        const double yfov = 2.0 * std::atan(verticalFovFactor * std::tan(degrees * 0.5 * kPi / 180.0));
-        std::string camera =
-            "{\"name\":" + json_string(cameras[c].wholeName) +
-            ",\"type\":\"perspective\",\"perspective\":{\"aspectRatio\":" + json_number(engineAspectRatio) +
-            ",\"yfov\":" + json_number(static_cast<float>(yfov)) +
-            ",\"znear\":" + json_number(finiteOr(nearLimit * k, 1.0f)) + "}";
-        // glTF's animation reaches no camera property: a field of view that changes
-        // is written as it stands at frame 0, and the export says so.
-        if (fovMoves[size_t(c)]) {
-            camera += ",\"extras\":{\"fieldOfViewAnimated\":true}";
-            std::printf("Camera %d: its field of view changes, which glTF cannot animate; the export keeps frame "
-                        "0's %g degrees\n",
-                        int(c), degrees);
-        }
-        json_append(e.doc.cameras, camera + "}");
-    }
+    for (int32_t c = 0; c < cameraTotal; ++c) addCamera(e, c, fovAtZero[size_t(c)], fovMoves[size_t(c)]);
     return true;
 }
 
