@@ -43,6 +43,8 @@ void setError(char* error, size_t errorSize, const std::string& path, int code)
 // into place; on any failure the temporaries (and files already renamed) go.
 bool writeFiles(std::vector<OutputFile>& files, char* error, size_t errorSize)
 {
+    const mode_t fileCreationMask = umask(0);
+    umask(fileCreationMask);
     size_t made = 0;
     bool ok = true;
     for (OutputFile& file : files) {
@@ -60,7 +62,8 @@ bool writeFiles(std::vector<OutputFile>& files, char* error, size_t errorSize)
         errno = 0;
         bool written = writeAll(fd, file.data, file.size);
         const int code = errno;
-        fchmod(fd, 0644);
+        // mkstemp makes the file for its owner alone; it gets the mode a new file takes.
+        fchmod(fd, 0666 & ~fileCreationMask);
         if (close(fd) != 0 && written) written = false;
         if (!written) {
             setError(error, errorSize, file.path, code ? code : EIO);

@@ -40,6 +40,10 @@ size=$(stat -c %s jpeg/wood.jpg)
 offset=$(LC_ALL=C grep -obUaP '\xff\xd8\xff' jpeg.glb | head -n1 | cut -d: -f1)
 cmp -s -n "$size" -i "$offset:0" jpeg.glb jpeg/wood.jpg || fail "jpeg.glb does not hold wood.jpg byte for byte"
 
+# Written under a temporary name, the file still gets the mode any new file gets.
+(umask 027 && "$render" "$demo" --out masked.glb >/dev/null 2>&1) || fail "masked.glb: status $?"
+[ "$(stat -c %a masked.glb)" = 640 ] || fail "masked.glb has mode $(stat -c %a masked.glb) under umask 027"
+
 # A .gltf: the document, its buffer and its maps side by side, named after it.
 mkdir side
 "$render" "$demo" --out side/demo.gltf >log 2>&1 || fail "demo.gltf: status $?: $(tail -2 log)"
