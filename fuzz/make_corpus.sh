@@ -8,10 +8,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$here/build/corpus}
 shared=${VORANTIX_SHARED_DIR:-$here/../shared}
-mkdir -p "$out"/{scene,bmp,cel,gif,tga,jpeg,png}
+mkdir -p "$out"/{scene,export,bmp,cel,gif,tga,jpeg,png}
 
 for f in "$shared"/scenes/*.3ds /usr/share/assimp/models/3DS/*.3[dD][sS] "$here"/demo/*.3ds; do
-    [ -f "$f" ] && cp "$f" "$out/scene/$(basename "$f")"
+    [ -f "$f" ] && cp "$f" "$out/scene/$(basename "$f")" && cp "$f" "$out/export/$(basename "$f")"
 done
 
 for f in "$here"/demo/*; do
@@ -70,6 +70,6 @@ for target in scene bmp cel gif tga jpeg png; do
         cp "$here/tests/regress/$target"/* "$out/$target/" 2>/dev/null || true
     fi
 done
-for target in scene bmp cel gif tga jpeg png; do
+for target in scene export bmp cel gif tga jpeg png; do
     echo "$target: $(ls "$out/$target" | wc -l) seeds"
 done

@@ -19,13 +19,15 @@ cmake --build "$here/build/fuzz" -j "${JOBS:-$(nproc)}" >"$here/build/fuzz-build
     { tail -n 30 "$here/build/fuzz-build.log"; exit 1; }
 "$here/fuzz/make_corpus.sh" "$out/seeds" >/dev/null || exit 1
 
-targets=(scene bmp cel gif tga jpeg png)
+targets=(scene export bmp cel gif tga jpeg png)
 pids=()
 for t in "${targets[@]}"; do
     mkdir -p "$out/corpus/$t"
     extra=()
-    [ "$t" = scene ] && extra=(-dict="$here/fuzz/scene.dict")
-    [ "$t" = scene ] || extra=(-max_len=65536)
+    case $t in
+    scene | export) extra=(-dict="$here/fuzz/scene.dict") ;;
+    *) extra=(-max_len=65536) ;;
+    esac
     "$here/build/fuzz/fuzz/fuzz_$t" "${extra[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \
         -timeout=10 -print_final_stats=1 -artifact_prefix="$out/$t-" \
         "$out/corpus/$t" "$out/seeds/$t" >"$out/$t.log" 2>&1 &

@@ -28,7 +28,7 @@ namespace {
 
 // Sample data of the export may not pass this many bytes: a scene of thousands of
 // nodes animated over the longest frame range would otherwise ask for gigabytes.
-constexpr size_t maxSampleBytes = size_t(1) << 30;
+constexpr size_t maxSampleBytes = size_t(256) << 20;
 
 // The engine's vertical field of view: the projection maps a half height of 240 of
 // its 640 x 480 picture to 300 / tan(fov / 2), so glTF's yfov is 2 atan(0.8 tan(fov/2)),
