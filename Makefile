@@ -20,6 +20,8 @@ BUILD_SCALAR := build/scalar
 # and the largest shared one (skipped without ../shared) on 1 to all threads.
 TSAN_TESTS := Scenes/BandedDrawing.*/demo3ds:Scenes/BandedDrawing.*/jmld4rend3ds:Sorting.WorkerThreads*
 JOBS ?= $(shell nproc)
+# The real scenes some tests read, kept beside the clone (README.md).
+SHARED_SCENES := $(abspath $(CURDIR)/../shared/scenes)
 # Seconds each fuzz target runs from its seeds before the tests (all side by side;
 # skipped without clang). CI gives them a minute; 0 skips the run.
 FUZZ_SECONDS ?= $(if $(CI),60,10)
@@ -50,7 +52,11 @@ test: deps
 	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target test_render
 	TSAN_OPTIONS=halt_on_error=1 $(BUILD_TSAN)/tests/test_render --gtest_brief=1 --gtest_filter='$(TSAN_TESTS)'
 	@if [ "$(FUZZ_SECONDS)" != 0 ]; then JOBS=$(JOBS) fuzz/smoke.sh $(FUZZ_SECONDS); fi
-	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
+	@status=0; ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS) || status=$$?; \
+		if [ ! -d "$(SHARED_SCENES)" ]; then \
+			echo "The tests of real scenes were skipped: no folder $(SHARED_SCENES) (see README.md)"; \
+		fi; \
+		exit $$status
 
 # The programs, tests and benchmarks compiled by clang, warnings as errors, so that
 # both compilers stay clean (the tests run in the g++ sanitizer build).

@@ -17,9 +17,11 @@ uint32_t clockEnd;
 bool frameLoopEnds()
 {
     platformPollKeyboard();
-    // Both tests run every time, so a latched press never outlives this check.
+    // Every test runs every time, so a latched press never outlives this check.
     const bool tapped = platformTakeEscapePress();
-    return tapped || platformLastScanCode() == scanEscape || platformQuitRequested();
+    // Keys piped on standard input end the play as the window's Esc does.
+    const bool piped = platformPipedQuitKey();
+    return tapped || piped || platformLastScanCode() == scanEscape || platformQuitRequested();
 }
 
 void shutDown()

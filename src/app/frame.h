@@ -12,7 +12,8 @@ extern uint32_t clockEnd;
 // The frame loop's test at the top of each iteration: delivers the window's key
 // events to the keyboard handler, then true when the most recent raw key event is
 // the press of Esc (a press and release of Esc since the last test does not end
-// the loop), or when the window was closed or Ctrl-C arrived.
+// the loop), when an Esc or q byte arrived on piped standard input, or when the
+// window was closed or Ctrl-C arrived.
 bool frameLoopEnds();
 // Shut-down after the loop: clockEnd; the buffers released; the window closed
 // (back to the text screen); the keyboard hook, then the timer hook removed;

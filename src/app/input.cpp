@@ -1,6 +1,8 @@
 // The keyboard and timer handlers, the key commands and the user camera's move.
 #include "app/input.h"
 
+#include <cmath>
+
 #include "app/fit.h"
 #include "app/screenshot.h"
 #include "math/vecmath.h"
@@ -69,6 +71,13 @@ void timerHandler()
     const float end = static_cast<float>(endFrame);
     if (frame > end) frame -= end;
     currentFrame.store(frame);
+}
+
+float animationFrameAt(double frame)
+{
+    const double end = endFrame;
+    if (end <= 0 || frame <= end) return static_cast<float>(frame);
+    return static_cast<float>(frame - end * std::ceil(frame / end - 1.0));
 }
 
 void resetUserCamera()

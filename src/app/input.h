@@ -24,6 +24,11 @@ constexpr uint8_t scanF12 = 0x58;
 void keyboardHandler(uint8_t scanCode);
 // One timer tick: the animation advances one frame, wrapping past endFrame.
 void timerHandler();
+// The animation frame shown `frame` frames after frame 0, wrapping past endFrame
+// as the timer ticks do: up to endFrame the frame itself, then endFrame + 1 shows
+// as 1 again (the loop runs 1 to endFrame, frame 0 only starts it). Without an
+// animation (endFrame 0 or less) the frame itself.
+float animationFrameAt(double frame);
 // First thing in a frame: takes the pending command and applies it.
 void applyKeyCommand();
 // After drawing, before presenting: moves the user camera by the pending move (only while it is the

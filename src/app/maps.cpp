@@ -1,5 +1,8 @@
 #include "app/maps.h"
 
+#include <limits.h>
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -8,14 +11,24 @@
 
 #include "app/config.h"
 #include "base/memory.h"
-#include "math/elementary.h"
 #include "image/image.h"
 #include "image/paths.h"
+#include "math/elementary.h"
+#include "platform/platform.h"
 #include "render/sampled.h"
 #include "scene/chunks.h"
 #include "scene/scene.h"
 
 namespace {
+
+constexpr const char* engineReflectionName = "reflect.bmp";
+// From the program's folder: the installed data folder (VORANTIX_DATA_FROM_PROGRAM,
+// set by the build from the install folders), then the source tree's demo/ seen
+// from build/<kind>/.
+#ifndef VORANTIX_DATA_FROM_PROGRAM
+#define VORANTIX_DATA_FROM_PROGRAM "../share/vorantix"
+#endif
+constexpr const char* engineDataFolders[] = {VORANTIX_DATA_FROM_PROGRAM, "../../demo"};
 
 // Slightly more than pi / 256, so that row and column 255 are not quite back to 0.
 constexpr double lightStep = 0.01227189613067115;
@@ -154,11 +167,29 @@ void fillNeutralReflectionMap(MapImage& map)
         }
 }
 
+bool findEngineFile(const char* name, char* path, size_t size)
+{
+    char folder[PATH_MAX];
+    if (!platformProgramFolder(folder, sizeof folder)) return false;
+    for (const char* relative : engineDataFolders) {
+        const int length = std::snprintf(path, size, "%s/%s/%s", folder, relative, name);
+        if (length < 0 || static_cast<size_t>(length) >= size) continue;
+        struct stat info;
+        if (stat(path, &info) == 0 && S_ISREG(info.st_mode)) return true;
+    }
+    return false;
+}
+
 void loadEngineReflectionMap()
 {
     std::fputs("Loading the engine's reflection map: reflect.bmp...\n", stdout);
     engineReflectionMap = static_cast<MapImage*>(allocateOrExit(sizeof(MapImage)));
-    if (!loadMapImage("reflect.bmp", *engineReflectionMap)) fillNeutralReflectionMap(*engineReflectionMap);
+    char path[PATH_MAX];
+    const bool own = !findMapFile(engineReflectionName, path, sizeof path) &&
+                     findEngineFile(engineReflectionName, path, sizeof path);
+    const int loaded =
+        own ? loadMapFile(path, *engineReflectionMap) : loadMapImage("reflect.bmp", *engineReflectionMap);
+    if (!loaded) fillNeutralReflectionMap(*engineReflectionMap);
     // A material whose own reflection map failed mirrors the engine's instead, as a
     // face with no material does, rather than drawing nothing at all.
     for (int i = 0; i < tableCount(materialCount, materialCapacity); i++)

@@ -4,6 +4,8 @@
 // "vorantix.cfg". Run once by the start-up sequence.
 #pragma once
 
+#include <cstddef>
+
 #include "image/mapimage.h"
 
 void buildLightTable();
@@ -13,7 +15,14 @@ void readConfiguration();
 // that fails clears its flag; a reflection map that fails keeps it, with no map,
 // until loadEngineReflectionMap (called after this) hands it the engine's map.
 void loadMaterialMaps();
+// "reflect.bmp", looked for where every map is; when none of those places has it,
+// the engine's own copy (findEngineFile) is read instead.
 void loadEngineReflectionMap();
+// The engine's own files, looked for relative to the program's folder: beside
+// installed programs in the data folder (bin/../share/vorantix), then, for
+// programs run from their build folder in the source tree (build/<kind>/), the
+// source tree's demo/. Writes the path of the first regular file found.
+bool findEngineFile(const char* name, char* path, size_t size);
 // Drops every material map, the gradient maps and the decoded-map store.
 void releaseMaterialMaps();
 void makeBumpGradients(MapImage& bump);

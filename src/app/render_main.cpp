@@ -37,6 +37,7 @@
 #include "scene/animate.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
+#include "video/modes.h"
 #include "video/present.h"
 
 namespace {
@@ -107,11 +108,6 @@ bool sceneHasMaps()
     return false;
 }
 
-int32_t bytesPerPixel(int32_t bits)
-{
-    return bits == 15 || bits == 16 ? 2 : bits / 8;
-}
-
 // The player's start-up without the window and the hooks, then the choices of
 // the command line in place of the start values they replace.
 void prepareOffline(const RenderOptions& o)
@@ -149,7 +145,8 @@ float frameAt(const Frames& f, uint32_t index)
 
 void renderOne(const Frames& f, uint32_t index)
 {
-    currentFrame = frameAt(f, index);
+    // Past the animation's end the frames loop, as the player's do.
+    currentFrame = animationFrameAt(f.options->firstFrame + index * f.options->frameStep);
     if (f.options->fit) fitUserCamera(f.passes);
     drawFrameSceneFirst(f.passes);
     presentToMemory(f.display);
@@ -241,16 +238,15 @@ int main(int argc, char** argv)
              options.out);
     checkScene(options.scene);
 
-    const int32_t bpp = bytesPerPixel(options.bits);
-    screenMode.modeNumber = 0;
-    screenMode.width = options.width;
-    screenMode.height = options.height;
-    screenMode.bytesPerLine = options.width * bpp;
-    screenMode.pixelBits = options.bits;
+    screenMode = screenModeForSize(options.width, options.height, options.bits);
     twoSided = options.twoSided;
     zBuffer = options.zBuffer;
 
     loadScene(options.scene);
+    if (options.allFrames) {
+        options.lastFrame = endFrame > 0 ? endFrame : 0;
+        frames.count = renderFrameCount(options);
+    }
     if (options.dumpTracks) {
         printTrackDump(options.dumpFrame);
         exitProgram(0);

@@ -24,7 +24,9 @@ struct OptionRow {
 
 // In the order --help lists them.
 constexpr OptionRow optionRows[] = {
-    {"--size", "WxH", "display size in pixels (default 640x480)"},
+    {"--size", "WxH",
+     "display size in pixels (default 640x480); sizes outside\n"
+     "the player's mode menu have square pixels"},
     {"--bits", "15|16|24|32", "display pixel format (default 32)"},
     {"--mode", "plain|materials|chrome|lit|auto",
      "render mode, as F1 to F4 in the player (default materials);\n"
@@ -40,9 +42,11 @@ constexpr OptionRow optionRows[] = {
      "draw on N threads, 1 to 64 (default: one per core);\n"
      "1 draws on this thread alone. Pictures are the same\n"
      "for every N"},
-    {"--frames", "A[:B[:STEP]]",
+    {"--frames", "A[:B[:STEP]]|all",
      "animation frames A to B (inclusive) in steps of STEP;\n"
-     "fractions allowed, A >= 0 (default 0, STEP 1)"},
+     "fractions allowed, A >= 0 (default 0, STEP 1); frames\n"
+     "past the animation's end loop as the player's do;\n"
+     "all: the whole animation once, 0 to its last frame"},
     {"--out", "PATTERN.png",
      "write each frame; PATTERN may hold one %d or %0Nd, which\n"
      "receives the frame number (the frame's position in the\n"
@@ -164,6 +168,12 @@ bool parseAngles(const char* text, RenderOptions& o)
 // The refusal's message, or null when the frames are good.
 const char* parseFrames(const char* text, RenderOptions& o)
 {
+    o.allFrames = std::strcmp(text, "all") == 0;
+    if (o.allFrames) {
+        o.firstFrame = o.lastFrame = 0.0;
+        o.frameStep = 1.0;
+        return nullptr;
+    }
     char storage[256];
     char* f[3];
     const int n = splitFields(text, ':', storage, sizeof storage, f, 3);
@@ -172,7 +182,7 @@ const char* parseFrames(const char* text, RenderOptions& o)
     o.frameStep = 1.0;
     if (ok && n >= 2) ok = parseNumber(f[1], o.lastFrame);
     if (ok && n == 3) ok = parseNumber(f[2], o.frameStep);
-    if (!ok) return "bad frames (expected A[:B[:STEP]])";
+    if (!ok) return "bad frames (expected A[:B[:STEP]] or all)";
     if (o.firstFrame < 0 || o.lastFrame < o.firstFrame || o.frameStep <= 0 || o.lastFrame > 1e7)
         return "bad frames (need 0 <= A <= B <= 10000000 and STEP > 0)";
     if ((o.lastFrame - o.firstFrame) / o.frameStep >= 1e7) return "too many frames (at most 10000000)";
@@ -276,7 +286,7 @@ RenderOptionsOutcome parseRenderOptions(int argc, const char* const* argv, Rende
         if (const char* message = applyOption(id, value, o)) return refuse(message, value);
     }
     if (!o.scene) return refuse("no scene file given (see --help)", nullptr);
-    if (o.out && !isMovie(o.outKind) && !isExport(o.outKind) && renderFrameCount(o) > 1 &&
+    if (o.out && !isMovie(o.outKind) && !isExport(o.outKind) && (renderFrameCount(o) > 1 || o.allFrames) &&
         patternConversions(o.out) == 0)
         return refuse("several frames need a %d in the output pattern", o.out);
     return optionsRender;

@@ -24,6 +24,7 @@ struct RenderOptions {
     double firstFrame = 0.0;
     double lastFrame = 0.0;
     double frameStep = 1.0;
+    bool allFrames = false;  // --frames all: lastFrame is the scene's last frame, set once it is read
     const char* out = nullptr;
     OutputKind outKind = outputUnknown;
     double fps = 0.0;            // 0: the animation's pace

@@ -186,6 +186,48 @@ void putPrintable(const char* text, FILE* out)
     }
 }
 
+// Decodes the file at `path` (once per run) and prints the result line, and the
+// line naming the file found under another extension or the reason it failed.
+static MapImage* decodeAndReport(const char* path, const FormatName& format, bool byStem)
+{
+    const DecodedMap& decoded = decodeOnce(path, format.format);
+    std::fputs(decoded.image ? loadedLine : failedLine, stdout);
+    // On failure the reason line names the file, whatever its extension.
+    if (byStem && decoded.image) {
+        std::fputs("     found as ", stdout);
+        putPrintable(lastComponent(path), stdout);
+        std::fputs("\n", stdout);
+    }
+    if (!decoded.image) {
+        std::fputs("     ", stdout);
+        putPrintable(path, stdout);
+        if (decoded.reason) {
+            std::fputs(": ", stdout);
+            putPrintable(decoded.reason, stdout);
+            std::fputs("\n", stdout);
+        } else {
+            std::printf(": not readable as %s\n", format.title);
+        }
+    }
+    return decoded.image;
+}
+
+int loadMapFile(const char* path, MapImage& image)
+{
+    const FormatName* format = formatOf(path);
+    if (!format) {
+        std::fputs(failedLine, stdout);
+        std::fputs("     no reader for the end of this name: bmp, cel, gif, jpeg, jpg, png and tga are read, "
+                   "all lower or all upper case\n",
+                   stdout);
+        return 0;
+    }
+    const MapImage* decoded = decodeAndReport(path, *format, false);
+    if (!decoded) return 0;
+    std::memcpy(&image, decoded, sizeof image);
+    return 1;
+}
+
 MapImage* loadSharedMapImage(const char* name)
 {
     if (confineMaps && nameLeavesFolder(name)) {
@@ -217,26 +259,7 @@ MapImage* loadSharedMapImage(const char* name)
         }
         byStem = true;
     }
-    const DecodedMap& decoded = decodeOnce(path, format->format);
-    std::fputs(decoded.image ? loadedLine : failedLine, stdout);
-    // On failure the reason line names the file, whatever its extension.
-    if (byStem && decoded.image) {
-        std::fputs("     found as ", stdout);
-        putPrintable(lastComponent(path), stdout);
-        std::fputs("\n", stdout);
-    }
-    if (!decoded.image) {
-        std::fputs("     ", stdout);
-        putPrintable(path, stdout);
-        if (decoded.reason) {
-            std::fputs(": ", stdout);
-            putPrintable(decoded.reason, stdout);
-            std::fputs("\n", stdout);
-        } else {
-            std::printf(": not readable as %s\n", format->title);
-        }
-    }
-    return decoded.image;
+    return decodeAndReport(path, *format, byStem);
 }
 
 int loadMapImage(const char* name, MapImage& image)

@@ -20,6 +20,11 @@ extern int searchDirectoryCount;
 // failed. Returns 1 on success, 0 on failure.
 int loadMapImage(const char* name, MapImage& image);
 
+// Reads the map file at `path` itself, with no search and no confinement (the
+// engine's own files, which the program finds, never a name from a scene), with
+// the same result and reason lines. Returns 1 on success, 0 on failure.
+int loadMapFile(const char* path, MapImage& image);
+
 // The same search and lines, but the map is the decoded-map store's own copy,
 // shared with every other load of the same file: it must not be written or freed.
 // Returns nullptr on failure. A file that failed once fails again without being read.

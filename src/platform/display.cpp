@@ -97,6 +97,13 @@ DisplayModeInfo platformModeInfo(uint16_t modeNumber)
     return {};
 }
 
+bool platformOffersSize(int width, int height)
+{
+    for (const ClassicSize& size : classicSizes)
+        if (size.width == width && size.height == height) return true;
+    return false;
+}
+
 const char* platformDisplayError()
 {
     return displayError;
@@ -127,7 +134,7 @@ static bool failWindow(const char* what)
     return false;
 }
 
-bool platformOpenWindow(int width, int height, int pixelBits, int bytesPerLine)
+bool platformOpenWindow(int width, int height, int pixelBits, int bytesPerLine, bool fourByThree)
 {
     if (!startVideo()) return false;
     platformCloseWindow();
@@ -136,7 +143,9 @@ bool platformOpenWindow(int width, int height, int pixelBits, int bytesPerLine)
     if (!window) return failWindow("cannot open the window");
     renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) return failWindow("cannot draw into the window");
-    SDL_RenderSetLogicalSize(renderer, width, height);
+    // The texture is copied onto the whole logical area, so a mode made for a 4:3
+    // screen is stretched onto one, letterboxed in any window.
+    SDL_RenderSetLogicalSize(renderer, width, fourByThree ? width * 3 / 4 : height);
     SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
     texture = SDL_CreateTexture(renderer, textureFormat(pixelBits), SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!texture) return failWindow("cannot make the frame texture");

@@ -7,9 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -155,4 +157,40 @@ void platformDrainInput()
     while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {
         if (read(STDIN_FILENO, discard, sizeof discard) <= 0) break;
     }
+}
+
+// Whether standard input still has keys to give during play: asked once, and
+// given up at the input's end.
+enum class PipedInput { unknown, open, none };
+static PipedInput pipedInput = PipedInput::unknown;
+
+bool platformPipedQuitKey()
+{
+    if (pipedInput == PipedInput::unknown) pipedInput = isatty(STDIN_FILENO) ? PipedInput::none : PipedInput::open;
+    bool quit = false;
+    char bytes[64];
+    pollfd input = {STDIN_FILENO, POLLIN, 0};
+    while (pipedInput == PipedInput::open && poll(&input, 1, 0) > 0 && (input.revents & (POLLIN | POLLHUP))) {
+        const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            pipedInput = PipedInput::none;
+            break;
+        }
+        for (ssize_t i = 0; i < n; ++i) quit = quit || bytes[i] == 0x1B || bytes[i] == 'q';
+    }
+    return quit;
+}
+
+bool platformProgramFolder(char* folder, int size)
+{
+    if (size < 2) return false;
+    const ssize_t length = readlink("/proc/self/exe", folder, static_cast<size_t>(size));
+    if (length <= 0 || length >= size) return false;
+    folder[length] = 0;
+    char* slash = std::strrchr(folder, '/');
+    if (!slash) return false;
+    if (slash == folder) slash++;  // a program in "/"
+    *slash = 0;
+    return true;
 }

@@ -11,6 +11,12 @@
 // at any time, any number of times (not from a worker's job).
 void platformRestore();
 
+// ---- The program itself ---------------------------------------------------------
+
+// The folder holding the running program's file (the link /proc/self/exe leads
+// to), without a trailing slash. False when it cannot be told or does not fit.
+bool platformProgramFolder(char* folder, int size);
+
 // ---- Display modes: what a VESA BIOS reports about its modes -----------------
 
 constexpr int modeListLength = 256;
@@ -33,6 +39,9 @@ struct DisplayModeInfo {
 void platformModeList(uint16_t numbers[modeListLength]);
 // The information block of `modeNumber`; all zero for a number the display lacks.
 DisplayModeInfo platformModeInfo(uint16_t modeNumber);
+// True when the display's table has a mode of width x height (in any layout);
+// answered from the table alone, without opening the display.
+bool platformOffersSize(int width, int height);
 // Why the display is unusable, or "" while it is fine.
 const char* platformDisplayError();
 
@@ -40,14 +49,17 @@ const char* platformDisplayError();
 
 // Opens a resizable window of width x height showing a streaming texture in the
 // layout of `pixelBits` (15 XRGB1555, 16 RGB565, 24 bytes B G R with bytesPerLine
-// per row, 32 XRGB8888). Returns false, with platformDisplayError set, on failure.
-bool platformOpenWindow(int width, int height, int pixelBits, int bytesPerLine);
+// per row, 32 XRGB8888). With `fourByThree` the picture fills a 4:3 area of
+// width x width*3/4, as a mode made for 4:3 screens showed on them (a 320x200
+// picture is stretched to 320x240); otherwise its pixels stay square. Returns
+// false, with platformDisplayError set, on failure.
+bool platformOpenWindow(int width, int height, int pixelBits, int bytesPerLine, bool fourByThree);
 // The texture's memory for this frame, laid out as the mode's display memory:
 // 15, 16 and 32 bits width x height pixels without padding, 24 bits bytesPerLine
 // per row. 4-byte aligned. Null while no window is open.
 uint8_t* platformBeginFrame();
-// Shows the frame written since platformBeginFrame, scaled by a whole factor with
-// the aspect kept. Never waits for the vertical retrace.
+// Shows the frame written since platformBeginFrame on its area (see
+// platformOpenWindow), scaled by a whole factor with the area's aspect kept. Never waits for the vertical retrace.
 void platformShowFrame();
 // Closes the window (back to the text screen). Nothing happens without one.
 void platformCloseWindow();
@@ -92,6 +104,10 @@ bool platformQuitRequested();
 uint32_t platformMilliseconds();
 // Discards keys waiting on standard input, without waiting for more.
 void platformDrainInput();
+// While standard input is not a terminal (keys piped in): true when an Esc or `q`
+// byte has arrived since the previous call; every other byte waiting is read and
+// dropped. Never waits; once the input has ended, or on a terminal, always false.
+bool platformPipedQuitKey();
 
 // ---- Worker threads ------------------------------------------------------------
 

@@ -10,6 +10,13 @@ struct ScreenMode {
     int32_t height;
     int32_t bytesPerLine;
     int32_t pixelBits;  // 15, 16, 24 or 32
+    // False for the sizes of the mode list, made for 4:3 screens: the projection
+    // scales x by width/640 and y by height/480, and the player shows the picture
+    // on a 4:3 area. True for any other size given on a command line (see
+    // screenModeForSize in video/modes.h): x and y share one scale, that of the
+    // largest 4:3 rectangle inside the picture. A 4:3 size has square pixels
+    // either way and keeps the first projection.
+    bool squarePixels = false;
 };
 
 extern ScreenMode screenMode;

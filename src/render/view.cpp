@@ -32,6 +32,21 @@ void setRows(Matrix34& m, float a00, float a01, float a02, float a10, float a11,
     m.m[2][2] = a22;
 }
 
+// The projection's scales before a scene camera's focal factor. With square
+// pixels the smaller of the two serves both axes: the largest 4:3 rectangle
+// inside the picture shows what a 4:3 picture shows, and the rest of the picture
+// widens or heightens the view.
+void baseScales(double width, double height, double& scaleX, double& scaleY)
+{
+    scaleX = width * (1.0 / 640);
+    scaleY = height * (1.0 / 480);
+    if (!screenMode.squarePixels) return;
+    if (scaleX < scaleY)
+        scaleY = scaleX;
+    else
+        scaleX = scaleY;
+}
+
 // userRotation = Ry(yaw) . Rx(pitch) . Rz(roll); the eye is moved to the origin first.
 void buildUserView(const ViewState& view, double width, double height)
 {
@@ -42,8 +57,7 @@ void buildUserView(const ViewState& view, double width, double height)
     const float sy = static_cast<float>(num_sin(yaw)), cy = static_cast<float>(num_cos(yaw));
     const float sz = static_cast<float>(num_sin(roll)), cz = static_cast<float>(num_cos(roll));
 
-    projScaleX = width * (1.0 / 640);
-    projScaleY = height * (1.0 / 480);
+    baseScales(width, height, projScaleX, projScaleY);
 
     Matrix34 rx, ry, rz;
     setRows(rx, 1, 0, 0, 0, cx, sx, 0, -sx, cx);
@@ -66,8 +80,10 @@ void buildCameraView(const CameraRecord& cam, double width, double height)
     const float dist = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
 
     const float focal = static_cast<float>(0.5 / num_tan(cam.fov * 0.5 * (1.0 / 180) * kPi));
-    projScaleX = width * (1.0 / 640) * focal;
-    projScaleY = height * (1.0 / 480) * focal;
+    double scaleX, scaleY;
+    baseScales(width, height, scaleX, scaleY);
+    projScaleX = scaleX * focal;
+    projScaleY = scaleY * focal;
 
     // A target on the camera itself gives no direction: look level along +z.
     // dist is rounded to a float, so dy / dist may step just past 1: clamp it

@@ -47,6 +47,24 @@ void listDisplayModes()
     listModesFrom(numbers);
 }
 
+bool isListedModeSize(int32_t width, int32_t height)
+{
+    return width <= widestListedMode && platformOffersSize(width, height);
+}
+
+ScreenMode screenModeForSize(int32_t width, int32_t height, int32_t pixelBits)
+{
+    ScreenMode mode;
+    mode.modeNumber = 0;
+    mode.width = width;
+    mode.height = height;
+    mode.bytesPerLine = width * (pixelBits == 15 || pixelBits == 16 ? 2 : pixelBits / 8);
+    mode.pixelBits = pixelBits;
+    // A 4:3 size has square pixels under either projection: it keeps the first one.
+    mode.squarePixels = !isListedModeSize(width, height) && int64_t{width} * 3 != int64_t{height} * 4;
+    return mode;
+}
+
 // ---- The menu -----------------------------------------------------------------------
 
 constexpr int menuColumnWidth = 17;

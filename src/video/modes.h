@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "render/screen.h"
 
 // One usable mode, as the mode information block gives it.
 struct ModeEntry {
@@ -35,6 +36,16 @@ void addDisplayMode(uint16_t modeNumber, const DisplayModeInfo& info);
 void listModesFrom(const uint16_t numbers[modeListLength]);
 // Discovery: the platform's mode numbers and their information into the lists.
 void listDisplayModes();
+
+// True when width x height is a size the mode menu lists: one of the display's
+// classic sizes, at most widestListedMode wide.
+bool isListedModeSize(int32_t width, int32_t height);
+// The screen mode of a size given on a command line (vorantix-render's --size,
+// the thumbnailer's, the player's): no mode number, rows without padding, and
+// square pixels unless the size is a listed one, which keeps the projection of
+// the menu's mode (render/screen.h). The caller has checked the size (1 to 8192
+// each way) and that pixelBits is 15, 16, 24 or 32.
+ScreenMode screenModeForSize(int32_t width, int32_t height, int32_t pixelBits);
 
 // The menu's selection: column, row and the last key (0 for none). `row` is -1
 // while the column is empty; the highlight then lies on the title line.

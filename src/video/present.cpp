@@ -128,7 +128,9 @@ void presentToMemory(uint8_t* display)
 
 void setDisplayMode()
 {
-    if (platformOpenWindow(screenMode.width, screenMode.height, screenMode.pixelBits, screenMode.bytesPerLine)) return;
+    if (platformOpenWindow(screenMode.width, screenMode.height, screenMode.pixelBits, screenMode.bytesPerLine,
+                           !screenMode.squarePixels))
+        return;
     std::printf("Cannot set the display mode 0x%x: %s\n", screenMode.modeNumber, platformDisplayError());
     exitProgram(1);
 }

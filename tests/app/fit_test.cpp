@@ -1,6 +1,7 @@
 // The fit view on scenes with known bounds: every vertex inside the picture's
 // border, the scene touching it, centred, in front of the near limit; shown
-// geometry only; and the start place for an empty scene.
+// geometry only; the start place for an empty scene; the headings of the fixed
+// directions and of a scene camera; the direction that shows a panel's front.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,7 +54,61 @@ struct FitScene {
         objects[objectCount++] = &obj;
         return obj;
     }
+
+    // A square of side 200 at the origin whose two faces look toward `normal`
+    // (an axis direction): one-sided, so only seen from that side.
+    MeshObject& addPanel(const int normal[3])
+    {
+        int axis = 0;
+        while (normal[axis] == 0) ++axis;
+        double u[3] = {}, v[3] = {}, n[3] = {};
+        n[axis] = normal[axis];
+        u[(axis + 1) % 3] = 1;
+        for (int i = 0; i < 3; ++i) v[i] = n[(i + 1) % 3] * u[(i + 2) % 3] - n[(i + 2) % 3] * u[(i + 1) % 3];
+        std::vector<MeshVertex>& corners = vertexBlocks.emplace_back(4);
+        const int steps[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (int c = 0; c < 4; ++c) {
+            corners[c] = MeshVertex{};
+            corners[c].localX = 100 * (steps[c][0] * u[0] + steps[c][1] * v[0]);
+            corners[c].localY = 100 * (steps[c][0] * u[1] + steps[c][1] * v[1]);
+            corners[c].localZ = 100 * (steps[c][0] * u[2] + steps[c][1] * v[2]);
+        }
+        std::vector<MeshFace>& faces = faceBlocks.emplace_back(2);
+        MeshVertex* c = corners.data();
+        // Counter-clockwise from the front in these axes (x right, y up) is the
+        // clockwise order the culling's facing test keeps on the screen (y down).
+        faces[0] = {c, c + 2, c + 1};
+        faces[1] = {c, c + 3, c + 2};
+        MeshObject& obj = meshes.emplace_back();
+        obj = MeshObject{};
+        obj.vertexCount = 4;
+        obj.faceCount = 2;
+        obj.vertices = c;
+        obj.faces = faces.data();
+        obj.frame = frameBlocks.emplace_back(4).data();
+        obj.role = rolePlain;
+        mat_identity(obj.transform);
+        objects[objectCount++] = &obj;
+        return obj;
+    }
+    std::deque<std::vector<MeshFace>> faceBlocks;
 };
+
+// The user camera's forward direction and up direction in world axes: rows 2 and 1
+// of its rotation.
+void expectLooking(const double forward[3], const double up[3], double tolerance)
+{
+    buildViewTransform(viewState, -1);
+    double f = 0, u = 0, lf = 0, lu = 0;
+    for (int k = 0; k < 3; ++k) {
+        f += userRotation.m[2][k] * forward[k];
+        u += userRotation.m[1][k] * up[k];
+        lf += forward[k] * forward[k];
+        lu += up[k] * up[k];
+    }
+    EXPECT_GT(f / std::sqrt(lf), std::cos(tolerance * kPi / 180)) << "looking off the direction";
+    EXPECT_GT(u / std::sqrt(lu), std::cos(tolerance * kPi / 180)) << "rolled";
+}
 
 void startScene(int32_t width, int32_t height)
 {
@@ -79,9 +134,6 @@ void startScene(int32_t width, int32_t height)
 void expectFitted(const MeshObject& object, int32_t width, int32_t height)
 {
     EXPECT_EQ(cameraIndex, -1);
-    EXPECT_EQ(viewState.pitch.load(), fitPitch);
-    EXPECT_EQ(viewState.yaw.load(), fitYaw);
-    EXPECT_EQ(viewState.roll.load(), 0);
     buildViewTransform(viewState, -1);
     evaluateScene();
     const double halfW = width * 0.5, halfH = height * 0.5;
@@ -154,7 +206,93 @@ TEST(FitView, AnEmptySceneGivesTheStartPlace)
     EXPECT_EQ(viewState.position[0], 0.0f);
     EXPECT_EQ(viewState.position[1], 0.0f);
     EXPECT_EQ(viewState.position[2], -420.0f);
-    EXPECT_EQ(viewState.pitch.load(), fitPitch);
+    EXPECT_EQ(viewState.pitch.load(), 0);
+    EXPECT_EQ(viewState.yaw.load(), 0);
+    EXPECT_EQ(viewState.roll.load(), 0);
+}
+
+// Every fixed direction's heading looks along it, the picture's top toward +y (or
+// +z straight down or up), within the rounding to whole degrees.
+TEST(FitView, HeadingsOfTheFixedDirections)
+{
+    for (const int8_t(&step)[3] : fitDirections) {
+        SCOPED_TRACE(testing::Message() << int(step[0]) << "," << int(step[1]) << "," << int(step[2]));
+        const double forward[3] = {double(step[0]), double(step[1]), double(step[2])};
+        const FitHeading h = headingAlong(forward);
+        viewState.pitch = h.pitch;
+        viewState.yaw = h.yaw;
+        viewState.roll = h.roll;
+        const bool vertical = step[0] == 0 && step[2] == 0;
+        // The up direction wanted: the world's up (or +z) made square to the view.
+        double up[3] = {0, vertical ? 0.0 : 1.0, vertical ? 1.0 : 0.0};
+        double along = 0, length = 0;
+        for (int k = 0; k < 3; ++k) {
+            along += up[k] * forward[k];
+            length += forward[k] * forward[k];
+        }
+        for (int k = 0; k < 3; ++k) up[k] -= along / length * forward[k];
+        expectLooking(forward, up, 1.0);
+    }
+}
+
+// A scene with cameras is fitted along its first camera's view, rolled as it is,
+// from the camera's place at the current frame.
+TEST(FitView, LooksTheWayTheFirstCameraLooks)
+{
+    struct Case {
+        const char* name;
+        double position[3], target[3];
+        float roll;
+    };
+    const Case cases[] = {
+        {"from below and aside", {150, -400, -60}, {0, 0, 0}, 0.0f},
+        {"from behind, rolled", {40, 90, 500}, {0, 0, 0}, 25.0f},
+        {"straight down", {0, 600, 0}, {0, 0, 0}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startScene(640, 480);
+        FitScene scene;
+        const MeshObject& object = scene.addBox({-100, -60, -40, 100, 60, 40});
+        cameraCount = 1;
+        cameras[0] = CameraRecord{};
+        cameras[0].posX = c.position[0];
+        cameras[0].posY = c.position[1];
+        cameras[0].posZ = c.position[2];
+        cameras[0].targetX = c.target[0];
+        cameras[0].targetY = c.target[1];
+        cameras[0].targetZ = c.target[2];
+        cameras[0].roll = c.roll;
+        cameras[0].fov = 45.0f;
+        buildViewTransform(viewState, 0);
+        double forward[3], up[3];
+        for (int k = 0; k < 3; ++k) {
+            forward[k] = viewMatrix.m[2][k];
+            up[k] = viewMatrix.m[1][k];
+        }
+        fitUserCamera();
+        expectLooking(forward, up, 1.5);
+        expectFitted(object, 640, 480);
+    }
+}
+
+// Without cameras a one-sided panel is seen from its front, whichever way it faces.
+TEST(FitView, APanelIsSeenFromItsFront)
+{
+    const int normals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const int(&normal)[3] : normals) {
+        SCOPED_TRACE(testing::Message() << normal[0] << "," << normal[1] << "," << normal[2]);
+        startScene(320, 240);
+        FitScene scene;
+        const MeshObject& panel = scene.addPanel(normal);
+        fitUserCamera();
+        const double toward[3] = {-double(normal[0]), -double(normal[1]), -double(normal[2])};
+        buildViewTransform(viewState, -1);
+        double facing = 0;
+        for (int k = 0; k < 3; ++k) facing += userRotation.m[2][k] * toward[k];
+        EXPECT_GT(facing, 0.99) << "the panel is seen from aside or from behind";
+        expectFitted(panel, 320, 240);
+    }
 }
 
 }  // namespace

@@ -240,6 +240,25 @@ TEST(TimerHandler, AnimationClockWraps)
     }
 }
 
+// The offline renderer's frame k is the frame the player shows after k ticks from
+// frame 0, past the end too; fractions of a frame wrap alike.
+TEST(TimerHandler, FramesPastTheEndLoopAsTheTicksDo)
+{
+    for (int16_t end : {int16_t{100}, int16_t{7}, int16_t{1}, int16_t{0}}) {
+        resetScene();
+        reserveSceneTables();
+        endFrame = end;
+        currentFrame.store(0.0f);
+        for (int k = 0; k <= 3 * end + 5; ++k) {
+            EXPECT_EQ(animationFrameAt(k), currentFrame.load()) << "endFrame " << end << ", frame " << k;
+            timerHandler();
+        }
+    }
+    endFrame = 100;
+    EXPECT_EQ(animationFrameAt(250.5), 50.5f);
+    EXPECT_EQ(animationFrameAt(100.25), 100.25f - 100.0f);
+}
+
 // The rotation buildViewTransform makes for yaw 90 (Ry with rows (cy, 0, -sy),
 // (0, 1, 0), (sy, 0, cy)).
 void setYaw90()

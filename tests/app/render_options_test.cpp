@@ -93,6 +93,15 @@ TEST(RenderOptions, DefaultsAndSpecialValues)
     EXPECT_TRUE(dump.options.dumpTracks);
     EXPECT_EQ(dump.options.dumpFrame, 12.5f);
 
+    // The whole animation: its end is known once the scene is read; a later
+    // --frames takes its place.
+    Parsed all = parse({"s.3ds", "--frames", "all", "--out", "f%d.png"});
+    ASSERT_EQ(all.outcome, optionsRender);
+    EXPECT_TRUE(all.options.allFrames);
+    EXPECT_EQ(all.options.firstFrame, 0.0);
+    EXPECT_EQ(all.options.frameStep, 1.0);
+    EXPECT_FALSE(parse({"s.3ds", "--frames", "all", "--frames", "3"}).options.allFrames);
+
     // A video takes every frame under one name.
     Parsed movie = parse({"s.3ds", "--frames", "0:9", "--out", "a.webm", "--fps", "25"});
     ASSERT_EQ(movie.outcome, optionsRender);
@@ -137,7 +146,7 @@ TEST(RenderOptions, RefusalsNameTheirArgument)
         {{"s.3ds", "--threads", "65"}, "bad thread count (expected 1 to 64)", "65"},
         {{"s.3ds", "--eye", "1,2,inf"}, "bad eye position (expected X,Y,Z)", "1,2,inf"},
         {{"s.3ds", "--angles", "1,2,3,4"}, "bad angles (expected PITCH,YAW,ROLL in whole degrees)", "1,2,3,4"},
-        {{"s.3ds", "--frames", "1::2"}, "bad frames (expected A[:B[:STEP]])", "1::2"},
+        {{"s.3ds", "--frames", "1::2"}, "bad frames (expected A[:B[:STEP]] or all)", "1::2"},
         {{"s.3ds", "--frames", "5:4"}, "bad frames (need 0 <= A <= B <= 10000000 and STEP > 0)", "5:4"},
         {{"s.3ds", "--frames", "0:10000001"}, "bad frames (need 0 <= A <= B <= 10000000 and STEP > 0)", "0:10000001"},
         {{"s.3ds", "--frames", "0:10:0.000001"}, "too many frames (at most 10000000)", "0:10:0.000001"},
@@ -154,6 +163,8 @@ TEST(RenderOptions, RefusalsNameTheirArgument)
         {{"s.3ds", "--out", "s%d.glb"}, "an export holds the whole animation: its name takes no %d", "s%d.glb"},
         {{"s.3ds", "--scale", "0"}, "bad scale (expected metres per scene unit, above 0, at most 1000000)", "0"},
         {{"s.3ds", "--frames", "0:1", "--out", "f%%.png"}, "several frames need a %d in the output pattern", "f%%.png"},
+        {{"s.3ds", "--frames", "all", "--out", "f.png"}, "several frames need a %d in the output pattern", "f.png"},
+        {{"s.3ds", "--frames", "ALL"}, "bad frames (expected A[:B[:STEP]] or all)", "ALL"},
     };
     for (const auto& c : cases) {
         const Parsed p = parse(c.args);

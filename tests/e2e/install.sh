@@ -21,7 +21,8 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1
 usr="$root/usr"
 for file in bin/vorantix bin/vorantix-render share/man/man6/vorantix.6 share/man/man1/vorantix-render.1 \
     share/bash-completion/completions/vorantix share/bash-completion/completions/vorantix-render \
-    share/vorantix/demo/demo.3ds share/vorantix/demo/reflect.bmp share/thumbnailers/vorantix.thumbnailer; do
+    share/vorantix/demo/demo.3ds share/vorantix/demo/reflect.bmp share/vorantix/reflect.bmp \
+    share/thumbnailers/vorantix.thumbnailer; do
     [ -f "$usr/$file" ] || fail "not installed: $file"
 done
 [ -x "$usr/bin/vorantix" ] && [ -x "$usr/bin/vorantix-render" ] || fail "the programs are not executable"
@@ -34,6 +35,17 @@ for page in man6/vorantix.6 man1/vorantix-render.1; do
         grep -q "^$section" "$work/page" || fail "$page has no $section"
     done
 done
+# The page names the files where this prefix puts them, and every map format.
+page6=$(MANWIDTH=200 man -l "$usr/share/man/man6/vorantix.6" 2>/dev/null)
+for name in /usr/share/vorantix/reflect.bmp /usr/share/vorantix/demo/demo.3ds "JPEG, PNG, BMP"; do
+    grep -qF "$name" <<<"$page6" || fail "vorantix.6 does not name $name"
+done
+DESTDIR="$work/opt" cmake --install "$build" --prefix /opt/vx >"$work/install.log" 2>&1 ||
+    { echo "FAIL: cmake --install --prefix /opt/vx: $(cat "$work/install.log")"; exit 1; }
+page6=$(MANWIDTH=200 man -l "$work/opt/opt/vx/share/man/man6/vorantix.6" 2>/dev/null)
+grep -qF /opt/vx/share/vorantix/demo/demo.3ds <<<"$page6" || fail "vorantix.6 under /opt/vx does not name its demo there"
+grep -qF /usr/share <<<"$page6" && fail "vorantix.6 under /opt/vx still names /usr/share"
+"$work/opt/opt/vx/bin/vorantix-render" --version >/dev/null || fail "the program under /opt/vx does not start"
 grep -q '^ *F12 ' "$work/page" && fail "the renderer's page lists the player's keys"
 MANWIDTH=80 man -l "$usr/share/man/man6/vorantix.6" 2>/dev/null | grep -q '^ *F12' || fail "vorantix.6 does not list F12"
 
@@ -57,6 +69,23 @@ expected=$'2\n--camera\nfit\nB.3DS a.3ds\n--version'
 (cd "$work" && "$usr/bin/vorantix-render" "$usr/share/vorantix/demo/demo.3ds" --size 64x48 --out demo.png \
     >"$work/demo.log" 2>&1) || fail "the installed demo: status $?"
 grep -q '^     Loading failed' "$work/demo.log" && fail "the installed demo misses maps: $(grep -B1 failed "$work/demo.log")"
+
+# The engine's reflection map, for a scene alone in an empty folder: the installed
+# programs read it from the data folder, those of the build folder from the source
+# tree's demo/; the Chrome picture then differs from one mirroring the grey stand-in.
+mkdir "$work/alone"
+cp "$VORANTIX_SOURCE_DIR/tests/golden/scenes/depth.3ds" "$work/alone/" || fail "no scene to render alone"
+for program in "$usr/bin/vorantix-render" "$build/vorantix-render"; do
+    (cd "$work/alone" && "$program" depth.3ds --mode chrome --size 64x48 --out "$work/alone/chrome.png" \
+        >"$work/alone.log" 2>&1) || fail "$program alone: status $?"
+    grep -A1 "^Loading the engine's reflection map" "$work/alone.log" | grep -q '^     Loading suxxxesfully performed$' ||
+        fail "$program does not find the engine's reflection map: $(cat "$work/alone.log")"
+done
+mkdir "$work/bare" && cp "$build/vorantix-render" "$work/bare/"
+(cd "$work/alone" && "$work/bare/vorantix-render" depth.3ds --mode chrome --size 64x48 --out "$work/alone/grey.png" \
+    >"$work/bare.log" 2>&1) || fail "a program without its data: status $?"
+grep -q "^     Loading failed" "$work/bare.log" || fail "a program without its data still finds a reflection map"
+cmp -s "$work/alone/chrome.png" "$work/alone/grey.png" && fail "the engine's reflection map changes nothing in Chrome"
 
 # The thumbnailer entry: its command, as a file manager expands it, writes a
 # picture of the requested size that is not black.

@@ -205,5 +205,18 @@ cmp -s "$work/auto/auto.png" "$work/auto/materials.png" || fail "--mode auto is 
 cmp -s "$work/auto/bare-auto.png" "$work/auto/bare-lit.png" || fail "--mode auto is not Lit without maps"
 cmp -s "$work/auto/bare-lit.png" "$work/auto/bare-materials.png" && fail "Lit and Materials draw alike: the check proves nothing"
 
+# Past the end the frames loop as the player's do (the demo's last frame is 100:
+# frame 101 shows frame 1, 200 shows 100); --frames all is 0 to 100, named by frame.
+mkdir "$work/loop"
+(cd "$work/loop" && "$render" "$scene" --size 64x48 --frames 0:201 --out "f%d.png" >/dev/null 2>&1 &&
+    "$render" "$scene" --size 64x48 --frames all --out "all%d.png" >/dev/null 2>&1) || fail "looping frames: status $?"
+for pair in "101 1" "200 100" "201 1"; do
+    set -- $pair
+    cmp -s "$work/loop/f$1.png" "$work/loop/f$2.png" || fail "frame $1 is not frame $2 again"
+done
+cmp -s "$work/loop/f100.png" "$work/loop/f99.png" && fail "frames 99 and 100 alike: the loop check proves nothing"
+[ "$(ls "$work/loop"/all*.png | wc -l)" = 101 ] || fail "--frames all did not write frames 0 to 100"
+cmp -s "$work/loop/all100.png" "$work/loop/f100.png" || fail "--frames all: frame 100 differs"
+
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "render_cli: all checks passed"

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "render/project.h"
 #include "render/screen.h"
+#include "render/view.h"
 #include "support/text_screen.h"
 #include "video/modes.h"
 
@@ -100,6 +102,43 @@ TEST(ModeDiscovery, PlatformTable)
         }
     }
     EXPECT_EQ(modeLists[1].entries[1].height, 480);
+}
+
+// A size given on a command line: the listed sizes (4:3 or not) and any 4:3 size
+// keep x by width/640 and y by height/480; every other size has one scale, that of
+// the largest 4:3 rectangle inside it.
+TEST(CommandLineSize, ScalesOfTheProjection)
+{
+    struct Case {
+        int32_t width, height;
+        bool square;
+        double scaleX, scaleY;
+    };
+    const Case cases[] = {
+        {320, 200, false, 0.5, 200.0 / 480},
+        {640, 400, false, 1.0, 400.0 / 480},
+        {640, 480, false, 1.0, 1.0},
+        {1024, 768, false, 1.6, 1.6},
+        {160, 120, false, 0.25, 0.25},
+        {256, 256, true, 0.4, 0.4},
+        {800, 300, true, 0.625, 0.625},
+        {300, 800, true, 300.0 / 640, 300.0 / 640},
+        {1920, 1080, true, 2.25, 2.25},
+        {7, 5, true, 5.0 / 480, 5.0 / 480},
+        // Listed by the display but too wide for the menu: not a mode of the list.
+        {1280, 1024, true, 2.0, 2.0},
+    };
+    ViewState view{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        screenMode = screenModeForSize(c.width, c.height, 16);
+        EXPECT_EQ(screenMode.bytesPerLine, c.width * 2);
+        EXPECT_EQ(screenMode.squarePixels, c.square);
+        buildViewTransform(view, -1);
+        EXPECT_DOUBLE_EQ(projScaleX, c.scaleX);
+        EXPECT_DOUBLE_EQ(projScaleY, c.scaleY);
+    }
+    screenMode = ScreenMode{};
 }
 
 void setCounts(int c0, int c1, int c2, int c3)
