@@ -21,6 +21,8 @@
 #include "render/faces.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "video/present.h"
@@ -40,7 +42,7 @@ void prepareDemo()
     static bool prepared = false;
     if (prepared) return;
     const std::string scene = demoScene();
-    screenMode = ScreenMode{0, 640, 480, 640 * 4, 32};
+    renderSettings.screen = ScreenMode{0, 640, 480, 640 * 4, 32};
     // The loading messages go to /dev/null; the benchmark's table keeps stdout.
     std::fflush(stdout);
     const int savedOut = dup(STDOUT_FILENO);
@@ -59,7 +61,7 @@ void prepareDemo()
 
 double memcpyNanoseconds()
 {
-    const size_t pixels = static_cast<size_t>(screenMode.width) * screenMode.height;
+    const size_t pixels = static_cast<size_t>(renderSettings.screen.width) * renderSettings.screen.height;
     std::vector<uint32_t> source(pixels, 0x00808080), target(pixels);
     double best = 1e30;
     for (int rep = 0; rep < 200; ++rep) {
@@ -76,9 +78,10 @@ double memcpyNanoseconds()
 void BM_DemoFrame(benchmark::State& state)
 {
     prepareDemo();
-    RenderMode = static_cast<int32_t>(state.range(0));
+    renderSettings.mode = static_cast<int32_t>(state.range(0));
     buildRenderFaces();
-    std::vector<uint8_t> display(static_cast<size_t>(screenMode.bytesPerLine) * screenMode.height);
+    std::vector<uint8_t> display(static_cast<size_t>(renderSettings.screen.bytesPerLine) *
+                                 renderSettings.screen.height);
     const double copyNs = memcpyNanoseconds();
 
     const auto t0 = std::chrono::steady_clock::now();

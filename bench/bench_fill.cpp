@@ -12,6 +12,8 @@
 #include "render/fill.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 
 namespace {
@@ -27,11 +29,11 @@ MapImage texture, environment, bump;
 
 void prepareScreen(bool depthTest)
 {
-    screenMode.width = width;
-    screenMode.height = height;
+    renderSettings.screen.width = width;
+    renderSettings.screen.height = height;
     FrameBuffer = frame.data();
     DepthBuffer = depth.data();
-    zBuffer = depthTest ? 1 : 0;
+    renderSettings.zBuffer = depthTest ? 1 : 0;
     uint32_t seed = 12345;
     for (int i = 0; i < mapPixels; ++i) {
         seed = seed * 1664525u + 1013904223u;

@@ -21,6 +21,8 @@
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
 #include "scene/reader.h"
@@ -163,14 +165,14 @@ void prepare(FrameSetup& s, SceneKind kind, int32_t width, int32_t height, int32
     fillSyntheticMaps();
     engineReflectionMap = &syntheticMaps[2];
 
-    screenMode = ScreenMode{0, width, height, width * 4, 32};
+    renderSettings.screen = ScreenMode{0, width, height, width * 4, 32};
     screenCentreX = width / 2;
     screenCentreY = height / 2;
     projDistance = 600;
     nearLimit = 10;
-    zBuffer = depthBuffer;
-    twoSided = 0;
-    RenderMode = renderModeMaterials;
+    renderSettings.zBuffer = depthBuffer;
+    renderSettings.twoSided = 0;
+    renderSettings.mode = renderModeMaterials;
     viewState.position[0] = viewState.position[1] = 0.0f;
     viewState.position[2] = -420.0f;
     viewState.pitch = viewState.yaw = viewState.roll = 0;

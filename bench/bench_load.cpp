@@ -242,8 +242,8 @@ template <typename T> static T median(std::vector<T> values)
 
 static bool runColdChild(const std::string& self, const fs::path& path, bool drop, bool lib3ds, ColdRuns& runs)
 {
-    const std::string command = "'" + self + "' --cold-load '" + path.string() + "'" + (drop ? " --drop" : "") +
-                                (lib3ds ? " --lib3ds" : "");
+    const std::string command =
+        "'" + self + "' --cold-load '" + path.string() + "'" + (drop ? " --drop" : "") + (lib3ds ? " --lib3ds" : "");
     FILE* child = popen(command.c_str(), "r");
     if (!child) return false;
     double s = 0;
@@ -261,8 +261,8 @@ static void printColdRuns(const char* who, const ColdRuns& runs, uintmax_t size)
 {
     if (runs.seconds.empty()) return;
     const double seconds = median(runs.seconds);
-    std::printf("    %-9s %8.3f ms %8.1f MB/s %6ld page faults  (%ld file pages cached before)\n", who,
-                seconds * 1e3, double(size) / 1e6 / seconds, median(runs.faults), median(runs.resident));
+    std::printf("    %-9s %8.3f ms %8.1f MB/s %6ld page faults  (%ld file pages cached before)\n", who, seconds * 1e3,
+                double(size) / 1e6 / seconds, median(runs.faults), median(runs.resident));
 }
 
 static void coldLoads(const std::string& self, const fs::path& path, const std::string& label)
@@ -276,8 +276,8 @@ static void coldLoads(const std::string& self, const fs::path& path, const std::
     const bool withLib3ds = false;
 #endif
     constexpr int runCount = 21;
-    std::printf("\ncold loads of %s (%ju bytes, %ju pages), a fresh process each, medians of %d%s:\n",
-                label.c_str(), size, (size + 4095) / 4096, runCount,
+    std::printf("\ncold loads of %s (%ju bytes, %ju pages), a fresh process each, medians of %d%s:\n", label.c_str(),
+                size, (size + 4095) / 4096, runCount,
                 withLib3ds ? ", vorantix and lib3ds interleaved" : " (lib3ds not installed: no comparison)");
     for (bool drop : {false, true}) {
         ColdRuns ours, theirs;

@@ -34,6 +34,8 @@
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
 #include "scene/reader.h"
@@ -167,14 +169,14 @@ bool prepare(const Workload& w, Frames& f)
     }
     if (!LightTable) buildLightTable();
     engineReflectionMap = &engineMap;
-    screenMode = ScreenMode{0, width, height, width * 4, 32};
+    renderSettings.screen = ScreenMode{0, width, height, width * 4, 32};
     screenCentreX = width / 2;
     screenCentreY = height / 2;
     projDistance = 600;
     nearLimit = 10;
-    zBuffer = w.depthBuffer;
-    twoSided = 0;
-    RenderMode = renderModeMaterials;
+    renderSettings.zBuffer = w.depthBuffer;
+    renderSettings.twoSided = 0;
+    renderSettings.mode = renderModeMaterials;
     viewState.position[0] = viewState.position[1] = 0.0f;
     viewState.position[2] = -420.0f;
     viewState.pitch = viewState.yaw = viewState.roll = 0;

@@ -8,19 +8,22 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$here/build/corpus}
 shared=${VORANTIX_SHARED_DIR:-$here/../shared}
-mkdir -p "$out"/{scene,export,bmp,cel,gif,tga,jpeg,png}
+# The map formats of the format table: "name extension..." a line.
+formats=()
+declare -A formatOf
+while read -r name extensions; do
+    formats+=("$name")
+    for e in $extensions; do formatOf[$e]=$name; done
+done <"$here/fuzz/map_formats.txt"
+for target in scene export "${formats[@]}"; do mkdir -p "$out/$target"; done
 
 for f in "$shared"/scenes/*.3ds /usr/share/assimp/models/3DS/*.3[dD][sS] "$here"/demo/*.3ds; do
     [ -f "$f" ] && cp "$f" "$out/scene/$(basename "$f")" && cp "$f" "$out/export/$(basename "$f")"
 done
 
 for f in "$here"/demo/*; do
-    case "$f" in
-    *.bmp) cp "$f" "$out/bmp/" ;;
-    *.cel) cp "$f" "$out/cel/" ;;
-    *.gif) cp "$f" "$out/gif/" ;;
-    *.tga) cp "$f" "$out/tga/" ;;
-    esac
+    target=${formatOf[${f##*.}]:-}
+    if [ -n "$target" ]; then cp "$f" "$out/$target/"; fi
 done
 
 # Small pictures: odd sizes (rows needing padding), palette and true colour, compressed
@@ -65,11 +68,11 @@ palette = bytes((i * 3 + k) % 64 for i in range(256) for k in range(3))
 open(sys.argv[1], 'wb').write(header + palette + bytes([0, 1, 2, 3, 4, 5]))
 PY
 
-for target in scene bmp cel gif tga jpeg png; do
+for target in scene "${formats[@]}"; do
     if [ -d "$here/tests/regress/$target" ]; then
         cp "$here/tests/regress/$target"/* "$out/$target/" 2>/dev/null || true
     fi
 done
-for target in scene export bmp cel gif tga jpeg png; do
+for target in scene export "${formats[@]}"; do
     echo "$target: $(ls "$out/$target" | wc -l) seeds"
 done

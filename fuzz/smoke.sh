@@ -19,7 +19,8 @@ cmake --build "$here/build/fuzz" -j "${JOBS:-$(nproc)}" >"$here/build/fuzz-build
     { tail -n 30 "$here/build/fuzz-build.log"; exit 1; }
 "$here/fuzz/make_corpus.sh" "$out/seeds" >/dev/null || exit 1
 
-targets=(scene export bmp cel gif tga jpeg png)
+# The scene, its glTF export and every map format of the format table.
+targets=(scene export $(cut -d' ' -f1 "$here/fuzz/map_formats.txt"))
 pids=()
 for t in "${targets[@]}"; do
     mkdir -p "$out/corpus/$t"

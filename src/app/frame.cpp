@@ -7,6 +7,7 @@
 #include "base/memory.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "scene/scene.h"
 

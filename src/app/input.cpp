@@ -8,6 +8,8 @@
 #include "math/vecmath.h"
 #include "render/faces.h"
 #include "render/render.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/view.h"
 #include "scene/scene.h"
 
@@ -97,7 +99,7 @@ void applyKeyCommand()
     if (command == commandFaster) viewState.speed.fetch_add(2);
     if (command >= scanF1 && command <= scanF4) {
         // Rebuilt even when the mode does not change.
-        RenderMode = command - scanF1;
+        renderSettings.mode = command - scanF1;
         buildRenderFaces();
     }
     if (command == commandReset) resetUserCamera();

@@ -7,7 +7,9 @@
 #include "render/normals.h"
 #include "render/project.h"
 #include "render/render.h"
+#include "render/settings.h"
 #include "render/sort.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
 #include "scene/animate.h"
@@ -19,7 +21,7 @@ static void drawEvaluatedScene()
 {
     cullFaces();
     computeVertexNormals();
-    if (RenderMode != renderModePlain) computeReflectionCoordinates();
+    if (renderSettings.mode != renderModePlain) computeReflectionCoordinates();
     // Two visible faces are sorted too: left in culling order the far one could paint
     // over the near one.
     if (visibleFaceCount >= 2) sortDepthList(0, static_cast<int32_t>(visibleFaceCount) - 1);
@@ -43,6 +45,6 @@ void drawFrameSceneFirst(int32_t passes)
 
 void finishFrame()
 {
-    if (zBuffer) clearDepthBuffer();
+    if (renderSettings.zBuffer) clearDepthBuffer();
     framesDrawn += 1.0f;
 }

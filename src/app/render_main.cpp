@@ -33,6 +33,7 @@
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
+#include "render/settings.h"
 #include "render/target.h"
 #include "scene/animate.h"
 #include "scene/reader.h"
@@ -56,13 +57,13 @@ void checkScene(const char* path)
     char reason[160] = "";
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info;
-    char start[2] = {0, 0};
+    uint8_t start[2] = {0, 0};
     if (fd < 0) {
         problem = "cannot open the scene";
         std::snprintf(reason, sizeof reason, ": %s", std::strerror(errno));
     } else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         problem = "the scene is not a regular file";
-    } else if (read(fd, start, 2) != 2 || start[0] != 'M' || start[1] != 'M') {
+    } else if (const ssize_t got = read(fd, start, 2); got <= 0 || !hasSceneSignature(start, size_t(got))) {
         problem = "not a 3D Studio scene (a .3ds file starts with MM)";
     }
     if (fd >= 0) close(fd);
@@ -117,13 +118,13 @@ void prepareOffline(const RenderOptions& o)
     viewState.pitch = o.angles[0];
     viewState.yaw = o.angles[1];
     viewState.roll = o.angles[2];
-    RenderMode = o.autoMode && !sceneHasMaps() ? renderModeLit : o.mode;
+    renderSettings.mode = o.autoMode && !sceneHasMaps() ? renderModeLit : o.mode;
 }
 
 void writePng(const char* path, const uint8_t* rgb)
 {
     char error[128];
-    if (!writeRgbPng(path, rgb, screenMode.width, screenMode.height, error, sizeof error)) {
+    if (!writeRgbPng(path, rgb, renderSettings.screen.width, renderSettings.screen.height, error, sizeof error)) {
         std::fprintf(stderr, "vorantix-render: cannot write %s: %s\n", path, error);
         exitProgram(1);
     }
@@ -159,7 +160,7 @@ void renderSequence(const Frames& f)
     for (uint32_t i = 0; i < f.count; ++i) {
         renderOne(f, i);
         if (f.options->out && isMovie(f.options->outKind)) {
-            displayToRgb(f.display, screenMode, f.rgb);
+            displayToRgb(f.display, renderSettings.screen, f.rgb);
             if (!writeMovieFrame(f.rgb)) {
                 char error[128];
                 if (finishMovie(error, sizeof error))
@@ -176,7 +177,7 @@ void renderSequence(const Frames& f)
                 std::fprintf(stderr, "vorantix-render: output name too long\n");
                 exitProgram(1);
             }
-            displayToRgb(f.display, screenMode, f.rgb);
+            displayToRgb(f.display, renderSettings.screen, f.rgb);
             writePng(path, f.rgb);
         }
         if (progress) std::fprintf(stderr, "\rframe %u of %u", i + 1, f.count);
@@ -196,7 +197,7 @@ void benchSequence(const Frames& f)
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     } while (seconds < 2.0);
     std::printf("%llu frames in %.3f s: %.2f frames per second\n", static_cast<unsigned long long>(frames), seconds,
-                frames / seconds);
+                static_cast<double>(frames) / seconds);
 }
 
 // Writes the glTF export named by --out and ends the run: status 0, or 1 with one
@@ -238,9 +239,9 @@ int main(int argc, char** argv)
              options.out);
     checkScene(options.scene);
 
-    screenMode = screenModeForSize(options.width, options.height, options.bits);
-    twoSided = options.twoSided;
-    zBuffer = options.zBuffer;
+    renderSettings.screen = screenModeForSize(options.width, options.height, options.bits);
+    renderSettings.twoSided = options.twoSided;
+    renderSettings.zBuffer = options.zBuffer;
 
     loadScene(options.scene);
     if (options.allFrames) {
@@ -269,15 +270,17 @@ int main(int argc, char** argv)
     useFrameRounding();
     platformStartWorkers(options.threads > 0 ? options.threads : platformCoreCount());
 
-    const size_t displayBytes = static_cast<size_t>(screenMode.bytesPerLine) * screenMode.height;
+    const size_t displayBytes = static_cast<size_t>(renderSettings.screen.bytesPerLine) * renderSettings.screen.height;
     frames.display = static_cast<uint8_t*>(allocateOrExit(displayBytes));
     std::memset(frames.display, 0, displayBytes);
-    frames.rgb = static_cast<uint8_t*>(allocateOrExit(static_cast<size_t>(screenMode.width) * screenMode.height * 3));
+    frames.rgb = static_cast<uint8_t*>(
+        allocateOrExit(static_cast<size_t>(renderSettings.screen.width) * renderSettings.screen.height * 3));
 
     if (options.out && isMovie(options.outKind)) {
         char error[160];
         const double fps = options.fps > 0.0 ? options.fps : animationFramesPerSecond / options.frameStep;
-        if (!startMovie(options.out, options.outKind, screenMode.width, screenMode.height, fps, error, sizeof error)) {
+        if (!startMovie(options.out, options.outKind, renderSettings.screen.width, renderSettings.screen.height, fps,
+                        error, sizeof error)) {
             std::fprintf(stderr, "vorantix-render: %s\n", error);
             exitProgram(1);
         }

@@ -11,6 +11,7 @@
 #include "base/memory.h"
 #include "platform/platform.h"
 #include "render/screen.h"
+#include "render/settings.h"
 #include "video/present.h"
 
 bool screenshotRequested = false;
@@ -21,15 +22,15 @@ static int32_t lastNumber;  // the search for a free name starts after it
 
 static size_t displayBytes()
 {
-    return static_cast<size_t>(screenMode.bytesPerLine) * static_cast<size_t>(screenMode.height);
+    return static_cast<size_t>(renderSettings.screen.bytesPerLine) * static_cast<size_t>(renderSettings.screen.height);
 }
 
 void prepareScreenshots()
 {
     shotDisplay = static_cast<uint8_t*>(allocateOrExit(displayBytes()));
     std::memset(shotDisplay, 0, displayBytes());
-    shotRgb = static_cast<uint8_t*>(
-        allocateOrExit(static_cast<size_t>(screenMode.width) * static_cast<size_t>(screenMode.height) * 3));
+    shotRgb = static_cast<uint8_t*>(allocateOrExit(static_cast<size_t>(renderSettings.screen.width) *
+                                                   static_cast<size_t>(renderSettings.screen.height) * 3));
 }
 
 int32_t nextScreenshotName(int32_t from, char* name, size_t size)
@@ -61,9 +62,9 @@ void presentWithScreenshot()
         std::fflush(stdout);
         return;
     }
-    displayToRgb(shotDisplay, screenMode, shotRgb);
+    displayToRgb(shotDisplay, renderSettings.screen, shotRgb);
     char error[128];
-    if (writeRgbPng(name, shotRgb, screenMode.width, screenMode.height, error, sizeof error)) {
+    if (writeRgbPng(name, shotRgb, renderSettings.screen.width, renderSettings.screen.height, error, sizeof error)) {
         lastNumber = number;
         std::printf("Screenshot written to %s\n", name);
     } else {

@@ -13,6 +13,8 @@
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
 #include "scene/scene.h"
@@ -46,7 +48,7 @@ static void setStartValues()
     for (std::atomic<int32_t>& d : viewState.pendingMove) d.store(0);
     currentFrame.store(0.0f);
     framesDrawn = 0.0f;
-    RenderMode = renderModeMaterials;
+    renderSettings.mode = renderModeMaterials;
 }
 
 // The light table, vorantix.cfg, the face lists and the maps, before the mode is
@@ -69,8 +71,8 @@ static void loadResources()
 // allocateOrExit restores the platform (window, hooks, terminal) before it exits.
 static void prepareBuffers()
 {
-    screenCentreX = static_cast<double>(screenMode.width / 2);
-    screenCentreY = static_cast<double>(screenMode.height / 2);
+    screenCentreX = static_cast<double>(renderSettings.screen.width / 2);
+    screenCentreY = static_cast<double>(renderSettings.screen.height / 2);
     allocatePixelBuffers();
 }
 

@@ -8,7 +8,7 @@
 // The player's start-up, in this order: start values; light table; configuration
 // file; renderFaces and depthList; material maps; the engine's reflection map;
 // setDisplayMode (nothing is printed after it); clockStart; installHandlers;
-// screenCentreX/Y; FrameBuffer and, with zBuffer, DepthBuffer (both cleared).
+// screenCentreX/Y; FrameBuffer and, with renderSettings.zBuffer, DepthBuffer (both cleared).
 void prepareResources();
 // The same steps without the display mode and the hooks, for the offline
 // renderer and the tests: nothing is opened and nothing runs behind the caller's

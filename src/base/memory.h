@@ -20,7 +20,7 @@ void* allocateZeroedOrExit(size_t size);
 // Says that the caller is about to write the whole of `block` (from either of the
 // above): the pages of a large block are made present in one call to the system
 // instead of one page fault each. Nothing changes in the block; where the system
-// cannot do it, the pages come one fault at a time as before.
+// cannot do it, nothing is done and the pages come one fault at a time as they are written.
 void prepareForWriting(void* block, size_t size);
 
 // Restores whatever the platform layer has set up, flushes standard output and

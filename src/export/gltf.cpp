@@ -19,7 +19,7 @@
 #include "math/rounding.h"
 #include "math/tracks.h"
 #include "math/vecmath.h"
-#include "render/project.h"
+#include "render/state.h"
 #include "render/view.h"
 #include "scene/animate.h"
 #include "scene/scene.h"

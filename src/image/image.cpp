@@ -18,27 +18,28 @@ int mapDecodeCount;
 
 namespace {
 
-struct FormatName {
-    const char* extension;
-    MapFormat format;
-    const char* title;  // for messages
-};
-
-// Every extension a reader reads. The order is the order in which other
-// extensions are tried when a map's own name is found nowhere: the formats that
-// productions ship their maps in today first, then the old ones.
-const FormatName formatNames[] = {
-    {"png", formatPng, "PNG"}, {"jpg", formatJpeg, "JPEG"}, {"jpeg", formatJpeg, "JPEG"}, {"bmp", formatBmp, "BMP"},
-    {"tga", formatTga, "TGA"}, {"gif", formatGif, "GIF"},   {"cel", formatCel, "CEL"},
-};
-
-// The table entry of the reader the name selects (mapFormatOf), or nullptr.
-const FormatName* formatOf(const char* name)
+// The reason line of a name whose end no reader reads: every row's extensions in
+// alphabetical order.
+void printNoReader()
 {
-    MapFormat format = mapFormatOf(name);
-    for (const FormatName& f : formatNames)
-        if (f.format == format) return &f;
-    return nullptr;
+    int total = 0;
+    for (const MapFormatRow& row : mapFormats)
+        for (const char* extension : row.extensions)
+            if (extension) total++;
+    std::fputs("     no reader for the end of this name: ", stdout);
+    const char* previous = "";
+    for (int printed = 0; printed < total; printed++) {
+        const char* next = nullptr;  // the first extension after `previous`
+        for (const MapFormatRow& row : mapFormats)
+            for (const char* extension : row.extensions)
+                if (extension && std::strcmp(extension, previous) > 0 && (!next || std::strcmp(extension, next) < 0))
+                    next = extension;
+        if (!next) break;  // an extension listed twice
+        if (printed > 0) std::fputs(printed + 1 == total ? " and " : ", ", stdout);
+        std::fputs(next, stdout);
+        previous = next;
+    }
+    std::fputs(" are read, all lower or all upper case\n", stdout);
 }
 
 // One decoded file. The key is the file's path without links and the file as it
@@ -147,9 +148,9 @@ bool findName(const char* name, char* found, size_t size, bool& linkOutside)
 }
 
 // Looks for the stem of `name` (the name without its extension) with every other
-// map extension, place by place and in each place in formatNames order. Returns
-// the format of the file found, or nullptr.
-const FormatName* findByStem(const char* name, char* found, size_t size, bool& linkOutside)
+// map extension, place by place and in each place in the order of mapFormats.
+// Returns the format of the file found, or nullptr.
+const MapFormatRow* findByStem(const char* name, char* found, size_t size, bool& linkOutside)
 {
     const char* base = name;
     for (const char* p = name; *p; p++)
@@ -159,17 +160,19 @@ const FormatName* findByStem(const char* name, char* found, size_t size, bool& l
     size_t stemLength = dot ? size_t(dot - name) : std::strlen(name);
     const char* ownExtension = dot ? dot + 1 : "";
     char candidate[PATH_MAX];
-    if (stemLength + 6 > sizeof candidate) return nullptr;
+    if (stemLength + 2 + mapExtensionMax > sizeof candidate) return nullptr;
     std::memcpy(candidate, name, stemLength);
     for (int place = 0; place < mapPlaceCount(); place++)
-        for (const FormatName& f : formatNames) {
-            if (strcasecmp(ownExtension, f.extension) == 0) continue;  // looked for already, under the name itself
-            candidate[stemLength] = '.';
-            std::strcpy(candidate + stemLength + 1, f.extension);
-            PlaceLookup lookup = findInPlace(place, candidate, found, size);
-            if (lookup == lookupFound) return &f;
-            if (lookup == lookupOutside) linkOutside = true;
-        }
+        for (const MapFormatRow& f : mapFormats)
+            for (const char* extension : f.extensions) {
+                if (!extension) continue;
+                if (strcasecmp(ownExtension, extension) == 0) continue;  // looked for already, under the name itself
+                candidate[stemLength] = '.';
+                std::strcpy(candidate + stemLength + 1, extension);
+                PlaceLookup lookup = findInPlace(place, candidate, found, size);
+                if (lookup == lookupFound) return &f;
+                if (lookup == lookupOutside) linkOutside = true;
+            }
     return nullptr;
 }
 
@@ -188,7 +191,7 @@ void putPrintable(const char* text, FILE* out)
 
 // Decodes the file at `path` (once per run) and prints the result line, and the
 // line naming the file found under another extension or the reason it failed.
-static MapImage* decodeAndReport(const char* path, const FormatName& format, bool byStem)
+static MapImage* decodeAndReport(const char* path, const MapFormatRow& format, bool byStem)
 {
     const DecodedMap& decoded = decodeOnce(path, format.format);
     std::fputs(decoded.image ? loadedLine : failedLine, stdout);
@@ -214,12 +217,10 @@ static MapImage* decodeAndReport(const char* path, const FormatName& format, boo
 
 int loadMapFile(const char* path, MapImage& image)
 {
-    const FormatName* format = formatOf(path);
+    const MapFormatRow* format = mapFormatRow(mapFormatOf(path));
     if (!format) {
         std::fputs(failedLine, stdout);
-        std::fputs("     no reader for the end of this name: bmp, cel, gif, jpeg, jpg, png and tga are read, "
-                   "all lower or all upper case\n",
-                   stdout);
+        printNoReader();
         return 0;
     }
     const MapImage* decoded = decodeAndReport(path, *format, false);
@@ -239,15 +240,13 @@ MapImage* loadSharedMapImage(const char* name)
     }
     char path[PATH_MAX];
     bool linkOutside = false;
-    const FormatName* format = nullptr;
+    const MapFormatRow* format = nullptr;
     bool byStem = false;
     if (findName(name, path, sizeof path, linkOutside)) {
-        format = formatOf(name);
+        format = mapFormatRow(mapFormatOf(name));
         if (!format) {
             std::fputs(failedLine, stdout);
-            std::fputs("     no reader for the end of this name: bmp, cel, gif, jpeg, jpg, png and tga are read, "
-                       "all lower or all upper case\n",
-                       stdout);
+            printNoReader();
             return nullptr;
         }
     } else {

@@ -19,9 +19,33 @@ extern const char* mapReadReason;
 // The formats a reader reads.
 enum MapFormat { formatNone, formatBmp, formatCel, formatGif, formatTga, formatJpeg, formatPng };
 
-// The reader a file name selects: its last three characters "bmp", "cel", "gif",
-// "tga", "jpg" or "png", or its last four "jpeg", all lower case or all upper case
-// ("Bmp" selects nothing). formatNone for any other name.
+struct ByteReader;
+
+// One row per format: everything that names a format (the choice by extension, the
+// search under another extension, the messages, the fuzz targets and their seed
+// folders) reads it from here.
+struct MapFormatRow {
+    MapFormat format;
+    const char* name;           // lower case: the fuzz target's and its input folders' name
+    const char* title;          // in messages ("not readable as JPEG")
+    const char* extensions[2];  // lower case, at most mapExtensionMax letters, in the order they are tried;
+                                // the second may be null
+    int (*decode)(ByteReader&, MapImage&);
+};
+// The rows in the order in which a map's stem is tried with other extensions when its
+// own name is found nowhere: the formats that productions ship their maps in today
+// first, then the old ones.
+constexpr int32_t mapFormatCount = 6;
+constexpr size_t mapExtensionMax = 4;
+extern const MapFormatRow mapFormats[mapFormatCount];
+
+// The row of `format`, or null for formatNone.
+const MapFormatRow* mapFormatRow(MapFormat format);
+// The row called `name` (its `name` field), or null.
+const MapFormatRow* mapFormatNamed(const char* name);
+
+// The reader a file name selects: its last characters one of a row's extensions, all
+// lower case or all upper case ("Bmp" selects nothing). formatNone for any other name.
 MapFormat mapFormatOf(const char* name);
 
 // Reads the file at `path` with the reader of `format` (opened, read and closed
@@ -29,6 +53,10 @@ MapFormat mapFormatOf(const char* name);
 // The file is seen through a fixed window, never held whole; uncompressed formats
 // read only the rows the map takes.
 int readMapFormat(MapFormat format, const char* path, MapImage& out);
+
+// The reader of `format` on bytes in memory (as the entries below); formatNone fails
+// as readMapFormat does.
+int readMapMemory(MapFormat format, const uint8_t* data, size_t size, MapImage& out);
 
 // Read a file's bytes already in memory. Nothing outside `data[0 .. size)` is read.
 int readBmp(const uint8_t* data, size_t size, MapImage& out);

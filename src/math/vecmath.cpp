@@ -51,11 +51,6 @@ void mat_identity(Matrix34& out)
         for (int j = 0; j < 4; ++j) out.m[i][j] = (i == j) ? 1.0f : 0.0f;
 }
 
-void mat_copy(const Matrix34& src, Matrix34& dst)
-{
-    dst = src;
-}
-
 void mat_mul(const Matrix34& a, const Matrix34& b, Matrix34& out)
 {
     Matrix34 r;
@@ -131,19 +126,9 @@ int mat_invert_axes(const Matrix34& m, Matrix34& out)
     return 0;
 }
 
-void quat_set(float w, float x, float y, float z, Quat& out)
-{
-    out = Quat{w, x, y, z};
-}
-
 void quat_identity(Quat& out)
 {
     out = Quat{1.0f, 0.0f, 0.0f, 0.0f};
-}
-
-void quat_copy(const Quat& src, Quat& dst)
-{
-    dst = src;
 }
 
 void quat_swap_yz(Quat& q)

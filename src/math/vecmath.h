@@ -4,8 +4,9 @@
 // when it stores a float; outputs may alias inputs (results go through a temporary).
 #pragma once
 
-// π to the twelve digits every angle conversion of the engine uses. Kept short of
-// the double nearest π so that angles turn into the same floats as they always have.
+// π to the twelve digits every angle conversion of the engine uses. Deliberately
+// short of the double nearest π: the angles of existing scenes and of the user
+// camera turn into exactly the floats their pictures were made with.
 constexpr double kPi = 3.14159265359;
 
 // Three rows of four floats; columns 0..2 the linear part, column 3 the translation.
@@ -24,7 +25,6 @@ struct Vec3d {
 };
 
 void mat_identity(Matrix34& out);
-void mat_copy(const Matrix34& src, Matrix34& dst);
 void mat_mul(const Matrix34& a, const Matrix34& b, Matrix34& out);
 void mat_translate(double tx, double ty, double tz, const Matrix34& m, Matrix34& out);
 void mat_scale(double sx, double sy, double sz, Matrix34& out);
@@ -32,9 +32,7 @@ void mat_transform_point(const Matrix34& m, const Vec3d& in, Vec3d& out);
 void mat_swap_yz(Matrix34& m);
 int mat_invert_axes(const Matrix34& m, Matrix34& out);
 
-void quat_set(float w, float x, float y, float z, Quat& out);
 void quat_identity(Quat& out);
-void quat_copy(const Quat& src, Quat& dst);
 void quat_swap_yz(Quat& q);
 void quat_from_axis_angle(float angle, float x, float y, float z, Quat& out);
 void quat_mul(const Quat& a, const Quat& b, Quat& out);

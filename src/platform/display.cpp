@@ -284,7 +284,7 @@ static uint8_t setOneCode(SDL_Scancode key)
 // ---- Fullscreen and the mouse -------------------------------------------------------------
 
 // F11 and Alt+Enter toggle the desktop fullscreen; the logical size and the whole
-// scale factors set with the window stay, so the picture is scaled as before.
+// scale factors set with the window stay, so the picture keeps its whole-number scale.
 static bool togglesFullscreen(const SDL_KeyboardEvent& key)
 {
     return key.keysym.scancode == SDL_SCANCODE_F11 ||

@@ -1,12 +1,8 @@
 // The cost histograms and the band boundaries (see bands.h).
 #include "render/bands.h"
+#include "render/state.h"
 
 #include <cstring>
-
-RowCosts sliceRowCosts[maxBands];
-int32_t bandRows[maxBands + 1];
-int32_t bandCount;
-uint8_t rowBand[maxBandRows];
 
 namespace {
 
@@ -42,8 +38,7 @@ struct CostTotals {
 // that meets them (started before b1 and not ended before b0).
 int64_t bandCost(const CostTotals& t, int32_t b0, int32_t b1)
 {
-    return t.rowsBefore[b1] - t.rowsBefore[b0] +
-           faceCost * (t.startsBefore[b1] - t.endsBefore[b0]);
+    return t.rowsBefore[b1] - t.rowsBefore[b0] + faceCost * (t.startsBefore[b1] - t.endsBefore[b0]);
 }
 
 // Cuts bands from the top, each as long as it costs at most `limit` (and at

@@ -38,20 +38,15 @@ inline int32_t bandsFor(int32_t workers)
 // bucket less that of the faces that end there (summed up from the top, the
 // cost of one row of the bucket), the number of faces whose first row is in
 // each bucket, and the number whose last row is.
+// The most rows a screen has that rowBand (render/state.h) can give a band: rows of at
+// most 16 bits.
+constexpr int32_t maxBandRows = 65536;
+
 struct alignas(64) RowCosts {  // lines of its own: slices are culled side by side
     int32_t perRow[costBuckets + 1];
     int32_t starts[costBuckets];
     int32_t ends[costBuckets];
 };
-extern RowCosts sliceRowCosts[maxBands];
-
-// Band k (of bandCount, at most the bands asked for) is rows bandRows[k] ..
-// bandRows[k + 1] - 1.
-extern int32_t bandRows[maxBands + 1];
-extern int32_t bandCount;
-// The band of each row 0 .. height - 1 (rows of at most 16 bits).
-constexpr int32_t maxBandRows = 65536;
-extern uint8_t rowBand[maxBandRows];
 
 // Clears one slice's histogram (at the start of its culling).
 void clearRowCosts(RowCosts& costs);

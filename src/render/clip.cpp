@@ -8,6 +8,8 @@
 
 #include "render/local.h"
 #include "render/project.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 
 namespace {
@@ -102,7 +104,7 @@ int32_t prepareWorkPolygon(DrawBand& band, const RenderFace& face)
     }
     // Transparent faces, and every face with two-sided drawing on, are turned to
     // the viewer; collinear first corners (V = 0) keep their order.
-    if (n >= 3 && (face.transparency || twoSided) && winding(polygon) < 0) reverseCorners(polygon, n);
+    if (n >= 3 && (face.transparency || renderSettings.twoSided) && winding(polygon) < 0) reverseCorners(polygon, n);
     band.cornerCount = n;
     return n;
 }

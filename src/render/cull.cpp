@@ -12,7 +12,9 @@
 #include "render/local.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/settings.h"
 #include "render/simd.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "scene/scene.h"
 
@@ -78,12 +80,13 @@ int32_t clampTo(int32_t v, int32_t limit)
 void setFaceRows(FaceRows& rows, const RenderFace& face, const FrameVertex& c0, const FrameVertex& c1,
                  const FrameVertex& c2, RowCosts& costs)
 {
-    const int32_t height = screenMode.height < maxBandedHeight ? screenMode.height : maxBandedHeight;
+    const int32_t height =
+        renderSettings.screen.height < maxBandedHeight ? renderSettings.screen.height : maxBandedHeight;
     int32_t first = 0, end = height;
     if (!face.crossesNear) {
         first = clampTo(min3(c0.screenYi, c1.screenYi, c2.screenYi), height);
         end = clampTo(max3(c0.screenYi, c1.screenYi, c2.screenYi), height);
-        const int32_t width = screenMode.width;
+        const int32_t width = renderSettings.screen.width;
         const int32_t columns = clampTo(max3(c0.screenXi, c1.screenXi, c2.screenXi), width) -
                                 clampTo(min3(c0.screenXi, c1.screenXi, c2.screenXi), width);
         addFaceCost(costs, first, end, columns, height);
@@ -102,8 +105,8 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* cost
     // Read once: the stores below could otherwise point into any of them, and
     // the compiler would fetch them again for every face.
     RenderFace* const faces = renderFaces;
-    const bool eitherSide = twoSided != 0;
-    const int32_t width = screenMode.width, height = screenMode.height;
+    const bool eitherSide = renderSettings.twoSided != 0;
+    const int32_t width = renderSettings.screen.width, height = renderSettings.screen.height;
     uint32_t visible = 0;
     for (uint32_t i = begin; i < end; ++i) {
         // On the workers the corners were just projected on another thread:
@@ -131,7 +134,7 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* cost
             if (!face.transparency && !eitherSide && !facesViewer(c0, c1, c2)) continue;
             if (offScreen(c0, c1, c2, width, height)) continue;
         }
-        if (face.shading != shadeFlatColour && face.shading != shadeTexture) {
+        if (shadingNeedsNormals(face.shading)) {
             // Faces culled at the same time on other workers may share the corner:
             // each only ever stores 1, as one relaxed atomic store.
             std::atomic_ref<uint8_t>(c0.needsNormal).store(1, std::memory_order_relaxed);
@@ -193,5 +196,5 @@ void cullFaces()
         visible += sliceVisible[k];
     }
     visibleFaceCount = visible;
-    cutBands(cullSlices, bandsFor(platformWorkerCount()), screenMode.height);
+    cutBands(cullSlices, bandsFor(platformWorkerCount()), renderSettings.screen.height);
 }

@@ -5,11 +5,13 @@
 #include "render/clip.h"
 #include "render/fill.h"
 #include "render/sampled.h"
+#include "render/settings.h"
+#include "render/state.h"
 
 namespace {
 
-// Kinds 2 and 4 look their map up by the reflection coordinates: the column
-// (reflV) becomes texU and the row (reflU) texV.
+// Kinds that look their one map up by the reflection coordinates (2 and 4) take them
+// as the texture coordinates: the column (reflV) becomes texU and the row (reflU) texV.
 void reflectionAsTexture(WorkVertex* polygon, int32_t n)
 {
     for (int32_t k = 0; k < n; ++k) {
@@ -18,50 +20,39 @@ void reflectionAsTexture(WorkVertex* polygon, int32_t n)
     }
 }
 
-// The environment of kinds 2 to 4: the material's reflection map in Materials
-// mode; otherwise the engine's map (kind 2) or the light table (kinds 3, 4).
-const MapImage* environmentFor(const RenderFace& face, const MapImage* otherwise)
+// The environment map of a kind; null for a kind without one.
+const MapImage* environmentMap(ShadingEnvironment environment, const RenderFace& face)
 {
-    return RenderMode == renderModeMaterials ? face.reflectionMap : otherwise;
+    switch (environment) {
+    case environmentNone: break;
+    case environmentMaterialOrEngine:
+        return renderSettings.mode == renderModeMaterials ? face.reflectionMap : engineReflectionMap;
+    case environmentMaterialOrLight:
+        return renderSettings.mode == renderModeMaterials ? face.reflectionMap : LightTable;
+    case environmentMaterial: return face.reflectionMap;
+    case environmentLight: return LightTable;
+    }
+    return nullptr;
 }
 
-// Hands the working polygon to the face's filler. A face whose map is missing
-// draws nothing rather than reading through a null map.
+// Hands the working polygon to the face's filler with the maps its kind reads. A
+// face whose kind is unknown, or one of whose maps is missing, draws nothing rather
+// than reading through a null map.
 void fillFace(DrawBand& band, const RenderFace& face, int32_t n)
 {
-    switch (face.shading) {
-    case shadeFlatColour: fillFlat(band, face, n); break;
-    case shadeTexture:
-        if (face.primaryMap) fillTexture(band, face, n, face.primaryMap);
-        break;
-    case shadeEnvironment: {
-        const MapImage* env = environmentFor(face, engineReflectionMap);
-        if (!env) break;
-        reflectionAsTexture(band.polygon, n);
-        fillTexture(band, face, n, env);
-        break;
-    }
-    case shadeTextureEnvironment: {
-        const MapImage* env = environmentFor(face, LightTable);
-        if (face.primaryMap && env) fillTextureEnvironment(band, face, n, face.primaryMap, env);
-        break;
-    }
-    case shadeColourEnvironment: {
-        const MapImage* env = environmentFor(face, LightTable);
-        if (!env) break;
-        reflectionAsTexture(band.polygon, n);
-        fillColourEnvironment(band, face, n, env);
-        break;
-    }
-    case shadeTextureBumpReflection:
-        if (face.primaryMap && face.reflectionMap && face.bumpMap)
-            fillBumpEnvironment(band, face, n, face.primaryMap, face.reflectionMap, face.bumpMap);
-        break;
-    case shadeTextureBumpLight:
-        if (face.primaryMap && LightTable && face.bumpMap)
-            fillBumpEnvironment(band, face, n, face.primaryMap, LightTable, face.bumpMap);
-        break;
-    default: break;
+    if (face.shading >= shadingKindCount) return;
+    const ShadingTraits& traits = shadingTraits[face.shading];
+    const MapImage* environment = environmentMap(traits.environment, face);
+    if (traits.environment != environmentNone && !environment) return;
+    if (traits.textured && !face.primaryMap) return;
+    if (traits.bumped && !face.bumpMap) return;
+    if (traits.reflectionAsTexture) reflectionAsTexture(band.polygon, n);
+    switch (traits.filler) {
+    case fillerFlat: fillFlat(band, face, n); break;
+    case fillerTexture: fillTexture(band, face, n, traits.textured ? face.primaryMap : environment); break;
+    case fillerTextureEnvironment: fillTextureEnvironment(band, face, n, face.primaryMap, environment); break;
+    case fillerColourEnvironment: fillColourEnvironment(band, face, n, environment); break;
+    case fillerBumpEnvironment: fillBumpEnvironment(band, face, n, face.primaryMap, environment, face.bumpMap); break;
     }
 }
 

@@ -11,7 +11,9 @@
 #include "render/local.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/settings.h"
 #include "render/simd.h"
+#include "render/state.h"
 
 namespace {
 
@@ -149,8 +151,9 @@ void drawBandJob(int32_t item)
 
 bool drawingInBands()
 {
-    return platformWorkerCount() > 1 && screenMode.height > 0 && screenMode.height <= maxBandedHeight &&
-           faceRows != nullptr && depthFirstBand != nullptr && depthLastBand != nullptr;
+    return platformWorkerCount() > 1 && renderSettings.screen.height > 0 &&
+           renderSettings.screen.height <= maxBandedHeight && faceRows != nullptr && depthFirstBand != nullptr &&
+           depthLastBand != nullptr;
 }
 
 void drawVisibleFaces()

@@ -1,11 +1,12 @@
 // The scan conversion every span filler shares (see edge.h).
 #include "render/edge.h"
+#include "render/settings.h"
 
 #include <cstring>
 
 bool depthTesting()
 {
-    return zBuffer != 0 && DepthBuffer != nullptr;
+    return renderSettings.zBuffer != 0 && DepthBuffer != nullptr;
 }
 
 void advanceRightEdge(PolygonWalk& walk)
@@ -100,8 +101,8 @@ static bool skipEdgeRows(PolygonWalk& walk, bool leftSide, int64_t rows)
 
 bool beginPolygon(PolygonWalk& walk, DrawBand& band, const RenderFace& face, int32_t n, int32_t leftKind)
 {
-    const int32_t width = screenMode.width;
-    const int32_t height = screenMode.height;
+    const int32_t width = renderSettings.screen.width;
+    const int32_t height = renderSettings.screen.height;
     if (n < 3 || n > 4 || FrameBuffer == nullptr || width <= 0 || height <= 0) return false;
     PolygonRows rows;
     if (!polygonRows(band, n, width, height, rows)) return false;
@@ -156,8 +157,8 @@ bool beginPolygon(PolygonWalk& walk, DrawBand& band, const RenderFace& face, int
     walk.writeMode = depth ? (blend ? writeDepthBlend : writeDepth) : (blend ? writeBlend : writeOpaque);
     walk.y = minY;
     if (walk.y < -maxRowsSteppedAbove) {
-        const int64_t rows = static_cast<int64_t>(-maxRowsSteppedAbove) - walk.y;
-        if (!skipEdgeRows(walk, false, rows) || !skipEdgeRows(walk, true, rows)) return false;
+        const int64_t rowsAbove = static_cast<int64_t>(-maxRowsSteppedAbove) - walk.y;
+        if (!skipEdgeRows(walk, false, rowsAbove) || !skipEdgeRows(walk, true, rowsAbove)) return false;
         walk.y = -maxRowsSteppedAbove;
     }
     return true;

@@ -11,6 +11,7 @@
 #include "image/mapimage.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/settings.h"
 #include "render/simd.h"
 #include "render/target.h"
 
@@ -109,13 +110,13 @@ inline I32x4 fixedFromDoubles(F64x2 v)
 }
 
 // The depth-buffer value of 65536 z: below 2^31 (z under 32768) it is the value
-// truncated toward zero, as it always was. From there on, where a 32-bit value
+// truncated toward zero. From there on, where a 32-bit value
 // can no longer hold 65536 z, the top half of the unsigned range takes the rest
 // of the doubles in order: 2^31 plus the double's bit pattern above that of 2^31,
 // shifted right by 31 (about 21 bits of mantissa; infinity gives 0xFC200000, still
 // nearer than the clear value). Positive doubles order as their bit patterns do,
 // so the value grows with z for every depth and a nearer face keeps winning the
-// unsigned depth test. Not-a-number gives 2^31, as before.
+// unsigned depth test. Not-a-number gives 2^31 (the truncation's own result for it).
 inline int32_t depthFromScaled(double scaled)
 {
     // Both values are made and one chosen, without a branch.
@@ -239,8 +240,9 @@ void advanceLeftEdgeDual(PolygonWalk& walk);
 // reaching more than this many rows above it (more than the tallest display, from
 // corners far outside the view) jumps straight to that row, so that the cost of a
 // frame stays bounded by what the screen shows: a hostile scene of many such faces
-// would otherwise spend seconds stepping through rows nobody sees. Every polygon
-// that starts within this many rows of the screen is stepped as before.
+// would otherwise spend seconds stepping through rows nobody sees. A polygon that
+// starts within this many rows of the screen is stepped through every row from its
+// top corner, so its pixels are those of the plain walk.
 constexpr int32_t maxRowsSteppedAbove = 1 << 10;
 
 // The rows a polygon of n corners (band.polygon) draws in the band: rows
@@ -287,7 +289,7 @@ bool depthTesting();
 //
 // A band's walk is the whole frame's walk with only the band's spans drawn:
 // the walkers start at the polygon's top and step every row above the band
-// as they always do (no jump into the band, which would round differently),
+// as the single-threaded walk does (a jump into the band would round differently),
 // so each pixel of the band gets exactly the value the single-threaded path
 // gives it.
 bool beginPolygon(PolygonWalk& walk, DrawBand& band, const RenderFace& face, int32_t n, int32_t leftKind);
@@ -391,11 +393,11 @@ inline bool nextRow(PolygonWalk& walk)
 // Frame and depth buffer rows of a span.
 inline uint32_t* frameRow(const Span& span)
 {
-    return FrameBuffer + static_cast<size_t>(span.y) * static_cast<size_t>(screenMode.width);
+    return FrameBuffer + static_cast<size_t>(span.y) * static_cast<size_t>(renderSettings.screen.width);
 }
 inline uint32_t* depthRow(const Span& span)
 {
-    return DepthBuffer + static_cast<size_t>(span.y) * static_cast<size_t>(screenMode.width);
+    return DepthBuffer + static_cast<size_t>(span.y) * static_cast<size_t>(renderSettings.screen.width);
 }
 
 // The per-run stepping is inline and takes the filler's left kind as a
@@ -496,7 +498,7 @@ inline void runStep(SpanRuns& runs, int slot)
 // ends: they are unsigned and may lie more than 2^31 apart (one end near, the
 // other far), so the difference is taken in 64 bits; within the 32-bit signed
 // range it equals runStep's. Without the depth test the slot is not used, and
-// the slots keep being stepped together as before.
+// runStep steps all the slots together.
 inline void depthRunStep(SpanRuns& runs)
 {
     const int64_t difference = static_cast<int64_t>(static_cast<uint32_t>(runs.to[attrInvZ])) -

@@ -9,6 +9,8 @@
 #include "base/memory.h"
 #include "render/render.h"
 #include "render/sampled.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "scene/scene.h"
 
 namespace {
@@ -22,9 +24,9 @@ struct FaceLook {
 
 uint8_t chooseShading(const FaceLook& look)
 {
-    if (RenderMode == renderModePlain) return look.textured ? shadeTexture : shadeFlatColour;
-    if (RenderMode == renderModeChrome) return shadeEnvironment;
-    if (RenderMode == renderModeLit) return look.textured ? shadeTextureEnvironment : shadeColourEnvironment;
+    if (renderSettings.mode == renderModePlain) return look.textured ? shadeTexture : shadeFlatColour;
+    if (renderSettings.mode == renderModeChrome) return shadeEnvironment;
+    if (renderSettings.mode == renderModeLit) return look.textured ? shadeTextureEnvironment : shadeColourEnvironment;
     // Materials: a bump map on an untextured material is ignored.
     if (!look.textured) return look.reflective ? shadeEnvironment : shadeFlatColour;
     if (look.reflective) return look.bumped ? shadeTextureBumpReflection : shadeTextureEnvironment;
@@ -119,7 +121,7 @@ void buildRenderFaces()
     bindFrameVertices();
     renderFaceCount = 0;
     if (!renderFaces) return;
-    const bool normalsByMode = RenderMode == renderModeChrome || RenderMode == renderModeLit;
+    const bool normalsByMode = renderSettings.mode == renderModeChrome || renderSettings.mode == renderModeLit;
     const int32_t count = tableCount(objectCount, objectCapacity);
     for (int32_t o = 0; o < count; ++o) {
         MeshObject* obj = objects[o];
@@ -136,12 +138,10 @@ void buildRenderFaces()
             face.corner2 = obj->frame + (src.vertC - obj->vertices);
             const FaceLook look = resolveMaterial(obj->faceMaterials ? obj->faceMaterials[i] : -1, face);
             face.shading = chooseShading(look);
-            if (face.shading != shadeFlatColour && face.shading != shadeEnvironment &&
-                face.shading != shadeColourEnvironment)
-                obj->textured = 1;
+            if (shadingTraits[face.shading].textured) obj->textured = 1;
             face.drawn = obj->role;
             face.crossesNear = 0;
-            if (RenderMode == renderModeMaterials && (look.reflective || look.bumped)) obj->needsNormals = 1;
+            if (renderSettings.mode == renderModeMaterials && (look.reflective || look.bumped)) obj->needsNormals = 1;
         }
     }
 }

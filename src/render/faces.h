@@ -1,5 +1,5 @@
 // The render face list: every face of every object flattened, with its corners,
-// maps, flat colour, transparency and shading kind for the current RenderMode.
+// maps, flat colour, transparency and shading kind for the current render mode.
 // Built at start-up and again by every render-mode command; read by culling,
 // the normals pass (each object's needsNormals) and the dispatcher. Owns the
 // block of per-frame vertex records the objects' `frame` arrays share.

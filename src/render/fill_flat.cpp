@@ -5,6 +5,7 @@
 
 #include "render/edge.h"
 #include "render/fill.h"
+#include "render/settings.h"
 
 // Without depth buffer a span is one colour fill, four pixels per store, or
 // one blend pass.
@@ -257,8 +258,8 @@ static void flatDepthRows(const FlatEdge& left, const FlatEdge& right, const Fla
 // by row: the general walk takes it.
 template <bool depth> static bool fillFlatTriangle(const DrawBand& band, const RenderFace& face)
 {
-    const int32_t width = screenMode.width;
-    const int32_t height = screenMode.height;
+    const int32_t width = renderSettings.screen.width;
+    const int32_t height = renderSettings.screen.height;
     if (FrameBuffer == nullptr || width <= 0 || height <= 0) return true;
     PolygonRows rows;
     if (!polygonRows(band, 3, width, height, rows)) return true;

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "render/render.h"
+#include "render/settings.h"
 #include "scene/scene.h"
 
 namespace {
@@ -106,7 +107,7 @@ static void runObjectJobs(void (*job)(int32_t))
 
 void computeVertexNormals()
 {
-    if (RenderMode == renderModePlain) return;
+    if (renderSettings.mode == renderModePlain) return;
     runObjectJobs(objectNormalsJob);
 }
 

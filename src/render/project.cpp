@@ -11,14 +11,10 @@
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/simd.h"
+#include "render/state.h"
 #include "render/view.h"
 #include "scene/animate.h"
 #include "scene/scene.h"
-
-double projScaleX, projScaleY;
-int32_t projDistance = 600;
-int32_t nearLimit = 10;
-double screenCentreX, screenCentreY;
 
 // Transform, near test and projection of vertices first .. end - 1 of one
 // object; kx and ky fold the projection distance into the projection scale. A
@@ -135,9 +131,10 @@ void projectSliceJob(int32_t item)
 
 void projectScene()
 {
-    // kx and ky are float intermediates. The empty asm makes every build round
-    // them: GCC's optimiser (12, at -O2) otherwise computes the two products
-    // as one vector of doubles and keeps them in double precision.
+    // kx and ky are float intermediates, each its double product rounded to a
+    // float: the empty asm holds them in registers as floats, so that no build
+    // may compute the two products as one vector of doubles and keep them in
+    // double precision, which would move the projected corners.
     float kx = static_cast<float>(projDistance * projScaleX);
     float ky = static_cast<float>(projDistance * projScaleY);
     roundToFloat(kx);

@@ -6,11 +6,6 @@
 #pragma once
 #include <cstdint>
 
-extern double projScaleX, projScaleY;
-extern int32_t projDistance;  // 600
-extern int32_t nearLimit;     // 10: a vertex is projected when its integer depth is at least this
-extern double screenCentreX, screenCentreY;
-
 // The scene at the current animation frame: animateScene (scene/animate.h),
 // then projectScene.
 void evaluateScene();

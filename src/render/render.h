@@ -14,7 +14,6 @@ constexpr int32_t renderModePlain = 0;
 constexpr int32_t renderModeMaterials = 1;
 constexpr int32_t renderModeChrome = 2;
 constexpr int32_t renderModeLit = 3;
-extern int32_t RenderMode;
 
 // ShadingKind: which span filler draws a face.
 constexpr uint8_t shadeFlatColour = 0;
@@ -24,6 +23,49 @@ constexpr uint8_t shadeTextureEnvironment = 3;
 constexpr uint8_t shadeColourEnvironment = 4;
 constexpr uint8_t shadeTextureBumpReflection = 5;
 constexpr uint8_t shadeTextureBumpLight = 6;
+constexpr uint8_t shadingKindCount = 7;
+
+// What a shading kind draws with. The face list marks an object textured when one of
+// its faces' kinds reads the face's texture; culling asks for the corners' normals (and
+// so the reflection coordinates) of a kind with an environment; the dispatch hands the
+// kind's filler its maps.
+enum ShadingFiller : uint8_t {
+    fillerFlat,                // fillFlat: the face's colour
+    fillerTexture,             // fillTexture: the texture, or else the environment
+    fillerTextureEnvironment,  // fillTextureEnvironment: the texture and the environment
+    fillerColourEnvironment,   // fillColourEnvironment: the face's colour and the environment
+    fillerBumpEnvironment,     // fillBumpEnvironment: the texture, the environment and the bumps
+};
+enum ShadingEnvironment : uint8_t {
+    environmentNone,
+    environmentMaterialOrEngine,  // the material's reflection map in Materials mode, else the engine's
+    environmentMaterialOrLight,   // the material's reflection map in Materials mode, else the light table
+    environmentMaterial,          // the material's reflection map
+    environmentLight,             // the light table
+};
+struct ShadingTraits {
+    bool textured;             // reads the face's texture (primaryMap)
+    bool bumped;               // reads the face's bump map
+    bool reflectionAsTexture;  // looks its one map up by the reflection coordinates
+    ShadingEnvironment environment;
+    ShadingFiller filler;
+};
+// By kind, shadeFlatColour .. shadeTextureBumpLight.
+constexpr ShadingTraits shadingTraits[shadingKindCount] = {
+    {false, false, false, environmentNone, fillerFlat},
+    {true, false, false, environmentNone, fillerTexture},
+    {false, false, true, environmentMaterialOrEngine, fillerTexture},
+    {true, false, false, environmentMaterialOrLight, fillerTextureEnvironment},
+    {false, false, true, environmentMaterialOrLight, fillerColourEnvironment},
+    {true, true, false, environmentMaterial, fillerBumpEnvironment},
+    {true, true, false, environmentLight, fillerBumpEnvironment},
+};
+// A kind with an environment looks it up by the reflection coordinates, which are
+// made from the corners' normals.
+inline bool shadingNeedsNormals(uint8_t kind)
+{
+    return shadingTraits[kind].environment != environmentNone;
+}
 
 struct RenderFace {
     FrameVertex* corner0;  // the owning object's per-frame vertex records
@@ -74,20 +116,6 @@ inline float overZ(double c, double inverseZ)
     return static_cast<float>(v);
 }
 
-extern RenderFace* renderFaces;  // room for totalFaces entries
-extern uint32_t renderFaceCount;
-extern DepthEntry* depthList;  // room for totalFaces entries
-// Each listed face's rows, by its index in renderFaces, set by culling when the
-// frame is drawn in bands; room for totalFaces entries.
-extern FaceRows* faceRows;
-// The bands each sorted entry's face meets, firstBand[e] .. lastBand[e] (none
-// when the first is past the last), made after the sort when the frame is
-// drawn in bands; each has room for totalFaces entries. Without them (or
-// faceRows) the frame is drawn on one thread.
-extern uint8_t* depthFirstBand;
-extern uint8_t* depthLastBand;
-extern uint32_t visibleFaceCount;
-
 // A horizontal band of the frame, rows firstRow .. endRow - 1, and the working
 // polygon its faces are drawn through. The single-threaded path draws the
 // whole frame as wholeFrame; with worker threads each band is drawn by one
@@ -99,4 +127,3 @@ struct alignas(64) DrawBand {
     int32_t cornerCount;
     int32_t firstRow, endRow;
 };
-extern DrawBand wholeFrame;  // rows 0 .. INT32_MAX

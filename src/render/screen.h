@@ -1,6 +1,6 @@
-// The display mode chosen at start-up. Written once by the mode menu (or by the
-// offline renderer from its options), read by start-up, projection, the fillers
-// and presentation for the whole run.
+// A display mode: its number, size, row length and pixel format. The one chosen at
+// start-up is renderSettings.screen (render/settings.h), written once by the mode menu
+// (or by the offline renderer from its options) and read for the whole run.
 #pragma once
 #include <cstdint>
 
@@ -18,5 +18,3 @@ struct ScreenMode {
     // either way and keeps the first projection.
     bool squarePixels = false;
 };
-
-extern ScreenMode screenMode;

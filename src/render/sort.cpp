@@ -12,6 +12,7 @@
 #include "render/local.h"
 #include "render/render.h"
 #include "render/simd.h"
+#include "render/state.h"
 
 namespace {
 

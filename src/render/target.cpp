@@ -5,15 +5,14 @@
 #include "base/memory.h"
 #include "platform/platform.h"
 #include "render/screen.h"
+#include "render/settings.h"
 
 uint32_t* FrameBuffer;
 uint32_t* DepthBuffer;
-int32_t twoSided;
-int32_t zBuffer;
 
 static size_t pixelCount()
 {
-    return static_cast<size_t>(screenMode.width) * static_cast<size_t>(screenMode.height);
+    return static_cast<size_t>(renderSettings.screen.width) * static_cast<size_t>(renderSettings.screen.height);
 }
 
 void clearFrameBuffer()
@@ -56,7 +55,7 @@ void allocatePixelBuffers()
 {
     FrameBuffer = static_cast<uint32_t*>(allocateOrExit(pixelCount() * 4));
     clearFrameBuffer();
-    if (zBuffer) {
+    if (renderSettings.zBuffer) {
         DepthBuffer = static_cast<uint32_t*>(allocateOrExit(pixelCount() * 4));
         clearDepthBuffer();
     }
@@ -66,7 +65,7 @@ void releasePixelBuffers()
 {
     std::free(FrameBuffer);
     FrameBuffer = nullptr;
-    if (zBuffer) {
+    if (renderSettings.zBuffer) {
         std::free(DepthBuffer);
         DepthBuffer = nullptr;
     }

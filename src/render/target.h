@@ -1,6 +1,6 @@
 // The render target: the two per-pixel buffers the fillers draw into and
-// presentation reads, sized by the chosen mode, and the options that decide how
-// faces are drawn into them (fixed by the options screen before the frame loop).
+// presentation reads, sized by the chosen mode (renderSettings.screen), the depth
+// buffer only with renderSettings.zBuffer.
 #pragma once
 #include <cstdint>
 
@@ -18,13 +18,10 @@ constexpr int spanLength = 16;
 constexpr int spanShift = 4;
 constexpr double spanLengthF = 16.0;
 
-extern int32_t twoSided;  // 0 or 1
-extern int32_t zBuffer;   // 0 or 1
-
 void clearFrameBuffer();
 // With worker threads a large depth buffer is cleared in parts on the workers.
 void clearDepthBuffer();
-// Allocates FrameBuffer (and DepthBuffer with the option on) for screenMode and clears them.
+// Allocates FrameBuffer (and DepthBuffer with the option on) for renderSettings.screen and clears them.
 void allocatePixelBuffers();
 // Releases both buffers (shut-down).
 void releasePixelBuffers();

@@ -9,11 +9,10 @@
 #include "math/vecmath.h"
 #include "render/project.h"
 #include "render/screen.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "scene/animate.h"
 #include "scene/scene.h"
-
-Matrix34 viewMatrix;
-Matrix34 userRotation;
 
 namespace {
 
@@ -40,7 +39,7 @@ void baseScales(double width, double height, double& scaleX, double& scaleY)
 {
     scaleX = width * (1.0 / 640);
     scaleY = height * (1.0 / 480);
-    if (!screenMode.squarePixels) return;
+    if (!renderSettings.screen.squarePixels) return;
     if (scaleX < scaleY)
         scaleY = scaleX;
     else
@@ -115,8 +114,8 @@ void buildCameraView(const CameraRecord& cam, double width, double height)
 
 void buildViewTransform(const ViewState& view, int32_t camera)
 {
-    const double width = screenMode.width;
-    const double height = screenMode.height;
+    const double width = renderSettings.screen.width;
+    const double height = renderSettings.screen.height;
     // An index that names no camera of this scene shows the user camera.
     const CameraRecord* cam = camera == -1 ? nullptr : linkedCamera(camera);
     if (cam)

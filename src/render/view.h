@@ -8,9 +8,6 @@
 
 #include "math/vecmath.h"
 
-extern Matrix34 viewMatrix;    // world to camera, this frame
-extern Matrix34 userRotation;  // user camera rotation; rebuilt only while it is active
-
 // The user camera. Input (app/input.h) owns the one instance and changes it from
 // the key handlers; the view transform reads its angles and position.
 struct ViewState {

@@ -35,7 +35,7 @@ void readHideKeys(SceneStream& stream, size_t chunkEnd);      // 0xB029
 
 // One line for every object, camera or camera target node without the position (or, for
 // object nodes, scale) keys the evaluation needs, naming the node and what it falls back
-// to. The loader calls it once the walk is over and the counters hold counts.
+// to. The loader calls it once the walk is over.
 void warnNodesWithoutTracks();
 
 // The most faces, and the most vertices, the whole scene may hold (meshes read and their

@@ -23,8 +23,8 @@ static bool camerasFullReported;
 
 Material* currentMaterial()
 {
-    if (materialsFull || materialCount < 0) return nullptr;
-    return &materials[materialCount];
+    if (materialsFull || materialCount <= 0) return nullptr;
+    return &materials[materialCount - 1];
 }
 
 // Map file names of the scene being read, each a whole NUL-terminated copy, in
@@ -99,12 +99,12 @@ void readMaterialName(SceneStream& stream, size_t)
 {
     readName(stream, nameBuffer, nameBufferSize);
     if (materialsFull) return;
-    if (!reserveMaterial(materialCount + 1)) {
+    if (!reserveMaterial(materialCount)) {
         materialsFull = true;
         std::printf("Material table full (%d materials): the rest are dropped\n", tableCeiling);
         return;
     }
-    Material& material = materials[++materialCount];
+    Material& material = materials[materialCount++];
     std::memset(&material, 0, sizeof material);
     copyName(material.name, materialNameSize, nameBuffer);
     char shown[materialNameSize];
@@ -173,11 +173,11 @@ void readCamera(SceneStream& stream, size_t)
     const uint8_t* p = takeBytes(stream, 32);
     MeshObject* object = currentObject();
     if (!p || !object) return;
-    if (!reserveCamera(cameraCount + 1)) {
+    if (!reserveCamera(cameraCount)) {
         if (!camerasFullReported) std::printf("Camera table full (%d cameras): the rest are dropped\n", tableCeiling);
         camerasFullReported = true;
     } else {
-        CameraRecord& camera = cameras[++cameraCount];
+        CameraRecord& camera = cameras[cameraCount++];
         copyName(camera.name, cameraNameSize, object->name);
         copyName(camera.wholeName, wholeNameSize, object->wholeName);
         // File (x, y, z) becomes engine (x, z, y).

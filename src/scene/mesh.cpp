@@ -37,7 +37,7 @@ void skipChunk(SceneStream&, size_t) {}
 MeshObject* currentObject()
 {
     if (spareInUse) return &spareObject;
-    return objectCount >= 0 ? objects[objectCount] : nullptr;
+    return objectCount > 0 ? objects[objectCount - 1] : nullptr;
 }
 
 // Whole entries of `entrySize` bytes that a list announcing `count` really holds before
@@ -93,12 +93,12 @@ void leaveObjectTable(bool release)
         dropSpareObject();
         return;
     }
-    if (objectCount < 0) return;
+    if (objectCount <= 0) return;
+    --objectCount;
     if (release) {
         freeMeshObject(objects[objectCount]);
         objects[objectCount] = nullptr;
     }
-    --objectCount;
 }
 
 void resetObjectState()
@@ -114,14 +114,14 @@ void readObjectBlock(SceneStream& stream, size_t chunkEnd)
     if (spareInUse) return;
     MeshObject* object;
     uint32_t number;
-    if (reserveObject(objectCount + 1)) {
+    if (reserveObject(objectCount)) {
         object = static_cast<MeshObject*>(allocateOrExit(sizeof(MeshObject)));
-        ++objectCount;
+        const int32_t index = objectCount++;
         // A record that left the table (a light, the end of a Hierarchy chunk) still sits
         // in the slot it gives up; it goes now.
-        if (objects[objectCount]) freeMeshObject(objects[objectCount]);
-        objects[objectCount] = object;
-        number = uint32_t(objectCount);
+        if (objects[index]) freeMeshObject(objects[index]);
+        objects[index] = object;
+        number = uint32_t(index);
     } else {
         object = &spareObject;
         spareInUse = true;
@@ -220,7 +220,7 @@ void readFaceList(SceneStream& stream, size_t chunkEnd)
 // The material of that name read so far; the highest index wins, -1 for none.
 static int16_t findMaterial(const char* name)
 {
-    for (int32_t i = materialCount; i >= 0; --i)
+    for (int32_t i = materialCount - 1; i >= 0; --i)
         if (std::strcmp(materials[i].name, name) == 0) return int16_t(i);
     return -1;
 }

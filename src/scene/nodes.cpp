@@ -33,8 +33,8 @@ void resetKeyframerReader()
 
 int32_t currentNode()
 {
-    if (nodeDropped || nodeCount < 0 || nodeCount >= nodeCapacity) return -1;
-    return nodeCount;
+    if (nodeDropped || nodeCount <= 0 || nodeCount > nodeCapacity) return -1;
+    return nodeCount - 1;
 }
 
 void readFrames(SceneStream& stream, size_t chunkEnd)
@@ -69,7 +69,7 @@ static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
         copyRefused = true;
         return -1;
     }
-    if (!reserveObject(objectCount + 1)) return -1;
+    if (!reserveObject(objectCount)) return -1;
     MeshObject* copy = static_cast<MeshObject*>(allocateOrExit(sizeof(MeshObject)));
     std::memset(copy, 0, sizeof *copy);
     copy->claimed = 1;
@@ -101,12 +101,12 @@ static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
     copy->faceCount = faceCount;
     totalVertices += vertexCount;
     totalFaces += faceCount;
-    ++objectCount;
+    const int32_t index = objectCount++;
     // A record that left the table (a light, the end of a Hierarchy chunk) may still sit in
     // the slot; it goes now.
-    if (objects[objectCount]) freeMeshObject(objects[objectCount]);
-    objects[objectCount] = copy;
-    return int16_t(objectCount);
+    if (objects[index]) freeMeshObject(objects[index]);
+    objects[index] = copy;
+    return int16_t(index);
 }
 
 // The object an object node of this name drives.
@@ -144,19 +144,19 @@ void readNodeName(SceneStream& stream, size_t chunkEnd)
     const uint8_t* p = takeInChunk(stream, chunkEnd, 6);
     if (!p) return;
     uint16_t parent = loadU16(p + 4);
-    if (!reserveNode(nodeCount + 1)) {
+    if (!reserveNode(nodeCount)) {
         nodeDropped = true;
         return;
     }
 
     int16_t link = -1;
-    ++nodeCount;
+    const int32_t index = nodeCount++;
     if (containerId == nodeObject)
         link = linkObject(nameBuffer);
     else if (containerId == nodeCamera || containerId == nodeCameraTarget)
         link = linkCamera(nameBuffer);
 
-    KeyframeNode& node = nodes[nodeCount];
+    KeyframeNode& node = nodes[index];
     std::memset(&node, 0, sizeof node);
     node.kind = containerId;
     // 0xFFFF is "no parent"; any other index the table cannot hold is treated alike, so

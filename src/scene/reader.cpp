@@ -15,6 +15,11 @@
 #include "scene/keyframer.h"
 #include "scene/scene.h"
 
+bool hasSceneSignature(const uint8_t* data, size_t size)
+{
+    return size >= 2 && data[0] == 'M' && data[1] == 'M';
+}
+
 bool loadSceneFromMemory(const uint8_t* data, size_t size)
 {
     resetScene();
@@ -22,18 +27,12 @@ bool loadSceneFromMemory(const uint8_t* data, size_t size)
     resetMaterialState();
     resetKeyframerReader();
     startChunkWalk(size);
-    if (size < 2 || data[0] != 'M' || data[1] != 'M') return false;
+    if (!hasSceneSignature(data, size)) return false;
 
     totalVertices = 0;
     totalFaces = 0;
-    objectCount = cameraCount = nodeCount = materialCount = -1;
     SceneStream stream{data, size, 0, false};
     walkChunks(stream, size);
-    // Last indices become counts.
-    ++nodeCount;
-    ++cameraCount;
-    ++objectCount;
-    ++materialCount;
     warnNodesWithoutTracks();
     return true;
 }
@@ -43,7 +42,8 @@ bool loadSceneFromMemory(const uint8_t* data, size_t size)
 static bool beginsWithSignature(int fd)
 {
     uint8_t signature[2];
-    return pread(fd, signature, 2, 0) == 2 && signature[0] == 'M' && signature[1] == 'M';
+    const ssize_t got = pread(fd, signature, 2, 0);
+    return got > 0 && hasSceneSignature(signature, size_t(got));
 }
 
 void loadScene(const char* path)

@@ -11,10 +11,15 @@
 // read), or cannot be mapped for want of address space ("Not enough memory, bazzeg!").
 void loadScene(const char* path);
 
-// The core of loadScene on a file already in memory: starts from an empty scene, walks
-// the chunks and turns the counters into counts, printing the chunk messages. False, with
+// The core of loadScene on a file already in memory: starts from an empty scene and walks
+// the chunks, printing the chunk messages. False, with
 // the scene left empty, when the data does not begin with "MM".
 bool loadSceneFromMemory(const uint8_t* data, size_t size);
+
+// Whether the `size` bytes at `data` begin as every scene file does: "MM", the id of
+// the main chunk. The one signature test of the file reader, the in-memory reader and
+// the offline renderer's check before it starts.
+bool hasSceneSignature(const uint8_t* data, size_t size);
 
 // Frees every mesh object in the table with its arrays and every track's keys, then
 // empties the scene (resetScene). For callers that load scene after scene; material maps

@@ -5,9 +5,9 @@
 // Axes: the engine's axes are the file's with y and z exchanged; the reader applies
 // the exchange to everything it stores, so nothing after the reader sees file axes.
 //
-// Counters: while the file is read each counter holds the index of the last record
-// (-1 for none); when the walk is over the reader adds one, and from then on they
-// hold the number of records.
+// Counters: objectCount, materialCount, cameraCount and nodeCount hold the number of
+// records in their tables, while the file is read as afterwards: the record being read
+// is the last, at count - 1.
 #pragma once
 #include <atomic>
 #include <cassert>
@@ -143,7 +143,7 @@ struct KeyframeNode {
     char name[objectNameSize];  // the Track Obj. Name, NUL-terminated (at most 21 characters)
 };
 
-// Each table holds `...Capacity` entries, all valid memory; entries past the counter
+// Each table holds `...Capacity` entries, all valid memory; entries past the count
 // are zero (or, in objects, a record that left the table). The eight track tables share
 // nodeCapacity. The tables move only while the file is read.
 extern MeshObject** objects;
@@ -184,9 +184,9 @@ extern int16_t endFrame;
 // Animation time in frames: advanced by the timer thread, read once per frame.
 extern std::atomic<float> currentFrame;
 
-// How many entries of a table its counter names once the file is read: the counter cut
-// to 0 .. capacity. The reader keeps every counter within its table, so a cut that
-// changes the count is a fault, which debug builds stop at.
+// How many entries of a table its count names: the count cut to 0 .. capacity. The
+// reader keeps every count within its table, so a cut that changes the count is a
+// fault, which debug builds stop at.
 inline int32_t tableCount(int32_t count, int32_t capacity)
 {
     assert(count >= 0 && count <= capacity);
@@ -194,11 +194,11 @@ inline int32_t tableCount(int32_t count, int32_t capacity)
     return count < capacity ? count : capacity;
 }
 
-// While the file is read the counters hold the last index used (-1 for none): the
-// highest index of the table that a lookup may visit.
-inline int32_t lastIndex(int32_t counter, int32_t capacity)
+// The highest index of a table that a lookup may visit (-1 for none): the last entry
+// its count names, within its capacity.
+inline int32_t lastIndex(int32_t count, int32_t capacity)
 {
-    return counter < capacity ? counter : capacity - 1;
+    return (count < capacity ? count : capacity) - 1;
 }
 
 // Returns every table entry, counter and scene-wide value to its program-start state

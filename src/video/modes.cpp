@@ -5,6 +5,7 @@
 
 #include "base/memory.h"
 #include "render/screen.h"
+#include "render/settings.h"
 
 ModeList modeLists[modeColumnCount];
 
@@ -148,9 +149,9 @@ void chooseDisplayMode()
     }
 
     const ModeEntry& chosen = modeLists[menu.column].entries[menu.row];
-    screenMode.modeNumber = chosen.modeNumber;
-    screenMode.width = chosen.width;
-    screenMode.height = chosen.height;
-    screenMode.bytesPerLine = chosen.bytesPerLine;
-    screenMode.pixelBits = columnPixelBits[menu.column];
+    renderSettings.screen.modeNumber = chosen.modeNumber;
+    renderSettings.screen.width = chosen.width;
+    renderSettings.screen.height = chosen.height;
+    renderSettings.screen.bytesPerLine = chosen.bytesPerLine;
+    renderSettings.screen.pixelBits = columnPixelBits[menu.column];
 }

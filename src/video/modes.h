@@ -1,11 +1,12 @@
 // Display mode discovery and the mode menu. Owns the four mode lists (15-, 16-,
 // 24- and 32-bit, in menu column order), filled once from the platform's mode
-// information and read only by the menu, which writes screenMode (render/screen.h).
+// information and read only by the menu, which writes renderSettings.screen (render/settings.h).
 #pragma once
 #include <cstdint>
 
 #include "platform/platform.h"
 #include "render/screen.h"
+#include "render/settings.h"
 
 // One usable mode, as the mode information block gives it.
 struct ModeEntry {
@@ -69,6 +70,6 @@ void settleModeMenu(ModeMenu& menu);
 // on an empty column or on the title line is ignored).
 bool applyModeMenuKey(ModeMenu& menu, int32_t key);
 // Shows the menu on the text screen, waits for the user's choice and fills
-// screenMode. With no usable mode at all it prints why and ends the program with
+// renderSettings.screen. With no usable mode at all it prints why and ends the program with
 // status 1.
 void chooseDisplayMode();

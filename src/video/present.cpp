@@ -7,6 +7,7 @@
 #include "base/memory.h"
 #include "platform/platform.h"
 #include "render/screen.h"
+#include "render/settings.h"
 #include "render/simd.h"
 #include "render/target.h"
 
@@ -90,9 +91,9 @@ static int32_t presentParts;
 
 static void presentPart(int32_t part)
 {
-    const size_t width = static_cast<size_t>(screenMode.width);
-    const size_t height = static_cast<size_t>(screenMode.height);
-    const int32_t bits = screenMode.pixelBits;
+    const size_t width = static_cast<size_t>(renderSettings.screen.width);
+    const size_t height = static_cast<size_t>(renderSettings.screen.height);
+    const int32_t bits = renderSettings.screen.pixelBits;
     const size_t units = bits == 24 ? height : bits == 32 ? width * height / 8 : width * height / 2;
     const size_t begin = units * static_cast<size_t>(part) / static_cast<size_t>(presentParts);
     const size_t end = units * static_cast<size_t>(part + 1) / static_cast<size_t>(presentParts);
@@ -101,7 +102,7 @@ static void presentPart(int32_t part)
     case 15: presentPairs<15>(out + begin, FrameBuffer + 2 * begin, end - begin); break;
     case 16: presentPairs<16>(out + begin, FrameBuffer + 2 * begin, end - begin); break;
     case 24: {
-        const size_t bytesPerLine = static_cast<size_t>(screenMode.bytesPerLine);
+        const size_t bytesPerLine = static_cast<size_t>(renderSettings.screen.bytesPerLine);
         presentRows24(presentDisplay + begin * bytesPerLine, FrameBuffer + begin * width, width, end - begin,
                       bytesPerLine);
         break;
@@ -115,7 +116,8 @@ void presentToMemory(uint8_t* display)
 {
     // With worker threads a large frame is presented in parts, two a worker.
     constexpr size_t minParallelPixels = 65536;
-    const size_t pixels = static_cast<size_t>(screenMode.width) * static_cast<size_t>(screenMode.height);
+    const size_t pixels =
+        static_cast<size_t>(renderSettings.screen.width) * static_cast<size_t>(renderSettings.screen.height);
     presentDisplay = display;
     if (platformWorkerCount() > 1 && pixels >= minParallelPixels) {
         presentParts = 2 * platformWorkerCount();
@@ -128,10 +130,10 @@ void presentToMemory(uint8_t* display)
 
 void setDisplayMode()
 {
-    if (platformOpenWindow(screenMode.width, screenMode.height, screenMode.pixelBits, screenMode.bytesPerLine,
-                           !screenMode.squarePixels))
+    if (platformOpenWindow(renderSettings.screen.width, renderSettings.screen.height, renderSettings.screen.pixelBits,
+                           renderSettings.screen.bytesPerLine, !renderSettings.screen.squarePixels))
         return;
-    std::printf("Cannot set the display mode 0x%x: %s\n", screenMode.modeNumber, platformDisplayError());
+    std::printf("Cannot set the display mode 0x%x: %s\n", renderSettings.screen.modeNumber, platformDisplayError());
     exitProgram(1);
 }
 

@@ -12,6 +12,8 @@
 #include "app/input.h"
 #include "render/project.h"
 #include "render/screen.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/view.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
@@ -115,7 +117,7 @@ void startScene(int32_t width, int32_t height)
     resetScene();
     reserveSceneTables();
     objectCount = 0;
-    screenMode = ScreenMode{0, width, height, width * 4, 32};
+    renderSettings.screen = ScreenMode{0, width, height, width * 4, 32};
     screenCentreX = width / 2;
     screenCentreY = height / 2;
     projDistance = 600;

@@ -7,6 +7,7 @@
 #include "app/frame.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "render/state.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
 

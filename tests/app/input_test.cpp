@@ -3,6 +3,8 @@
 
 #include "app/input.h"
 #include "render/render.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/view.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
@@ -24,7 +26,7 @@ void startValues()
     for (auto& d : viewState.pendingMove) d.store(0);
     pendingCommand.store(0);
     cameraIndex = -1;
-    RenderMode = renderModeMaterials;
+    renderSettings.mode = renderModeMaterials;
     identityRotation();
 }
 
@@ -130,10 +132,10 @@ TEST(KeyCommands, TheLaterOfTwoCommandsWins)
     keyboardHandler(0x3B);  // F1
     applyKeyCommand();
     EXPECT_EQ(viewState.speed.load(), 6);
-    EXPECT_EQ(RenderMode, renderModePlain);
+    EXPECT_EQ(renderSettings.mode, renderModePlain);
     EXPECT_EQ(pendingCommand.load(), 0);
     applyKeyCommand();  // nothing left
-    EXPECT_EQ(RenderMode, renderModePlain);
+    EXPECT_EQ(renderSettings.mode, renderModePlain);
 }
 
 TEST(KeyCommands, Speed)
@@ -163,7 +165,7 @@ TEST(KeyCommands, RenderModes)
         startValues();
         keyboardHandler(keys[mode]);
         applyKeyCommand();
-        EXPECT_EQ(RenderMode, mode);
+        EXPECT_EQ(renderSettings.mode, mode);
     }
 }
 

@@ -18,6 +18,8 @@
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
@@ -37,7 +39,7 @@ void drawOne(std::vector<uint32_t>& pixels, std::vector<uint32_t>& depths, int32
     std::vector<DepthEntry> entries(totalFaces);
     renderFaces = faces.data();
     depthList = entries.data();
-    RenderMode = renderModeMaterials;
+    renderSettings.mode = renderModeMaterials;
     buildRenderFaces();
     cameraIndex = camera;
     resetUserCamera();
@@ -64,11 +66,11 @@ TEST(RealSceneMaps, EveryMapLoadsAndIsDrawn)
     };
     constexpr int width = 320, height = 240;
     std::vector<uint32_t> textured(width * height), flat(width * height), depths(width * height);
-    screenMode = ScreenMode{0, width, height, width * 4, 32};
+    renderSettings.screen = ScreenMode{0, width, height, width * 4, 32};
     screenCentreX = width / 2;
     screenCentreY = height / 2;
     DepthBuffer = depths.data();
-    zBuffer = 1;
+    renderSettings.zBuffer = 1;
     if (!LightTable) buildLightTable();
     searchDirectoryCount = 0;
 
@@ -124,7 +126,7 @@ TEST(RealSceneMaps, EveryMapLoadsAndIsDrawn)
         setSceneDirectory(nullptr);
     }
     FrameBuffer = DepthBuffer = nullptr;
-    zBuffer = 0;
+    renderSettings.zBuffer = 0;
 }
 
 }  // namespace

@@ -7,14 +7,9 @@
 # Debian test models still run, and the test then reports itself skipped
 # (status 77), naming the missing folder.
 # Usage: fit.sh <vorantix> <vorantix-render>, VORANTIX_SOURCE_DIR set.
-set -u
-render=$(realpath "$2")
+. "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh" "$@"
 shared=$(realpath -m "$VORANTIX_SOURCE_DIR/../shared/scenes")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-for tool in convert python3; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
+need_tools convert python3
 
 # The least part of the picture a scene's fit view must cover.
 floor() {

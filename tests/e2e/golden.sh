@@ -9,17 +9,10 @@
 #   VORANTIX_UPDATE_GOLDEN=1 ctest --test-dir build/test -R e2e.golden
 # and commit them. tests/golden/README.md says what each picture must show.
 # Usage: golden.sh <vorantix> <vorantix-render>
-set -u
-
-render=$(realpath "$2")
+. "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh" "$@"
 golden="$VORANTIX_SOURCE_DIR/tests/golden"
 out="$PWD/golden-out"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-for tool in convert identify; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
+need_tools convert identify
 
 # name, scene, options and, when it differs from the name, the reference: the
 # depth buffer must not change a picture whose faces do not overlap, or whose

@@ -4,16 +4,9 @@
 # completion of both, the demo scene with its maps, and the thumbnailer entry's
 # command run as a file manager runs it.
 # Usage: install.sh <vorantix> <vorantix-render>, run in the build directory.
-set -u
+. "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh" "$@"
 build=$PWD
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-command -v man >/dev/null || { echo "FAIL: man is not installed"; exit 1; }
+need_tools man
 
 root="$work/root"
 DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 ||
@@ -110,5 +103,5 @@ else
     fail "thumbnailer: no picture written"
 fi
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+finish
 echo "install: all checks passed"

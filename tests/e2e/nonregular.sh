@@ -5,11 +5,7 @@
 # or a folder found as vorantix.cfg counts as no configuration and the scene plays.
 # Nothing may wait on a pipe, before the player's mode menu or after it.
 # Usage: nonregular.sh <vorantix> <vorantix-render>
-set -u
-player=$(realpath "$1")
-render=$(realpath "$2")
-scene="$VORANTIX_SOURCE_DIR/demo/demo.3ds"
-work=$(mktemp -d)
+. "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh" "$@"
 xvfbPid=""
 playerPid=""
 cleanup() {
@@ -19,11 +15,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 mkfifo "$work/scene.3ds"
 mkdir -p "$work/pipecfg" "$work/foldercfg/vorantix.cfg"
@@ -91,5 +82,5 @@ else
 fi
 kill "$xvfbPid" 2>/dev/null
 
-[ "$failures" = 0 ] || exit 1
+finish
 echo "non-regular files end to end: passed"

@@ -14,9 +14,7 @@ if [ -z "${PLAYER_E2E_TIMED:-}" ]; then
     PLAYER_E2E_TIMED=1 exec timeout 120 bash "$0" "$@"
 fi
 
-player=$(realpath "$1")
-scene="$VORANTIX_SOURCE_DIR/demo/demo.3ds"
-work=$(mktemp -d)
+. "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh" "$@"
 socket="vorantix-e2e-$$"
 xvfbPid=""
 wmPid=""

@@ -2,17 +2,7 @@
 # The offline renderer's command line: usage, refusals with status 2 and one
 # line on standard error, and the PNG files it writes for a frame range.
 # Run as: bash render_cli.sh <vorantix> <vorantix-render>, VORANTIX_SOURCE_DIR set.
-set -u
-render=$2
-scene="$VORANTIX_SOURCE_DIR/demo/demo.3ds"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh" "$@"
 
 # expect_refusal DESCRIPTION ARGS...: status 2, exactly one line on stderr.
 expect_refusal() {
@@ -218,5 +208,5 @@ cmp -s "$work/loop/f100.png" "$work/loop/f99.png" && fail "frames 99 and 100 ali
 [ "$(ls "$work/loop"/all*.png | wc -l)" = 101 ] || fail "--frames all did not write frames 0 to 100"
 cmp -s "$work/loop/all100.png" "$work/loop/f100.png" || fail "--frames all: frame 100 differs"
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+finish
 echo "render_cli: all checks passed"

@@ -3,12 +3,7 @@
 # ranges give the same PNG files, byte for byte, from the user camera, the fit
 # view and both of the demo's scene cameras.
 # Usage: split.sh <vorantix> <vorantix-render>, VORANTIX_SOURCE_DIR set.
-set -u
-render=$(realpath "$2")
-scene="$VORANTIX_SOURCE_DIR/demo/demo.3ds"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+. "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh" "$@"
 for camera in user fit 0 1; do
     mkdir -p "$work/$camera/whole" "$work/$camera/split"
     "$render" "$scene" --camera "$camera" --size 160x120 --frames 0:40 --out "$work/$camera/whole/f%02d.png" \
@@ -24,5 +19,5 @@ for camera in user fit 0 1; do
         failures=$((failures + 1))
     fi
 done
-[ "$failures" -eq 0 ] || exit 1
+finish
 echo "split: 41 frames the same whole and in four runs, from the user camera, the fit view and two scene cameras"

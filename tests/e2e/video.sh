@@ -4,19 +4,8 @@
 # before anything is rendered, and an encoder that fails or is killed reported
 # with a non-zero status.
 # Usage: video.sh <vorantix> <vorantix-render>, VORANTIX_SOURCE_DIR set.
-set -u
-render=$(realpath "$2")
-scene="$VORANTIX_SOURCE_DIR/demo/demo.3ds"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-for tool in ffmpeg ffprobe; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
+. "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh" "$@"
+need_tools ffmpeg ffprobe
 cd "$work" || exit 1
 
 probe() { # file: frames,width,height,rate of the first video stream
@@ -77,5 +66,5 @@ status=$?
 [ "$status" -ne 0 ] || fail "a killed encoder: status 0"
 grep -q '^vorantix-render: cannot write killed.mp4: .*signal 9' err || fail "a killed encoder: $(cat err)"
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+finish
 echo "video: all checks passed"

@@ -2,6 +2,8 @@
 // padding, and headers that must be refused.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "format_builders.h"
 #include "image/readers.h"
 
@@ -121,7 +123,7 @@ TEST(BmpReader, HeadersAndSizes)
 
     Bytes compressed = with32(30, 1);
     compressed.resize(compressed.size() - 8);
-    for (uint8_t b : {3, 9, 0, 0, 0, 1})  // three of index 9, end of line, end of picture
+    for (uint8_t b : std::initializer_list<uint8_t>{3, 9, 0, 0, 0, 1})  // three of index 9, end of line, end of picture
         compressed.push_back(b);
 
     struct Case {

@@ -9,7 +9,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -88,16 +87,7 @@ TEST(MapFiles, PicturesLargerThanTheWindowReadAsFromMemory)
         ASSERT_GT(bytes.size(), size_t(256) << 10);
         auto fromFile = newMap(), fromMemory = newMap();
         ASSERT_EQ(readPath(dir / name, *fromFile), 1) << mapReadReason;
-        int inMemory = 0;
-        switch (mapFormatOf(name.c_str())) {
-        case formatBmp: inMemory = readBmp(bytes.data(), bytes.size(), *fromMemory); break;
-        case formatTga: inMemory = readTga(bytes.data(), bytes.size(), *fromMemory); break;
-        case formatGif: inMemory = readGif(bytes.data(), bytes.size(), *fromMemory); break;
-        case formatPng: inMemory = readPng(bytes.data(), bytes.size(), *fromMemory); break;
-        case formatJpeg: inMemory = readJpeg(bytes.data(), bytes.size(), *fromMemory); break;
-        default: break;
-        }
-        ASSERT_EQ(inMemory, 1);
+        ASSERT_EQ(readMapMemory(mapFormatOf(name.c_str()), bytes.data(), bytes.size(), *fromMemory), 1);
         EXPECT_TRUE(sameMap(*fromFile, std::vector<uint32_t>(fromMemory->pixels, fromMemory->pixels + mapPixels)));
     }
 }
@@ -112,14 +102,15 @@ TEST(MapFiles, HugeSparseFilesAreNotReadWhole)
     writeFile(dir / "huge.bmp", header);
     writeFile(dir / "huge.png", Bytes(16, 'x'));
     for (const char* name : {"huge.bmp", "huge.png"}) std::filesystem::resize_file(dir / name, size);
-    auto start = std::chrono::steady_clock::now();
+    const uint64_t readBefore = bytesReadByProcess();
     auto map = newMap();
     EXPECT_EQ(readPath(dir / "huge.bmp", *map), 1) << mapReadReason;
     EXPECT_EQ(at(*map, 0, 0), indexColour(0));
     EXPECT_EQ(readPath(dir / "huge.png", *map), 0);
     EXPECT_STREQ(mapReadReason, "not a PNG file");
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 5.0);
+    // The rows the map takes come through the read window, about 25 MiB of the 1000;
+    // the PNG's header a few bytes.
+    EXPECT_LT(bytesReadByProcess() - readBefore, uint64_t(200) << 20) << "bytes read";
     // Each test runs in its own process: its peak memory shows nothing was held whole.
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);

@@ -10,64 +10,20 @@
 #include <cstring>
 #include <string>
 
-#include "format_builders.h"
 #include "image/image.h"
 #include "image/paths.h"
+#include "support/map_loads.h"
 
 namespace {
 
-const char* const loaded = "     Loading suxxxesfully performed\n";
-const char* const failed = "     Loading failed!!!!!!!!\n";
 const std::string noReader =
     "     no reader for the end of this name: bmp, cel, gif, jpeg, jpg, png and tga are read, all lower or all upper "
     "case\n";
-
-std::string notFoundIn(const std::string& places)
-{
-    return "     not found in " + places + " (in any letter case, with any map extension)\n";
-}
-
-// One-pixel files of each format in a given colour.
-Bytes bmpOf(uint32_t colour)
-{
-    return bmpFile(1, 1, 24, {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), 0});
-}
-Bytes tgaOf(uint32_t colour)
-{
-    return tgaFile({2, 1, 1, 24}, {}, {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)});
-}
-Bytes gifOf(int index)
-{
-    return gifFile(1, 1, 2, gifStream(2, {gifClear, index, gifEnd}));
-}
-Bytes celOf(uint8_t red)
-{
-    return celFile(1, 1, {red, 0, 0}, {0});
-}
-
-struct Load {
-    int result;
-    std::string output;
-    uint32_t pixel;
-};
-
-Load load(const char* name)
-{
-    auto map = newMap();
-    testing::internal::CaptureStdout();
-    int result = loadMapImage(name, *map);
-    return Load{result, testing::internal::GetCapturedStdout(), at(*map, 0, 0)};
-}
 
 void clearSearchPlaces()
 {
     searchDirectoryCount = 0;
     setSceneDirectory(nullptr);
-}
-
-void addSearchDirectory(const std::string& directory)
-{
-    std::snprintf(searchDirectories[searchDirectoryCount++], searchDirectorySize, "%s", directory.c_str());
 }
 
 // The extension is the name's last three characters, all lower or all upper case,
@@ -109,7 +65,7 @@ TEST(MapFrontEnd, ReaderChoiceByExtension)
         if (c.result) {
             EXPECT_EQ(l.output, loaded);
         } else {
-            EXPECT_EQ(l.output.substr(0, std::strlen(failed) + c.why.size()), failed + c.why);
+            EXPECT_EQ(l.output.substr(0, failed.size() + c.why.size()), failed + c.why);
             EXPECT_EQ(std::count(l.output.begin(), l.output.end(), '\n'), 2) << l.output;
         }
     }

@@ -10,55 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "format_builders.h"
 #include "image/image.h"
 #include "image/paths.h"
+#include "support/map_loads.h"
 
 namespace {
-
-const std::string loaded = "     Loading suxxxesfully performed\n";
-const std::string failed = "     Loading failed!!!!!!!!\n";
-
-Bytes bmpOf(uint32_t colour)
-{
-    return bmpFile(1, 1, 24, {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), 0});
-}
-Bytes tgaOf(uint32_t colour)
-{
-    return tgaFile({2, 1, 1, 24}, {}, {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)});
-}
-Bytes gifOf(int index)
-{
-    return gifFile(1, 1, 2, gifStream(2, {gifClear, index, gifEnd}));
-}
-Bytes celOf(uint8_t red)
-{
-    return celFile(1, 1, {red, 0, 0}, {0});
-}
-
-struct Load {
-    int result;
-    std::string output;
-    uint32_t pixel;
-};
-
-Load load(const std::string& name)
-{
-    auto map = newMap();
-    testing::internal::CaptureStdout();
-    int result = loadMapImage(name.c_str(), *map);
-    return Load{result, testing::internal::GetCapturedStdout(), at(*map, 0, 0)};
-}
-
-void addSearchDirectory(const std::string& directory)
-{
-    std::snprintf(searchDirectories[searchDirectoryCount++], searchDirectorySize, "%s", directory.c_str());
-}
-
-std::string notFoundIn(const std::string& places, const std::string& note = "")
-{
-    return "     not found in " + places + " (in any letter case, with any map extension)" + note + "\n";
-}
 
 // Search places for one test: a current directory, one search directory and the
 // scene's directory, all under a fresh temporary directory; cleared afterwards.

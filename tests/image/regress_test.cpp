@@ -8,26 +8,12 @@
 #include "support/fuzz_entries.h"
 #include "support/regress_inputs.h"
 
-namespace {
-
-int runMapInput(const std::string& target, const Bytes& bytes)
-{
-    if (target == "bmp") return runBmpInput(bytes.data(), bytes.size());
-    if (target == "cel") return runCelInput(bytes.data(), bytes.size());
-    if (target == "gif") return runGifInput(bytes.data(), bytes.size());
-    if (target == "jpeg") return runJpegInput(bytes.data(), bytes.size());
-    if (target == "png") return runPngInput(bytes.data(), bytes.size());
-    return runTgaInput(bytes.data(), bytes.size());
-}
-
-}  // namespace
-
 TEST(MapRegression, SavedFuzzInputsAreReadWithTheirOutcome)
 {
-    for (const std::string target : {"bmp", "cel", "gif", "tga", "jpeg", "png"})
-        for (const auto& [name, bytes] : regressionInputs(target)) {
-            SCOPED_TRACE(target + "/" + name);
+    for (const MapFormatRow& format : mapFormats)
+        for (const auto& [name, bytes] : regressionInputs(format.name)) {
+            SCOPED_TRACE(std::string(format.name) + "/" + name);
             int expected = name.find("-ok.") != std::string::npos ? 1 : 0;
-            EXPECT_EQ(runMapInput(target, bytes), expected);
+            EXPECT_EQ(runMapInput(format.format, bytes.data(), bytes.size()), expected);
         }
 }

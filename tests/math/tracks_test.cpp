@@ -169,7 +169,7 @@ TEST(TrackTangents, TwoKeys)
         {"tension scales each key's own tangent", 0.5f, 1, 5, 0},
     };
     for (const Case& c : cases) {
-        for (uint16_t loop : {0, 1}) {
+        for (uint16_t loop : {uint16_t(0), uint16_t(1)}) {
             TestTrack t;
             buildVector(t, {{.frame = 0, .x = 0, .tension = c.tension0}, {.frame = 10, .x = 10, .tension = c.tension1}},
                         loop);
@@ -287,7 +287,7 @@ TEST(TrackEvalVector, TwoKeysInterpolateAndHoldTheEnd)
 
 TEST(TrackEvalVector, LoopingRepeatsWithTheLastKeysFrame)
 {
-    for (uint16_t loop : {0, 1}) {
+    for (uint16_t loop : {uint16_t(0), uint16_t(1)}) {
         TestTrack t;
         buildVector(t, {{.frame = 0, .x = 0}, {.frame = 10, .x = 10, .y = 4}, {.frame = 30, .x = 0}}, loop);
         EXPECT_EQ(evalVector(t, 10).x, 10.0);
@@ -304,7 +304,7 @@ TEST(TrackEvalVector, LoopingRepeatsWithTheLastKeysFrame)
 
 TEST(TrackEval, SingleKeyGivesItsValueAtEveryFrame)
 {
-    for (uint16_t loop : {0, 1}) {
+    for (uint16_t loop : {uint16_t(0), uint16_t(1)}) {
         TestTrack v;
         buildVector(v, {{.frame = 20, .x = 3, .y = -4, .z = 5}}, loop);
         TestTrack r;
@@ -495,7 +495,7 @@ TEST(TrackEvalRotation, PassesThroughItsKeysSmoothly)
          {.frame = 40, .angle = 1.2f, .ax = 0.6f, .ay = 0.8f, .az = 0}},
     };
     for (const std::vector<RKey>& keys : sets) {
-        for (uint16_t loop : {0, 1}) {
+        for (uint16_t loop : {uint16_t(0), uint16_t(1)}) {
             TestTrack t;
             buildRotation(t, keys, loop);
             for (int i = 0; i < 3; ++i) {

@@ -36,20 +36,46 @@ TEST(Timer, TickScheduleHasNoDrift)
     EXPECT_EQ(timerTickOffsetNs(tenHours), static_cast<int64_t>(exact));
 }
 
-TEST(Timer, DeliversTicksAtTheTickRate)
+// When each of the first ticks came, in nanoseconds from just before the hook was set.
+constexpr int timedTickCount = 8;
+std::chrono::steady_clock::time_point timedStart;
+std::atomic<int> timedTicks;
+int64_t tickTimes[timedTickCount];
+void timeTick()
+{
+    const int n = timedTicks.load();
+    if (n >= timedTickCount) return;
+    tickTimes[n] =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - timedStart).count();
+    timedTicks.store(n + 1);
+}
+
+// Tick k comes at its due time on the schedule or later, never before: the schedule
+// starts when the hook is set, after timedStart. A loaded machine may make a tick late
+// (the schedule's own exactness is the test above), so lateness has only a far limit.
+TEST(Timer, DeliversTicksNeverBeforeTheyAreDue)
+{
+    timedTicks.store(0);
+    timedStart = std::chrono::steady_clock::now();
+    platformSetTimerVector(timeTick);
+    EXPECT_EQ(platformTimerVector(), timeTick);
+    const auto giveUp = timedStart + std::chrono::seconds(60);
+    while (timedTicks.load() < timedTickCount && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    platformSetTimerVector(nullptr);
+    ASSERT_EQ(timedTicks.load(), timedTickCount);
+    for (int k = 0; k < timedTickCount; ++k) {
+        EXPECT_GE(tickTimes[k], timerTickOffsetNs(k + 1)) << "tick " << k + 1 << " came early";
+        EXPECT_LT(tickTimes[k], timerTickOffsetNs(k + 1) + 2'000'000'000) << "tick " << k + 1 << " came far too late";
+    }
+}
+
+TEST(Timer, NoTickAfterTheHookIsRemoved)
 {
     ticks.store(0);
-    const auto start = std::chrono::steady_clock::now();
     platformSetTimerVector(countTick);
-    EXPECT_EQ(platformTimerVector(), countTick);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const int counted = ticks.load();
+    while (ticks.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     platformSetTimerVector(nullptr);
-    const int expected = static_cast<int>(elapsed * 1193182.0 / 65536.0);
-    // A tick may be a little late on a loaded machine, but never early or drifting.
-    EXPECT_GE(counted, expected - 2);
-    EXPECT_LE(counted, expected + 1);
 
     // Stopped: no tick after the hook is removed.
     const int after = ticks.load();

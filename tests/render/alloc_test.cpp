@@ -13,6 +13,8 @@
 #include "platform/platform.h"
 #include "render/faces.h"
 #include "render/sampled.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "render_fixture.h"
 #include "video/present.h"
@@ -89,7 +91,7 @@ struct FrameAllocations : RenderFixture {
     {
         RenderFixture::SetUp();
         reset(4096);
-        zBuffer = 1;
+        renderSettings.zBuffer = 1;
         pixels.assign(640 * 480, 0);
         depths.assign(640 * 480, depthClearValue);
         display.assign(640 * 480 * 4, 0);
@@ -210,8 +212,8 @@ TEST_F(FrameAllocations, FrameStepsAllocateNothing)
         platformStartWorkers(workers);
         for (int32_t mode = 0; mode < 4; ++mode) {
             for (int32_t sided = 0; sided < 2; ++sided) {
-                RenderMode = mode;
-                twoSided = sided;
+                renderSettings.mode = mode;
+                renderSettings.twoSided = sided;
                 buildRenderFaces();
                 frame();  // first frame outside the count
                 allocations = 0;

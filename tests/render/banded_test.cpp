@@ -29,6 +29,8 @@
 #include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
 #include "scene/animate.h"
@@ -104,12 +106,12 @@ struct Picture {
 Picture drawPicture()
 {
     Picture p;
-    const size_t pixels = static_cast<size_t>(screenMode.width) * screenMode.height;
+    const size_t pixels = static_cast<size_t>(renderSettings.screen.width) * renderSettings.screen.height;
     clearFrameBuffer();
     drawFrame();
     p.frame.assign(FrameBuffer, FrameBuffer + pixels);
     if (DepthBuffer) p.depth.assign(DepthBuffer, DepthBuffer + pixels);
-    p.display.assign(static_cast<size_t>(screenMode.bytesPerLine) * screenMode.height, 0);
+    p.display.assign(static_cast<size_t>(renderSettings.screen.bytesPerLine) * renderSettings.screen.height, 0);
     presentToMemory(p.display.data());
     finishFrame();
     return p;
@@ -118,9 +120,9 @@ Picture drawPicture()
 void prepare(const SceneCase& c, const View& v, int32_t depth, int32_t sided)
 {
     releaseScene();
-    screenMode = ScreenMode{0, v.width, v.height, v.width * bytesPerPixel(v.bits), v.bits};
-    twoSided = sided;
-    zBuffer = depth;
+    renderSettings.screen = ScreenMode{0, v.width, v.height, v.width * bytesPerPixel(v.bits), v.bits};
+    renderSettings.twoSided = sided;
+    renderSettings.zBuffer = depth;
     testing::internal::CaptureStdout();
     loadScene(c.path.c_str());
     prepareResourcesHeadless();
@@ -135,7 +137,7 @@ std::vector<Picture> drawEveryMode()
     const float midFrame = static_cast<float>(std::max<int32_t>(endFrame, 0) / 2);
     std::vector<Picture> pictures;
     for (int32_t mode = renderModePlain; mode <= renderModeLit; ++mode) {
-        RenderMode = mode;
+        renderSettings.mode = mode;
         buildRenderFaces();
         for (int32_t shot = 0; shot < shots; ++shot) {
             cameraIndex = shot - 1;
@@ -181,7 +183,7 @@ TEST_P(BandedDrawing, SameBytesOnEveryThreadCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, BandedDrawing, ::testing::ValuesIn(sceneCases()),
-                         [](const ::testing::TestParamInfo<SceneCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<SceneCase>& test) { return test.param.name; });
 
 // What the projection leaves in a record: the camera-space position, depth,
 // flags and texture coordinates always, the screen position, 1/z and the
@@ -237,7 +239,7 @@ Projection projectNow()
 // first frame, the first scene camera (when there is one) midway.
 std::vector<Projection> projectViews()
 {
-    std::vector<Projection> views;
+    std::vector<Projection> projections;
     const int32_t shots = cameraCount > 0 ? 2 : 1;
     const float midFrame = static_cast<float>(std::max<int32_t>(endFrame, 0) / 2);
     for (int32_t shot = 0; shot < shots; ++shot) {
@@ -246,9 +248,9 @@ std::vector<Projection> projectViews()
         currentFrame.store(shot == 0 ? 0.0f : midFrame);
         animateScene();
         buildViewTransform(viewState, cameraIndex);
-        views.push_back(projectNow());
+        projections.push_back(projectNow());
     }
-    return views;
+    return projections;
 }
 
 // Against one thread, on 2, 3, 7 and all cores' threads, rounding to nearest
@@ -285,7 +287,7 @@ TEST_P(ParallelProjection, SameRecordsOnEveryThreadCount)
     const SceneCase& c = GetParam();
     if (!fs::exists(c.path)) GTEST_SKIP() << "missing " << c.path;
     prepare(c, View{320, 240, 32}, 0, 0);
-    RenderMode = renderModeMaterials;
+    renderSettings.mode = renderModeMaterials;
     buildRenderFaces();
     expectSameProjection(projectViews);
     releaseResources();
@@ -293,7 +295,7 @@ TEST_P(ParallelProjection, SameRecordsOnEveryThreadCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ParallelProjection, ::testing::ValuesIn(sceneCases()),
-                         [](const ::testing::TestParamInfo<SceneCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<SceneCase>& test) { return test.param.name; });
 
 // Objects cut across the projection's slices: sizes that start and end slices
 // mid-object, an object of one vertex and one of none, a hidden object, a
@@ -344,19 +346,19 @@ TEST(ParallelProjectionCases, ObjectsAcrossSlicesHiddenAndMorphing)
                 meshes[k].morph[i] = MorphVertex{next(), next(), next()};
     for (size_t k = 0; k < std::size(pieces); ++k)
         if (!pieces[k].bound) meshes[k].frame = nullptr;
-    screenMode = ScreenMode{0, 320, 240, 320 * 4, 32};
+    renderSettings.screen = ScreenMode{0, 320, 240, 320 * 4, 32};
     screenCentreX = 160.0;
     screenCentreY = 120.0;
     cameraIndex = -1;
     expectSameProjection([] {
-        std::vector<Projection> views;
+        std::vector<Projection> projections;
         for (int32_t yaw : {0, 100, 250}) {
             resetUserCamera();
             viewState.yaw = yaw;
             buildViewTransform(viewState, -1);
-            views.push_back(projectNow());
+            projections.push_back(projectNow());
         }
-        return views;
+        return projections;
     });
     resetScene();
 }

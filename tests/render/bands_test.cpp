@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "render/bands.h"
+#include "render/state.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "render/clip.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render_fixture.h"
 
 namespace {
@@ -126,7 +128,7 @@ TEST_F(Clipping, CornersTurnTowardsTheViewer)
     };
     for (const Case& c : cases) {
         reset();
-        twoSided = c.twoSided;
+        renderSettings.twoSided = c.twoSided;
         FrameVertex& p0 = screenVertex(100, 100);
         FrameVertex& p1 = c.collinear ? screenVertex(200, 200) : screenVertex(100, 200);
         FrameVertex& p2 = c.collinear ? screenVertex(300, 300) : screenVertex(200, 100);

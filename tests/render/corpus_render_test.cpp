@@ -24,6 +24,8 @@
 #include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
@@ -97,13 +99,13 @@ struct Options {
 void prepare(const CorpusCase& c, const Options& options)
 {
     releaseScene();
-    screenMode = ScreenMode{0, 160, 120, 160 * 4, 32};
-    twoSided = options.twoSided;
-    zBuffer = options.zBuffer;
+    renderSettings.screen = ScreenMode{0, 160, 120, 160 * 4, 32};
+    renderSettings.twoSided = options.twoSided;
+    renderSettings.zBuffer = options.zBuffer;
     testing::internal::CaptureStdout();
     loadScene(c.path.c_str());
     prepareResourcesHeadless();
-    RenderMode = c.mode;
+    renderSettings.mode = c.mode;
     buildRenderFaces();
     testing::internal::GetCapturedStdout();
 }
@@ -141,7 +143,7 @@ TEST_P(CorpusRender, EveryFrameFromEveryCamera)
         SCOPED_TRACE(::testing::Message() << "two-sided " << options.twoSided << ", depth buffer " << options.zBuffer);
         prepare(c, options);
         ASSERT_EQ(renderFaceCount, totalFaces);
-        std::vector<uint32_t> display(static_cast<size_t>(screenMode.width) * screenMode.height);
+        std::vector<uint32_t> display(static_cast<size_t>(renderSettings.screen.width) * renderSettings.screen.height);
         const int32_t lastFrame = std::max<int32_t>(endFrame, 0);
         std::vector<float> frames;
         for (int32_t frame = 0; frame <= lastFrame; ++frame) frames.push_back(static_cast<float>(frame));
@@ -174,8 +176,8 @@ TEST_P(CorpusRender, EveryFrameFromEveryCamera)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, CorpusRender, ::testing::ValuesIn(corpusCases()),
-                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
-                             return info.param.name + "_" + modeNames[info.param.mode];
+                         [](const ::testing::TestParamInfo<CorpusCase>& test) {
+                             return test.param.name + "_" + modeNames[test.param.mode];
                          });
 
 }  // namespace

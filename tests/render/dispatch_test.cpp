@@ -4,6 +4,8 @@
 
 #include "render/draw.h"
 #include "render/sampled.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render_fixture.h"
 
 namespace {
@@ -20,7 +22,7 @@ struct DispatchMaps : RenderFixture {
     void SetUp() override
     {
         RenderFixture::SetUp();
-        screenMode = ScreenMode{0, 64, 64, 64 * 4, 32};
+        renderSettings.screen = ScreenMode{0, 64, 64, 64 * 4, 32};
         screenCentreX = screenCentreY = 32;
         pixels.assign(64 * 64, 0);
         FrameBuffer = pixels.data();
@@ -41,20 +43,20 @@ struct DispatchMaps : RenderFixture {
         RenderFixture::TearDown();
     }
 
-    uint32_t drawAt(int32_t mode, uint8_t kind, bool withReflection)
+    uint32_t drawAt(int32_t mode, uint8_t kind, bool withReflection, bool withTexture = true, bool withBump = true)
     {
         pixels.assign(64 * 64, 0);
         renderFaceCount = 0;
-        RenderMode = mode;
+        renderSettings.mode = mode;
         FrameVertex& a = screenVertex(-10, -10);
         FrameVertex& b = screenVertex(-10, 100);
         FrameVertex& c = screenVertex(100, -10);
         for (FrameVertex* v : {&a, &b, &c}) setCoordinates(*v, 5, 5, 128, 128);
         RenderFace& face = addFace(a, b, c, kind);
         face.colour = 0x010203;
-        face.primaryMap = &texture;
+        face.primaryMap = withTexture ? &texture : nullptr;
         face.reflectionMap = withReflection ? &reflection : nullptr;
-        face.bumpMap = &bump;
+        face.bumpMap = withBump ? &bump : nullptr;
         depthList[0] = DepthEntry{static_cast<uint32_t>(&face - renderFaces), 300};
         visibleFaceCount = 1;
         drawVisibleFaces();
@@ -89,13 +91,38 @@ TEST_F(DispatchMaps, EachKindSamplesItsMaps)
     }
 }
 
+// A kind draws only when every map it reads is there; a kind beyond the last draws
+// nothing.
 TEST_F(DispatchMaps, MissingMapDrawsNothing)
 {
-    EXPECT_EQ(drawAt(1, 2, false), 0u);
-    EXPECT_EQ(drawAt(1, 5, false), 0u);
-    EXPECT_EQ(drawAt(2, 2, false), 0x004000u);
-    engineReflectionMap = nullptr;
-    EXPECT_EQ(drawAt(2, 2, true), 0u);
+    struct Case {
+        const char* what;
+        int32_t mode;
+        uint8_t kind;
+        bool reflection, texture, bump, engineMap, lightTable;
+        uint32_t pixel;
+    };
+    const Case cases[] = {
+        {"environment without reflection map", 1, 2, false, true, true, true, true, 0},
+        {"Chrome needs no reflection map", 2, 2, false, true, true, true, true, 0x004000},
+        {"Chrome without the engine's map", 2, 2, true, true, true, false, true, 0},
+        {"texture without texture", 1, 1, true, false, true, true, true, 0},
+        {"texture + environment without texture", 1, 3, true, false, true, true, true, 0},
+        {"texture + environment, Lit, without light table", 3, 3, true, true, true, true, false, 0},
+        {"colour + environment, Lit, without light table", 3, 4, true, true, true, true, false, 0},
+        {"colour + environment needs no texture", 3, 4, true, false, false, true, true, 0x010203 + 0x000020},
+        {"bump + reflection map without reflection map", 1, 5, false, true, true, true, true, 0},
+        {"bump + reflection map without bump map", 1, 5, true, true, false, true, true, 0},
+        {"bump + light table without light table", 1, 6, true, true, true, true, false, 0},
+        {"bump + light table without texture", 1, 6, true, false, true, true, true, 0},
+        {"a kind beyond the last", 1, shadingKindCount, true, true, true, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engineReflectionMap = c.engineMap ? &engine : nullptr;
+        LightTable = c.lightTable ? &light : nullptr;
+        EXPECT_EQ(drawAt(c.mode, c.kind, c.reflection, c.texture, c.bump), c.pixel);
+    }
 }
 
 // The entries are drawn in runs whatever their count: each is drawn once, in
@@ -106,7 +133,7 @@ TEST_F(DispatchMaps, EveryEntryIsDrawnOnceInListOrder)
     for (uint32_t count : {1u, 31u, 32u, 33u, 64u, 100u}) {
         SCOPED_TRACE(::testing::Message() << count << " entries");
         reset(count);
-        screenMode = ScreenMode{0, 64, 64, 64 * 4, 32};
+        renderSettings.screen = ScreenMode{0, 64, 64, 64 * 4, 32};
         pixels.assign(64 * 64, 0);
         for (uint32_t k = 0; k < count; ++k) {
             const float x = static_cast<float>(k % 8 * 8), y = static_cast<float>(k / 8 % 8 * 8);

@@ -7,6 +7,7 @@
 #include "fill_fixture.h"
 #include "render/edge.h"
 #include "render/fill.h"
+#include "render/state.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include "render/faces.h"
 #include "render/sampled.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render_fixture.h"
 
 namespace {
@@ -76,7 +78,7 @@ TEST_F(FaceList, ShadingKindAndNormalsByMaterialAndMode)
         reset();
         for (const Case& c : cases)
             oneFaceMesh(c.material ? addMaterial(c.texture, c.reflection, c.bump, c.loaded) : int16_t{-1});
-        RenderMode = mode;
+        renderSettings.mode = mode;
         buildRenderFaces();
         ASSERT_EQ(renderFaceCount, std::size(cases));
         for (size_t i = 0; i < std::size(cases); ++i) {
@@ -138,7 +140,7 @@ TEST_F(FaceList, MaterialIndexNamingNoMaterialCountsAsNone)
         addMaterial(false, false, false);
         materialCount = count;
         for (int32_t mode = 0; mode < 4; ++mode) {
-            RenderMode = mode;
+            renderSettings.mode = mode;
             buildRenderFaces();
             SCOPED_TRACE(::testing::Message() << count << " materials, mode " << mode);
             EXPECT_EQ(renderFaces[0].shading, count ? flat[mode] : none[mode]);
@@ -156,9 +158,9 @@ TEST_F(FaceList, ModeSwitchRebuildsTheSameList)
     addMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}, {-1});
     buildRenderFaces();
     const std::vector<RenderFace> fresh(renderFaces, renderFaces + renderFaceCount);
-    RenderMode = renderModePlain;
+    renderSettings.mode = renderModePlain;
     buildRenderFaces();
-    RenderMode = renderModeMaterials;
+    renderSettings.mode = renderModeMaterials;
     buildRenderFaces();
     ASSERT_EQ(renderFaceCount, fresh.size());
     EXPECT_EQ(std::memcmp(fresh.data(), renderFaces, fresh.size() * sizeof(RenderFace)), 0);

@@ -5,6 +5,8 @@
 
 #include "fill_fixture.h"
 #include "render/fill.h"
+#include "render/settings.h"
+#include "render/state.h"
 
 namespace {
 
@@ -144,7 +146,7 @@ TEST(DepthValue, GrowsWithZForEveryDepth)
 TEST_F(FlatFill, DepthOptionWithoutDepthBufferDrawsUntested)
 {
     openScreen(12, 8);
-    zBuffer = 1;  // option on, but no buffer to test against
+    renderSettings.zBuffer = 1;  // option on, but no buffer to test against
     fillFlat(wholeFrame, flatFace(0x00FFFFFF), setRectangle(4.0));
     EXPECT_EQ(drawnCount(), 32);
 }
@@ -184,13 +186,13 @@ TEST_F(FlatFill, TrianglesDrawTheGeneralWalksPixels)
     struct Rows {
         int32_t first, end;
     };
-    const Rows bandRows[] = {{0, INT32_MAX}, {0, 7}, {7, 13}, {13, INT32_MAX}};
+    const Rows bandRanges[] = {{0, INT32_MAX}, {0, 7}, {7, 13}, {13, INT32_MAX}};
     std::vector<uint32_t> expected, expectedDepth;
     for (const Triangle& t : triangles)
         for (int order = 0; order < 6; ++order)
             for (const bool depth : {false, true})
                 for (const uint8_t transparency : {uint8_t{0}, uint8_t{1}})
-                    for (const Rows rows : bandRows) {
+                    for (const Rows rows : bandRanges) {
                         SCOPED_TRACE(testing::Message() << t.name << ", order " << order << (depth ? ", depth" : "")
                                                         << (transparency ? ", blended" : "") << ", rows " << rows.first
                                                         << " to " << rows.end);

@@ -4,6 +4,7 @@
 
 #include "fill_fixture.h"
 #include "render/fill.h"
+#include "render/state.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
@@ -52,16 +54,17 @@ struct RenderFixture : ::testing::Test {
     void reset(uint32_t capacity = 64)
     {
         resetScene();
+        resetRenderState();
         reserveSceneTables();
-        screenMode = ScreenMode{0, 640, 480, 640 * 4, 32};
+        renderSettings.screen = ScreenMode{0, 640, 480, 640 * 4, 32};
         screenCentreX = 320.0;
         screenCentreY = 240.0;
         projScaleX = projScaleY = 1.0;
         projDistance = 600;
         nearLimit = 10;
-        twoSided = 0;
-        zBuffer = 0;
-        RenderMode = renderModeMaterials;
+        renderSettings.twoSided = 0;
+        renderSettings.zBuffer = 0;
+        renderSettings.mode = renderModeMaterials;
         faceStore.assign(capacity, RenderFace{});
         depthStore.assign(capacity, DepthEntry{});
         rowStore.assign(capacity, FaceRows{});

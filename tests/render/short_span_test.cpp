@@ -9,6 +9,7 @@
 
 #include "fill_fixture.h"
 #include "render/fill.h"
+#include "render/state.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ void modelPolygon(const RenderFace& face, int32_t n, int32_t kind, const MapImag
             modelValues(overZ, kind, testDepth, to);
             for (int a = 0; a < kind; ++a)
                 delta[a] = static_cast<int32_t>(static_cast<uint32_t>(to[a]) - static_cast<uint32_t>(from[a])) >> 4;
-            const int64_t depthDifference =
-                static_cast<int64_t>(static_cast<uint32_t>(to[0])) - static_cast<int64_t>(static_cast<uint32_t>(from[0]));
+            const int64_t depthDifference = static_cast<int64_t>(static_cast<uint32_t>(to[0])) -
+                                            static_cast<int64_t>(static_cast<uint32_t>(from[0]));
             const uint32_t depthStep = static_cast<uint32_t>(depthDifference >> 4);
             for (int32_t k = 0; k < length; ++k) {
                 const size_t at = static_cast<size_t>(span.y) * screenWidth + static_cast<size_t>(x + k);
@@ -110,8 +111,8 @@ TEST_F(ShortSpans, EveryLengthAndCutMatchesTheRunModel)
                         for (const int32_t length : lengths) {
                             if (!textured && !depthTest) continue;  // no runs: one colour fill
                             SCOPED_TRACE(std::string(textured ? "texture" : "flat") + (depthTest ? " depth" : "") +
-                                         (transparency ? " blended" : "") + " z " + std::to_string(z.left) +
-                                         " cut " + std::to_string(cut) + " length " + std::to_string(length));
+                                         (transparency ? " blended" : "") + " z " + std::to_string(z.left) + " cut " +
+                                         std::to_string(cut) + " length " + std::to_string(length));
                             float left = 5.5f, right = 5.5f + static_cast<float>(length);
                             if (cut == cutAtLeft) left = -7.25f, right = static_cast<float>(length) + 0.5f;
                             if (cut == cutAtRight)

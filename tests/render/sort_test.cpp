@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "render/faces.h"
 #include "render/sort.h"
+#include "render/state.h"
 #include "render_fixture.h"
 
 namespace {

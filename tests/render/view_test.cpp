@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "render/project.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/view.h"
 #include "support/scene_fixture.h"
 
@@ -48,8 +50,8 @@ TEST_F(View, UserCameraPositionAndAngles)
 
 TEST_F(View, ProjectionScaleFollowsTheDisplaySize)
 {
-    screenMode.width = 1024;
-    screenMode.height = 768;
+    renderSettings.screen.width = 1024;
+    renderSettings.screen.height = 768;
     screenCentreX = 512;
     screenCentreY = 384;
     MeshObject& obj = addObject({{10, 5, 100}});

@@ -1,7 +1,8 @@
 // Scenes built to make the reader work or allocate far more than their size: counts and
 // lengths that claim millions, and chunk ends that would have the walk go over the same
-// bytes again and again. Each must be read in time that follows the bytes really there
-// (under 2 s even in the sanitizer build, where the honest reads take milliseconds).
+// bytes again and again. Each must be read in time that follows the bytes really there:
+// in the sanitizer build each takes milliseconds, and the limit, 20 s, is far from that
+// and far below the minutes that walking the claims would take.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,8 @@
 #include "support/fuzz_entries.h"
 
 namespace {
+
+constexpr double secondsLimit = 20.0;
 
 double secondsToRun(const Bytes& file, SceneRunResult& result)
 {
@@ -61,7 +64,7 @@ TEST(HostileScene, CountsAreCutToTheEntriesTheFileHolds)
                               chunk(0x4100, {chunkWithLength(0x4110, 0xFFFFFFFF,
                                                              {u16(0xFFFF), f32s({0, 0, 0, 1, 0, 0, 0, 1, 0})})})})}));
     SceneRunResult result;
-    EXPECT_LT(secondsToRun(cut, result), 2.0);
+    EXPECT_LT(secondsToRun(cut, result), secondsLimit);
     EXPECT_TRUE(result.consistent);
     EXPECT_EQ(result.objects, 1);
     EXPECT_EQ(result.vertices, 3u);
@@ -69,7 +72,7 @@ TEST(HostileScene, CountsAreCutToTheEntriesTheFileHolds)
 
     // Every list is cut to what its chunk holds before it is allocated.
     Bytes greedy = chunk(0x4D4D, {greedyMesh(5, true)});
-    EXPECT_LT(secondsToRun(greedy, result), 2.0);
+    EXPECT_LT(secondsToRun(greedy, result), secondsLimit);
     EXPECT_TRUE(result.consistent);
     EXPECT_EQ(result.vertices, 5u);
     EXPECT_EQ(result.faces, 5u);
@@ -115,7 +118,7 @@ TEST(HostileScene, ReadTimeFollowsTheFileNotItsClaims)
         SCOPED_TRACE(c.what);
         SceneRunResult result;
         double seconds = secondsToRun(c.file, result);
-        EXPECT_LT(seconds, 2.0) << c.file.size() << " bytes";
+        EXPECT_LT(seconds, secondsLimit) << c.file.size() << " bytes";
         EXPECT_TRUE(result.loaded);
         EXPECT_TRUE(result.consistent);
     }

@@ -1,10 +1,10 @@
 // loadScene on files: the messages, and status 1 for a file it cannot use.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "scene_files.h"
+#include "support/files.h"
 
 static std::string readText(const std::string& path)
 {
@@ -43,6 +44,7 @@ TEST(LoadSceneFile, UnusableFilesEndTheProgramWithStatus1)
     std::string missing = writeTempFile({}, "x") + ".missing";
     std::string empty = writeTempFile({}, "empty.3ds");
     std::string foreign = writeTempFile(raw({'P', 'K', 3, 4}), "foreign.3ds");
+    std::string half = writeTempFile(raw({'M'}), "half.3ds");
     std::string folder = std::filesystem::path(empty).parent_path().string();
     // A pipe with no writer: opening it for reading would wait forever.
     std::string pipe = folder + "/pipe.3ds";
@@ -59,6 +61,7 @@ TEST(LoadSceneFile, UnusableFilesEndTheProgramWithStatus1)
         {"a file that does not exist", missing.c_str(), notOpened},
         {"an empty file", empty.c_str(), notScene},
         {"not a scene file", foreign.c_str(), notScene},
+        {"half the signature", half.c_str(), notScene},
         {"a folder", folder.c_str(), notScene},
         {"a pipe", pipe.c_str(), notScene},
         {"a device", "/dev/zero", notScene},
@@ -76,19 +79,19 @@ static std::string sparseFile(const Bytes& head, off_t size, const char* name)
     return path;
 }
 
-static double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// A file read whole, or its mapping walked whole, would cost a fault for each of its
+// pages: 524288 for 2 GiB. The loads below touch a few, and the child process of the
+// refused load pays its own start besides.
+constexpr long faultLimit = 50000;
 
-TEST(LoadSceneFile, TimeFollowsTheBytesReadNotTheFileLength)
+TEST(LoadSceneFile, PagesTouchedFollowTheBytesReadNotTheFileLength)
 {
     const off_t twoGiB = off_t(2) << 30;
     // The signature is tested before anything else is read.
     std::string foreign = sparseFile(raw({'P', 'K', 3, 4}), twoGiB, "foreign-sparse.3ds");
-    auto start = std::chrono::steady_clock::now();
+    long before = pageFaults(RUSAGE_CHILDREN);
     EXPECT_EQ(printedByFailingLoad(foreign.c_str()), "\n\n\n\nYou should enter a 3ds-file\n");
-    EXPECT_LT(secondsSince(start), 1.0);
+    EXPECT_LT(pageFaults(RUSAGE_CHILDREN) - before, faultLimit);
     std::filesystem::remove(foreign);
 
     // A Main chunk claiming 2 GiB that holds nothing, and one in a file longer than any
@@ -107,11 +110,11 @@ TEST(LoadSceneFile, TimeFollowsTheBytesReadNotTheFileLength)
         std::string path = sparseFile(cat({u16(0x4D4D), u32(c.mainLength)}), c.fileSize, "hole.3ds");
         releaseScene();
         testing::internal::CaptureStdout();
-        start = std::chrono::steady_clock::now();
+        const long faultsBefore = pageFaults(RUSAGE_SELF);
         loadScene(path.c_str());
-        double seconds = secondsSince(start);
+        const long faults = pageFaults(RUSAGE_SELF) - faultsBefore;
         testing::internal::GetCapturedStdout();
-        EXPECT_LT(seconds, 1.0);
+        EXPECT_LT(faults, faultLimit);
         EXPECT_EQ(objectCount, 0);
         std::filesystem::remove(path);
     }

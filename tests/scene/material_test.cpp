@@ -114,7 +114,7 @@ TEST(Material, MapFileNames)
     EXPECT_STREQ(materials[3].textureFile, "brick_wall_texture_diffuse.png");
     EXPECT_EQ(std::string(materials[3].bumpFile), std::string(PATH_MAX - 1, 'b'));
     EXPECT_EQ(std::string(materials[3].reflectionFile), std::string(PATH_MAX - 1, 'r'));
-    // The material's own name stays cut as before.
+    // The long map names leave the material's own name alone.
     EXPECT_STREQ(materials[0].name, "a");
 }
 

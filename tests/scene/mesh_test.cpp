@@ -143,16 +143,16 @@ TEST(FaceMaterial, NamesPickTheLatestMaterialReadBefore)
 // when an earlier face was dropped, faces before the first dropped one keeping theirs.
 TEST(FaceMaterial, IndicesFollowFacesPastADroppedOne)
 {
-    const Bytes materials = faceMaterial("red", {0, 1}), moreMaterials = faceMaterial("blue", {2});
+    const Bytes redMaterials = faceMaterial("red", {0, 1}), blueMaterials = faceMaterial("blue", {2});
     struct Case {
         const char* what;
         Bytes faces;  // three faces, one with a corner out of range
         int16_t expected[2];
     };
     const Case cases[] = {
-        {"the first face dropped", faceList({0, 1, 9, 0, 1, 2, 2, 1, 0}, {materials, moreMaterials}), {0, 1}},
-        {"the middle face dropped", faceList({0, 1, 2, 0, 9, 1, 2, 1, 0}, {materials, moreMaterials}), {0, 1}},
-        {"the last face dropped", faceList({0, 1, 2, 2, 1, 0, 9, 0, 1}, {materials, moreMaterials}), {0, 0}},
+        {"the first face dropped", faceList({0, 1, 9, 0, 1, 2, 2, 1, 0}, {redMaterials, blueMaterials}), {0, 1}},
+        {"the middle face dropped", faceList({0, 1, 2, 0, 9, 1, 2, 1, 0}, {redMaterials, blueMaterials}), {0, 1}},
+        {"the last face dropped", faceList({0, 1, 2, 2, 1, 0, 9, 0, 1}, {redMaterials, blueMaterials}), {0, 0}},
     };
     for (const Case& c : cases) {
         loadCaptured(sceneFile({materialBlock("red", {}), materialBlock("blue", {}),

@@ -1,6 +1,7 @@
 // The chunk walker: the table, the file check, skipping, levels ending, truncation.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@ TEST(ChunkTable, EveryIdOnceAndFoundAtItsRow)
         EXPECT_TRUE(ids.insert(chunkTable[row].id).second) << std::hex << chunkTable[row].id;
         EXPECT_EQ(findChunk(chunkTable[row].id), row);
     }
-    for (uint16_t id : {0x0000, 0x0002, 0x3D3E, 0x4F01, 0xB009, 0xFFFF}) EXPECT_EQ(findChunk(id), -1) << std::hex << id;
+    for (uint16_t id : std::initializer_list<uint16_t>{0x0000, 0x0002, 0x3D3E, 0x4F01, 0xB009, 0xFFFF})
+        EXPECT_EQ(findChunk(id), -1) << std::hex << id;
     // Containers have no handler; the Hierarchy and Transparency rows are containers.
     EXPECT_EQ(chunkTable[findChunk(0x4F00)].handler, nullptr);
     EXPECT_EQ(chunkTable[findChunk(0xA050)].handler, nullptr);

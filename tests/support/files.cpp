@@ -1,7 +1,10 @@
 #include "support/files.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -37,4 +40,21 @@ std::vector<RealScene> realScenes()
     }
     std::sort(scenes.begin(), scenes.end(), [](const RealScene& a, const RealScene& b) { return a.name < b.name; });
     return scenes;
+}
+
+uint64_t bytesReadByProcess()
+{
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    if (!io) return 0;
+    unsigned long long bytes = 0;
+    if (std::fscanf(io, "rchar: %llu", &bytes) != 1) bytes = 0;
+    std::fclose(io);
+    return bytes;
+}
+
+long pageFaults(int who)
+{
+    rusage usage;
+    getrusage(who, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }

@@ -1,6 +1,7 @@
 // Files for the tests and the benchmarks: whole files read into memory, and the real
 // scenes of the shared folder and of the installed assimp test models.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,3 +19,10 @@ struct RealScene {
 // (<project>/../shared/scenes, support/shared_scenes.h) and the assimp models' 3DS
 // folder, in name order; an absent folder adds nothing.
 std::vector<RealScene> realScenes();
+
+// The work a test can count instead of timing it: bytes this process has read through
+// read calls so far (/proc/self/io's rchar; 0 where the system does not say), and page
+// faults so far of this process (RUSAGE_SELF) or of its ended children (RUSAGE_CHILDREN):
+// every page of a mapping first touched costs one.
+uint64_t bytesReadByProcess();
+long pageFaults(int who);

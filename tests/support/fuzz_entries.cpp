@@ -19,6 +19,8 @@
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
 #include "scene/reader.h"
@@ -58,7 +60,7 @@ void prepareSharedMaps()
 // picked by `choice`.
 void setFrameStart(size_t choice)
 {
-    screenMode = ScreenMode{0x10F, frameWidth, frameHeight, frameWidth * 4, 32};
+    renderSettings.screen = ScreenMode{0x10F, frameWidth, frameHeight, frameWidth * 4, 32};
     projDistance = 600 * frameWidth / 64;
     nearLimit = 10;
     screenCentreX = double(frameWidth / 2);
@@ -70,9 +72,9 @@ void setFrameStart(size_t choice)
     viewState.yaw.store(0);
     viewState.roll.store(0);
     currentFrame.store(0.0f);
-    RenderMode = int32_t(choice % 4);
-    zBuffer = int32_t(choice / 4 % 2);
-    twoSided = int32_t(choice / 8 % 2);
+    renderSettings.mode = int32_t(choice % 4);
+    renderSettings.zBuffer = int32_t(choice / 4 % 2);
+    renderSettings.twoSided = int32_t(choice / 8 % 2);
     cameraIndex = (choice / 16 % 2 && cameraCount > 0) ? 0 : -1;
 }
 
@@ -145,6 +147,7 @@ SceneRunResult runSceneInput(const uint8_t* data, size_t size)
 {
     SceneRunResult result{};
     releaseScene();  // whatever the caller loaded before
+    resetRenderState();
     result.loaded = loadSceneFromMemory(data, size);
     result.objects = objectCount;
     result.materials = materialCount;
@@ -186,27 +189,7 @@ bool runExportInput(const uint8_t* data, size_t size)
     return written;
 }
 
-int runBmpInput(const uint8_t* data, size_t size)
+int runMapInput(MapFormat format, const uint8_t* data, size_t size)
 {
-    return readBmp(data, size, mapTarget);
-}
-int runCelInput(const uint8_t* data, size_t size)
-{
-    return readCel(data, size, mapTarget);
-}
-int runGifInput(const uint8_t* data, size_t size)
-{
-    return readGif(data, size, mapTarget);
-}
-int runTgaInput(const uint8_t* data, size_t size)
-{
-    return readTga(data, size, mapTarget);
-}
-int runJpegInput(const uint8_t* data, size_t size)
-{
-    return readJpeg(data, size, mapTarget);
-}
-int runPngInput(const uint8_t* data, size_t size)
-{
-    return readPng(data, size, mapTarget);
+    return readMapMemory(format, data, size, mapTarget);
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/readers.h"
+
 // What one scene input came to, for tests that look at more than "no fault".
 struct SceneRunResult {
     bool loaded;      // the data began with "MM"
@@ -41,10 +43,5 @@ constexpr int32_t maxFuzzedExportFrames = 200;
 // scene. True when the scene was read and its export written.
 bool runExportInput(const uint8_t* data, size_t size);
 
-// Each map reader on the bytes; returns the reader's result (1 or 0).
-int runBmpInput(const uint8_t* data, size_t size);
-int runCelInput(const uint8_t* data, size_t size);
-int runGifInput(const uint8_t* data, size_t size);
-int runTgaInput(const uint8_t* data, size_t size);
-int runJpegInput(const uint8_t* data, size_t size);
-int runPngInput(const uint8_t* data, size_t size);
+// The map reader of `format` on the bytes; returns the reader's result (1 or 0).
+int runMapInput(MapFormat format, const uint8_t* data, size_t size);

@@ -11,6 +11,8 @@
 #include "math/vecmath.h"
 #include "render/project.h"
 #include "render/screen.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/view.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
@@ -36,7 +38,7 @@ struct SceneFixture : ::testing::Test {
     {
         resetScene();
         reserveSceneTables();
-        screenMode = ScreenMode{0, 640, 480, 640 * 4, 32};
+        renderSettings.screen = ScreenMode{0, 640, 480, 640 * 4, 32};
         screenCentreX = 320.0;
         screenCentreY = 240.0;
         projDistance = 600;

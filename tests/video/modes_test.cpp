@@ -10,6 +10,8 @@
 #include "platform/platform.h"
 #include "render/project.h"
 #include "render/screen.h"
+#include "render/settings.h"
+#include "render/state.h"
 #include "render/view.h"
 #include "support/text_screen.h"
 #include "video/modes.h"
@@ -131,14 +133,14 @@ TEST(CommandLineSize, ScalesOfTheProjection)
     ViewState view{};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        screenMode = screenModeForSize(c.width, c.height, 16);
-        EXPECT_EQ(screenMode.bytesPerLine, c.width * 2);
-        EXPECT_EQ(screenMode.squarePixels, c.square);
+        renderSettings.screen = screenModeForSize(c.width, c.height, 16);
+        EXPECT_EQ(renderSettings.screen.bytesPerLine, c.width * 2);
+        EXPECT_EQ(renderSettings.screen.squarePixels, c.square);
         buildViewTransform(view, -1);
         EXPECT_DOUBLE_EQ(projScaleX, c.scaleX);
         EXPECT_DOUBLE_EQ(projScaleY, c.scaleY);
     }
-    screenMode = ScreenMode{};
+    renderSettings.screen = ScreenMode{};
 }
 
 void setCounts(int c0, int c1, int c2, int c3)
@@ -224,11 +226,11 @@ TEST(ModeMenu, ChooseFromTheScreen)
     chooseDisplayMode();
     restoreStdin(saved);
 
-    EXPECT_EQ(screenMode.modeNumber, 0x111);
-    EXPECT_EQ(screenMode.width, 640);
-    EXPECT_EQ(screenMode.height, 480);
-    EXPECT_EQ(screenMode.bytesPerLine, 1280);
-    EXPECT_EQ(screenMode.pixelBits, 16);
+    EXPECT_EQ(renderSettings.screen.modeNumber, 0x111);
+    EXPECT_EQ(renderSettings.screen.width, 640);
+    EXPECT_EQ(renderSettings.screen.height, 480);
+    EXPECT_EQ(renderSettings.screen.bytesPerLine, 1280);
+    EXPECT_EQ(renderSettings.screen.pixelBits, 16);
 
     EXPECT_EQ(screenText(1, 3, 66), "15Bit Highcolor  16Bit Highcolor  24Bit Truecolor  32Bit Truecolor");
     EXPECT_EQ(screenText(1, 4, 16), "320x200 (0x10d) ");

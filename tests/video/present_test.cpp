@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/screen.h"
+#include "render/settings.h"
 #include "render/target.h"
 #include "video/present.h"
 
@@ -15,8 +16,8 @@ namespace {
 void useMode(int width, int height, int pixelBits, int bytesPerLine)
 {
     releasePixelBuffers();
-    zBuffer = 0;
-    screenMode = {0x100, width, height, bytesPerLine, pixelBits};
+    renderSettings.zBuffer = 0;
+    renderSettings.screen = {0x100, width, height, bytesPerLine, pixelBits};
     allocatePixelBuffers();
 }
 
@@ -179,7 +180,7 @@ TEST(PresentDeathTest, NoDisplayForTheMode)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    screenMode = {0x111, 640, 480, 1280, 16};
+    renderSettings.screen = {0x111, 640, 480, 1280, 16};
     EXPECT_EXIT(
         {
             dup2(STDERR_FILENO, STDOUT_FILENO);

@@ -1,3 +1,0 @@
-#include "render/screen.h"
-
-ScreenMode screenMode;
