@@ -16,8 +16,9 @@ BUILD_TSAN := build/tsan
 # The portable scalar forms of the vector helpers alone (VORANTIX_SCALAR): its
 # pictures must be the reference pictures too.
 BUILD_SCALAR := build/scalar
-# The banded drawing and the parallel sort under ThreadSanitizer: the demo scene
-# and the largest shared one (skipped without ../shared) on 1 to all threads.
+# The worker pool's own tests, then the banded drawing and the parallel sort
+# under ThreadSanitizer: the demo scene and the largest shared one (skipped
+# without ../shared) on 1 to all threads.
 TSAN_TESTS := Scenes/BandedDrawing.*/demo3ds:Scenes/BandedDrawing.*/jmld4rend3ds:Sorting.WorkerThreads*
 JOBS ?= $(shell nproc)
 # The real scenes some tests read, kept beside the clone (README.md).
@@ -26,7 +27,7 @@ SHARED_SCENES := $(abspath $(CURDIR)/../shared/scenes)
 # skipped without clang). CI gives them a minute; 0 skips the run.
 FUZZ_SECONDS ?= $(if $(CI),60,10)
 
-.PHONY: play test clang build scalar bench deps clean
+.PHONY: play test clang build scalar bench deps clean web serve
 
 deps:
 	@tools/check-deps
@@ -49,8 +50,10 @@ test: deps
 		(cd $$b && VORANTIX_SOURCE_DIR=$(CURDIR) bash $(CURDIR)/tests/e2e/golden.sh vorantix vorantix-render) || exit 1; \
 	done
 	@cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORANTIX_TSAN=ON >/dev/null
-	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target test_render
+	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target test_render test_platform
+	TSAN_OPTIONS=halt_on_error=1 $(BUILD_TSAN)/tests/test_platform --gtest_brief=1 --gtest_filter='Workers.*'
 	TSAN_OPTIONS=halt_on_error=1 $(BUILD_TSAN)/tests/test_render --gtest_brief=1 --gtest_filter='$(TSAN_TESTS)'
+	@if command -v emcc >/dev/null; then $(MAKE) --no-print-directory web JOBS=$(JOBS); else echo "web page: skipped (no emcc; Debian: apt-get install emscripten)"; fi
 	@if [ "$(FUZZ_SECONDS)" != 0 ]; then JOBS=$(JOBS) fuzz/smoke.sh $(FUZZ_SECONDS); fi
 	@status=0; ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS) || status=$$?; \
 		if [ ! -d "$(SHARED_SCENES)" ]; then \
@@ -75,6 +78,15 @@ bench: deps
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORANTIX_TESTS=OFF -DVORANTIX_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b; done
+
+# The web page (build/web: index.html, vorantix.js, vorantix.wasm) through Debian's
+# emscripten; `make serve` serves it on http://127.0.0.1:8000/.
+web: deps
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build build/web-cmake -j $(JOBS)
+
+serve: web
+	python3 -m http.server 8000 --bind 127.0.0.1 --directory build/web
 
 clean:
 	rm -rf build

@@ -1,4 +1,5 @@
-// Whole frames (drawFrame + presentToMemory + finishFrame) at 640 x 480 on 1,
+// Whole frames (drawFrame + presentToMemory + finishFrame) at 640 x 480 (or
+// another size) on 1,
 // 2, 4, 8 and all cores' threads, side by side: a generated full-screen
 // textured quad behind 2,000 and behind 20,000 small textured triangles, with
 // the depth buffer, and the 12,096-face shared scene from its camera 0 with
@@ -8,9 +9,10 @@
 // thread. Arguments: the number of rounds (15); `all` for every thread count
 // from 1 to the cores, or a list such as `1,2,15` (`-` keeps 1, 2, 4, 8 and
 // all); and a word that picks the workloads whose names hold it (`d4r`,
-// `depth`, `20,000`). Two more words measure the frame's fixed costs instead:
+// `depth`, `20,000`), then a size such as `1920x1080`. Two more words measure the frame's fixed costs instead:
 // `jobs` the hand-out of an empty job of 1, n and 2n items on n threads, and
-// `cut` the cutting of the bands from the culling slices' histograms.
+// `cut` the cutting of the bands from the culling slices' histograms (the
+// sums in parts, on the workers, then the cut from them on one thread).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -41,10 +43,11 @@
 #include "scene/reader.h"
 #include "scene/scene.h"
 #include "video/present.h"
+#include "workload.h"
 
 namespace {
 
-constexpr int32_t width = 640, height = 480;
+int32_t width = 640, height = 480;
 
 std::string sharedDir()
 {
@@ -53,84 +56,15 @@ std::string sharedDir()
     return file + "/../shared";
 }
 
-MapImage texture, engineMap;
-
-// Storage of a generated scene.
-std::vector<MeshVertex> vertices;
-std::vector<MeshFace> meshFaces;
-std::vector<int16_t> faceMaterials;
-std::vector<double> faceNormals;
-MeshObject mesh;
+MapImage engineMap;
 
 void fillMaps()
 {
+    benchScene::fillTexture();
     for (int k = 0; k < mapPixels; ++k) {
         const uint32_t row = k >> 8, col = k & 255;
-        texture.pixels[k] = ((row >> 4 ^ col >> 4) & 1) ? 0x00C08040 : 0x00204080;
         engineMap.pixels[k] = ((row + col) & 255) * 0x010101u;
     }
-}
-
-// A quad far behind covering the whole screen, then `triangles` textured
-// triangles of about 12 pixels a side at random places and depths in front.
-void buildTriangles(int32_t triangles)
-{
-    resetScene();
-    // The scene's tables hold only the entries reserved; the reader grows them
-    // as it reads, and this scene is written by hand.
-    if (!reserveObject(0) || !reserveMaterial(0)) std::abort();
-    std::mt19937 random(2024);
-    std::uniform_real_distribution<double> across(-1.0, 1.0), depth(0.0, 400.0), turn(0.0, 6.2831853);
-    vertices.assign(4 + 3 * static_cast<size_t>(triangles), MeshVertex{});
-    auto corner = [](MeshVertex& v, double x, double y, double z, float u, float w) {
-        v.localX = x;
-        v.localY = y;
-        v.localZ = z;
-        v.texU = u;
-        v.texV = w;
-    };
-    // The user camera looks along +z from z = -420 with a projection distance of 600.
-    corner(vertices[0], -3000, -3000, 2000, 0, 0);
-    corner(vertices[1], 3000, -3000, 2000, 255, 0);
-    corner(vertices[2], -3000, 3000, 2000, 0, 255);
-    corner(vertices[3], 3000, 3000, 2000, 255, 255);
-    meshFaces.clear();
-    meshFaces.push_back(MeshFace{&vertices[0], &vertices[1], &vertices[2]});
-    meshFaces.push_back(MeshFace{&vertices[1], &vertices[3], &vertices[2]});
-    for (int32_t t = 0; t < triangles; ++t) {
-        const double z = depth(random);
-        const double scale = (z + 420.0) / 600.0;  // units per pixel at that depth
-        const double cx = across(random) * 320.0 * scale, cy = across(random) * 240.0 * scale;
-        const double a = turn(random), r = 7.0 * scale;
-        MeshVertex* v = &vertices[4 + 3 * static_cast<size_t>(t)];
-        for (int k = 0; k < 3; ++k) {
-            // Corners counter-clockwise in the scene, as front faces are.
-            const double angle = a + k * 2.0943951;
-            corner(v[k], cx + r * std::cos(angle), cy + r * std::sin(angle), z, static_cast<float>(k * 40),
-                   static_cast<float>(k == 1 ? 40 : 0));
-        }
-        meshFaces.push_back(MeshFace{&v[0], &v[1], &v[2]});
-    }
-    faceMaterials.assign(meshFaces.size(), 0);
-    faceNormals.assign(meshFaces.size() * 3, 0.0);
-    Material& m = materials[0];
-    m = Material{};
-    m.hasTexture = true;
-    m.textureMap = &texture;
-    materialCount = 1;
-    mesh = MeshObject{};
-    mesh.vertexCount = static_cast<uint32_t>(vertices.size());
-    mesh.faceCount = static_cast<uint32_t>(meshFaces.size());
-    mesh.vertices = vertices.data();
-    mesh.faces = meshFaces.data();
-    mesh.faceMaterials = faceMaterials.data();
-    mesh.faceNormals = reinterpret_cast<double(*)[3]>(faceNormals.data());
-    mesh.role = rolePlain;
-    mat_identity(mesh.transform);
-    objects[0] = &mesh;
-    objectCount = 1;
-    totalFaces = mesh.faceCount;
-    totalVertices = mesh.vertexCount;
 }
 
 struct Workload {
@@ -139,19 +73,10 @@ struct Workload {
     int32_t depthBuffer;
 };
 
-struct Frames {
-    std::vector<uint32_t> pixels, depths;
-    std::vector<uint8_t> display;
-    std::vector<RenderFace> faces;
-    std::vector<DepthEntry> entries;
-    std::vector<FaceRows> rows;
-    std::vector<uint8_t> firstBands, lastBands;
-};
-
-bool prepare(const Workload& w, Frames& f)
+bool prepare(const Workload& w, benchScene::Frames& f)
 {
     if (w.triangles >= 0) {
-        buildTriangles(w.triangles);
+        benchScene::buildTriangles(w.triangles);
         cameraIndex = -1;
     } else {
         resetScene();
@@ -169,39 +94,13 @@ bool prepare(const Workload& w, Frames& f)
     }
     if (!LightTable) buildLightTable();
     engineReflectionMap = &engineMap;
-    renderSettings.screen = ScreenMode{0, width, height, width * 4, 32};
-    screenCentreX = width / 2;
-    screenCentreY = height / 2;
-    projDistance = 600;
-    nearLimit = 10;
-    renderSettings.zBuffer = w.depthBuffer;
-    renderSettings.twoSided = 0;
-    renderSettings.mode = renderModeMaterials;
-    viewState.position[0] = viewState.position[1] = 0.0f;
-    viewState.position[2] = -420.0f;
-    viewState.pitch = viewState.yaw = viewState.roll = 0;
-    currentFrame = 0.0f;
-    f.pixels.assign(static_cast<size_t>(width) * height, 0);
-    f.depths.assign(static_cast<size_t>(width) * height, depthClearValue);
-    f.display.assign(static_cast<size_t>(width) * height * 4, 0);
-    FrameBuffer = f.pixels.data();
-    DepthBuffer = w.depthBuffer ? f.depths.data() : nullptr;
-    f.faces.assign(totalFaces ? totalFaces : 1, RenderFace{});
-    f.entries.assign(totalFaces ? totalFaces : 1, DepthEntry{});
-    renderFaces = f.faces.data();
-    depthList = f.entries.data();
-    f.rows.assign(totalFaces ? totalFaces : 1, FaceRows{});
-    faceRows = f.rows.data();
-    f.firstBands.assign(totalFaces ? totalFaces : 1, 0);
-    f.lastBands.assign(totalFaces ? totalFaces : 1, 0);
-    depthFirstBand = f.firstBands.data();
-    depthLastBand = f.lastBands.data();
+    benchScene::setUpFrames(f, width, height, w.depthBuffer);
     buildRenderFaces();
     return true;
 }
 
 // Milliseconds per frame over `frames` frames.
-double timeFrames(Frames& f, int32_t frames)
+double timeFrames(benchScene::Frames& f, int32_t frames)
 {
     const auto start = std::chrono::steady_clock::now();
     for (int32_t k = 0; k < frames; ++k) {
@@ -254,8 +153,9 @@ void measureFixedCosts(const std::string& what, const std::vector<int32_t>& coun
                             static_cast<int32_t>(random() % 64), height);
             }
         }
-        std::printf("  %2d threads (%d slices): %6.0f ns\n", n, slices,
-                    nanosecondsPer([n, slices] { cutBands(slices, bandsFor(n), height); }, rounds));
+        std::printf("  %2d threads (%d slices): one of %d parts of the sums %5.0f ns, the cut from them %5.0f ns\n", n,
+                    slices, costParts, nanosecondsPer([slices] { addSliceCosts(slices, 3); }, rounds),
+                    nanosecondsPer([n] { cutBandsFromSums(bandsFor(n), height); }, rounds));
     }
 }
 
@@ -286,6 +186,11 @@ int main(int argc, char** argv)
         if (std::find(counts.begin(), counts.end(), cores) == counts.end()) counts.push_back(cores);
     }
     const std::string only = argc > 3 ? argv[3] : "";
+    if (argc > 4 && (std::sscanf(argv[4], "%dx%d", &width, &height) != 2 || width < 16 || height < 16 || width > 8192 ||
+                     height > 8192)) {
+        std::fprintf(stderr, "bench_threads: a size is WIDTHxHEIGHT, 16 to 8192 each\n");
+        return 2;
+    }
     if (only == "jobs" || only == "cut") {
         measureFixedCosts(only, counts, rounds);
         return 0;
@@ -296,10 +201,10 @@ int main(int argc, char** argv)
         {"jml_d4r-end.3ds camera 0", -1, 0},
         {"jml_d4r-end.3ds camera 0, depth buffer", -1, 1},
     };
-    std::printf("640 x 480, whole frames, medians of %d interleaved rounds (%d cores)\n", rounds, cores);
+    std::printf("%d x %d, whole frames, medians of %d interleaved rounds (%d cores)\n", width, height, rounds, cores);
     for (const Workload& w : workloads) {
         if (!only.empty() && std::string(w.name).find(only) == std::string::npos) continue;
-        Frames f;
+        benchScene::Frames f;
         if (!prepare(w, f)) {
             std::printf("\n%s: skipped, ../shared/scenes is missing\n", w.name);
             continue;
@@ -317,7 +222,8 @@ int main(int argc, char** argv)
                 ms[c].push_back(timeFrames(f, frames));
             }
         }
-        std::printf("\n%s (%u faces, %u visible)\n", w.name, totalFaces, visibleFaceCount);
+        std::printf("\n%s (%u faces, %u visible; load %s)\n", w.name, totalFaces, visibleFaceCount,
+                    benchScene::loadAverage().c_str());
         std::printf("  %7s %10s %10s %9s\n", "threads", "ms/frame", "fps", "speed-up");
         double one = 0;
         for (size_t c = 0; c < counts.size(); ++c) {
@@ -327,11 +233,7 @@ int main(int argc, char** argv)
             std::printf("  %7d %10.3f %10.0f %8.2fx\n", counts[c], median, 1000.0 / median, one / median);
         }
         platformStartWorkers(1);
-        FrameBuffer = DepthBuffer = nullptr;
-        renderFaces = nullptr;
-        depthList = nullptr;
-        faceRows = nullptr;
-        depthFirstBand = depthLastBand = nullptr;
+        benchScene::releaseFrames();
     }
     return 0;
 }

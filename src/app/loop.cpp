@@ -2,6 +2,7 @@
 
 #include "app/frame.h"
 #include "app/input.h"
+#include "platform/platform.h"
 #include "render/cull.h"
 #include "render/draw.h"
 #include "render/normals.h"
@@ -9,8 +10,10 @@
 #include "render/render.h"
 #include "render/settings.h"
 #include "render/sort.h"
+#include "render/stages.h"
 #include "render/state.h"
 #include "render/target.h"
+#include "render/threads.h"
 #include "render/view.h"
 #include "scene/animate.h"
 #include "scene/scene.h"
@@ -19,6 +22,8 @@
 // as evaluated and projected.
 static void drawEvaluatedScene()
 {
+    // On the workers, the same steps as stages of one hand-out.
+    if (drawSceneInStages()) return;
     cullFaces();
     computeVertexNormals();
     if (renderSettings.mode != renderModePlain) computeReflectionCoordinates();
@@ -28,8 +33,25 @@ static void drawEvaluatedScene()
     drawVisibleFaces();
 }
 
+bool threadsByCost = false;
+
+// The choice of each frame's threads, and when the frame began.
+static ThreadChoice frameThreads;
+static int64_t frameStart;
+
+// The threads of this frame, chosen before its first hand-out.
+static void chooseFrameThreads()
+{
+    if (!threadsByCost) return;
+    const int32_t started = platformStartedWorkers();
+    if (frameThreads.started != started) startThreadChoice(frameThreads, started, threadsForScene(started));
+    platformUseWorkers(threadsForFrame(frameThreads));
+    frameStart = platformNanoseconds();
+}
+
 void drawFrame()
 {
+    chooseFrameThreads();
     buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     drawEvaluatedScene();
@@ -37,6 +59,7 @@ void drawFrame()
 
 void drawFrameSceneFirst(int32_t passes)
 {
+    chooseFrameThreads();
     for (int32_t pass = 0; pass < passes; ++pass) animateScene();
     buildViewTransform(viewState, cameraIndex);
     projectScene();
@@ -47,4 +70,6 @@ void finishFrame()
 {
     if (renderSettings.zBuffer) clearDepthBuffer();
     framesDrawn += 1.0f;
+    if (threadsByCost && frameStart != 0) noteFrameTime(frameThreads, platformNanoseconds() - frameStart);
+    frameStart = 0;
 }

@@ -60,6 +60,7 @@ static const char* readCommandLine(int argc, char** argv)
 
 // VORANTIX_THREADS=N (1 to 64) draws on N threads; unset or anything else, one
 // per core.
+// The threads VORANTIX_THREADS asks for, or 0.
 static int32_t drawingThreads()
 {
     const char* text = std::getenv("VORANTIX_THREADS");
@@ -68,7 +69,7 @@ static int32_t drawingThreads()
         const long n = std::strtol(text, &end, 10);
         if (end != text && *end == '\0' && n >= 1 && n <= maxWorkers) return static_cast<int32_t>(n);
     }
-    return platformCoreCount();
+    return 0;
 }
 
 // One frame an iteration: key command, drawing, user move, presentation, depth clear
@@ -102,7 +103,9 @@ int main(int argc, char** argv)
     // Toward zero from the first frame to the end of the run. The drawing workers are
     // started after the switch: a new thread takes its creator's rounding.
     useFrameRounding();
-    platformStartWorkers(drawingThreads());
+    const int32_t asked = drawingThreads();
+    platformStartWorkers(asked > 0 ? asked : platformCoreCount());
+    threadsByCost = asked == 0;
     if (startFitted) fitUserCamera();
     runFrameLoop();
     shutDown();

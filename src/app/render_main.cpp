@@ -269,6 +269,7 @@ int main(int argc, char** argv)
     // rounding.
     useFrameRounding();
     platformStartWorkers(options.threads > 0 ? options.threads : platformCoreCount());
+    threadsByCost = options.threads <= 0;
 
     const size_t displayBytes = static_cast<size_t>(renderSettings.screen.bytesPerLine) * renderSettings.screen.height;
     frames.display = static_cast<uint8_t*>(allocateOrExit(displayBytes));

@@ -31,13 +31,12 @@ void* allocateZeroedOrExit(size_t size)
     return heldOrExit(std::calloc(size ? size : 1, 1));
 }
 
-// Below this a block usually lies in pages the heap has touched already, and the call
-// would cost more than it saves.
-constexpr size_t preparedMinimum = 64 * 1024;
-
 void prepareForWriting(void* block, size_t size)
 {
 #ifdef MADV_POPULATE_WRITE
+    // Below this a block usually lies in pages the heap has touched already, and the
+    // call would cost more than it saves.
+    constexpr size_t preparedMinimum = 64 * 1024;
     if (size < preparedMinimum) return;
     const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
     const uintptr_t first = (uintptr_t(block) + page - 1) & ~(page - 1);

@@ -1,9 +1,10 @@
 #include "math/elementary.h"
 
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include "math/rounding.h"
 
 // A value is carried as an unevaluated sum hi + lo with |lo| <= half an ulp of hi (a
 // "double-double"). The error-free steps below are exact only under rounding to nearest,
@@ -552,11 +553,9 @@ double powNearest(double x, double y)
 // The caller's rounding is set aside for the call and put back after it.
 template <typename F> double nearest(F f)
 {
-    const int mode = std::fegetround();
-    if (mode == FE_TONEAREST) return f();
-    std::fesetround(FE_TONEAREST);
+    const int saved = enterNearestRounding();
     const double r = f();
-    std::fesetround(mode);
+    leaveNearestRounding(saved);
     return r;
 }
 

@@ -8,5 +8,13 @@
 
 // Switches the calling thread's rounding (SSE and x87 alike) toward zero. The mode
 // belongs to a thread, and a thread started afterwards takes it from its creator: the
-// drawing workers are started right after the switch for that.
+// drawing workers are started right after the switch for that. On a processor without
+// a rounding mode (WebAssembly) the build's emulated operations are switched instead
+// (platform/towardzero.h).
 void useFrameRounding();
+
+// For code that must round to nearest whatever the caller's mode (the elementary
+// functions): sets rounding to nearest and returns what to hand back to
+// leaveNearestRounding, which puts the caller's mode back.
+int enterNearestRounding();
+void leaveNearestRounding(int saved);

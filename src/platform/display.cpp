@@ -12,28 +12,6 @@
 
 // ---- The modes -------------------------------------------------------------------
 
-// One classic size in the four layouts; the numbers follow VESA's where VESA has
-// one (0x10D to 0x11B), the rest come from the OEM range from 0x120 on.
-struct ClassicSize {
-    uint16_t width, height;
-    uint16_t numbers[4];  // 15, 16, 24, 32 bits
-};
-
-static const ClassicSize classicSizes[] = {
-    {320, 200, {0x10D, 0x10E, 0x10F, 0x120}},   {320, 240, {0x121, 0x122, 0x123, 0x124}},
-    {400, 300, {0x125, 0x126, 0x127, 0x128}},   {512, 384, {0x129, 0x12A, 0x12B, 0x12C}},
-    {640, 400, {0x12D, 0x12E, 0x12F, 0x130}},   {640, 480, {0x110, 0x111, 0x112, 0x131}},
-    {800, 600, {0x113, 0x114, 0x115, 0x132}},   {1024, 768, {0x116, 0x117, 0x118, 0x133}},
-    {1280, 1024, {0x119, 0x11A, 0x11B, 0x134}},
-};
-
-// Bits per pixel, green mask size and reserved mask size of the four layouts, as
-// a VESA BIOS describes XRGB1555, RGB565, BGR24 and XRGB8888.
-struct Layout {
-    uint8_t bitsPerPixel, greenMaskSize, reservedMaskSize, bytesPerPixel;
-};
-static const Layout layouts[4] = {{15, 5, 1, 2}, {16, 6, 0, 2}, {24, 8, 0, 3}, {32, 8, 8, 4}};
-
 static bool videoTried;
 static uint8_t lastScanCode;  // what the keyboard controller's data port would hold
 // An Esc press seen since the loop last asked: a tap pressed and released between
@@ -76,32 +54,12 @@ void platformModeList(uint16_t numbers[modeListLength])
 {
     for (int i = 0; i < modeListLength; ++i) numbers[i] = modeListEnd;
     if (!startVideo()) return;
-    int n = 0;
-    for (const ClassicSize& size : classicSizes)
-        for (uint16_t number : size.numbers) numbers[n++] = number;
+    listClassicModes(numbers);
 }
 
 DisplayModeInfo platformModeInfo(uint16_t modeNumber)
 {
-    for (const ClassicSize& size : classicSizes)
-        for (int layout = 0; layout < 4; ++layout) {
-            if (size.numbers[layout] != modeNumber) continue;
-            const Layout& l = layouts[layout];
-            return {static_cast<uint16_t>(size.width * l.bytesPerPixel),
-                    size.width,
-                    size.height,
-                    l.bitsPerPixel,
-                    l.greenMaskSize,
-                    l.reservedMaskSize};
-        }
-    return {};
-}
-
-bool platformOffersSize(int width, int height)
-{
-    for (const ClassicSize& size : classicSizes)
-        if (size.width == width && size.height == height) return true;
-    return false;
+    return classicModeInfo(modeNumber);
 }
 
 const char* platformDisplayError()

@@ -37,3 +37,9 @@ inline void spinPause()
 // Set-1 make code of a typewriter key given by its unshifted ASCII character
 // (letters in either case, digits and punctuation), or 0 when there is none.
 uint8_t scanCodeOfCharacter(uint8_t character);
+
+// The table of display modes every form of the window offers (modetable.cpp):
+// fills `numbers` from the start (the caller pads the rest), and one mode's block.
+struct DisplayModeInfo;
+void listClassicModes(uint16_t numbers[]);
+DisplayModeInfo classicModeInfo(uint16_t modeNumber);

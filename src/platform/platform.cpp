@@ -74,19 +74,6 @@ void platformSetKeyboardVector(KeyboardVector vector)
 
 // ---- Timer hook and thread --------------------------------------------------------
 
-// The PC timer chip's tick: 1193182 Hz divided by 65536. Tick k is due k * 65536 /
-// 1193182 s after the start, computed in whole nanoseconds as quotient and
-// remainder so that the product cannot overflow for any run length.
-constexpr int64_t tickNumerator = 65536LL * 1000000000LL;
-constexpr int64_t tickDenominator = 1193182;
-
-int64_t timerTickOffsetNs(int64_t tick)
-{
-    constexpr int64_t whole = tickNumerator / tickDenominator;
-    constexpr int64_t rest = tickNumerator % tickDenominator;
-    return tick * whole + tick * rest / tickDenominator;
-}
-
 static std::thread timerThread;
 static std::mutex timerMutex;
 static std::condition_variable timerWake;
@@ -142,6 +129,12 @@ uint32_t platformMilliseconds()
     using namespace std::chrono;
     const auto now = steady_clock::now().time_since_epoch();
     return static_cast<uint32_t>(duration_cast<milliseconds>(now).count());
+}
+
+int64_t platformNanoseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void platformDrainInput()

@@ -102,6 +102,8 @@ bool platformQuitRequested();
 
 // Milliseconds of a monotonic clock (wraps after 49 days, like the DOS clock).
 uint32_t platformMilliseconds();
+// Nanoseconds of the same clock, for timing the frames.
+int64_t platformNanoseconds();
 // Discards keys waiting on standard input, without waiting for more.
 void platformDrainInput();
 // While standard input is not a terminal (keys piped in): true when an Esc or `q`
@@ -121,16 +123,39 @@ constexpr int32_t maxWorkers = 64;
 constexpr int32_t maxJobItems = 65535;
 
 // Starts the pool with `count` workers (clamped to 1 .. maxWorkers): count - 1
-// threads besides the caller, each ready for work when this returns. Meant for
-// start-up: a pool of another size is stopped first; 1 means no threads at all.
-// Returns the worker count.
+// threads besides the caller, each ready for work when this returns, and all
+// of them in use. Meant for start-up: a pool of another size is stopped first;
+// 1 means no threads at all. Returns the worker count.
 int32_t platformStartWorkers(int32_t count);
-// The pool's workers, 1 while none were started.
+// The threads started, the caller among them (1 while none were).
+int32_t platformStartedWorkers();
+// Takes `count` of the started threads (clamped to 1 .. started, the caller
+// among them) for the items handed out from now on; the others sleep until
+// they are taken on again. With 1 the items run in order on the caller.
+// Returns the threads in use. Cheap when the count stays the same.
+int32_t platformUseWorkers(int32_t count);
+// The threads in use: the workers the items of the next hand-out go to.
 int32_t platformWorkerCount();
 // Runs items 0 .. count - 1 (at most maxJobItems) of `job` on the workers, the
 // calling thread among them, and returns when all are done. Starts no thread
 // and allocates nothing; with one worker the items run in order on the caller.
 void platformRunItems(WorkerJob job, int32_t count);
+
+// One stage of a hand-out: the items 0 .. *items - 1 of `run` (none when
+// `items` is null). The count is read when the stage begins, after every item
+// of the stages before it has finished, so an earlier stage may set it.
+struct WorkerStage {
+    WorkerJob run;
+    const int32_t* items;
+};
+constexpr int32_t maxStages = 255;  // stages of one hand-out
+// Runs `count` stages (at most maxStages) in order on the workers, the calling thread among them:
+// every item of a stage finishes before any item of the next begins, and the
+// next is begun by the thread that finished the last, without waking the
+// caller. A stage of one item is a step for one thread, whichever takes it.
+// Returns when the last stage is done; starts no thread and allocates nothing;
+// with one worker every item runs in order on the caller.
+void platformRunStages(const WorkerStage* stages, int32_t count);
 
 // ---- The 80 x 25 colour text screen (the terminal) ----------------------------
 

@@ -66,6 +66,10 @@ int32_t cutAt(const CostTotals& t, int64_t limit, int32_t* rows, int32_t height)
 
 CostTotals totals;
 
+// The slices' histograms added up bucket by bucket. The last per-row entry,
+// where faces reaching the bottom end, is never read.
+int32_t summedPerRow[costBuckets], summedStarts[costBuckets], summedEnds[costBuckets];
+
 }  // namespace
 
 void clearRowCosts(RowCosts& costs)
@@ -86,21 +90,38 @@ void addFaceCost(RowCosts& costs, int32_t first, int32_t end, int32_t columns, i
     costs.ends[bucketOf(end - 1, height)] += 1;
 }
 
+void addSliceCosts(int32_t slices, int32_t part)
+{
+    // Loops of a whole number of vectors, which the compiler vectorises.
+    constexpr int32_t partBuckets = costBuckets / costParts;
+    static_assert(partBuckets * costParts == costBuckets && partBuckets % 4 == 0);
+    const int32_t first = part * partBuckets;
+    int32_t perRow[partBuckets] = {}, starts[partBuckets] = {}, ends[partBuckets] = {};
+    for (int32_t k = 0; k < slices; ++k) {
+        const RowCosts& c = sliceRowCosts[k];
+        for (int32_t b = 0; b < partBuckets; ++b) perRow[b] += c.perRow[first + b];
+        for (int32_t b = 0; b < partBuckets; ++b) starts[b] += c.starts[first + b];
+        for (int32_t b = 0; b < partBuckets; ++b) ends[b] += c.ends[first + b];
+    }
+    std::memcpy(summedPerRow + first, perRow, sizeof perRow);
+    std::memcpy(summedStarts + first, starts, sizeof starts);
+    std::memcpy(summedEnds + first, ends, sizeof ends);
+}
+
 void cutBands(int32_t slices, int32_t bands, int32_t height)
+{
+    for (int32_t part = 0; part < costParts; ++part) addSliceCosts(slices, part);
+    cutBandsFromSums(bands, height);
+}
+
+void cutBandsFromSums(int32_t bands, int32_t height)
 {
     if (bands < 1) bands = 1;
     if (bands > maxBands) bands = maxBands;
-    // The slices' histograms added up bucket by bucket first (loops of a
-    // whole number of vectors, which the compiler vectorises), then summed
-    // from the top. The last per-row entry, where faces reaching the bottom
-    // end, is never read.
-    int32_t perRow[costBuckets] = {}, starts[costBuckets] = {}, ends[costBuckets] = {};
-    for (int32_t k = 0; k < slices; ++k) {
-        const RowCosts& c = sliceRowCosts[k];
-        for (int32_t b = 0; b < costBuckets; ++b) perRow[b] += c.perRow[b];
-        for (int32_t b = 0; b < costBuckets; ++b) starts[b] += c.starts[b];
-        for (int32_t b = 0; b < costBuckets; ++b) ends[b] += c.ends[b];
-    }
+    const int32_t* perRow = summedPerRow;
+    const int32_t* starts = summedStarts;
+    const int32_t* ends = summedEnds;
+    // Summed from the top.
     totals.rowsBefore[0] = 0;
     totals.startsBefore[0] = totals.endsBefore[0] = 0;
     int64_t running = 0;

@@ -57,3 +57,9 @@ void addFaceCost(RowCosts& costs, int32_t first, int32_t end, int32_t columns, i
 // histograms of slices 0 .. slices - 1, the dearest band as cheap as the
 // buckets allow, and fills rowBand.
 void cutBands(int32_t slices, int32_t bands, int32_t height);
+// The same in two steps, so that the first can run on the workers: the
+// slices' histograms added up in part `part` of `costParts` runs of buckets
+// (the parts side by side), then the bands cut from the sums.
+constexpr int32_t costParts = 8;
+void addSliceCosts(int32_t slices, int32_t part);
+void cutBandsFromSums(int32_t bands, int32_t height);

@@ -2,7 +2,6 @@
 // the depth keys and, for the banded drawing, each face's rows and cost.
 #include "render/cull.h"
 
-#include <atomic>
 #include <cassert>
 #include <cstddef>
 #include <cstring>
@@ -137,9 +136,9 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* cost
         if (shadingNeedsNormals(face.shading)) {
             // Faces culled at the same time on other workers may share the corner:
             // each only ever stores 1, as one relaxed atomic store.
-            std::atomic_ref<uint8_t>(c0.needsNormal).store(1, std::memory_order_relaxed);
-            std::atomic_ref<uint8_t>(c1.needsNormal).store(1, std::memory_order_relaxed);
-            std::atomic_ref<uint8_t>(c2.needsNormal).store(1, std::memory_order_relaxed);
+            setSharedFlag(c0.needsNormal);
+            setSharedFlag(c1.needsNormal);
+            setSharedFlag(c2.needsNormal);
         }
         DepthEntry& entry = out[visible++];
         entry.face = i;
@@ -170,22 +169,41 @@ void cullSliceJob(int32_t slice)
     sliceVisible[slice] = cullRange(begin, end, depthList + begin, &sliceRowCosts[slice]);
 }
 
+// The faces culling takes: depthList has room for totalFaces entries, and
+// buildRenderFaces never lists more.
+uint32_t facesToCull()
+{
+    assert(renderFaceCount <= totalFaces);
+    return renderFaceCount < totalFaces ? renderFaceCount : totalFaces;
+}
+
 }  // namespace
 
-void cullFaces()
+int32_t cullStageSlices;
+
+void prepareCullStages()
 {
     visibleFaceCount = 0;
+    cullStageSlices = 0;
     if (!renderFaces || !depthList) return;
-    // depthList has room for totalFaces entries; buildRenderFaces never lists more.
-    assert(renderFaceCount <= totalFaces);
-    const uint32_t count = renderFaceCount < totalFaces ? renderFaceCount : totalFaces;
-    if (!drawingInBands()) {
-        visibleFaceCount = cullRange(0, count, depthList, nullptr);
-        return;
-    }
-    cullCount = count;
-    cullSlices = slicesFor(platformWorkerCount());
-    platformRunItems(cullSliceJob, cullSlices);
+    cullCount = facesToCull();
+    cullSlices = cullStageSlices = slicesFor(platformWorkerCount());
+}
+
+void cullSliceStage(int32_t slice)
+{
+    cullSliceJob(slice);
+}
+
+int32_t costStageParts = costParts;
+
+void addCostsStage(int32_t part)
+{
+    addSliceCosts(cullSlices, part);
+}
+
+void closeCullStage(int32_t)
+{
     // Each slice's entries move down to follow the previous ones: never onto
     // entries of a later slice, which starts at or after its own first index.
     uint32_t visible = 0;
@@ -196,5 +214,19 @@ void cullFaces()
         visible += sliceVisible[k];
     }
     visibleFaceCount = visible;
-    cutBands(cullSlices, bandsFor(platformWorkerCount()), renderSettings.screen.height);
+    cutBandsFromSums(bandsFor(platformWorkerCount()), renderSettings.screen.height);
+}
+
+void cullFaces()
+{
+    visibleFaceCount = 0;
+    if (!renderFaces || !depthList) return;
+    if (!drawingInBands()) {
+        visibleFaceCount = cullRange(0, facesToCull(), depthList, nullptr);
+        return;
+    }
+    prepareCullStages();
+    platformRunItems(cullSliceStage, cullStageSlices);
+    for (int32_t part = 0; part < costParts; ++part) addCostsStage(part);
+    closeCullStage(0);
 }

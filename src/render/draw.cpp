@@ -156,6 +156,24 @@ bool drawingInBands()
            depthLastBand != nullptr;
 }
 
+int32_t markStageSlices;
+
+void prepareDrawStages()
+{
+    markSlices = static_cast<uint32_t>(slicesFor(platformWorkerCount()));
+    markStageSlices = static_cast<int32_t>(markSlices);
+}
+
+void markStage(int32_t slice)
+{
+    markBandsJob(slice);
+}
+
+void drawBandStage(int32_t band)
+{
+    drawBandJob(band);
+}
+
 void drawVisibleFaces()
 {
     if (drawingInBands()) {

@@ -3,7 +3,6 @@
 // perspective runs, the depth test and the 50 % blend. Used only by the fillers
 // (render/fill_*); all state of one polygon lives in a PolygonWalk on its stack.
 #pragma once
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -121,7 +120,8 @@ inline int32_t depthFromScaled(double scaled)
 {
     // Both values are made and one chosen, without a branch.
     constexpr uint64_t bitsOf2To31 = 0x41E0000000000000ull;
-    const uint32_t far = 0x80000000u + static_cast<uint32_t>((std::bit_cast<uint64_t>(scaled) - bitsOf2To31) >> 31);
+    const uint32_t far =
+        0x80000000u + static_cast<uint32_t>((__builtin_bit_cast(uint64_t, scaled) - bitsOf2To31) >> 31);
     const int32_t near = fixedFromDouble(scaled);
     return scaled >= 2147483648.0 ? static_cast<int32_t>(far) : near;
 }

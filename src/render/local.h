@@ -15,7 +15,44 @@ inline int32_t truncateToInt(double v)
     return v > 0 ? INT32_MAX : INT32_MIN;
 }
 
+// Sets a byte flag that several workers may set at the same time, as a relaxed
+// atomic store (the compilers' builtin: std::atomic_ref is missing from some C++
+// libraries the page is built with).
+inline void setSharedFlag(uint8_t& flag)
+{
+    __atomic_store_n(&flag, static_cast<uint8_t>(1), __ATOMIC_RELAXED);
+}
+
 // The entries' rows are 16-bit: taller screens are drawn on one thread.
 constexpr int32_t maxBandedHeight = 65535;
 // True when drawVisibleFaces draws in bands (more than one worker).
 bool drawingInBands();
+
+// The frame's steps from culling to drawing as stages of one hand-out, when it
+// is drawn in bands (render/stages.cpp joins them). Each prepare function
+// runs on the handing-out thread before the hand-out and sets the item count
+// of its first stage; a stage of one item is a step for one thread.
+// Culling: its slices, then their cost histograms added up in parts, then
+// the entries closed up and the bands cut (one item).
+extern int32_t cullStageSlices, costStageParts;
+void prepareCullStages();
+void cullSliceStage(int32_t slice);
+void addCostsStage(int32_t part);
+void closeCullStage(int32_t);
+// Vertex normals and reflection coordinates: one item per object of the table
+// (none in Plain mode).
+extern int32_t normalStageObjects;
+void prepareNormalStages();
+void normalsStage(int32_t object);
+void reflectionStage(int32_t object);
+// The depth sort: its top partitions (one item, which sets the tasks' count,
+// or sorts a short list whole), then its tasks.
+extern int32_t sortStageTasks;
+void sortTopStage(int32_t);
+void sortTaskStage(int32_t task);
+// Drawing: the entries' bands marked slice by slice, then one item per band
+// (bandCount, which culling's last step sets).
+extern int32_t markStageSlices;
+void prepareDrawStages();
+void markStage(int32_t slice);
+void drawBandStage(int32_t band);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/platform.h"
+#include "render/local.h"
 #include "render/render.h"
 #include "render/settings.h"
 #include "scene/scene.h"
@@ -105,6 +106,18 @@ static void runObjectJobs(void (*job)(int32_t))
     for (int32_t o = 0; o < count; ++o) job(o);
 }
 
+int32_t normalStageObjects;
+
+void prepareNormalStages()
+{
+    normalStageObjects = renderSettings.mode == renderModePlain ? 0 : tableCount(objectCount, objectCapacity);
+}
+
+void normalsStage(int32_t o)
+{
+    objectNormalsJob(o);
+}
+
 void computeVertexNormals()
 {
     if (renderSettings.mode == renderModePlain) return;
@@ -151,4 +164,9 @@ static void objectReflectionJob(int32_t o)
 void computeReflectionCoordinates()
 {
     runObjectJobs(objectReflectionJob);
+}
+
+void reflectionStage(int32_t o)
+{
+    objectReflectionJob(o);
 }

@@ -2,7 +2,6 @@
 // workers in slices of the vertices, and the scene's evaluation of a frame.
 #include "render/project.h"
 
-#include <atomic>
 #include <cmath>
 
 #include "math/tracks.h"
@@ -122,8 +121,7 @@ void projectSliceJob(int32_t item)
         const uint32_t first = lo > start ? lo - start : 0;
         const uint32_t end = hi - start < obj->vertexCount ? hi - start : obj->vertexCount;
         if (first >= end) continue;
-        if (projectRange(*obj, first, end, sliceKx, sliceKy))
-            std::atomic_ref<uint8_t>(obj->visible).store(1, std::memory_order_relaxed);
+        if (projectRange(*obj, first, end, sliceKx, sliceKy)) setSharedFlag(obj->visible);
     }
 }
 

@@ -9,7 +9,6 @@
 // elsewhere or with VORANTIX_SCALAR defined (the CMake option of that name).
 // No other file includes a vector intrinsics header.
 #pragma once
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -106,11 +105,11 @@ inline F64x2 f64x2_swap(F64x2 v)
 // Masks and bitwise operations work on the lanes' bit patterns.
 inline uint64_t bitsOf(double v)
 {
-    return std::bit_cast<uint64_t>(v);
+    return __builtin_bit_cast(uint64_t, v);
 }
 inline double doubleOf(uint64_t bits)
 {
-    return std::bit_cast<double>(bits);
+    return __builtin_bit_cast(double, bits);
 }
 inline double laneMask(bool set)
 {

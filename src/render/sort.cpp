@@ -503,6 +503,29 @@ void orderSortTasks()
 
 }  // namespace
 
+int32_t sortStageTasks;
+
+void sortTopStage(int32_t)
+{
+    sortStageTasks = 0;
+    // Two visible faces are sorted too: left in culling order the far one
+    // could paint over the near one.
+    if (visibleFaceCount < 2) return;
+    const int32_t last = static_cast<int32_t>(visibleFaceCount) - 1;
+    if (last < minParallelSort) {
+        sortDepthListWithStack(0, last, sortStackCapacity);
+        return;
+    }
+    splitSortTasks(0, last, platformWorkerCount());
+    orderSortTasks();
+    sortStageTasks = sortTaskCount;
+}
+
+void sortTaskStage(int32_t t)
+{
+    sortTaskJob(t);
+}
+
 void sortDepthList(int32_t first, int32_t last)
 {
     if (first < 0) first = 0;

@@ -1,0 +1,69 @@
+// Frames per second of the web page beside the program on one thread, measured in the
+// same run: vorantix-render --bench --threads 1, then the page in headless Chromium
+// drawing the same frames of the same scene again and again for about two seconds,
+// rounds interleaved. Prints both rates and their ratio per round, and the median.
+//
+// Usage (from the source tree, with tests/browser's packages installed and the page
+// built by make web):
+//   node bench/web_speed.mjs build/release/vorantix-render build/web SCENE.3ds [CAMERA] [SIZE] [ROUNDS]
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const require = createRequire(path.join(here, '../tests/browser/package.json'));
+const puppeteer = (await import(pathToFileURL(require.resolve('puppeteer-core')).href)).default;
+
+const [renderer, webDir, scene, camera = '0', size = '640x480', roundsText = '5'] = process.argv.slice(2);
+const rounds = Number(roundsText);
+const frames = '0:100';
+const server = createServer((request, response) => {
+  const url = request.url.split('?')[0];
+  const file = url === '/scene.3ds' ? scene : path.join(webDir, path.basename(url));
+  try {
+    const body = readFileSync(file);
+    const type = file.endsWith('.wasm') ? 'application/wasm' : file.endsWith('.js') ? 'text/javascript' : 'text/html';
+    response.writeHead(200, { 'Content-Type': type });
+    response.end(body);
+  } catch {
+    response.writeHead(404);
+    response.end();
+  }
+});
+
+const work = mkdtempSync(path.join(tmpdir(), 'web-speed-'));
+const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
+let browser;
+try {
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${path.join(work, 'profile')}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args });
+  const page = await browser.newPage();
+  await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+  await page.waitForFunction(() => window.vorantixPage !== undefined);
+  const natives = [], webs = [];
+  for (let r = 0; r < rounds; ++r) {
+    const out = execFileSync(renderer, [scene, '--camera', camera, '--size', size, '--frames', frames, '--threads', '1',
+      '--bench'], { cwd: path.dirname(scene), encoding: 'latin1' });
+    const native = Number(/([0-9.]+) frames per second/.exec(out)[1]);
+    const web = await page.evaluate(async (camera, size) => {
+      const bytes = new Uint8Array(await (await fetch('/scene.3ds')).arrayBuffer());
+      return window.vorantixPage.benchFrames([{ path: 'scene.3ds', bytes }], 'scene.3ds', { camera, size }, 0, 100, 2000);
+    }, camera, size);
+    natives.push(native);
+    webs.push(web);
+    console.log(`round ${r + 1}: native ${native.toFixed(1)} fps, page ${web.toFixed(1)} fps, ${(web / native).toFixed(2)} of native`);
+  }
+  console.log(`median: native ${median(natives).toFixed(1)} fps, page ${median(webs).toFixed(1)} fps, ` +
+    `${(median(webs) / median(natives)).toFixed(2)} of native`);
+} finally {
+  if (browser) await browser.close();
+  server.close();
+  rmSync(work, { recursive: true, force: true });
+}
