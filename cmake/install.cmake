@@ -1,6 +1,7 @@
 # Installation as a Debian program: both programs, their manual pages, bash
-# completion for both, the demo scene, the engine's reflection map and the file
-# managers' thumbnailer entry.
+# completion for both, the demo scene, the engine's reflection map, the file
+# managers' thumbnailer entry and the desktop entry that opens .3ds files in the
+# player.
 #   cmake --install build/release --prefix /usr/local
 include(GNUInstallDirs)
 install(TARGETS vorantix vorantix-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -21,3 +22,4 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/ DESTINATION ${CMAKE_INSTALL_DATADIR}
 # The engine's reflection map, for every scene that has none beside it.
 install(FILES ${CMAKE_SOURCE_DIR}/demo/reflect.bmp DESTINATION ${CMAKE_INSTALL_DATADIR}/vorantix)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/vorantix.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/vorantix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -43,7 +43,7 @@
 
   function say(text) {
     page.lastMessages.push(String(text));
-    if (page.lastMessages.length > 200) page.lastMessages.shift();
+    if (page.lastMessages.length > 2000) page.lastMessages.shift();
     if (page.messages) page.messages.textContent = page.lastMessages.slice(-6).join('\n');
   }
 
@@ -54,7 +54,32 @@
 
   // PNG and JPEG are decoded by the browser into the file the engine reads in their
   // place (src/image/web/browser.cpp): "VXRGBA\0\0", width, height, RGBA rows.
+  // The picture's size from its header, before anything is decoded: a PNG's IHDR, a
+  // JPEG's start-of-frame marker. Null when the header does not tell.
+  function headerSize(bytes) {
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    if (bytes.length >= 24 && bytes[0] === 0x89 && bytes[1] === 0x50 && bytes[2] === 0x4e && bytes[3] === 0x47)
+      return { width: view.getUint32(16), height: view.getUint32(20) };
+    if (bytes.length >= 4 && bytes[0] === 0xff && bytes[1] === 0xd8) {
+      for (let i = 2; i + 9 < bytes.length;) {
+        if (bytes[i] !== 0xff) { ++i; continue; }
+        const marker = bytes[i + 1];
+        if (marker === 0xff) { ++i; continue; }
+        if (marker === 0xd8 || marker === 0x01 || (marker >= 0xd0 && marker <= 0xd7)) { i += 2; continue; }
+        const length = view.getUint16(i + 2);
+        const frame = marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc;
+        if (frame) return { width: view.getUint16(i + 7), height: view.getUint16(i + 5) };
+        i += 2 + length;
+      }
+    }
+    return null;
+  }
+
   async function decodedByBrowser(bytes) {
+    // A side beyond the readers' bound is refused before the browser decodes it.
+    const size = headerSize(bytes);
+    if (size && (size.width < 1 || size.height < 1 || size.width > MAX_SIDE || size.height > MAX_SIDE))
+      return decodedFile(size.width, size.height, null);
     const bitmap = await createImageBitmap(new Blob([bytes]), {
       colorSpaceConversion: 'none', premultiplyAlpha: 'none',
     });
@@ -64,13 +89,18 @@
     const context = canvas.getContext('2d');
     context.drawImage(bitmap, 0, 0);
     bitmap.close();
-    const rgba = context.getImageData(0, 0, w, h).data;
-    const out = new Uint8Array(16 + rgba.length);
+    return decodedFile(w, h, context.getImageData(0, 0, w, h).data);
+  }
+
+  // The file the engine reads in place of a PNG or JPEG; without pixels for a picture
+  // refused by its size (the engine then gives the reason its own readers give).
+  function decodedFile(width, height, rgba) {
+    const out = new Uint8Array(16 + (rgba ? rgba.length : 0));
     out.set([0x56, 0x58, 0x52, 0x47, 0x42, 0x41, 0, 0]);
     const view = new DataView(out.buffer);
-    view.setUint32(8, w, true);
-    view.setUint32(12, h, true);
-    out.set(rgba, 16);
+    view.setUint32(8, width, true);
+    view.setUint32(12, height, true);
+    if (rgba) out.set(rgba, 16);
     return out;
   }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/fit.h"
+#include "app/navigate.h"
 #include "app/screenshot.h"
 #include "math/vecmath.h"
 #include "render/faces.h"
@@ -16,6 +17,12 @@
 ViewState viewState;
 int32_t cameraIndex = -1;
 std::atomic<int32_t> pendingCommand;
+std::atomic<uint32_t> pendingRequests;
+std::atomic<int32_t> pendingSteps;
+std::atomic<bool> animationPaused;
+
+// Whether a Ctrl key is down, from its make and break codes.
+static std::atomic<bool> controlHeld;
 
 // Commands queued by keyboardHandler besides the function keys' scan codes.
 constexpr int32_t commandSlower = 'x';
@@ -60,19 +67,52 @@ void keyboardHandler(uint8_t scanCode)
     case 0x39: pendingCommand.store(commandNextCamera); break;  // Space
     case 0x21: pendingCommand.store(commandFit); break;         // F
     case scanF12: pendingCommand.store(commandScreenshot); break;
+    case 0x1D: controlHeld.store(true); break;                         // Ctrl
+    case 0x9D: controlHeld.store(false); break;                        // Ctrl released
+    case 0x19: pendingRequests.fetch_xor(requestPause); break;         // P
+    case 0x23: pendingRequests.fetch_xor(requestOverlay); break;       // H
+    case 0x2F: pendingRequests.fetch_or(requestPrintView); break;      // V
+    case 0x51: pendingRequests.fetch_or(requestNextScene); break;      // PageDown (keypad 3)
+    case 0x49: pendingRequests.fetch_or(requestPreviousScene); break;  // PageUp (keypad 9)
+    case 0x13:                                                         // R
+        if (controlHeld.load()) pendingRequests.fetch_or(requestReload);
+        break;
+    case 0x1A: pendingSteps.fetch_sub(1); break;  // [
+    case 0x1B: pendingSteps.fetch_add(1); break;  // ]
     default: break;
     }
 }
 
-// The timer thread is the only writer of currentFrame while the handlers are
-// installed, so a load and a store make one indivisible step for the loop's read.
+// While the animation plays the timer thread is the only writer of currentFrame;
+// the steps of a paused animation come from the frame loop, so a tick that meets
+// one (a pause that began during the tick) is dropped rather than undo it.
 // startFrame plays no part in the wrap; with endFrame 0 the count runs on.
 void timerHandler()
 {
-    float frame = currentFrame.load() + 1.0f;
+    if (animationPaused.load()) return;
+    float frame = currentFrame.load();
+    float next = frame + 1.0f;
     const float end = static_cast<float>(endFrame);
-    if (frame > end) frame -= end;
-    currentFrame.store(frame);
+    if (next > end) next -= end;
+    currentFrame.compare_exchange_strong(frame, next);
+}
+
+void stepAnimation(int32_t frames)
+{
+    const float end = static_cast<float>(endFrame);
+    float frame = currentFrame.load();
+    float next;
+    do {
+        next = frame;
+        for (int32_t k = 0; k < frames; ++k) {
+            next += 1.0f;
+            if (next > end) next -= end;
+        }
+        for (int32_t k = 0; k > frames; --k) {
+            next -= 1.0f;
+            if (next < 0.0f) next = end > 0.0f ? end : 0.0f;
+        }
+    } while (!currentFrame.compare_exchange_weak(frame, next));
 }
 
 float animationFrameAt(double frame)
@@ -102,12 +142,18 @@ void applyKeyCommand()
         renderSettings.mode = command - scanF1;
         buildRenderFaces();
     }
-    if (command == commandReset) resetUserCamera();
+    if (command == commandReset) {
+        resetUserCamera();
+        forgetOrbitCentre();
+    }
     if (command == commandNextCamera) {
         ++cameraIndex;
         if (cameraIndex == cameraCount || cameraCount == 0) cameraIndex = -1;
     }
-    if (command == commandFit) fitUserCamera();
+    if (command == commandFit) {
+        fitUserCamera();
+        forgetOrbitCentre();  // the next orbit takes this fit's centre
+    }
     if (command == commandScreenshot) screenshotRequested = true;
 }
 

@@ -14,6 +14,25 @@ extern ViewState viewState;
 extern int32_t cameraIndex;                  // -1 = the user camera, else an index into cameras
 extern std::atomic<int32_t> pendingCommand;  // one command character, 0 for none
 
+// The viewer's keys beyond the design's commands (P, [ and ], H, V, PageDown,
+// PageUp, Ctrl+R) leave their requests here, so that they never take the place of
+// a pending command; the player's frame loop takes them (app/viewer.h). P and H
+// are toggles: two presses before a frame cancel out.
+constexpr uint32_t requestPause = 1u << 0;          // P: pause or resume the animation
+constexpr uint32_t requestOverlay = 1u << 1;        // H: the overlay line on or off
+constexpr uint32_t requestPrintView = 1u << 2;      // V: print the view's renderer options
+constexpr uint32_t requestNextScene = 1u << 3;      // PageDown
+constexpr uint32_t requestPreviousScene = 1u << 4;  // PageUp
+constexpr uint32_t requestReload = 1u << 5;         // Ctrl+R
+extern std::atomic<uint32_t> pendingRequests;
+extern std::atomic<int32_t> pendingSteps;  // ] adds one animation frame, [ takes one away
+// While set the timer handler leaves currentFrame alone.
+extern std::atomic<bool> animationPaused;
+// currentFrame moved by `frames` (either sign) with the timer's wrap: past endFrame
+// it comes round to 1, below 0 to endFrame (with endFrame 0 it stops at 0). Safe
+// against a tick that lands at the same time.
+void stepAnimation(int32_t frames);
+
 // Set-1 scan codes the handler and the frame loop know by name.
 constexpr uint8_t scanEscape = 0x01;
 constexpr uint8_t scanF1 = 0x3B, scanF2 = 0x3C, scanF3 = 0x3D, scanF4 = 0x3E;

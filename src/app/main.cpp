@@ -4,58 +4,105 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/command.h"
 #include "app/fit.h"
 #include "app/frame.h"
 #include "app/input.h"
 #include "app/loop.h"
+#include "app/navigate.h"
 #include "app/overlay.h"
+#include "app/scenes.h"
 #include "app/screenshot.h"
 #include "app/startup.h"
 #include "app/version.h"
+#include "app/viewer.h"
+#include "base/memory.h"
 #include "image/image.h"
 #include "math/rounding.h"
 #include "platform/platform.h"
 #include "render/faces.h"
+#include "render/render.h"
+#include "render/settings.h"
+#include "render/target.h"
 #include "scene/reader.h"
+#include "scene/scene.h"
 #include "video/modes.h"
 #include "video/present.h"
 
-static const char usage[] = "usage: vorantix SCENE.3ds\n"
+static const char usage[] = "usage: vorantix [--size WxH] [--bits 15|16|24|32]\n"
+                            "                [--mode plain|materials|chrome|lit] [--camera user|fit|N]\n"
+                            "                [--two-sided] [--zbuffer] [--fullscreen] SCENE.3ds\n"
                             "\n"
-                            "Plays the animation of a 3D Studio .3ds scene in a window. The terminal shows\n"
-                            "the display mode menu (cursor keys and Enter; Esc or q quits) and the options\n"
-                            "(two-sided faces, the depth buffer, the camera to start with); then the keys\n"
-                            "steer the user camera while the animation loops, and Esc ends it. The keys are\n"
-                            "listed in the manual page vorantix(6).\n"
+                            "Plays the animation of a 3D Studio .3ds scene in a window. Without options the\n"
+                            "terminal shows the display mode menu (cursor keys and Enter; Esc or q quits)\n"
+                            "and the options (two-sided faces, the depth buffer, the camera to start with);\n"
+                            "with any of the options below play starts at once with those choices. The\n"
+                            "keys steer the user camera while the animation loops, and Esc ends it; they\n"
+                            "are listed in the manual page vorantix(6).\n"
                             "\n"
-                            "  --help      print this text\n"
-                            "  --version   print the program's version\n";
+                            "  --size WxH              window size in pixels, up to the desktop's\n"
+                            "                          (default 640x480)\n"
+                            "  --bits 15|16|24|32      display pixel format (default 32)\n"
+                            "  --mode plain|materials|chrome|lit\n"
+                            "                          render mode to start with, as F1 to F4\n"
+                            "                          (default materials)\n"
+                            "  --camera user|fit|N     the user camera (default), the fit view, or scene\n"
+                            "                          camera N, from 0\n"
+                            "  --two-sided             draw back faces too\n"
+                            "  --zbuffer               use the depth buffer\n"
+                            "  --fullscreen            start in desktop fullscreen\n"
+                            "  --help                  print this text\n"
+                            "  --version               print the program's version\n";
 
 // The command line before anything is shown: --help and --version answer and end
-// the program; any other option is refused. Returns the scene's path, or null.
-static const char* readCommandLine(int argc, char** argv)
+// the program; a wrong option or value ends it with one line and status 2.
+static PlayerStart readCommandLine(int argc, char** argv)
 {
-    const char* scene = nullptr;
-    for (int a = 1; a < argc; ++a) {
-        const char* arg = argv[a];
-        if (std::strcmp(arg, "--help") == 0) {
-            std::fputs(usage, stdout);
-            std::exit(0);
-        }
-        if (std::strcmp(arg, "--version") == 0) {
-            std::printf("vorantix %s\n", vorantixVersion);
-            std::exit(0);
-        }
-        const char* problem = arg[0] == '-' && arg[1] ? "unknown option"
-                              : scene                 ? "more than one scene given"
-                                                      : nullptr;
-        if (problem) {
-            std::fprintf(stderr, "vorantix: %s: %s (see vorantix --help)\n", problem, arg);
-            std::exit(2);
-        }
-        scene = arg;
+    PlayerStart start;
+    char error[512];
+    const bool good = parsePlayerCommandLine(argc, argv, start, error, sizeof error);
+    if (good && start.help) {
+        std::fputs(usage, stdout);
+        std::exit(0);
     }
-    return scene;
+    if (good && start.version) {
+        std::printf("vorantix %s\n", vorantixVersion);
+        std::exit(0);
+    }
+    if (!good) {
+        std::fprintf(stderr, "%s\n", error);
+        std::exit(2);
+    }
+    return start;
+}
+
+// The display mode of the command line, in place of the menu. A window larger
+// than the desktop is refused before the scene is read.
+static void useStartMode(const PlayerStart& start)
+{
+    useDisplayMode(start.width, start.height, start.bits);
+    int desktopWidth, desktopHeight;
+    if (platformDesktopSize(desktopWidth, desktopHeight) &&
+        (start.width > desktopWidth || start.height > desktopHeight)) {
+        std::fprintf(stderr, "vorantix: bad size (larger than the desktop, %dx%d): %dx%d\n", desktopWidth,
+                     desktopHeight, start.width, start.height);
+        exitProgram(2);
+    }
+}
+
+// The options of the command line, in place of the options screen, once the scene
+// is read: a camera it does not have ends the program with status 2.
+static void useStartOptions(const PlayerStart& start)
+{
+    if (start.camera >= cameraCount) {
+        std::fprintf(stderr, "vorantix: camera %d out of range: the scene has %d camera%s\n", start.camera, cameraCount,
+                     cameraCount == 1 ? "" : "s");
+        exitProgram(2);
+    }
+    renderSettings.twoSided = start.twoSided;
+    renderSettings.zBuffer = start.zBuffer;
+    cameraIndex = start.camera;
+    startFitted = start.fit;
 }
 
 // VORANTIX_THREADS=N (1 to 64) draws on N threads; unset or anything else, one
@@ -74,9 +121,12 @@ static int32_t drawingThreads()
 
 // One frame an iteration: key command, drawing, user move, presentation, depth clear
 // and counter; the loop never waits, the timer alone sets the animation's pace.
+// The viewer's requests come first and are no part of the frame: a scene read in
+// place of the one shown allocates there, between two frames.
 static void runFrameLoop()
 {
     while (!frameLoopEnds()) {
+        applyViewerRequests();
         applyKeyCommand();
         drawFrame();
         applyUserMove();
@@ -90,14 +140,24 @@ static void runFrameLoop()
 
 int main(int argc, char** argv)
 {
-    const char* scene = readCommandLine(argc, argv);
+    const PlayerStart start = readCommandLine(argc, argv);
     pendingCommand.store(0);
     listDisplayModes();
-    chooseDisplayMode();
-    loadScene(scene);
-    setSceneDirectory(scene);  // maps beside the scene are found after every other place
-    runOptionsOverlay();
+    if (start.direct)
+        useStartMode(start);
+    else
+        chooseDisplayMode();
+    loadScene(start.scene);
+    rememberScenePath(start.scene);
+    setSceneDirectory(start.scene);  // maps beside the scene are found after every other place
+    if (start.direct)
+        useStartOptions(start);
+    else
+        runOptionsOverlay();
     prepareResources();
+    if (start.direct) renderSettings.mode = start.mode;
+    if (start.fullscreen) platformSetFullscreen(true);
+    platformSetMouseVector(mouseHandler);
     prepareScreenshots();
     buildRenderFaces();
     // Toward zero from the first frame to the end of the run. The drawing workers are
@@ -106,6 +166,7 @@ int main(int argc, char** argv)
     const int32_t asked = drawingThreads();
     platformStartWorkers(asked > 0 ? asked : platformCoreCount());
     threadsByCost = asked == 0;
+    viewerStartsFitted = startFitted;
     if (startFitted) fitUserCamera();
     runFrameLoop();
     shutDown();

@@ -51,12 +51,8 @@ static void setStartValues()
     renderSettings.mode = renderModeMaterials;
 }
 
-// The light table, vorantix.cfg, the face lists and the maps, before the mode is
-// set: these print their messages on the text screen.
-static void loadResources()
+void loadSceneResources()
 {
-    buildLightTable();
-    readConfiguration();
     renderFaces = static_cast<RenderFace*>(allocateOrExit(sizeof(RenderFace) * totalFaces));
     depthList = static_cast<DepthEntry*>(allocateOrExit(sizeof(DepthEntry) * totalFaces));
     faceRows = static_cast<FaceRows*>(allocateOrExit(sizeof(FaceRows) * totalFaces));
@@ -64,6 +60,35 @@ static void loadResources()
     depthLastBand = static_cast<uint8_t*>(allocateOrExit(totalFaces));
     loadMaterialMaps();
     loadEngineReflectionMap();
+}
+
+void releaseSceneResources()
+{
+    std::free(engineReflectionMap);
+    engineReflectionMap = nullptr;
+    releaseMaterialMaps();
+    std::free(renderFaces);
+    renderFaces = nullptr;
+    std::free(depthList);
+    depthList = nullptr;
+    releaseFrameVertices();
+    std::free(faceRows);
+    faceRows = nullptr;
+    std::free(depthFirstBand);
+    depthFirstBand = nullptr;
+    std::free(depthLastBand);
+    depthLastBand = nullptr;
+    renderFaceCount = 0;
+    visibleFaceCount = 0;
+}
+
+// The light table, vorantix.cfg, the face lists and the maps, before the mode is
+// set: these print their messages on the text screen.
+static void loadResources()
+{
+    buildLightTable();
+    readConfiguration();
+    loadSceneResources();
 }
 
 // The screen centre and the pixel buffers, once the mode and the hooks are in. An

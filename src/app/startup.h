@@ -18,6 +18,12 @@ void prepareResourcesHeadless();
 // renderFaces, depthList and the pixel buffers) and sets the pointers to null, so
 // that a test can run the start-up again. The material maps stay with the scene.
 void releaseResources();
+// The part of the start-up that belongs to the scene read: the face lists sized by
+// its faces, the material maps and the engine's reflection map (handed to the
+// materials whose own failed). releaseSceneResources frees what it took, so that
+// another scene can be read in its place (app/scenes.h).
+void loadSceneResources();
+void releaseSceneResources();
 // Saves the platform's current keyboard and timer hooks, then installs
 // keyboardHandler and timerHandler (each saved before it is replaced).
 void installHandlers();

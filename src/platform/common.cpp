@@ -1,6 +1,7 @@
 // What every form of the layer shares: the display modes it offers in place of a
-// VESA BIOS's (nine classic sizes, each in the 15-, 16-, 24- and 32-bit layouts) and
-// the timing of the timer chip's tick.
+// VESA BIOS's (nine classic sizes, each in the 15-, 16-, 24- and 32-bit layouts), the
+// keyboard controller's last scan code with the latched Esc press, and the timing of
+// the timer chip's tick.
 #include "platform/local.h"
 #include "platform/platform.h"
 
@@ -71,4 +72,45 @@ int64_t timerTickOffsetNs(int64_t tick)
     constexpr int64_t whole = tickNumerator / tickDenominator;
     constexpr int64_t rest = tickNumerator % tickDenominator;
     return tick * whole + tick * rest / tickDenominator;
+}
+
+// ---- The keyboard controller ---------------------------------------------------------
+
+namespace {
+
+uint8_t lastScanCode;  // what the keyboard controller's data port would hold
+// An Esc press seen since the loop last asked: a tap pressed and released between
+// two polls leaves only the release in lastScanCode, and must still end the loop.
+bool escapePressLatched;
+
+}  // namespace
+
+void deliverScanCode(uint8_t code)
+{
+    lastScanCode = code;
+    if (code == 0x01) escapePressLatched = true;
+    if (const KeyboardVector vector = platformKeyboardVector()) vector(code);
+}
+
+void forgetScanCodes()
+{
+    lastScanCode = 0;
+    escapePressLatched = false;
+}
+
+uint8_t platformLastScanCode()
+{
+    return lastScanCode;
+}
+
+bool platformTakeEscapePress()
+{
+    const bool pressed = escapePressLatched;
+    escapePressLatched = false;
+    return pressed;
+}
+
+bool platformQuitRequested()
+{
+    return quitRequested.load();
 }

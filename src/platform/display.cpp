@@ -13,10 +13,6 @@
 // ---- The modes -------------------------------------------------------------------
 
 static bool videoTried;
-static uint8_t lastScanCode;  // what the keyboard controller's data port would hold
-// An Esc press seen since the loop last asked: a tap pressed and released between
-// two polls leaves only the release in lastScanCode, and must still end the loop.
-static bool escapePressLatched;
 static bool videoReady;
 static char displayError[256];
 
@@ -75,6 +71,18 @@ static SDL_Texture* texture;
 static int framePitch;          // bytes per row of the mode's display memory
 static uint8_t* stagingMemory;  // only when the texture's own pitch differs from framePitch
 
+// The overlay line: its text, a texture of one line of glyph cells made with the
+// window, and the pixels the text was last drawn into (redrawn only when it changes).
+constexpr int cellWidth = glyphColumns + 1;
+constexpr int cellHeight = glyphRows + 2;
+constexpr int overlayWidth = overlayTextCapacity * cellWidth + 2;
+constexpr int overlayHeight = cellHeight + 1;
+static SDL_Texture* overlayTexture;
+static char overlayText[overlayTextCapacity + 1];
+static int overlayLength;
+static bool overlayDrawn;  // the texture holds overlayText
+static uint32_t overlayPixels[overlayHeight][overlayWidth];
+
 static uint32_t textureFormat(int pixelBits)
 {
     switch (pixelBits) {
@@ -118,8 +126,61 @@ bool platformOpenWindow(int width, int height, int pixelBits, int bytesPerLine, 
             static_cast<uint8_t*>(std::malloc(static_cast<size_t>(framePitch) * static_cast<size_t>(height)));
         if (!stagingMemory) return failWindow("no memory for the frame");
     }
+    overlayTexture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, overlayWidth, overlayHeight);
+    if (!overlayTexture) return failWindow("cannot make the overlay texture");
+    SDL_SetTextureBlendMode(overlayTexture, SDL_BLENDMODE_BLEND);
+    overlayDrawn = false;
     SDL_RaiseWindow(window);
     return true;
+}
+
+void platformSetOverlayText(const char* text)
+{
+    int length = 0;
+    if (text)
+        while (length < overlayTextCapacity && text[length]) ++length;
+    if (length == overlayLength && std::memcmp(overlayText, text ? text : "", static_cast<size_t>(length)) == 0) return;
+    if (length) std::memcpy(overlayText, text, static_cast<size_t>(length));
+    overlayText[length] = 0;
+    overlayLength = length;
+    overlayDrawn = false;
+}
+
+// White glyphs on a dark, partly transparent band as wide as the text.
+static void drawOverlayPixels()
+{
+    const uint32_t band = 0xC0000000u, ink = 0xFFFFFFFFu;
+    const int width = overlayLength * cellWidth + 2;
+    for (int y = 0; y < overlayHeight; ++y)
+        for (int x = 0; x < width; ++x) overlayPixels[y][x] = band;
+    for (int i = 0; i < overlayLength; ++i) {
+        const uint8_t* glyph = glyphOf(overlayText[i]);
+        for (int column = 0; column < glyphColumns; ++column)
+            for (int row = 0; row < glyphRows; ++row)
+                if (glyph[column] >> row & 1) overlayPixels[row + 2][1 + i * cellWidth + column] = ink;
+    }
+    const SDL_Rect area = {0, 0, width, overlayHeight};
+    SDL_UpdateTexture(overlayTexture, &area, overlayPixels, sizeof overlayPixels[0]);
+    overlayDrawn = true;
+}
+
+// The line at the window's top left in the window's own pixels, doubled on a
+// window of 1280 pixels or wider; the frame's logical size is set aside for it
+// and put back.
+static void showOverlay()
+{
+    if (!overlayTexture || overlayLength == 0) return;
+    if (!overlayDrawn) drawOverlayPixels();
+    int logicalWidth, logicalHeight, outputWidth, outputHeight;
+    SDL_RenderGetLogicalSize(renderer, &logicalWidth, &logicalHeight);
+    SDL_RenderSetLogicalSize(renderer, 0, 0);
+    if (SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight) != 0) outputWidth = 0;
+    const int scale = outputWidth >= 1280 ? 2 : 1;
+    const SDL_Rect source = {0, 0, overlayLength * cellWidth + 2, overlayHeight};
+    const SDL_Rect target = {4 * scale, 4 * scale, source.w * scale, source.h * scale};
+    SDL_RenderCopy(renderer, overlayTexture, &source, &target);
+    if (logicalWidth > 0 && logicalHeight > 0) SDL_RenderSetLogicalSize(renderer, logicalWidth, logicalHeight);
 }
 
 uint8_t* platformBeginFrame()
@@ -141,15 +202,18 @@ void platformShowFrame()
         SDL_UnlockTexture(texture);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    showOverlay();
     SDL_RenderPresent(renderer);
 }
 
 void platformCloseWindow()
 {
+    if (overlayTexture) SDL_DestroyTexture(overlayTexture);
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     std::free(stagingMemory);
+    overlayTexture = nullptr;
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
@@ -162,8 +226,7 @@ void closeDisplay()
     if (videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoReady = false;
     videoTried = false;
-    lastScanCode = 0;
-    escapePressLatched = false;
+    forgetScanCodes();
 }
 
 // ---- Key events ------------------------------------------------------------------------
@@ -253,39 +316,71 @@ static bool togglesFullscreen(const SDL_KeyboardEvent& key)
 static void toggleFullscreen()
 {
     if (!window) return;
-    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    platformSetFullscreen((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0);
 }
 
-// The mouse steers through the keys' own codes, so their steps, the speed and
-// the C and X keys apply to it alike: a drag with the left button turns (every
-// pixelsPerTurn pixels one Left, Right, Home or End press), each wheel notch is
-// one Up or Down press.
-constexpr int pixelsPerTurn = 4;
-static int dragX, dragY;  // motion not yet turned into presses
-
-static void pressKey(uint8_t code)
+void platformSetFullscreen(bool on)
 {
-    if (const KeyboardVector vector = platformKeyboardVector()) vector(code);
+    if (window) SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool platformDesktopSize(int& width, int& height)
+{
+    SDL_DisplayMode mode;
+    if (!startVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return false;
+    width = mode.w;
+    height = mode.h;
+    return true;
+}
+
+// The mouse goes to its own hook as drags, presses and wheel notches; what they
+// do to the view is the program's business.
+static MouseVector mouseVector;
+static char droppedPath[4096];
+static bool fileDropped;
+
+MouseVector platformMouseVector()
+{
+    return mouseVector;
+}
+
+void platformSetMouseVector(MouseVector vector)
+{
+    mouseVector = vector;
 }
 
 static void mouseEvent(const SDL_Event& event)
 {
-    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) dragX = dragY = 0;
-    if (event.type == SDL_MOUSEMOTION && (event.motion.state & SDL_BUTTON_LMASK)) {
-        dragX += event.motion.xrel;
-        dragY += event.motion.yrel;
-        for (; dragX >= pixelsPerTurn; dragX -= pixelsPerTurn) pressKey(0x4D);   // Right
-        for (; dragX <= -pixelsPerTurn; dragX += pixelsPerTurn) pressKey(0x4B);  // Left
-        for (; dragY >= pixelsPerTurn; dragY -= pixelsPerTurn) pressKey(0x4F);   // End: look down
-        for (; dragY <= -pixelsPerTurn; dragY += pixelsPerTurn) pressKey(0x47);  // Home: look up
-    }
+    if (!mouseVector) return;
+    if (event.type == SDL_MOUSEMOTION && (event.motion.state & SDL_BUTTON_LMASK))
+        mouseVector({mouseOrbit, event.motion.xrel, event.motion.yrel});
+    else if (event.type == SDL_MOUSEMOTION && (event.motion.state & (SDL_BUTTON_RMASK | SDL_BUTTON_MMASK)))
+        mouseVector({mousePan, event.motion.xrel, event.motion.yrel});
     if (event.type == SDL_MOUSEWHEEL) {
         int notches = event.wheel.y;
         if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-        for (; notches > 0; --notches) pressKey(0x48);  // Up: forward
-        for (; notches < 0; ++notches) pressKey(0x50);  // Down: back
+        if (notches) mouseVector({mouseWheel, 0, notches});
     }
+}
+
+static void dropEvent(SDL_Event& event)
+{
+    const size_t length = event.drop.file ? std::strlen(event.drop.file) : 0;
+    if (length > 0 && length < sizeof droppedPath) {
+        std::memcpy(droppedPath, event.drop.file, length + 1);
+        fileDropped = true;
+    }
+    SDL_free(event.drop.file);
+}
+
+bool platformTakeDroppedFile(char* path, size_t size)
+{
+    if (!fileDropped) return false;
+    fileDropped = false;
+    const size_t length = std::strlen(droppedPath);
+    if (length + 1 > size) return false;
+    std::memcpy(path, droppedPath, length + 1);
+    return true;
 }
 
 void platformPollKeyboard()
@@ -296,8 +391,12 @@ void platformPollKeyboard()
             quitRequested.store(true);
             continue;
         }
-        if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEWHEEL) {
+        if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEWHEEL) {
             mouseEvent(event);
+            continue;
+        }
+        if (event.type == SDL_DROPFILE) {
+            dropEvent(event);
             continue;
         }
         if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) continue;
@@ -308,25 +407,6 @@ void platformPollKeyboard()
         uint8_t code = setOneCode(event.key.keysym.scancode);
         if (!code) continue;
         if (event.type == SDL_KEYUP) code |= 0x80;
-        lastScanCode = code;
-        if (code == 0x01) escapePressLatched = true;
-        if (const KeyboardVector vector = platformKeyboardVector()) vector(code);
+        deliverScanCode(code);
     }
-}
-
-uint8_t platformLastScanCode()
-{
-    return lastScanCode;
-}
-
-bool platformTakeEscapePress()
-{
-    const bool pressed = escapePressLatched;
-    escapePressLatched = false;
-    return pressed;
-}
-
-bool platformQuitRequested()
-{
-    return quitRequested.load();
 }

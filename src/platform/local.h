@@ -43,3 +43,15 @@ uint8_t scanCodeOfCharacter(uint8_t character);
 struct DisplayModeInfo;
 void listClassicModes(uint16_t numbers[]);
 DisplayModeInfo classicModeInfo(uint16_t modeNumber);
+
+// The overlay font (font.cpp): the 5 columns of a 5 x 7 glyph, bit 0 the top
+// row; a character outside printable ASCII gives the glyph of '?'.
+constexpr int glyphColumns = 5;
+constexpr int glyphRows = 7;
+const uint8_t* glyphOf(char character);
+
+// The keyboard controller (common.cpp): a key event's scan code recorded as the
+// last one (an Esc press latched) and passed to the keyboard hook; forgotten when the
+// window closes.
+void deliverScanCode(uint8_t code);
+void forgetScanCodes();

@@ -3,6 +3,7 @@
 // and colour text screen; everything above it calls these plain functions, so the
 // engine also runs headless (tests, benchmarks, the offline renderer).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Undoes whatever the layer has set up so far: closes the window, removes the
@@ -80,13 +81,13 @@ void platformSetTimerVector(TimerVector vector);
 // Offset of timer tick k (k >= 1) from the moment the hook was installed, in ns.
 int64_t timerTickOffsetNs(int64_t tick);
 
-// Delivers the window's pending key events: each one is translated into a PC set-1
-// scan code (the make code on a press and on every repeat, make | 0x80 on a
+// Delivers the window's pending events: each key event is translated into a PC
+// set-1 scan code (the make code on a press and on every repeat, make | 0x80 on a
 // release; the grey cursor and editing keys give the keypad codes), recorded as the
 // most recent scan code and passed to the keyboard hook. F11 and Alt+Enter toggle
-// desktop fullscreen instead; a left-button drag and the wheel reach the hook as
-// presses of the turning and Up/Down keys. Closing the window asks the program to
-// quit. Runs on the frame loop's thread.
+// desktop fullscreen instead; the mouse goes to the mouse hook; a file dropped on
+// the window is kept for platformTakeDroppedFile. Closing the window asks the
+// program to quit. Runs on the frame loop's thread, and so do both hooks.
 void platformPollKeyboard();
 // The scan code of the most recent key event, as the keyboard controller's data
 // port holds it (0 before any).
@@ -97,6 +98,38 @@ bool platformTakeEscapePress();
 // True once the window was closed or Ctrl-C arrived while the keyboard hook was
 // installed (without the hook Ctrl-C ends the program at once).
 bool platformQuitRequested();
+
+// ---- The mouse and dropped files ------------------------------------------------
+
+// What the mouse did since the previous event: a drag with the left button
+// (mouseOrbit) or with the right or middle one (mousePan) by dx, dy pixels of the
+// frame (x to the right, y down), or dy notches of the wheel (mouseWheel,
+// positive away from the user).
+enum MouseKind : int32_t { mouseOrbit, mousePan, mouseWheel };
+struct MouseEvent {
+    MouseKind kind;
+    int32_t dx, dy;
+};
+using MouseVector = void (*)(const MouseEvent& event);
+// The installed mouse hook; null (the start value) drops the mouse's events.
+MouseVector platformMouseVector();
+void platformSetMouseVector(MouseVector vector);
+// The path of the file last dropped on the window since the previous call, into
+// `path` (true), or false when none was dropped. A path longer than `size` - 1 is
+// dropped whole rather than cut.
+bool platformTakeDroppedFile(char* path, size_t size);
+
+// ---- The window's extras -------------------------------------------------------
+
+// The desktop's size in pixels, false when it is unknown (no display).
+bool platformDesktopSize(int& width, int& height);
+// Desktop fullscreen on or off for the open window.
+void platformSetFullscreen(bool on);
+// One line of text drawn over the top left of every shown frame, in the window's
+// own pixels (not part of the frame, so never in a screenshot); null or "" shows
+// none. Printable ASCII, others as '?'; at most overlayTextCapacity characters.
+constexpr int overlayTextCapacity = 160;
+void platformSetOverlayText(const char* text);
 
 // ---- Clock and input buffer ----------------------------------------------------
 

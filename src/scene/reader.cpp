@@ -46,29 +46,42 @@ static bool beginsWithSignature(int fd)
     return got > 0 && hasSceneSignature(signature, size_t(got));
 }
 
+SceneFileResult openSceneFile(const char* path, MappedFile& file)
+{
+    int fd = path ? openRegularFile(path) : -1;
+    if (fd == -1) return sceneFileCannotOpen;
+    // A folder, a pipe or a device is taken as a file that holds no scene; none is read.
+    if (fd == notRegularFile || !beginsWithSignature(fd)) {
+        if (fd >= 0) close(fd);
+        return sceneFileNotScene;
+    }
+    // Mapped, not read: the walk touches only the pages its chunks lead to.
+    bool mapped = mapFile(fd, file);
+    close(fd);
+    return mapped ? sceneFileReady : sceneFileTooLarge;
+}
+
+void readSceneFile(MappedFile& file)
+{
+    inTransparency = false;
+    // The signature was checked when the file was opened, so this reads a scene.
+    loadSceneFromMemory(file.data, file.size);
+    unmapFile(file);  // names are copied out; nothing keeps a pointer into the file
+}
+
 void loadScene(const char* path)
 {
     inTransparency = false;
     std::fputs("\n\n\n", stdout);
-    int fd = path ? openRegularFile(path) : -1;
-    if (fd == -1) {
+    MappedFile file;
+    switch (openSceneFile(path, file)) {
+    case sceneFileReady: break;
+    case sceneFileCannotOpen:
         std::fputs("\nCouldn't open any fucking file\n", stdout);
         std::fputs("\nvorantix filename.3ds\n", stdout);
         exitProgram(1);
-    }
-    // A folder, a pipe or a device is taken as a file that holds no scene; none is read.
-    if (fd == notRegularFile || !beginsWithSignature(fd)) {
-        if (fd >= 0) close(fd);
-        std::fputs("\nYou should enter a 3ds-file\n", stdout);
-        exitProgram(1);
-    }
-    // Mapped, not read: the walk touches only the pages its chunks lead to.
-    MappedFile file;
-    bool mapped = mapFile(fd, file);
-    close(fd);
-    if (!mapped) {
-        std::fputs("Not enough memory, bazzeg!\n", stdout);
-        exitProgram(1);
+    case sceneFileNotScene: std::fputs("\nYou should enter a 3ds-file\n", stdout); exitProgram(1);
+    case sceneFileTooLarge: std::fputs("Not enough memory, bazzeg!\n", stdout); exitProgram(1);
     }
     bool isScene = loadSceneFromMemory(file.data, file.size);
     unmapFile(file);  // names are copied out; nothing keeps a pointer into the file

@@ -124,17 +124,38 @@ static void drawModeMenu()
         }
 }
 
-void chooseDisplayMode()
+// With no usable mode at all: why, and status 1.
+static void requireSomeMode()
 {
     bool anyMode = false;
     for (const ModeList& list : modeLists) anyMode = anyMode || list.count > 0;
-    if (!anyMode) {
-        if (platformDisplayError()[0])
-            std::printf("No display available: %s\n", platformDisplayError());
-        else
-            std::printf("No usable display mode\n");
-        exitProgram(1);
+    if (anyMode) return;
+    if (platformDisplayError()[0])
+        std::printf("No display available: %s\n", platformDisplayError());
+    else
+        std::printf("No usable display mode\n");
+    exitProgram(1);
+}
+
+void useDisplayMode(int32_t width, int32_t height, int32_t pixelBits)
+{
+    requireSomeMode();
+    renderSettings.screen = screenModeForSize(width, height, pixelBits);
+    // A size and layout of the menu's is that mode, under its number.
+    for (int32_t column = 0; column < modeColumnCount; ++column) {
+        if (columnPixelBits[column] != pixelBits) continue;
+        const ModeList& list = modeLists[column];
+        for (int32_t i = 0; i < list.count; ++i)
+            if (list.entries[i].width == width && list.entries[i].height == height) {
+                renderSettings.screen.modeNumber = list.entries[i].modeNumber;
+                renderSettings.screen.bytesPerLine = list.entries[i].bytesPerLine;
+            }
     }
+}
+
+void chooseDisplayMode()
+{
+    requireSomeMode();
 
     drawModeMenu();
     ModeMenu menu = {0, 0, 0};

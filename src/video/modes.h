@@ -73,3 +73,8 @@ bool applyModeMenuKey(ModeMenu& menu, int32_t key);
 // renderSettings.screen. With no usable mode at all it prints why and ends the program with
 // status 1.
 void chooseDisplayMode();
+// The menu's end without the menu (the player's --size): renderSettings.screen for
+// width x height in the layout of `pixelBits`, as screenModeForSize makes it, under
+// the number of the listed mode of that size and layout. Ends the program as
+// chooseDisplayMode does when there is no usable mode.
+void useDisplayMode(int32_t width, int32_t height, int32_t pixelBits);

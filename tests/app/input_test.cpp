@@ -1,6 +1,8 @@
 // The keyboard and timer handlers, the key commands and the user camera's move.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/input.h"
 #include "render/render.h"
 #include "render/settings.h"
@@ -327,6 +329,83 @@ TEST(UserMove, WaitsForTheUserCamera)
     applyKeyCommand();
     applyUserMove();
     EXPECT_EQ(viewState.position[2], -408.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ViewerKeys, RequestsBesideTheCommand)
+{
+    struct Case {
+        std::vector<uint8_t> codes;
+        uint32_t requests;
+        int32_t steps;
+    };
+    const Case cases[] = {
+        {{0x19}, requestPause, 0},
+        {{0x23}, requestOverlay, 0},
+        {{0x2F}, requestPrintView, 0},
+        {{0x51}, requestNextScene, 0},
+        {{0x49}, requestPreviousScene, 0},
+        {{0x1B, 0x1B, 0x1A}, 0, 1},
+        {{0x1A, 0x1A}, 0, -2},
+        // R alone does nothing; with Ctrl held it reloads, and not after Ctrl's release.
+        {{0x13}, 0, 0},
+        {{0x1D, 0x13}, requestReload, 0},
+        {{0x1D, 0x9D, 0x13}, 0, 0},
+        // The requests add up, and a designed command keeps its place beside them.
+        {{0x19, 0x3D, 0x23}, requestPause | requestOverlay, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.codes));
+        startValues();
+        pendingRequests.store(0);
+        pendingSteps.store(0);
+        for (uint8_t code : c.codes) keyboardHandler(code);
+        EXPECT_EQ(pendingRequests.load(), c.requests);
+        EXPECT_EQ(pendingSteps.load(), c.steps);
+        EXPECT_EQ(viewState.pitch.load() | viewState.yaw.load() | viewState.roll.load(), 0);
+        keyboardHandler(0x9D);
+    }
+    EXPECT_EQ(pendingCommand.load(), 0x3D);
+}
+
+TEST(TimerHandler, PausedClockStandsStill)
+{
+    resetScene();
+    reserveSceneTables();
+    endFrame = 100;
+    currentFrame.store(40.0f);
+    animationPaused.store(true);
+    for (int i = 0; i < 5; ++i) timerHandler();
+    EXPECT_EQ(currentFrame.load(), 40.0f);
+    animationPaused.store(false);
+    timerHandler();
+    EXPECT_EQ(currentFrame.load(), 41.0f);
+}
+
+TEST(StepAnimation, StepsWrapAsTheTimerDoes)
+{
+    struct Case {
+        int16_t endFrame;
+        float start;
+        int32_t frames;
+        float end;
+    };
+    const Case cases[] = {
+        {100, 40.0f, 1, 41.0f},  {100, 40.0f, -3, 37.0f}, {100, 100.0f, 1, 1.0f}, {100, 1.0f, -1, 0.0f},
+        {100, 0.0f, -1, 100.0f}, {100, 0.5f, -1, 100.0f}, {0, 0.0f, -1, 0.0f},    {0, 5.0f, 2, 7.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "end " << c.endFrame << " from " << c.start << " by " << c.frames);
+        resetScene();
+        reserveSceneTables();
+        endFrame = c.endFrame;
+        currentFrame.store(c.start);
+        stepAnimation(c.frames);
+        EXPECT_EQ(currentFrame.load(), c.end);
+    }
 }
 
 }  // namespace

@@ -132,6 +132,30 @@ try {
           }
         }
   }
+  // The test URL: one frame drawn from the address alone, then the title says so.
+  {
+    const { scene, maps } = scenes[0];
+    const query = new URLSearchParams({
+      scene: urlOf(scene), maps: maps.map(urlOf).join(','), frame: '20', mode: 'lit', camera: 'user',
+      size, zbuffer: '1',
+    });
+    const want = nativeFrames(scene, ['--size', size, '--mode', 'lit', '--camera', 'user', '--zbuffer']);
+    const test = await browser.newPage();
+    await test.goto(`${base}/index.html?${query}`);
+    await test.waitForFunction(() => document.title === 'ready' || document.title.startsWith('error'), { timeout: 60000 });
+    const title = await test.title();
+    const shown = await test.evaluate(() => {
+      const c = document.getElementById('screen');
+      return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+    });
+    const rgb = Buffer.from(shown.filter((_, i) => i % 4 !== 3));
+    ++compared;
+    if (title !== 'ready' || !rgb.equals(want[frames.indexOf(20)])) {
+      console.log(`TEST URL ${path.basename(scene)}: title "${title}", picture ${rgb.equals(want[frames.indexOf(20)]) ? 'same' : 'differs'}`);
+      ++failures;
+    }
+    await test.close();
+  }
   for (const p of problems) {
     console.log(`CONSOLE ${p}`);
     ++failures;

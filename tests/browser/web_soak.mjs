@@ -60,14 +60,21 @@ try {
     ['wood.bmp'],            // no scene among them
     ['cut:demo.3ds'],        // the demo cut to a third of its length
     ['demo.3ds', 'fake:wood.bmp'],  // a map that is no picture
+    ['demo.3ds', 'huge:WOOD.PNG'],  // a PNG claiming 20000 x 20000 pixels
   ];
   const drop = (names) => page.evaluate(async (names) => {
     const files = [];
     for (const n of names) {
       const [kind, name] = n.includes(':') ? n.split(':') : ['', n];
-      let bytes = new Uint8Array(await (await fetch('/' + name)).arrayBuffer());
+      let bytes = kind === 'huge' ? null : new Uint8Array(await (await fetch('/' + name)).arrayBuffer());
       if (kind === 'cut') bytes = bytes.slice(0, Math.floor(bytes.length / 3));
       if (kind === 'fake') bytes = new TextEncoder().encode('not a picture at all');
+      if (kind === 'huge') {
+        bytes = new Uint8Array(64);
+        bytes.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52]);
+        new DataView(bytes.buffer).setUint32(16, 20000);
+        new DataView(bytes.buffer).setUint32(20, 20000);
+      }
       files.push(new File([bytes], name));
     }
     await window.vorantixPage.playList(files);
@@ -109,6 +116,10 @@ try {
     return n;
   });
   if (lit === 0) problems.push('the demo, dropped last, shows nothing');
+  // Each refusal reached the page's message line with its reason.
+  const messages = (await page.evaluate(() => window.vorantixPage.messages())).join('\n');
+  for (const reason of ['picture too large: 20000 x 20000', 'No .3ds scene among the files given.'])
+    if (!messages.includes(reason)) problems.push(`no message "${reason}"`);
   const responsive = await Promise.race([page.evaluate(() => 1), new Promise((ok) => setTimeout(() => ok(0), 5000))]);
   if (!responsive) problems.push('the page stopped answering');
   const after = await heap();

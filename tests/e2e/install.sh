@@ -2,7 +2,7 @@
 # Installation into a temporary root (DESTDIR): every file in its place, both
 # manual pages readable by man without warnings, the installed programs, the bash
 # completion of both, the demo scene with its maps, and the thumbnailer entry's
-# command run as a file manager runs it.
+# command run as a file manager runs it, and the desktop entry that opens scenes.
 # Usage: install.sh <vorantix> <vorantix-render>, run in the build directory.
 . "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh" "$@"
 build=$PWD
@@ -15,7 +15,7 @@ usr="$root/usr"
 for file in bin/vorantix bin/vorantix-render share/man/man6/vorantix.6 share/man/man1/vorantix-render.1 \
     share/bash-completion/completions/vorantix share/bash-completion/completions/vorantix-render \
     share/vorantix/demo/demo.3ds share/vorantix/demo/reflect.bmp share/vorantix/reflect.bmp \
-    share/thumbnailers/vorantix.thumbnailer; do
+    share/thumbnailers/vorantix.thumbnailer share/applications/vorantix.desktop; do
     [ -f "$usr/$file" ] || fail "not installed: $file"
 done
 [ -x "$usr/bin/vorantix" ] && [ -x "$usr/bin/vorantix-render" ] || fail "the programs are not executable"
@@ -28,8 +28,9 @@ for page in man6/vorantix.6 man1/vorantix-render.1; do
         grep -q "^$section" "$work/page" || fail "$page has no $section"
     done
 done
-# The page names the files where this prefix puts them, and every map format.
-page6=$(MANWIDTH=200 man -l "$usr/share/man/man6/vorantix.6" 2>/dev/null)
+# The page names the files where this prefix puts them, and every map format (its
+# lines read with the blanks that justify them squeezed to one).
+page6=$(MANWIDTH=200 man -l "$usr/share/man/man6/vorantix.6" 2>/dev/null | tr -s ' ')
 for name in /usr/share/vorantix/reflect.bmp /usr/share/vorantix/demo/demo.3ds "JPEG, PNG, BMP"; do
     grep -qF "$name" <<<"$page6" || fail "vorantix.6 does not name $name"
 done
@@ -102,6 +103,18 @@ if [ -f "$work/thumb.png" ]; then
 else
     fail "thumbnailer: no picture written"
 fi
+
+# The desktop entry: valid, offered for .3ds files, and a command that starts play
+# at once (any option of the player's skips its text screens).
+desktop="$usr/share/applications/vorantix.desktop"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$desktop" >"$work/validate" 2>&1 || fail "desktop-file-validate: $(cat "$work/validate")"
+else
+    echo "SKIP: desktop-file-validate is not installed (Debian: desktop-file-utils)"
+fi
+grep -qx 'MimeType=image/x-3ds;' "$desktop" || fail "desktop entry: no image/x-3ds"
+grep -qx 'Exec=vorantix --camera fit %f' "$desktop" || fail "desktop entry: $(grep '^Exec=' "$desktop")"
+grep -qx 'Terminal=false' "$desktop" || fail "desktop entry: it asks for a terminal"
 
 finish
 echo "install: all checks passed"

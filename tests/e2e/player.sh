@@ -290,7 +290,7 @@ grep -q $'\e' "$work/tee.log" && fail "screen sequences in the piped output"
 grep -q "15Bit Highcolor" "$work/tee.log" && fail "the menu went into the pipe"
 checkStatistics "$work/tee.log"
 
-# ---- 7. Screenshots, the fit view, the mouse and fullscreen, on a still scene
+# ---- 7. Screenshots, the fit view, the keys and fullscreen, on a still scene
 # under a window manager (fullscreen is its business). Every effect is waited
 # for: F12 is pressed until the shot shows what vorantix-render draws for the
 # expected view, byte for byte.
@@ -337,13 +337,11 @@ findWindow
 shootUntil fitted
 windowKeys Return # back to the user camera's start view
 shootUntil start
-# Three wheel notches forward: three Up presses of speed 6.
-DISPLAY=$display timeout 10 xdotool mousemove --window "$window" 160 100 click 4 click 4 click 4 ||
-    fail "xdotool: the wheel"
+# The keys' own steps: three Up presses of speed 6, ten Right presses of 2 degrees
+# (the mouse's orbit, wheel and pan are the viewer test's).
+windowKeys Up Up Up
 shootUntil forward
-# A drag of 40 pixels to the right: ten Right presses of 2 degrees.
-DISPLAY=$display timeout 10 xdotool mousemove --window "$window" 100 100 mousedown 1 \
-    mousemove_relative --sync 40 0 mouseup 1 || fail "xdotool: the drag"
+windowKeys Right Right Right Right Right Right Right Right Right Right
 shootUntil turned
 windowKeys f
 shootUntil fitted
@@ -388,7 +386,7 @@ checkStatistics "$work/pane"
 
 # ---- 8. --help and --version answer without a menu or a file message.
 "$player" --help >"$work/help" 2>&1 || fail "--help: status $?"
-grep -q '^usage: vorantix SCENE.3ds' "$work/help" || fail "--help: $(head -3 "$work/help")"
+grep -q '^usage: vorantix \[--size WxH\] ' "$work/help" || fail "--help: $(head -3 "$work/help")"
 grep -q "Couldn't open" "$work/help" && fail "--help printed the file-open messages"
 "$player" --version >"$work/version" 2>&1 || fail "--version: status $?"
 grep -Eq '^vorantix [0-9]+\.[0-9]+\.[0-9]+$' "$work/version" || fail "--version: $(cat "$work/version")"

@@ -9,6 +9,8 @@
 
 #include "app/input.h"
 #include "app/loop.h"
+#include "app/navigate.h"
+#include "app/viewer.h"
 #include "math/tracks.h"
 #include "platform/platform.h"
 #include "render/faces.h"
@@ -228,6 +230,38 @@ TEST_F(FrameAllocations, FrameStepsAllocateNothing)
         EXPECT_GT(visibleFaceCount, 0u);
     }
     platformStartWorkers(1);
+}
+
+// The player's controls between frames: the mouse (its first use finds the orbit
+// centre by a fit), pause and steps, the overlay line kept up to date.
+TEST_F(FrameAllocations, ViewerControlsAllocateNothing)
+{
+    ASSERT_EQ(hooksInstalled, 1);
+    buildScene();
+    renderSettings.mode = renderModeMaterials;
+    buildRenderFaces();
+    frame();
+    overlayShown = false;
+    forgetOrbitCentre();
+    allocations = 0;
+    counting = true;
+    const uint8_t viewerKeys[] = {0x19, 0x1B, 0x1B, 0x1A, 0x23};  // P, ], ], [, H
+    for (uint8_t key : viewerKeys) keyboardHandler(key);
+    mouseHandler({mouseOrbit, 30, -12});
+    mouseHandler({mouseWheel, 0, 2});
+    mouseHandler({mousePan, -5, 9});
+    for (int i = 0; i < 3; ++i) {
+        applyViewerRequests();
+        frame();
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_TRUE(overlayShown);
+    EXPECT_TRUE(animationPaused.load());
+    EXPECT_EQ(currentFrame.load(), 4.5f);
+    animationPaused.store(false);
+    overlayShown = false;
+    platformSetOverlayText(nullptr);
 }
 
 TEST_F(FrameAllocations, CountingSeesAnAllocation)

@@ -135,8 +135,6 @@ KeyboardVector keyboardVector;
 TimerVector timerVector;
 double timerStartMs;     // page time when the timer hook was installed
 int64_t ticksDelivered;  // ticks run since then
-uint8_t lastScanCode;
-bool escapePressLatched;
 // Key events since the last poll, in order.
 uint8_t pendingKeys[256];
 int pendingKeyCount;
@@ -185,28 +183,9 @@ void platformPollKeyboard()
 {
     for (int i = 0; i < pendingKeyCount; ++i) {
         const uint8_t code = pendingKeys[i];
-        lastScanCode = code;
-        if (code == 0x01) escapePressLatched = true;
-        if (keyboardVector) keyboardVector(code);
+        deliverScanCode(code);
     }
     pendingKeyCount = 0;
-}
-
-uint8_t platformLastScanCode()
-{
-    return lastScanCode;
-}
-
-bool platformTakeEscapePress()
-{
-    const bool pressed = escapePressLatched;
-    escapePressLatched = false;
-    return pressed;
-}
-
-bool platformQuitRequested()
-{
-    return quitRequested.load();
 }
 
 uint32_t platformMilliseconds()
