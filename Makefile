@@ -3,7 +3,9 @@
 #   make test   builds the sanitizer test build and everything again with clang
 #               (warnings are errors in both), compares the optimised programs of
 #               both compilers, and those built with the portable scalar forms
-#               of the vector helpers only, with the reference pictures, runs
+#               of the vector helpers only, with the reference pictures, does
+#               the same for the aarch64 build under qemu (and compares its
+#               pictures of the shared scenes with the x86-64 ones), runs
 #               the drawing on worker threads under ThreadSanitizer, runs every
 #               fuzz target briefly, then runs every test
 # SCENE=... plays another scene; JOBS=... limits the build's parallelism.
@@ -16,6 +18,8 @@ BUILD_TSAN := build/tsan
 # The portable scalar forms of the vector helpers alone (VORANTIX_SCALAR): its
 # pictures must be the reference pictures too.
 BUILD_SCALAR := build/scalar
+# The programs for 64-bit ARM (cmake/aarch64-linux-gnu.cmake), run under qemu.
+BUILD_AARCH64 := build/aarch64
 # The worker pool's own tests, then the banded drawing and the parallel sort
 # under ThreadSanitizer: the demo scene and the largest shared one (skipped
 # without ../shared) on 1 to all threads.
@@ -27,7 +31,7 @@ SHARED_SCENES := $(abspath $(CURDIR)/../shared/scenes)
 # skipped without clang). CI gives them a minute; 0 skips the run.
 FUZZ_SECONDS ?= $(if $(CI),60,10)
 
-.PHONY: play test clang build scalar bench deps clean web serve
+.PHONY: play test clang build scalar aarch64 bench deps clean web serve
 
 deps:
 	@tools/check-deps
@@ -49,6 +53,7 @@ test: deps
 		echo "reference pictures, $$b:"; \
 		(cd $$b && VORANTIX_SOURCE_DIR=$(CURDIR) bash $(CURDIR)/tests/e2e/golden.sh vorantix vorantix-render) || exit 1; \
 	done
+	@$(MAKE) --no-print-directory aarch64 JOBS=$(JOBS)
 	@cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORANTIX_TSAN=ON >/dev/null
 	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target test_render test_platform
 	TSAN_OPTIONS=halt_on_error=1 $(BUILD_TSAN)/tests/test_platform --gtest_brief=1 --gtest_filter='Workers.*'
@@ -73,6 +78,27 @@ scalar: deps
 	@cmake -S . -B $(BUILD_SCALAR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORANTIX_TESTS=OFF -DVORANTIX_WERROR=ON \
 		-DVORANTIX_SCALAR=ON >/dev/null
 	@cmake --build $(BUILD_SCALAR) -j $(JOBS)
+
+# The aarch64 build under qemu-aarch64-static: the reference pictures, and every
+# shared scene in every mode byte for byte as the x86-64 build draws it.
+aarch64: build
+	@if ! command -v aarch64-linux-gnu-g++ >/dev/null || ! command -v qemu-aarch64-static >/dev/null; then \
+		echo "aarch64: skipped (no aarch64-linux-gnu-g++ or qemu-aarch64-static)"; exit 0; fi; \
+	cmake -S . -B $(BUILD_AARCH64) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORANTIX_TESTS=OFF -DVORANTIX_WERROR=ON \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake >/dev/null && \
+	cmake --build $(BUILD_AARCH64) -j $(JOBS) && \
+	mkdir -p $(BUILD_AARCH64)/qemu && \
+	for p in vorantix vorantix-render; do \
+		printf '#!/bin/sh\nexec qemu-aarch64-static "%s" "$$@"\n' "$(CURDIR)/$(BUILD_AARCH64)/$$p" >$(BUILD_AARCH64)/qemu/$$p && \
+		chmod +x $(BUILD_AARCH64)/qemu/$$p || exit 1; \
+	done && \
+	echo "reference pictures, $(BUILD_AARCH64) under qemu:" && \
+	(cd $(BUILD_AARCH64)/qemu && VORANTIX_SOURCE_DIR=$(CURDIR) bash $(CURDIR)/tests/e2e/golden.sh vorantix vorantix-render) && \
+	if [ -d ../shared/scenes ]; then \
+		echo "the shared scenes, $(BUILD_AARCH64) under qemu against $(BUILD_RELEASE):"; \
+		tools/compare-renders ../shared/scenes $(BUILD_RELEASE)/vorantix-render $(BUILD_AARCH64)/vorantix-render \
+			qemu-aarch64-static; \
+	else echo "aarch64 scene comparison: skipped (no ../shared/scenes)"; fi
 
 bench: deps
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORANTIX_TESTS=OFF -DVORANTIX_BENCH=ON >/dev/null

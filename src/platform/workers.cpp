@@ -94,10 +94,15 @@ struct alignas(64) Sleepers {
 };
 Sleepers sleepers;
 
-// Changes the stage word, waking the threads asleep on it.
+// Changes the stage word, waking the threads asleep on it. Two threads may
+// signal at once (the one that finished a hand-out, while the next hand-out
+// publishes its first stage), so the word is stepped by one atomic addition:
+// a load and a store could lose a step, or even take the word back to a value
+// a sleeping thread waits to see change, and that thread would sleep through
+// the stage it waits for.
 void signalStage()
 {
-    pool.stageWord.store(pool.stageWord.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
+    pool.stageWord.fetch_add(1, std::memory_order_seq_cst);
     if (sleepers.onStage.load(std::memory_order_seq_cst) > 0) pool.stageWord.notify_all();
 }
 
@@ -261,7 +266,11 @@ int32_t platformUseWorkers(int32_t count)
     if (count > workerCount) count = workerCount;
     if (count != usedWorkers) {
         usedWorkers = count;
-        usedWord.store(count, std::memory_order_release);
+        // Sequentially consistent, as every store a notify follows: the notify
+        // looks whether any thread waits, and a release store could still sit
+        // in this processor's store buffer while it looks, so that a thread
+        // that has just gone to sleep on the old value would not be woken.
+        usedWord.store(count, std::memory_order_seq_cst);
         usedWord.notify_all();
     }
     return usedWorkers;
@@ -303,9 +312,9 @@ void stopWorkers()
 {
     if (workerCount == 1) return;
     workersStopping.store(true, std::memory_order_release);
-    usedWord.store(-1, std::memory_order_release);
+    usedWord.store(-1, std::memory_order_seq_cst);
     usedWord.notify_all();
-    pool.jobGeneration.store(++lastGeneration, std::memory_order_release);
+    pool.jobGeneration.store(++lastGeneration, std::memory_order_seq_cst);
     pool.jobGeneration.notify_all();
     for (int32_t k = 1; k < workerCount; ++k) workerThreads[k].join();
     workerCount = 1;

@@ -1,7 +1,7 @@
 // The renderer's shared records: the render mode, the flattened face list with
 // its shading kinds, the visible-face depth list and the working polygon that the
 // dispatcher hands to the span fillers. Built by render/faces (the list),
-// render/cull (the depth list) and render/dispatch (the working polygon).
+// render/cull (the depth list) and render/clip (the working polygon).
 #pragma once
 #include <cstdint>
 #include <limits>
