@@ -1,6 +1,7 @@
 // Span fillers on a full-screen 640 x 480 quad that recedes from left to right
 // (z 100 to 300, the maps tiled several times), in ns per pixel, beside a
-// memcpy of the frame buffer as the memory-bandwidth floor.
+// memcpy of the frame buffer as the memory-bandwidth floor. The Gouraud textured
+// filler is meant to stay within 1.5 times the texture filler's time per pixel.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "image/mapimage.h"
 #include "render/fill.h"
+#include "render/lighting.h"
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/settings.h"
@@ -77,17 +79,31 @@ void reportPerPixel(benchmark::State& state)
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-enum Filler { flat, textureFiller, textureEnvironment, colourEnvironment, bumpEnvironment };
+enum Filler { flat, textureFiller, textureEnvironment, colourEnvironment, bumpEnvironment, gouraud, gouraudTexture };
+
+// Lit corner colours over z for the quad's corners: red, green, blue and white.
+void litQuad(LitCorner* colours)
+{
+    const double rgb[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (int k = 0; k < 4; ++k) {
+        const double invZ = wholeFrame.polygon[k].invZ;
+        colours[k] = LitCorner{rgb[k][0] * invZ, rgb[k][1] * invZ, rgb[k][2] * invZ};
+    }
+}
 
 void runFiller(Filler filler, const RenderFace& face)
 {
     const int32_t n = setQuad();
+    LitCorner colours[4];
+    litQuad(colours);
     switch (filler) {
     case flat: fillFlat(wholeFrame, face, n); break;
     case textureFiller: fillTexture(wholeFrame, face, n, &texture); break;
     case textureEnvironment: fillTextureEnvironment(wholeFrame, face, n, &texture, &environment); break;
     case colourEnvironment: fillColourEnvironment(wholeFrame, face, n, &environment); break;
     case bumpEnvironment: fillBumpEnvironment(wholeFrame, face, n, &texture, &environment, &bump); break;
+    case gouraud: fillGouraud(wholeFrame, face, n, nullptr, colours); break;
+    case gouraudTexture: fillGouraud(wholeFrame, face, n, &texture, colours); break;
     }
 }
 
@@ -143,6 +159,8 @@ int main(int argc, char** argv)
         {"fillTextureEnvironment", textureEnvironment},
         {"fillColourEnvironment", colourEnvironment},
         {"fillBumpEnvironment", bumpEnvironment},
+        {"fillGouraud", gouraud},
+        {"fillGouraudTexture", gouraudTexture},
     };
     for (const Case& c : fillers) {
         benchmark::RegisterBenchmark((std::string(c.name) + "/opaque").c_str(), fillScreen, c.filler, false, 0);

@@ -33,8 +33,8 @@ bool readSize(const char* text, PlayerStart& start)
 
 bool readMode(const char* text, PlayerStart& start)
 {
-    static const char* const names[] = {"plain", "materials", "chrome", "lit"};
-    for (int32_t m = 0; m < 4; ++m)
+    static const char* const names[] = {"plain", "materials", "chrome", "lit", "lights"};
+    for (int32_t m = 0; m < 5; ++m)
         if (std::strcmp(text, names[m]) == 0) {
             start.mode = m;
             return true;

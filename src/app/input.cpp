@@ -60,7 +60,8 @@ void keyboardHandler(uint8_t scanCode)
     case scanF1:
     case scanF2:
     case scanF3:
-    case scanF4: pendingCommand.store(scanCode); break;
+    case scanF4:
+    case scanF5: pendingCommand.store(scanCode); break;
     case 0x2D: pendingCommand.store(commandSlower); break;      // X
     case 0x2E: pendingCommand.store(commandFaster); break;      // C
     case 0x1C: pendingCommand.store(commandReset); break;       // Enter
@@ -137,7 +138,7 @@ void applyKeyCommand()
     const int32_t command = pendingCommand.exchange(0);
     if (command == commandSlower && viewState.speed.load() > 2) viewState.speed.fetch_sub(2);
     if (command == commandFaster) viewState.speed.fetch_add(2);
-    if (command >= scanF1 && command <= scanF4) {
+    if (command >= scanF1 && command <= scanF5) {
         // Rebuilt even when the mode does not change.
         renderSettings.mode = command - scanF1;
         buildRenderFaces();

@@ -35,7 +35,7 @@ void stepAnimation(int32_t frames);
 
 // Set-1 scan codes the handler and the frame loop know by name.
 constexpr uint8_t scanEscape = 0x01;
-constexpr uint8_t scanF1 = 0x3B, scanF2 = 0x3C, scanF3 = 0x3D, scanF4 = 0x3E;
+constexpr uint8_t scanF1 = 0x3B, scanF2 = 0x3C, scanF3 = 0x3D, scanF4 = 0x3E, scanF5 = 0x3F;
 constexpr uint8_t scanF12 = 0x58;
 
 // One raw scan code (set 1: make code, or make | 0x80 for a release). Only make

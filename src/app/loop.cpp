@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "render/cull.h"
 #include "render/draw.h"
+#include "render/lighting.h"
 #include "render/normals.h"
 #include "render/project.h"
 #include "render/render.h"
@@ -22,6 +23,10 @@
 // as evaluated and projected.
 static void drawEvaluatedScene()
 {
+    // The Lights mode's corners lit and the colour behind the scene laid, on either path:
+    // neither reads what culling, the normals or the sort make, and nothing is drawn yet.
+    if (renderSettings.mode == renderModeLights) lightScene();
+    fillBackground();
     // On the workers, the same steps as stages of one hand-out.
     if (drawSceneInStages()) return;
     cullFaces();

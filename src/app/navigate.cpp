@@ -252,9 +252,9 @@ void mouseHandler(const MouseEvent& event)
 
 int formatViewOptions(const char* scenePath, char* out, size_t size)
 {
-    static const char* const modeNames[] = {"plain", "materials", "chrome", "lit"};
+    static const char* const modeNames[] = {"plain", "materials", "chrome", "lit", "lights"};
     const char* mode =
-        renderSettings.mode >= 0 && renderSettings.mode < 4 ? modeNames[renderSettings.mode] : "materials";
+        renderSettings.mode >= 0 && renderSettings.mode < 5 ? modeNames[renderSettings.mode] : "materials";
     char view[192];
     if (cameraIndex >= 0 && cameraIndex < cameraCount)
         std::snprintf(view, sizeof view, "--camera %d", cameraIndex);

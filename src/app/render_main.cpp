@@ -119,6 +119,8 @@ void prepareOffline(const RenderOptions& o)
     viewState.yaw = o.angles[1];
     viewState.roll = o.angles[2];
     renderSettings.mode = o.autoMode && !sceneHasMaps() ? renderModeLit : o.mode;
+    renderSettings.backgroundGiven = o.background >= 0;
+    renderSettings.background = o.background >= 0 ? static_cast<uint32_t>(o.background) : 0u;
 }
 
 void writePng(const char* path, const uint8_t* rgb)

@@ -28,9 +28,12 @@ constexpr OptionRow optionRows[] = {
      "display size in pixels (default 640x480); sizes outside\n"
      "the player's mode menu have square pixels"},
     {"--bits", "15|16|24|32", "display pixel format (default 32)"},
-    {"--mode", "plain|materials|chrome|lit|auto",
-     "render mode, as F1 to F4 in the player (default materials);\n"
+    {"--mode", "plain|materials|chrome|lit|lights|auto",
+     "render mode, as F1 to F5 in the player (default materials);\n"
      "auto: materials, or lit when no map of the scene loads"},
+    {"--background", "R,G,B",
+     "the colour behind the scene, each 0 to 255, in every mode\n"
+     "(default black; lights: the scene's own when it uses one)"},
     {"--camera", "user|fit|N",
      "the free user camera (default), the user camera fitted to\n"
      "the scene at each frame, or scene camera N, from 0"},
@@ -206,13 +209,23 @@ const char* applyOption(int32_t id, const char* value, RenderOptions& o)
             return "bad pixel format (expected 15, 16, 24 or 32)";
         return nullptr;
     case optionId("--mode"): {
-        static const char* const names[] = {"plain", "materials", "chrome", "lit"};
+        static const char* const names[] = {"plain", "materials", "chrome", "lit", "lights"};
         o.mode = -1;
-        for (int32_t m = 0; m < 4; ++m)
+        for (int32_t m = 0; m < 5; ++m)
             if (std::strcmp(value, names[m]) == 0) o.mode = m;
         o.autoMode = std::strcmp(value, "auto") == 0;
         if (o.autoMode) o.mode = renderModeMaterials;
-        return o.mode < 0 ? "bad mode (expected plain, materials, chrome, lit or auto)" : nullptr;
+        return o.mode < 0 ? "bad mode (expected plain, materials, chrome, lit, lights or auto)" : nullptr;
+    }
+    case optionId("--background"): {
+        char storage[64];
+        char* f[3];
+        int32_t c[3];
+        if (splitFields(value, ',', storage, sizeof storage, f, 3) != 3 || !parseInt(f[0], 0, 255, c[0]) ||
+            !parseInt(f[1], 0, 255, c[1]) || !parseInt(f[2], 0, 255, c[2]))
+            return "bad background (expected R,G,B, each 0 to 255)";
+        o.background = c[0] << 16 | c[1] << 8 | c[2];
+        return nullptr;
     }
     case optionId("--camera"):
         o.fit = std::strcmp(value, "fit") == 0;

@@ -20,7 +20,8 @@ struct RenderOptions {
     int32_t angles[3] = {0, 0, 0};
     int32_t twoSided = 0;
     int32_t zBuffer = 0;
-    int32_t threads = 0;  // 0: one per core
+    int32_t threads = 0;      // 0: one per core
+    int32_t background = -1;  // 0x00RRGGBB, or -1: black (Lights: the scene's own)
     double firstFrame = 0.0;
     double lastFrame = 0.0;
     double frameStep = 1.0;

@@ -9,6 +9,7 @@
 #include "base/memory.h"
 #include "platform/platform.h"
 #include "render/faces.h"
+#include "render/lighting.h"
 #include "render/project.h"
 #include "render/render.h"
 #include "render/sampled.h"
@@ -109,6 +110,7 @@ void prepareResources()
     clockStart = platformMilliseconds();  // after the mode switch: it costs no frame time
     installHandlers();
     prepareBuffers();
+    prepareLighting();
 }
 
 void prepareResourcesHeadless()
@@ -117,6 +119,7 @@ void prepareResourcesHeadless()
     loadResources();
     clockStart = platformMilliseconds();
     prepareBuffers();
+    prepareLighting();
 }
 
 void releaseResources()
@@ -137,4 +140,5 @@ void releaseResources()
     std::free(depthLastBand);
     depthLastBand = nullptr;
     releasePixelBuffers();
+    releaseLighting();
 }

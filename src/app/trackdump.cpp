@@ -90,5 +90,15 @@ void printTrackDump(float frame)
             track_eval_hide(&hideTracks[n], frame, hidden);
             std::printf(" %s\n", hidden ? "hidden" : "shown");
         }
+        // Light nodes go on with the light they drive and its own tracks; the lines above
+        // are those of every node.
+        if (node.kind == nodePointLight || node.kind == nodeSpotLight || node.kind == nodePointLightTarget)
+            std::printf("  light %d\n", int(node.light));
+        if (node.kind == nodeAmbient || node.kind == nodePointLight || node.kind == nodeSpotLight)
+            printVector("colour", colourTracks[n], frame, evaluate);
+        if (node.kind == nodeSpotLight) {
+            printScalar("hotspot", hotspotTracks[n], frame, evaluate);
+            printScalar("falloff", falloffTracks[n], frame, evaluate);
+        }
     }
 }

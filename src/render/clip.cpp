@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "render/lighting.h"
 #include "render/local.h"
 #include "render/project.h"
 #include "render/settings.h"
@@ -89,22 +90,80 @@ void reverseCorners(WorkVertex* polygon, int32_t n)
     }
 }
 
+// The face's corners as the working polygon, clipped at the near plane when the face
+// crosses it; returns the corner count.
+int32_t placeCorners(WorkVertex* polygon, const RenderFace& face)
+{
+    if (face.crossesNear) return clipNear(polygon, face);
+    copyCorner(*face.corner0, polygon[0]);
+    copyCorner(*face.corner1, polygon[1]);
+    copyCorner(*face.corner2, polygon[2]);
+    return 3;
+}
+
+// Transparent faces, and every face with two-sided drawing on, are turned to the
+// viewer; collinear first corners (V = 0) keep their order.
+bool turnsToViewer(const WorkVertex* polygon, int32_t n, const RenderFace& face)
+{
+    return n >= 3 && (face.transparency || renderSettings.twoSided) && winding(polygon) < 0;
+}
+
+// The Lights mode's corner colours of face `f`, over z, for the corners placeCorners
+// makes: clipped as clipNear clips them (a colour on the near plane interpolated along
+// its edge as the position is).
+int32_t litCornerColours(const RenderFace& face, uint32_t f, LitCorner* out)
+{
+    const FrameVertex* ring[4] = {face.corner0, face.corner1, face.corner2, face.corner0};
+    const float* colour[4];
+    for (int k = 0; k < 3; ++k) colour[k] = litColours[litFaceCorners[3 * f + static_cast<uint32_t>(k)]];
+    colour[3] = colour[0];
+    const auto keep = [](const float* c, double invZ) { return LitCorner{c[0] * invZ, c[1] * invZ, c[2] * invZ}; };
+    if (!face.crossesNear) {
+        for (int k = 0; k < 3; ++k) out[k] = keep(colour[k], ring[k]->invZ);
+        return 3;
+    }
+    const double nearInvZ = nearLimit != 0 ? 1.0 / nearLimit : 0.0;
+    int32_t n = 0;
+    for (int k = 0; k < 3; ++k) {
+        const FrameVertex& a = *ring[k];
+        const FrameVertex& b = *ring[k + 1];
+        if (!a.behindNear) out[n++] = keep(colour[k], a.invZ);
+        if (a.behindNear == b.behindNear) continue;
+        const double t = (nearLimit - a.camZ) / (b.camZ - a.camZ);
+        const double s = 1 - t;
+        const float c[3] = {static_cast<float>(colour[k][0] * s + colour[k + 1][0] * t),
+                            static_cast<float>(colour[k][1] * s + colour[k + 1][1] * t),
+                            static_cast<float>(colour[k][2] * s + colour[k + 1][2] * t)};
+        out[n++] = keep(c, nearInvZ);
+    }
+    return n;
+}
+
 }  // namespace
 
 int32_t prepareWorkPolygon(DrawBand& band, const RenderFace& face)
 {
     WorkVertex* polygon = band.polygon;
-    int32_t n = 3;
-    if (!face.crossesNear) {
-        copyCorner(*face.corner0, polygon[0]);
-        copyCorner(*face.corner1, polygon[1]);
-        copyCorner(*face.corner2, polygon[2]);
-    } else {
-        n = clipNear(polygon, face);
+    const int32_t n = placeCorners(polygon, face);
+    if (turnsToViewer(polygon, n, face)) reverseCorners(polygon, n);
+    band.cornerCount = n;
+    return n;
+}
+
+int32_t prepareLitPolygon(DrawBand& band, const RenderFace& face, uint32_t faceIndex, LitCorner* colours)
+{
+    WorkVertex* polygon = band.polygon;
+    const int32_t n = placeCorners(polygon, face);
+    band.cornerCount = 0;
+    if (n < 3 || litCornerColours(face, faceIndex, colours) != n) return 0;
+    if (turnsToViewer(polygon, n, face)) {
+        reverseCorners(polygon, n);
+        for (int32_t k = 0; k < n / 2; ++k) {
+            const LitCorner t = colours[k];
+            colours[k] = colours[n - 1 - k];
+            colours[n - 1 - k] = t;
+        }
     }
-    // Transparent faces, and every face with two-sided drawing on, are turned to
-    // the viewer; collinear first corners (V = 0) keep their order.
-    if (n >= 3 && (face.transparency || renderSettings.twoSided) && winding(polygon) < 0) reverseCorners(polygon, n);
     band.cornerCount = n;
     return n;
 }

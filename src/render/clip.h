@@ -8,3 +8,9 @@
 
 // Fills band.polygon for `face`; returns the corner count (0, 3 or 4).
 int32_t prepareWorkPolygon(DrawBand& band, const RenderFace& face);
+
+// The same in the Lights mode, and `colours` (room for 4) the corners' lit colours over
+// z in the polygon's corner order, for renderFaces entry `faceIndex`: clipped and
+// turned with the corners. Needs prepareLighting's corner tables.
+struct LitCorner;
+int32_t prepareLitPolygon(DrawBand& band, const RenderFace& face, uint32_t faceIndex, LitCorner* colours);

@@ -4,6 +4,7 @@
 
 #include "render/clip.h"
 #include "render/fill.h"
+#include "render/lighting.h"
 #include "render/sampled.h"
 #include "render/settings.h"
 #include "render/state.h"
@@ -20,19 +21,29 @@ void reflectionAsTexture(WorkVertex* polygon, int32_t n)
     }
 }
 
-// The environment map of a kind; null for a kind without one.
+// The environment map of a kind; null for a kind without one. The Lights mode draws
+// the maps as the Materials mode does.
 const MapImage* environmentMap(ShadingEnvironment environment, const RenderFace& face)
 {
+    const bool materialMaps = renderSettings.mode == renderModeMaterials || renderSettings.mode == renderModeLights;
     switch (environment) {
     case environmentNone: break;
-    case environmentMaterialOrEngine:
-        return renderSettings.mode == renderModeMaterials ? face.reflectionMap : engineReflectionMap;
-    case environmentMaterialOrLight:
-        return renderSettings.mode == renderModeMaterials ? face.reflectionMap : LightTable;
+    case environmentMaterialOrEngine: return materialMaps ? face.reflectionMap : engineReflectionMap;
+    case environmentMaterialOrLight: return materialMaps ? face.reflectionMap : LightTable;
     case environmentMaterial: return face.reflectionMap;
     case environmentLight: return LightTable;
     }
     return nullptr;
+}
+
+// Whether fillFace draws the face: its kind known and every map the kind reads there.
+bool fillFaceDraws(const RenderFace& face)
+{
+    if (face.shading >= shadingKindCount) return false;
+    const ShadingTraits& traits = shadingTraits[face.shading];
+    if (traits.environment != environmentNone && !environmentMap(traits.environment, face)) return false;
+    if (traits.textured && !face.primaryMap) return false;
+    return !traits.bumped || face.bumpMap;
 }
 
 // Hands the working polygon to the face's filler with the maps its kind reads. A
@@ -40,12 +51,9 @@ const MapImage* environmentMap(ShadingEnvironment environment, const RenderFace&
 // than reading through a null map.
 void fillFace(DrawBand& band, const RenderFace& face, int32_t n)
 {
-    if (face.shading >= shadingKindCount) return;
+    if (!fillFaceDraws(face)) return;
     const ShadingTraits& traits = shadingTraits[face.shading];
     const MapImage* environment = environmentMap(traits.environment, face);
-    if (traits.environment != environmentNone && !environment) return;
-    if (traits.textured && !face.primaryMap) return;
-    if (traits.bumped && !face.bumpMap) return;
     if (traits.reflectionAsTexture) reflectionAsTexture(band.polygon, n);
     switch (traits.filler) {
     case fillerFlat: fillFlat(band, face, n); break;
@@ -56,10 +64,43 @@ void fillFace(DrawBand& band, const RenderFace& face, int32_t n)
     }
 }
 
+// A Lights-mode face: to the Gouraud filler with the map its kind draws in Materials
+// mode (the texture, or the reflection map by the reflection coordinates), or with
+// none. An opaque texture with a reflection or bump map is drawn by its Materials-mode
+// filler and then modulated by the lit colours (only when that filler draws it, so that
+// the modulation never lights pixels of another face); a transparent one, whose first
+// pass would blend what lies behind, shows its texture lit.
+void drawLitEntry(DrawBand& band, const DepthEntry& entry)
+{
+    const RenderFace& face = renderFaces[entry.face];
+    LitCorner colours[4];
+    const int32_t n = prepareLitPolygon(band, face, entry.face, colours);
+    if (n < 3 || face.shading >= shadingKindCount) return;
+    const ShadingTraits& traits = shadingTraits[face.shading];
+    const bool secondMap = traits.textured && (traits.environment != environmentNone || traits.bumped);
+    if (secondMap && !face.transparency && fillFaceDraws(face)) {
+        fillFace(band, face, n);
+        modulateGouraud(band, face, n, colours);
+        return;
+    }
+    const MapImage* map = nullptr;
+    if (traits.textured) {
+        map = face.primaryMap;
+    } else if (traits.filler == fillerTexture) {
+        map = environmentMap(traits.environment, face);
+        if (map) reflectionAsTexture(band.polygon, n);
+    }
+    fillGouraud(band, face, n, map, colours);
+}
+
 }  // namespace
 
 void drawEntry(DrawBand& band, const DepthEntry& entry)
 {
+    if (renderSettings.mode == renderModeLights && litFaceCorners) [[unlikely]] {
+        drawLitEntry(band, entry);
+        return;
+    }
     const RenderFace& face = renderFaces[entry.face];
     const int32_t n = prepareWorkPolygon(band, face);
     if (n >= 3) fillFace(band, face, n);

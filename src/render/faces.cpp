@@ -27,7 +27,8 @@ uint8_t chooseShading(const FaceLook& look)
     if (renderSettings.mode == renderModePlain) return look.textured ? shadeTexture : shadeFlatColour;
     if (renderSettings.mode == renderModeChrome) return shadeEnvironment;
     if (renderSettings.mode == renderModeLit) return look.textured ? shadeTextureEnvironment : shadeColourEnvironment;
-    // Materials: a bump map on an untextured material is ignored.
+    // Materials, and Lights, which draws each kind's maps lit: a bump map on an
+    // untextured material is ignored.
     if (!look.textured) return look.reflective ? shadeEnvironment : shadeFlatColour;
     if (look.reflective) return look.bumped ? shadeTextureBumpReflection : shadeTextureEnvironment;
     return look.bumped ? shadeTextureBumpLight : shadeTexture;
@@ -141,7 +142,8 @@ void buildRenderFaces()
             if (shadingTraits[face.shading].textured) obj->textured = 1;
             face.drawn = obj->role;
             face.crossesNear = 0;
-            if (renderSettings.mode == renderModeMaterials && (look.reflective || look.bumped)) obj->needsNormals = 1;
+            const bool ownMaps = renderSettings.mode == renderModeMaterials || renderSettings.mode == renderModeLights;
+            if (ownMaps && (look.reflective || look.bumped)) obj->needsNormals = 1;
         }
     }
 }

@@ -14,5 +14,12 @@ void fillTexture(DrawBand& band, const RenderFace& face, int32_t n, const MapIma
 void fillTextureEnvironment(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* texture,
                             const MapImage* environment);
 void fillColourEnvironment(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* environment);
+// The Lights mode's Gouraud filler: `colours` are the working polygon's corners' lit
+// colours over z, in its corner order; with a map, the map modulated by them.
+struct LitCorner;
+void fillGouraud(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* map, const LitCorner* colours);
+// The second pass of an opaque face that another filler has drawn (its texture with a
+// reflection or bump map): the pixels it drew modulated by the corners' lit colours.
+void modulateGouraud(DrawBand& band, const RenderFace& face, int32_t n, const LitCorner* colours);
 void fillBumpEnvironment(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* texture,
                          const MapImage* environment, const MapImage* bump);

@@ -9,11 +9,12 @@
 #include "image/mapimage.h"
 #include "scene/scene.h"
 
-// 0 Plain (F1), 1 Materials (F2, start value), 2 Chrome (F3), 3 Lit (F4).
+// 0 Plain (F1), 1 Materials (F2, start value), 2 Chrome (F3), 3 Lit (F4), 4 Lights (F5).
 constexpr int32_t renderModePlain = 0;
 constexpr int32_t renderModeMaterials = 1;
 constexpr int32_t renderModeChrome = 2;
 constexpr int32_t renderModeLit = 3;
+constexpr int32_t renderModeLights = 4;  // F5: the file's lights on smooth surfaces
 
 // ShadingKind: which span filler draws a face.
 constexpr uint8_t shadeFlatColour = 0;

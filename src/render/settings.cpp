@@ -2,4 +2,4 @@
 
 #include "render/render.h"
 
-RenderSettings renderSettings = {renderModeMaterials, 0, 0, {}};
+RenderSettings renderSettings = {renderModeMaterials, 0, 0, {}, 0, 0};

@@ -340,6 +340,61 @@ inline I32x4 i16x8_pack8(I32x4 a, I32x4 b)
     }
     return r;
 }
+// The 16-bit lanes of a, then of b, narrowed into sixteen 8-bit lanes with unsigned
+// saturation (a lane below 0 gives 0, above 255 gives 255).
+inline uint32_t saturateU8(uint32_t half)
+{
+    const int32_t v = static_cast<int16_t>(static_cast<uint16_t>(half));
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+inline I32x4 i16x8_packUnsigned8(I32x4 a, I32x4 b)
+{
+    I32x4 r;
+    const I32x4* from[2] = {&a, &b};
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t low = from[k / 2]->lane[(k % 2) * 2], high = from[k / 2]->lane[(k % 2) * 2 + 1];
+        r.lane[k] =
+            saturateU8(low) | saturateU8(low >> 16) << 8 | saturateU8(high) << 16 | saturateU8(high >> 16) << 24;
+    }
+    return r;
+}
+// The low (bytes 0 to 7) or high (8 to 15) half's bytes, each widened with zeros into
+// a 16-bit lane.
+inline I32x4 i8x16_widenHalf(I32x4 v, int half)
+{
+    I32x4 r;
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t source = v.lane[2 * half + k / 2] >> (16 * (k % 2));
+        r.lane[k] = (source & 0xFFu) | ((source >> 8) & 0xFFu) << 16;
+    }
+    return r;
+}
+inline I32x4 i8x16_widenLow(I32x4 v)
+{
+    return i8x16_widenHalf(v, 0);
+}
+inline I32x4 i8x16_widenHigh(I32x4 v)
+{
+    return i8x16_widenHalf(v, 1);
+}
+// The low 16 bits of each 16-bit lane's product.
+inline I32x4 i16x8_mulLow(I32x4 a, I32x4 b)
+{
+    I32x4 r;
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t low = ((a.lane[k] & 0xFFFFu) * (b.lane[k] & 0xFFFFu)) & 0xFFFFu;
+        const uint32_t high = ((a.lane[k] >> 16) * (b.lane[k] >> 16)) & 0xFFFFu;
+        r.lane[k] = low | high << 16;
+    }
+    return r;
+}
+// Each 16-bit lane shifted right by a constant count (below 16), zeros coming in.
+template <int count> I32x4 i16x8_shiftRight(I32x4 v)
+{
+    I32x4 r;
+    for (int k = 0; k < 4; ++k) r.lane[k] = ((v.lane[k] & 0xFFFFu) >> count) | (((v.lane[k] >> 16) >> count) << 16);
+    return r;
+}
 inline I32x4 i8x16_splat(int8_t v)
 {
     const uint32_t b = static_cast<uint8_t>(v);
@@ -600,6 +655,26 @@ inline I32x4 i32x4_pack16(I32x4 a, I32x4 b)
 inline I32x4 i16x8_pack8(I32x4 a, I32x4 b)
 {
     return _mm_packs_epi16(a, b);
+}
+inline I32x4 i16x8_packUnsigned8(I32x4 a, I32x4 b)
+{
+    return _mm_packus_epi16(a, b);
+}
+inline I32x4 i8x16_widenLow(I32x4 v)
+{
+    return _mm_unpacklo_epi8(v, _mm_setzero_si128());
+}
+inline I32x4 i8x16_widenHigh(I32x4 v)
+{
+    return _mm_unpackhi_epi8(v, _mm_setzero_si128());
+}
+inline I32x4 i16x8_mulLow(I32x4 a, I32x4 b)
+{
+    return _mm_mullo_epi16(a, b);
+}
+template <int count> I32x4 i16x8_shiftRight(I32x4 v)
+{
+    return _mm_srli_epi16(v, count);
 }
 inline I32x4 i8x16_splat(int8_t v)
 {

@@ -26,6 +26,15 @@ extern double screenCentreX, screenCentreY;
 extern RenderFace* renderFaces;
 extern uint32_t renderFaceCount;
 
+// ---- The Lights mode's corners: laid out by prepareLighting (render/lighting) at
+// start-up, lit by lightScene every frame of the mode; read by the working polygon
+// (render/clip) ----
+// Three entries per render face, in renderFaces' order: the face's corners' indices
+// into litColours. Null before prepareLighting.
+extern uint32_t* litFaceCorners;
+// This frame's lit colour of every split corner, 0..255 a channel.
+extern float (*litColours)[3];
+
 // ---- Written every frame ----
 // By buildViewTransform (render/view): the world-to-camera transform and the user
 // camera's rotation (rebuilt only while it is active), and the projection scale of the

@@ -4,8 +4,10 @@
 
 #include "base/memory.h"
 #include "platform/platform.h"
+#include "render/render.h"
 #include "render/screen.h"
 #include "render/settings.h"
+#include "scene/scene.h"
 
 uint32_t* FrameBuffer;
 uint32_t* DepthBuffer;
@@ -19,6 +21,26 @@ void clearFrameBuffer()
 {
     const size_t n = pixelCount();
     for (size_t i = 0; i < n; ++i) FrameBuffer[i] = 0;
+}
+
+static uint32_t channelByte(float unit)
+{
+    const float scaled = unit * 255.0f;
+    if (!(scaled > 0.0f)) return 0;
+    return scaled < 255.0f ? static_cast<uint32_t>(scaled) : 255u;
+}
+
+void fillBackground()
+{
+    uint32_t colour = 0;
+    if (renderSettings.backgroundGiven)
+        colour = renderSettings.background;
+    else if (renderSettings.mode == renderModeLights && surroundings.useBackground)
+        colour = channelByte(surroundings.backgroundR) << 16 | channelByte(surroundings.backgroundG) << 8 |
+                 channelByte(surroundings.backgroundB);
+    if (colour == 0 || !FrameBuffer) return;
+    const size_t n = pixelCount();
+    for (size_t i = 0; i < n; ++i) FrameBuffer[i] = colour;
 }
 
 static void fillDepth(size_t begin, size_t end)

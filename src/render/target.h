@@ -18,6 +18,12 @@ constexpr int spanLength = 16;
 constexpr int spanShift = 4;
 constexpr double spanLengthF = 16.0;
 
+// Fills FrameBuffer with the colour behind the scene before the faces are drawn: the
+// one the settings give (the offline renderer's --background), else in the Lights mode
+// the scene's own solid background when the scene uses one, else black, which needs
+// nothing, as presentation has cleared the buffer.
+void fillBackground();
+
 void clearFrameBuffer();
 // With worker threads a large depth buffer is cleared in parts on the workers.
 void clearDepthBuffer();

@@ -24,7 +24,7 @@ struct ChunkEntry {
     ChunkHandler handler;
 };
 
-constexpr int chunkTableSize = 98;
+constexpr int chunkTableSize = 104;
 extern const ChunkEntry chunkTable[chunkTableSize];
 
 constexpr size_t nameBufferSize = 100;

@@ -1,5 +1,6 @@
 // The keyframer's key tracks: one track start for every kind, the keys of position,
-// target, rotation, scale, field of view, roll, morph and hide tracks, and the line for
+// target, rotation, scale, field of view, roll, morph, hide, colour, hotspot and falloff
+// tracks, and the line for
 // nodes left without the tracks they move by (see keyframer.h). The nodes themselves are
 // read in nodes.cpp.
 //
@@ -96,6 +97,7 @@ enum KeyValue {
     keyScalar,    // field of view and roll: one float, in degrees
     keyRotation,  // angle and axis, relative to the key before
     keyMorph,     // the name of the target object
+    keyColour,    // red, green, blue: three floats, not axis-exchanged
 };
 
 // Reads one key track of the current node into `table` and sets it up for evaluation.
@@ -107,7 +109,7 @@ static void readKeyTrack(SceneStream& stream, size_t chunkEnd, KeyTrack* table, 
 {
     int32_t n = currentNode();
     if (n < 0) return;
-    static const size_t valueSize[] = {12, 4, 16, 1};  // the smallest value of each kind
+    static const size_t valueSize[] = {12, 4, 16, 1, 12};  // the smallest value of each kind
     KeyTrack& track = table[n];
     TrackKey* keys;
     uint16_t capacity;
@@ -131,6 +133,14 @@ static void readKeyTrack(SceneStream& stream, size_t chunkEnd, KeyTrack* table, 
             key.value[1] = x;
             key.value[2] = z;
             key.value[3] = y;
+            break;
+        }
+        case keyColour: {
+            float r = loadF32(p), g = loadF32(p + 4), b = loadF32(p + 8);
+            key.vector = Vec3d{r, g, b};
+            key.value[1] = r;
+            key.value[2] = g;
+            key.value[3] = b;
             break;
         }
         case keyScalar:
@@ -186,6 +196,21 @@ void readRollKeys(SceneStream& stream, size_t chunkEnd)
 void readRotationKeys(SceneStream& stream, size_t chunkEnd)
 {
     readKeyTrack(stream, chunkEnd, rotationTracks, keyRotation);
+}
+
+void readColourKeys(SceneStream& stream, size_t chunkEnd)
+{
+    readKeyTrack(stream, chunkEnd, colourTracks, keyColour);
+}
+
+void readHotspotKeys(SceneStream& stream, size_t chunkEnd)
+{
+    readKeyTrack(stream, chunkEnd, hotspotTracks, keyScalar);
+}
+
+void readFalloffKeys(SceneStream& stream, size_t chunkEnd)
+{
+    readKeyTrack(stream, chunkEnd, falloffTracks, keyScalar);
 }
 
 void readMorphKeys(SceneStream& stream, size_t chunkEnd)

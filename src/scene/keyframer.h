@@ -1,6 +1,6 @@
 // The handlers of the keyframer chunks: the frame range, one KeyframeNode per Track Obj.
 // Name chunk with its links, instance copies and pivot (scene/nodes.cpp), and the node's
-// key tracks (scene/keyframer.cpp). They fill nodes and the eight track tables (scene.h)
+// key tracks (scene/keyframer.cpp). They fill nodes and the eleven track tables (scene.h)
 // and make instance copies in objects; the chunk walker calls them through the chunk
 // table, and scene/animate reads what they fill.
 //
@@ -30,6 +30,9 @@ void readRotationKeys(SceneStream& stream, size_t chunkEnd);  // 0xB021
 void readScaleKeys(SceneStream& stream, size_t chunkEnd);     // 0xB022
 void readFovKeys(SceneStream& stream, size_t chunkEnd);       // 0xB023
 void readRollKeys(SceneStream& stream, size_t chunkEnd);      // 0xB024
+void readColourKeys(SceneStream& stream, size_t chunkEnd);    // 0xB025
+void readHotspotKeys(SceneStream& stream, size_t chunkEnd);   // 0xB027
+void readFalloffKeys(SceneStream& stream, size_t chunkEnd);   // 0xB028
 void readMorphKeys(SceneStream& stream, size_t chunkEnd);     // 0xB026
 void readHideKeys(SceneStream& stream, size_t chunkEnd);      // 0xB029
 

@@ -1,5 +1,6 @@
-// The material, light and camera chunks: colours, transparency and map file names of the
-// current material; lights and cameras taken back out of the object table.
+// The material, light and camera chunks: colours, percentages, shading and map file names
+// of the current material; the scene's ambient light and background; lights (kept in
+// lights) and cameras taken back out of the object table.
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -10,8 +11,14 @@
 #include "scene/chunks.h"
 #include "scene/handlers.h"
 
+constexpr uint16_t backgroundId = 0x1200;
+constexpr uint16_t ambientLightId = 0x2100;
+constexpr uint16_t ambientColourId = 0xA010;
 constexpr uint16_t diffuseColourId = 0xA020;
 constexpr uint16_t specularColourId = 0xA030;
+constexpr uint16_t shininessId = 0xA040;
+constexpr uint16_t shininessStrengthId = 0xA041;
+constexpr uint16_t selfIlluminationId = 0xA084;
 constexpr uint16_t textureMapId = 0xA200;
 constexpr uint16_t reflectionMapId = 0xA220;
 constexpr uint16_t bumpMapId = 0xA230;
@@ -20,6 +27,11 @@ constexpr uint16_t bumpMapId = 0xA230;
 // file, so the excess materials' chunks are dropped with their names.
 static bool materialsFull;
 static bool camerasFullReported;
+static bool lightsFullReported;
+
+// The light whose sub-chunks are being walked: its colour, spotlight, range and multiplier
+// chunks go to it. Null outside a Light chunk.
+static LightRecord* lightBeingRead;
 
 Material* currentMaterial()
 {
@@ -58,6 +70,8 @@ void resetMaterialState()
 {
     materialsFull = false;
     camerasFullReported = false;
+    lightsFullReported = false;
+    lightBeingRead = nullptr;
     while (nameBlocks) {
         NameBlock* next = nameBlocks->next;
         std::free(nameBlocks);
@@ -65,21 +79,96 @@ void resetMaterialState()
     }
 }
 
-void readFloatColour(SceneStream& stream, size_t)
+// A colour given both ways: 0..1 for lights, the ambient light and the background, 0..255
+// for materials.
+struct ChunkColour {
+    float unit[3];
+    int32_t bytes[3];
+};
+
+static int32_t colourByte(float unit)
 {
-    if (takeBytes(stream, 12) && containerId == specularColourId) std::fputs("YEAH!!!!!!!!!!!!!!!!1\n", stdout);
+    float scaled = unit * 255.0f;
+    if (!(scaled > 0.0f)) return 0;  // also a colour that is not a number
+    return scaled < 255.0f ? int32_t(scaled) : 255;
 }
 
-// Only a byte colour inside Diffuse color is kept; ambient, specular, background and the
-// map tints share the layout and are dropped.
-void readByteColour(SceneStream& stream, size_t)
+// Where a colour other than the designed diffuse one goes: to the light being read, else
+// by the container entered last to the scene's ambient light or background, or to the
+// current material's ambient or specular colour. Colours anywhere else are dropped.
+static void keepColour(const ChunkColour& colour)
 {
-    const uint8_t* p = takeBytes(stream, 3);
+    if (lightBeingRead) {
+        lightBeingRead->red = colour.unit[0];
+        lightBeingRead->green = colour.unit[1];
+        lightBeingRead->blue = colour.unit[2];
+        return;
+    }
     Material* material = currentMaterial();
-    if (!p || containerId != diffuseColourId || !material) return;
-    material->diffuseR = p[0];
-    material->diffuseG = p[1];
-    material->diffuseB = p[2];
+    switch (containerId) {
+    case ambientLightId:
+        surroundings.ambientR = colour.unit[0];
+        surroundings.ambientG = colour.unit[1];
+        surroundings.ambientB = colour.unit[2];
+        break;
+    case backgroundId:
+        surroundings.backgroundR = colour.unit[0];
+        surroundings.backgroundG = colour.unit[1];
+        surroundings.backgroundB = colour.unit[2];
+        break;
+    case ambientColourId:
+        if (!material) break;
+        material->ambientR = colour.bytes[0];
+        material->ambientG = colour.bytes[1];
+        material->ambientB = colour.bytes[2];
+        break;
+    case specularColourId:
+        if (!material) break;
+        material->specularR = colour.bytes[0];
+        material->specularG = colour.bytes[1];
+        material->specularB = colour.bytes[2];
+        break;
+    default: break;
+    }
+}
+
+void readFloatColour(SceneStream& stream, size_t chunkEnd)
+{
+    // The chunk's own size is checked first: a colour cut short by its chunk end is not
+    // kept, while the designed message still follows the file's bytes alone.
+    const bool whole = bytesBefore(stream, chunkEnd) >= 12;
+    const uint8_t* p = takeBytes(stream, 12);
+    if (!p) return;
+    if (containerId == specularColourId) std::fputs("YEAH!!!!!!!!!!!!!!!!1\n", stdout);
+    if (!whole) return;
+    ChunkColour colour;
+    for (int i = 0; i < 3; ++i) {
+        colour.unit[i] = loadF32(p + 4 * i);
+        colour.bytes[i] = colourByte(colour.unit[i]);
+    }
+    keepColour(colour);
+}
+
+// A byte colour inside Diffuse color is the material's diffuse colour, as it always was;
+// the map tints share the layout and are dropped.
+void readByteColour(SceneStream& stream, size_t chunkEnd)
+{
+    const bool whole = bytesBefore(stream, chunkEnd) >= 3;
+    const uint8_t* p = takeBytes(stream, 3);
+    if (!p) return;
+    Material* material = currentMaterial();
+    if (containerId == diffuseColourId && material) {
+        material->diffuseR = p[0];
+        material->diffuseG = p[1];
+        material->diffuseB = p[2];
+    }
+    if (!whole) return;
+    ChunkColour colour;
+    for (int i = 0; i < 3; ++i) {
+        colour.unit[i] = float(p[i]) / 255.0f;
+        colour.bytes[i] = p[i];
+    }
+    keepColour(colour);
 }
 
 void readPercentage(SceneStream& stream, size_t)
@@ -90,9 +179,25 @@ void readPercentage(SceneStream& stream, size_t)
     if (inTransparency && material) {
         if (value != 0) std::printf("          The transparency is: %u%%\n", unsigned(value));
         material->transparency = uint8_t(value);  // the low 8 bits only: 256% reads as 0%
+    } else if (material) {
+        if (containerId == shininessId) material->shininess = value;
+        if (containerId == shininessStrengthId) material->shininessStrength = value;
+        if (containerId == selfIlluminationId) material->selfIllumination = value;
     }
     // Only the first percentage of a Transparency chunk counts.
     inTransparency = false;
+}
+
+void readShading(SceneStream& stream, size_t chunkEnd)
+{
+    const uint8_t* p = takeInChunk(stream, chunkEnd, 2);
+    Material* material = currentMaterial();
+    if (p && material) material->shading = loadU16(p);
+}
+
+void readUseBackground(SceneStream&, size_t)
+{
+    surroundings.useBackground = 1;
 }
 
 void readMaterialName(SceneStream& stream, size_t)
@@ -141,13 +246,83 @@ void readMapFilename(SceneStream& stream, size_t)
     }
 }
 
-// Lights are not kept: the Object Block's record leaves the table (its slot goes to the
-// next Object Block) and the light's own sub-chunks are all skipped.
+// A light's Object Block record leaves the table (its slot goes to the next Object Block);
+// the light itself is kept in lights, named after the block, and its sub-chunks fill it.
+// A Light chunk outside an Object Block, or nested in another, makes no light.
 void readLight(SceneStream& stream, size_t chunkEnd)
 {
-    if (!takeBytes(stream, 12)) return;
-    if (currentObject()) leaveObjectTable(false);
+    const uint8_t* p = takeBytes(stream, 12);
+    if (!p) return;
+    MeshObject* object = currentObject();
+    LightRecord* light = nullptr;
+    if (object && !lightBeingRead) {
+        if (reserveLight(lightCount)) {
+            light = &lights[lightCount++];
+            std::memset(light, 0, sizeof *light);
+            copyName(light->name, objectNameSize, object->name);
+            copyName(light->wholeName, wholeNameSize, object->wholeName);
+            // File (x, y, z) becomes engine (x, z, y).
+            light->posX = loadF32(p);
+            light->posY = loadF32(p + 8);
+            light->posZ = loadF32(p + 4);
+            light->red = light->green = light->blue = 1.0f;
+            light->multiplier = 1.0f;
+        } else {
+            if (!lightsFullReported) std::printf("Light table full (%d lights): the rest are dropped\n", tableCeiling);
+            lightsFullReported = true;
+        }
+    }
+    if (object) leaveObjectTable(false);
+    LightRecord* outer = lightBeingRead;
+    if (light) lightBeingRead = light;
     walkChunks(stream, chunkEnd);
+    lightBeingRead = outer;
+}
+
+// The spotlight's target (file axes), then its hotspot and falloff angles in degrees.
+void readSpotlight(SceneStream& stream, size_t chunkEnd)
+{
+    const uint8_t* p = takeInChunk(stream, chunkEnd, 20);
+    if (!p || !lightBeingRead) return;
+    LightRecord& light = *lightBeingRead;
+    light.spot = 1;
+    light.targetX = loadF32(p);
+    light.targetY = loadF32(p + 8);
+    light.targetZ = loadF32(p + 4);
+    light.hotspot = loadF32(p + 12);
+    light.falloff = loadF32(p + 16);
+}
+
+void readLightOff(SceneStream&, size_t)
+{
+    if (lightBeingRead) lightBeingRead->off = 1;
+}
+
+void readAttenuation(SceneStream&, size_t)
+{
+    if (lightBeingRead) lightBeingRead->attenuate = 1;
+}
+
+// One float of the light being read, when the chunk holds it whole.
+static void readLightFloat(SceneStream& stream, size_t chunkEnd, float LightRecord::*field)
+{
+    const uint8_t* p = takeInChunk(stream, chunkEnd, 4);
+    if (p && lightBeingRead) lightBeingRead->*field = loadF32(p);
+}
+
+void readInnerRange(SceneStream& stream, size_t chunkEnd)
+{
+    readLightFloat(stream, chunkEnd, &LightRecord::innerRange);
+}
+
+void readOuterRange(SceneStream& stream, size_t chunkEnd)
+{
+    readLightFloat(stream, chunkEnd, &LightRecord::outerRange);
+}
+
+void readMultiplier(SceneStream& stream, size_t chunkEnd)
+{
+    readLightFloat(stream, chunkEnd, &LightRecord::multiplier);
 }
 
 // Stock lenses are matched exactly, with no tolerance; 20 and 28 mm carry the floats

@@ -54,9 +54,11 @@ static void releaseFaces(MeshObject& object)
     std::free(object.faces);
     std::free(object.faceNormals);
     std::free(object.faceMaterials);
+    std::free(object.smoothing);
     object.faces = nullptr;
     object.faceNormals = nullptr;
     object.faceMaterials = nullptr;
+    object.smoothing = nullptr;
     object.faceCount = 0;
 }
 
@@ -75,6 +77,7 @@ void freeMeshObject(MeshObject* object)
     std::free(object->faces);
     std::free(object->faceNormals);
     std::free(object->faceMaterials);
+    std::free(object->smoothing);
     std::free(object);
 }
 
@@ -241,6 +244,23 @@ void readFaceMaterial(SceneStream& stream, size_t chunkEnd)
         uint32_t face = loadU16(p);
         if (remap) face = keptFaceIndex(face);
         if (face < object->faceCount) object->faceMaterials[face] = material;
+    }
+}
+
+// One 32-bit mask per face of the face list that holds the chunk, in the list's order.
+// Faces the chunk does not reach (a short chunk, or none at all) keep mask 0, flat; a
+// chunk met outside its face list names no faces and is dropped.
+void readSmoothing(SceneStream& stream, size_t chunkEnd)
+{
+    MeshObject* object = currentObject();
+    if (!object || keptFaceObject != object || object->faceCount == 0) return;
+    uint32_t n = wholeEntries(keptFaceListed, stream, chunkEnd, 4);
+    if (!object->smoothing)
+        object->smoothing = static_cast<uint32_t*>(allocateZeroedOrExit(object->faceCount * sizeof(uint32_t)));
+    const uint8_t* p = takeBytes(stream, size_t(n) * 4);
+    for (uint32_t i = 0; i < n; ++i, p += 4) {
+        uint32_t face = keptFaceIndex(i);
+        if (face < object->faceCount) object->smoothing[face] = loadU32(p);
     }
 }
 

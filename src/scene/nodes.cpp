@@ -1,5 +1,5 @@
 // The keyframer's nodes: the frame range, one node per Track Obj. Name with its link to
-// the mesh or camera it drives, instance copies of meshes that several nodes drive, and
+// the mesh, camera or light it drives, instance copies of meshes that several nodes drive, and
 // the pivot point (see keyframer.h). The node's key tracks are read in keyframer.cpp.
 //
 // Every read here stays inside its chunk: a field that does not lie whole before the
@@ -89,6 +89,10 @@ static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
     if (faceCount > 0) {
         allocateFaceArrays(*copy, faceCount);
         std::memcpy(copy->faceMaterials, source.faceMaterials, faceCount * sizeof(int16_t));
+        if (source.smoothing) {
+            copy->smoothing = static_cast<uint32_t*>(allocateOrExit(faceCount * sizeof(uint32_t)));
+            std::memcpy(copy->smoothing, source.smoothing, faceCount * sizeof(uint32_t));
+        }
         // The corners move to the copy's vertices of the same index.
         for (uint32_t i = 0; i < faceCount; ++i) {
             const MeshFace& face = source.faces[i];
@@ -136,6 +140,17 @@ static int16_t linkCamera(const char* name)
     return link;
 }
 
+// The last light of this name read so far: a light node and its target node are both
+// named after the light's Object Block.
+static int16_t linkLight(const char* name)
+{
+    int16_t link = -1;
+    int32_t last = lastIndex(lightCount, lightCapacity);
+    for (int32_t j = 0; j <= last; ++j)
+        if (sameName(lights[j].wholeName, name)) link = int16_t(j);
+    return link;
+}
+
 void readNodeName(SceneStream& stream, size_t chunkEnd)
 {
     readName(stream, nameBuffer, nameBufferSize);
@@ -164,6 +179,10 @@ void readNodeName(SceneStream& stream, size_t chunkEnd)
     // nodeCount).
     node.parent = parent < tableCeiling ? int16_t(parent) : int16_t(-1);
     node.link = link;
+    // Light nodes keep link -1, as they always have; the light they drive is named apart.
+    const bool lightNode =
+        containerId == nodePointLight || containerId == nodeSpotLight || containerId == nodePointLightTarget;
+    node.light = lightNode ? linkLight(nameBuffer) : int16_t(-1);
     copyName(node.name, objectNameSize, nameBuffer);
 }
 

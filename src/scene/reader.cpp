@@ -97,8 +97,8 @@ void releaseScene()
         if (objects[i]) freeMeshObject(objects[i]);
         objects[i] = nullptr;
     }
-    for (KeyTrack* table :
-         {positionTracks, targetTracks, rotationTracks, scaleTracks, rollTracks, fovTracks, morphTracks, hideTracks})
+    for (KeyTrack* table : {positionTracks, targetTracks, rotationTracks, scaleTracks, rollTracks, fovTracks,
+                            morphTracks, hideTracks, colourTracks, hotspotTracks, falloffTracks})
         for (int32_t i = 0; i < nodeCapacity; ++i) std::free(table[i].first);
     resetScene();
 }

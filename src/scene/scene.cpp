@@ -23,6 +23,11 @@ KeyTrack* rollTracks;
 KeyTrack* fovTracks;
 KeyTrack* morphTracks;
 KeyTrack* hideTracks;
+KeyTrack* colourTracks;
+KeyTrack* hotspotTracks;
+KeyTrack* falloffTracks;
+LightRecord* lights;
+int32_t lightCapacity;
 int32_t objectCapacity;
 int32_t materialCapacity;
 int32_t cameraCapacity;
@@ -32,6 +37,8 @@ int32_t objectCount;
 int32_t materialCount;
 int32_t cameraCount;
 int32_t nodeCount;
+int32_t lightCount;
+SceneSurroundings surroundings;
 
 uint32_t totalFaces;
 uint32_t totalVertices;
@@ -39,8 +46,9 @@ int16_t startFrame;
 int16_t endFrame;
 std::atomic<float> currentFrame;
 
-static KeyTrack** const trackTables[] = {&positionTracks, &targetTracks, &rotationTracks, &scaleTracks,
-                                         &rollTracks,     &fovTracks,    &morphTracks,    &hideTracks};
+static KeyTrack** const trackTables[] = {&positionTracks, &targetTracks,  &rotationTracks, &scaleTracks,
+                                         &rollTracks,     &fovTracks,     &morphTracks,    &hideTracks,
+                                         &colourTracks,   &hotspotTracks, &falloffTracks};
 
 // The first capacity a table gets; it doubles from there. Small, so that a scene of a
 // few records touches a few hundred bytes of each table, not pages of zeros.
@@ -90,6 +98,11 @@ bool reserveCamera(int32_t index)
     return reserveEntry(cameras, cameraCapacity, index);
 }
 
+bool reserveLight(int32_t index)
+{
+    return reserveEntry(lights, lightCapacity, index);
+}
+
 bool reserveNode(int32_t index)
 {
     if (index < 0 || index >= tableCeiling) return false;
@@ -107,11 +120,13 @@ void resetScene()
     if (objectCapacity > 0) std::memset(objects, 0, sizeof(MeshObject*) * size_t(objectCapacity));
     if (materialCapacity > 0) std::memset(materials, 0, sizeof(Material) * size_t(materialCapacity));
     if (cameraCapacity > 0) std::memset(cameras, 0, sizeof(CameraRecord) * size_t(cameraCapacity));
+    if (lightCapacity > 0) std::memset(lights, 0, sizeof(LightRecord) * size_t(lightCapacity));
     if (nodeCapacity > 0) {
         std::memset(nodes, 0, sizeof(KeyframeNode) * size_t(nodeCapacity));
         for (KeyTrack** table : trackTables) std::memset(*table, 0, sizeof(KeyTrack) * size_t(nodeCapacity));
     }
-    objectCount = materialCount = cameraCount = nodeCount = 0;
+    objectCount = materialCount = cameraCount = nodeCount = lightCount = 0;
+    surroundings = SceneSurroundings{};
     totalFaces = totalVertices = 0;
     startFrame = endFrame = 0;
     currentFrame.store(0.0f);

@@ -97,6 +97,7 @@ struct MeshObject {
     double (*faceNormals)[3];
     MeshFace* faces;
     int16_t* faceMaterials;     // -1 = no material
+    uint32_t* smoothing;        // one smoothing-group mask per face (0 = flat); null when the file gives none
     char name[objectNameSize];  // cut to the field, for printing
     uint8_t claimed;
     uint8_t visible;
@@ -123,7 +124,41 @@ struct Material {
     const char* textureFile;
     const char* reflectionFile;
     const char* bumpFile;
+    // What the lighting of the Lights mode reads; the designed modes use none of it.
+    int32_t ambientR, ambientG, ambientB;     // 0..255
+    int32_t specularR, specularG, specularB;  // 0..255
+    uint16_t shininess;                       // percent
+    uint16_t shininessStrength;               // percent
+    uint16_t selfIllumination;                // percent
+    uint16_t shading;                         // the file's shading type: 0 wire, 1 flat, 2 Gouraud, 3 Phong, 4 metal
 };
+
+// Material shading types the lighting tells apart.
+constexpr uint16_t shadingFlat = 1;
+
+// One per Light chunk, in file order: an omni light, or a spotlight when `spot` is set.
+// Positions in engine axes; colours 0..1 as the file gives them.
+struct LightRecord {
+    char name[objectNameSize];
+    double posX, posY, posZ;
+    double targetX, targetY, targetZ;  // spotlights: the point the cone is aimed at
+    float red, green, blue;            // white unless the file gives a colour
+    float multiplier;                  // 1 unless the file gives one
+    float innerRange, outerRange;      // attenuation: full up to inner, none beyond outer
+    float hotspot, falloff;            // spotlights: full cone and outer cone angles, degrees
+    uint8_t off;                       // the file switches the light off
+    uint8_t attenuate;                 // the ranges apply
+    uint8_t spot;
+    char wholeName[wholeNameSize];  // the Object Block's name uncut: light nodes link by it
+};
+
+// The light and background the editor block gives for the whole scene.
+struct SceneSurroundings {
+    float ambientR, ambientG, ambientB;           // 0..1; black unless the file gives it
+    float backgroundR, backgroundG, backgroundB;  // 0..1, the solid background colour
+    uint8_t useBackground;                        // the file's flag to show the solid background
+};
+extern SceneSurroundings surroundings;
 
 struct CameraRecord {
     char name[cameraNameSize];
@@ -141,10 +176,11 @@ struct KeyframeNode {
     int32_t hiddenState;        // 0 shown; 1 or -1 hidden this frame
     Matrix34 transform;         // object nodes: world transform; camera nodes: see scene/animate.cpp
     char name[objectNameSize];  // the Track Obj. Name, NUL-terminated (at most 21 characters)
+    int16_t light;              // light and light target nodes: index in lights, or -1 (link stays -1)
 };
 
 // Each table holds `...Capacity` entries, all valid memory; entries past the count
-// are zero (or, in objects, a record that left the table). The eight track tables share
+// are zero (or, in objects, a record that left the table). The eleven track tables share
 // nodeCapacity. The tables move only while the file is read.
 extern MeshObject** objects;
 extern Material* materials;
@@ -158,6 +194,13 @@ extern KeyTrack* rollTracks;
 extern KeyTrack* fovTracks;
 extern KeyTrack* morphTracks;
 extern KeyTrack* hideTracks;
+// Tracks of light nodes: colour (r, g, b in vector and value[1..3], not axis-exchanged),
+// and a spotlight's hotspot and falloff angles (scalar, degrees). Parallel to nodes too.
+extern KeyTrack* colourTracks;
+extern KeyTrack* hotspotTracks;
+extern KeyTrack* falloffTracks;
+extern LightRecord* lights;
+extern int32_t lightCapacity;
 extern int32_t objectCapacity;
 extern int32_t materialCapacity;
 extern int32_t cameraCapacity;
@@ -170,12 +213,14 @@ extern int32_t nodeCapacity;
 bool reserveObject(int32_t index);
 bool reserveMaterial(int32_t index);
 bool reserveCamera(int32_t index);
-bool reserveNode(int32_t index);  // nodes and the eight track tables
+bool reserveNode(int32_t index);  // nodes and the eleven track tables
+bool reserveLight(int32_t index);
 
 extern int32_t objectCount;
 extern int32_t materialCount;
 extern int32_t cameraCount;
 extern int32_t nodeCount;
+extern int32_t lightCount;
 
 extern uint32_t totalFaces;
 extern uint32_t totalVertices;

@@ -29,10 +29,11 @@ Parsed parse(std::vector<const char*> args)
 
 TEST(RenderOptions, ValuesReachTheRecord)
 {
-    Parsed p = parse({"scene.3ds",  "--size",      "320x200",     "--bits",    "15",         "--mode",
-                      "chrome",     "--camera",    "3",           "--eye",     "1.5,-2,1e3", "--angles",
-                      "-90,45,720", "--two-sided", "--zbuffer",   "--threads", "7",          "--frames",
-                      "2:8:0.5",    "--out",       "a/f%04d.png", "--stats",   "--bench",    "--confine-maps"});
+    Parsed p = parse({"scene.3ds",    "--size",      "320x200",     "--bits",    "15",         "--mode",
+                      "chrome",       "--camera",    "3",           "--eye",     "1.5,-2,1e3", "--angles",
+                      "-90,45,720",   "--two-sided", "--zbuffer",   "--threads", "7",          "--frames",
+                      "2:8:0.5",      "--out",       "a/f%04d.png", "--stats",   "--bench",    "--confine-maps",
+                      "--background", "1,2,255"});
     ASSERT_EQ(p.outcome, optionsRender);
     const RenderOptions& o = p.options;
     EXPECT_STREQ(o.scene, "scene.3ds");
@@ -60,6 +61,7 @@ TEST(RenderOptions, ValuesReachTheRecord)
     EXPECT_EQ(o.outKind, outputPng);
     EXPECT_TRUE(o.stats && o.bench && o.confineMaps);
     EXPECT_FALSE(o.dumpTracks);
+    EXPECT_EQ(o.background, 0x0102FF);
 }
 
 TEST(RenderOptions, DefaultsAndSpecialValues)
@@ -74,6 +76,8 @@ TEST(RenderOptions, DefaultsAndSpecialValues)
     EXPECT_EQ(renderFrameCount(plain.options), 1u);
     EXPECT_TRUE(wholeFrames(plain.options));
     EXPECT_EQ(plain.options.out, nullptr);
+    EXPECT_EQ(plain.options.background, -1);
+    EXPECT_EQ(parse({"s.3ds", "--mode", "lights"}).options.mode, renderModeLights);
 
     // The last of a repeated option counts; "fit" and "auto" keep the value they stand on.
     Parsed later = parse({"--camera", "2", "--camera", "fit", "--mode", "lit", "--mode", "auto", "scene.3ds"});
@@ -141,7 +145,9 @@ TEST(RenderOptions, RefusalsNameTheirArgument)
         {{"s.3ds", "--size", "8193x1"}, "bad size (expected WxH, each 1 to 8192)", "8193x1"},
         {{"s.3ds", "--size", "2x2x2"}, "bad size (expected WxH, each 1 to 8192)", "2x2x2"},
         {{"s.3ds", "--bits", "17"}, "bad pixel format (expected 15, 16, 24 or 32)", "17"},
-        {{"s.3ds", "--mode", "Lit"}, "bad mode (expected plain, materials, chrome, lit or auto)", "Lit"},
+        {{"s.3ds", "--mode", "Lit"}, "bad mode (expected plain, materials, chrome, lit, lights or auto)", "Lit"},
+        {{"s.3ds", "--background", "1,2"}, "bad background (expected R,G,B, each 0 to 255)", "1,2"},
+        {{"s.3ds", "--background", "0,256,0"}, "bad background (expected R,G,B, each 0 to 255)", "0,256,0"},
         {{"s.3ds", "--camera", "32767"}, "bad camera (expected user, fit or a camera number from 0)", "32767"},
         {{"s.3ds", "--threads", "65"}, "bad thread count (expected 1 to 64)", "65"},
         {{"s.3ds", "--eye", "1,2,inf"}, "bad eye position (expected X,Y,Z)", "1,2,inf"},
@@ -207,7 +213,7 @@ TEST(RenderOptions, UsageText)
     EXPECT_EQ(usage.back(), '\n');
     EXPECT_NE(usage.find("\n  --angles PITCH,YAW,ROLL user camera angles"), std::string::npos);
     EXPECT_NE(usage.find("\n  --zbuffer               use the depth buffer\n"), std::string::npos);
-    EXPECT_NE(usage.find("\n  --mode plain|materials|chrome|lit|auto\n                          render mode"),
+    EXPECT_NE(usage.find("\n  --mode plain|materials|chrome|lit|lights|auto\n                          render mode"),
               std::string::npos);
     EXPECT_NE(usage.find("1 to 64 (default: one per core);\n                          1 draws"), std::string::npos);
 }

@@ -27,7 +27,7 @@ Bytes key(uint32_t frame)
 }
 
 // Box, camera "cam", camera target, a dummy child of the box and a light whose parent
-// index lies outside the node table.
+// index lies outside the node table, with a colour track.
 Bytes dumpScene()
 {
     Bytes box = chunk(0x4000, {cstr("box"), chunk(0x4100, {chunk(0x4110, {u16(1), f32s({0, 0, 0})})})});
@@ -44,9 +44,11 @@ Bytes dumpScene()
     Bytes targetNode =
         chunk(0xB004, {nodeName("cam", 0xFFFF), chunk(0xB020, {trackHeader(0, 1), key(0), f32s({4, 5, 6})})});
     Bytes dummy = chunk(0xB002, {nodeName("$$$DUMMY", 0)});
-    Bytes light = chunk(0xB005, {nodeName("lamp", 40000)});
-    return chunk(0x4D4D, {chunk(0x3D3D, {box, cam}), chunk(0xB000, {chunk(0xB008, {u32(0), u32(10)}), boxNode, camNode,
-                                                                    targetNode, dummy, light})});
+    Bytes lamp = chunk(0x4000, {cstr("lamp"), chunk(0x4600, {f32s({0, 0, 0})})});
+    Bytes light =
+        chunk(0xB005, {nodeName("lamp", 40000), chunk(0xB025, {trackHeader(0, 1), key(0), f32s({1, 0.5f, 0})})});
+    return chunk(0x4D4D, {chunk(0x3D3D, {box, cam, lamp}), chunk(0xB000, {chunk(0xB008, {u32(0), u32(10)}), boxNode,
+                                                                          camNode, targetNode, dummy, light})});
 }
 
 TEST(TrackDump, ListsNodesAndTracksAtAFrame)
@@ -101,7 +103,9 @@ TEST(TrackDump, ListsNodesAndTracksAtAFrame)
                "  fov keys 0 loop 0: none\n"
                "  roll keys 0 loop 0: none\n"
                "  morph keys 0 loop 0\n"
-               "  hide keys 0 loop 0: none\n"},
+               "  hide keys 0 loop 0: none\n"
+               "  light 0\n"
+               "  colour keys 1 loop 0: 1 0.5 0\n"},
         {-1.0f, "Tracks at frame -1 (frames 0 to 10, 5 nodes): nothing is evaluated before frame 0\n"
                 "node 0 object \"box\" parent -1 link 0\n"
                 "  position keys 2 loop 0: not evaluated\n"
@@ -147,7 +151,9 @@ TEST(TrackDump, ListsNodesAndTracksAtAFrame)
                 "  fov keys 0 loop 0: none\n"
                 "  roll keys 0 loop 0: none\n"
                 "  morph keys 0 loop 0\n"
-                "  hide keys 0 loop 0: none\n"},
+                "  hide keys 0 loop 0: none\n"
+                "  light 0\n"
+                "  colour keys 1 loop 0: not evaluated\n"},
     };
     Bytes file = dumpScene();
     testing::internal::CaptureStdout();

@@ -136,7 +136,7 @@ std::vector<Picture> drawEveryMode()
     const int32_t shots = cameraCount > 0 ? 2 : 1;
     const float midFrame = static_cast<float>(std::max<int32_t>(endFrame, 0) / 2);
     std::vector<Picture> pictures;
-    for (int32_t mode = renderModePlain; mode <= renderModeLit; ++mode) {
+    for (int32_t mode = renderModePlain; mode <= renderModeLights; ++mode) {
         renderSettings.mode = mode;
         buildRenderFaces();
         for (int32_t shot = 0; shot < shots; ++shot) {

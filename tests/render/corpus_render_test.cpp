@@ -42,7 +42,7 @@ struct CorpusCase {
     int32_t mode;
 };
 
-const char* const modeNames[] = {"Plain", "Materials", "Chrome", "Lit"};
+const char* const modeNames[] = {"Plain", "Materials", "Chrome", "Lit", "Lights"};
 
 // Views that show nothing in any frame, each with its reason.
 struct BlackView {
@@ -77,7 +77,7 @@ std::vector<CorpusCase> corpusCases()
         std::string name;
         for (char c : scene.path.filename().string())
             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-        for (int32_t mode = renderModePlain; mode <= renderModeLit; ++mode)
+        for (int32_t mode = renderModePlain; mode <= renderModeLights; ++mode)
             cases.push_back({scene.path.string(), name, mode});
     }
     return cases;

@@ -136,6 +136,11 @@ TEST(Simd, EveryIntegerOperationGivesTheBitsOfItsScalarTwin)
             EXPECT_EQ(sse2::i32x4_first(x), portable::i32x4_first(px));
             EXPECT_EQ(bytesOf(sse2::i32x4_pack16(x, y)), bytesOf(portable::i32x4_pack16(px, py)));
             EXPECT_EQ(bytesOf(sse2::i16x8_pack8(x, y)), bytesOf(portable::i16x8_pack8(px, py)));
+            EXPECT_EQ(bytesOf(sse2::i16x8_packUnsigned8(x, y)), bytesOf(portable::i16x8_packUnsigned8(px, py)));
+            EXPECT_EQ(bytesOf(sse2::i8x16_widenLow(x)), bytesOf(portable::i8x16_widenLow(px)));
+            EXPECT_EQ(bytesOf(sse2::i8x16_widenHigh(x)), bytesOf(portable::i8x16_widenHigh(px)));
+            EXPECT_EQ(bytesOf(sse2::i16x8_mulLow(x, y)), bytesOf(portable::i16x8_mulLow(px, py)));
+            EXPECT_EQ(bytesOf(sse2::i16x8_shiftRight<8>(x)), bytesOf(portable::i16x8_shiftRight<8>(px)));
             EXPECT_EQ(bytesOf(sse2::i8x16_cmpgt(x, y)), bytesOf(portable::i8x16_cmpgt(px, py)));
             EXPECT_EQ(sse2::i8x16_signMask(x), portable::i8x16_signMask(px));
             EXPECT_EQ(bytesOf(sse2::i64x2_sub(x, y)), bytesOf(portable::i64x2_sub(px, py)));

@@ -35,6 +35,9 @@ constexpr uint16_t fovId = 0xB023;
 constexpr uint16_t rollId = 0xB024;
 constexpr uint16_t morphId = 0xB026;
 constexpr uint16_t hideId = 0xB029;
+constexpr uint16_t colourId = 0xB025;
+constexpr uint16_t hotspotId = 0xB027;
+constexpr uint16_t falloffId = 0xB028;
 
 Bytes join(const std::vector<Bytes>& parts)
 {
@@ -612,14 +615,18 @@ TEST_F(KeyframerTest, TracksCutAtEveryByte)
         {rollId, &rollTracks, 12, {cat({keyStart(0), f32(1)}), cat({keyStart(10), f32(2)})}},
         {morphId, &morphTracks, 12, {cat({keyStart(0), cstr("box")}), cat({keyStart(10, 0x0004, {1}), cstr("box")})}},
         {hideId, &hideTracks, 14, {keyStart(0), keyStart(10, 0x0003, {0.5f, 0.25f}), keyStart(20)}},
+        {colourId, &colourTracks, 12, {vectorKey(0, 1, 0, 0), cat({keyStart(10, 0x0002, {0.5f}), f32s({0, 1, 0})})}},
+        {hotspotId, &hotspotTracks, 12, {cat({keyStart(0), f32(20)}), cat({keyStart(10), f32(30)})}},
+        {falloffId, &falloffTracks, 12, {cat({keyStart(0), f32(40)}), cat({keyStart(10, 0x0010, {1}), f32(50)})}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        Bytes earlier = track(c.id, {c.id == hideId                      ? keyStart(99)
-                                     : c.id == morphId                   ? cat({keyStart(99), cstr("box")})
-                                     : c.id == rotationId                ? cat({keyStart(99), f32s({0, 0, 0, 1})})
-                                     : (c.id == fovId || c.id == rollId) ? cat({keyStart(99), f32(0)})
-                                                                         : vectorKey(99, 0, 0, 0)});
+        Bytes earlier = track(c.id, {c.id == hideId       ? keyStart(99)
+                                     : c.id == morphId    ? cat({keyStart(99), cstr("box")})
+                                     : c.id == rotationId ? cat({keyStart(99), f32s({0, 0, 0, 1})})
+                                     : (c.id == fovId || c.id == rollId || c.id == hotspotId || c.id == falloffId)
+                                         ? cat({keyStart(99), f32(0)})
+                                         : vectorKey(99, 0, 0, 0)});
         Bytes cut = track(c.id, c.keys);
         Bytes file = sceneFile({triangle("box")}, {chunk(0xB002, {nodeName("box"), earlier, cut})});
         size_t cutStart = file.size() - cut.size();

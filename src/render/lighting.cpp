@@ -1,0 +1,566 @@
+// The Lights mode's lighting: corners split by smoothing group and material, their
+// normals, the lights at the current frame and the lit colour of every split corner.
+#include "render/lighting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/memory.h"
+#include "math/elementary.h"
+#include "math/tracks.h"
+#include "math/vecmath.h"
+#include "platform/platform.h"
+#include "render/view.h"
+#include "scene/scene.h"
+
+uint32_t* litFaceCorners;
+float (*litColours)[3];
+
+namespace {
+
+// Per split corner: its vertex in its object and its normal in the object's local frame.
+uint32_t* splitSource;
+float (*splitNormal)[3];
+int16_t* splitMaterial;
+uint32_t splitTotal;
+
+// Per object: its split corners, splitFirst[o] .. splitFirst[o + 1] - 1.
+uint32_t* splitFirst;
+int32_t litObjectCount;
+
+// The lights of this frame (the file's, or the one at the viewer) and each material's look
+// (entry 0 for faces without a material, entry m + 1 for material m).
+LightSource* frameLights;
+int32_t frameLightCapacity;
+SurfaceLook* looks;
+int32_t lookCount;
+bool fromTheViewer;
+bool viewerLightTold;
+
+float clampChannel(double v)
+{
+    if (!(v > 0.0)) return 0.0f;
+    return v < 255.0 ? static_cast<float>(v) : 255.0f;
+}
+
+double dot3(const double a[3], const double b[3])
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// a / |a| in place; false, and a left as it is, for a vector of no length.
+bool normalise(double a[3])
+{
+    const double length = std::sqrt(dot3(a, a));
+    if (!(length > 0.0)) return false;
+    const double inverse = 1.0 / length;
+    a[0] *= inverse;
+    a[1] *= inverse;
+    a[2] *= inverse;
+    return true;
+}
+
+// x to a whole power of at least 1, by squaring.
+double wholePower(double x, int32_t e)
+{
+    double result = 1.0;
+    while (e > 0) {
+        if (e & 1) result *= x;
+        x *= x;
+        e >>= 1;
+    }
+    return result;
+}
+
+// How much of a light reaches a point `distance` away along unit direction `toPoint`
+// from it: the spotlight cone and the attenuation ranges.
+inline double reach(const LightSource& light, const double toPoint[3], double distance)
+{
+    double k = 1.0;
+    if (light.spot) {
+        const double c = toPoint[0] * light.dirX + toPoint[1] * light.dirY + toPoint[2] * light.dirZ;
+        if (c <= light.cosFalloff) return 0.0;
+        if (c < light.cosHotspot) k = (c - light.cosFalloff) / (double(light.cosHotspot) - light.cosFalloff);
+    }
+    if (light.attenuate) {
+        if (distance >= light.outerRange) return 0.0;
+        if (distance > light.innerRange)
+            k *= (light.outerRange - distance) / (double(light.outerRange) - light.innerRange);
+    }
+    return k;
+}
+
+}  // namespace
+
+void lightPoint(const LightingFrame& frame, const SurfaceLook& look, const double p[3], const double n[3], float out[3])
+{
+    double colour[3];
+    for (int c = 0; c < 3; ++c) colour[c] = double(frame.ambient[c]) * look.ambient[c];
+    // No highlight without strength or without a specular colour; only a highlight needs
+    // the direction to the eye.
+    const bool highlights =
+        look.strength > 0.0f && (look.specular[0] > 0.0f || look.specular[1] > 0.0f || look.specular[2] > 0.0f);
+    double toEye[3] = {0.0, 0.0, 0.0};
+    if (highlights) {
+        toEye[0] = frame.eyeX - p[0];
+        toEye[1] = frame.eyeY - p[1];
+        toEye[2] = frame.eyeZ - p[2];
+        normalise(toEye);
+    }
+    const double eyeSide = dot3(n, toEye);
+    for (int32_t i = 0; i < frame.lightCount; ++i) {
+        const LightSource& light = frame.lights[i];
+        double toLight[3] = {light.x - p[0], light.y - p[1], light.z - p[2]};
+        // A light behind the surface adds nothing; it is known before any square root.
+        const double facing = dot3(n, toLight);
+        if (!(facing > 0.0)) continue;
+        const double distance = std::sqrt(dot3(toLight, toLight));
+        const double inverse = 1.0 / distance;
+        for (double& v : toLight) v *= inverse;
+        const double diffuse = facing * inverse;
+        const double fromLight[3] = {-toLight[0], -toLight[1], -toLight[2]};
+        const double k = reach(light, fromLight, distance);
+        if (k <= 0.0) continue;
+        // The half vector's cosine with the normal: (n . l + n . v) / |l + v|.
+        double highlight = 0.0;
+        if (highlights) {
+            const double half[3] = {toLight[0] + toEye[0], toLight[1] + toEye[1], toLight[2] + toEye[2]};
+            const double length = std::sqrt(dot3(half, half));
+            const double h = length > 0.0 ? (diffuse + eyeSide) / length : 0.0;
+            if (h > 0.0) highlight = look.strength * wholePower(h, look.exponent);
+        }
+        const float lightColour[3] = {light.red, light.green, light.blue};
+        for (int c = 0; c < 3; ++c)
+            colour[c] += lightColour[c] * k * (diffuse * look.diffuse[c] + highlight * look.specular[c]);
+    }
+    const double s = look.selfIllumination;
+    for (int c = 0; c < 3; ++c) out[c] = clampChannel(colour[c] * (1.0 - s) + look.diffuse[c] * s);
+}
+
+SurfaceLook surfaceLook(int32_t m)
+{
+    SurfaceLook look{};
+    look.exponent = 1;
+    const bool known = m >= 0 && m < tableCount(materialCount, materialCapacity);
+    // A face without a material shows a map: it is lit as white.
+    if (!known) {
+        for (int c = 0; c < 3; ++c) look.ambient[c] = look.diffuse[c] = 255.0f;
+        return look;
+    }
+    const Material& mat = materials[m];
+    const bool textured = mat.hasTexture && mat.textureMap;
+    const int32_t diffuse[3] = {mat.diffuseR, mat.diffuseG, mat.diffuseB};
+    const int32_t ambient[3] = {mat.ambientR, mat.ambientG, mat.ambientB};
+    const int32_t specular[3] = {mat.specularR, mat.specularG, mat.specularB};
+    for (int c = 0; c < 3; ++c) {
+        look.diffuse[c] = textured ? 255.0f : float(diffuse[c]);
+        look.ambient[c] = textured ? 255.0f : float(ambient[c]);
+        look.specular[c] = float(specular[c]);
+    }
+    const int32_t shininess = mat.shininess < 100 ? mat.shininess : 100;
+    look.exponent = 1 + shininess * 127 / 100;
+    look.strength = float(mat.shininessStrength < 100 ? mat.shininessStrength : 100) / 100.0f;
+    look.selfIllumination = float(mat.selfIllumination < 100 ? mat.selfIllumination : 100) / 100.0f;
+    return look;
+}
+
+// ---- The per-scene preparation ----------------------------------------------------
+
+namespace {
+
+// The unit normal of face f in the object's local frame, (c - a) x (b - a): outward for
+// the file's winding once y and z are exchanged. Zero for a face of no area.
+void localFaceNormal(const MeshObject& obj, uint32_t f, double out[3])
+{
+    const MeshFace& face = obj.faces[f];
+    const MeshVertex& a = *face.vertA;
+    const MeshVertex& b = *face.vertB;
+    const MeshVertex& c = *face.vertC;
+    const double u[3] = {c.localX - a.localX, c.localY - a.localY, c.localZ - a.localZ};
+    const double v[3] = {b.localX - a.localX, b.localY - a.localY, b.localZ - a.localZ};
+    out[0] = u[1] * v[2] - u[2] * v[1];
+    out[1] = u[2] * v[0] - u[0] * v[2];
+    out[2] = u[0] * v[1] - u[1] * v[0];
+    if (!normalise(out)) out[0] = out[1] = out[2] = 0.0;
+}
+
+uint32_t smoothingOf(const MeshObject& obj, uint32_t f)
+{
+    if (!obj.smoothing) return 0;
+    const int16_t m = obj.faceMaterials ? obj.faceMaterials[f] : int16_t(-1);
+    if (m >= 0 && m < tableCount(materialCount, materialCapacity) && materials[m].shading == shadingFlat) return 0;
+    return obj.smoothing[f];
+}
+
+// The scratch of one object's preparation, sized for the largest object.
+struct Scratch {
+    double (*faceNormal)[3];
+    uint32_t* vertexFaceStart;  // vertexCount + 1 entries
+    uint32_t* vertexFaces;      // 3 per face
+    uint32_t* splitHead;        // per vertex: its latest split, or noSplit
+    uint32_t* splitNext;        // per split: the vertex's split made before it
+};
+constexpr uint32_t noSplit = 0xFFFFFFFFu;
+
+// Splits the corners of one object, appending to the split tables from splitTotal on;
+// writes each face's three split indices to corners (3 per face).
+void splitObject(const MeshObject& obj, const Scratch& s, uint32_t* corners)
+{
+    const uint32_t faces = obj.faceCount;
+    const uint32_t vertices = obj.vertexCount;
+    for (uint32_t f = 0; f < faces; ++f) localFaceNormal(obj, f, s.faceNormal[f]);
+    // The faces around every vertex.
+    std::memset(s.vertexFaceStart, 0, (vertices + 1) * sizeof(uint32_t));
+    for (uint32_t f = 0; f < faces; ++f) {
+        const MeshFace& face = obj.faces[f];
+        for (const MeshVertex* v : {face.vertA, face.vertB, face.vertC}) ++s.vertexFaceStart[v - obj.vertices + 1];
+    }
+    for (uint32_t v = 0; v < vertices; ++v) s.vertexFaceStart[v + 1] += s.vertexFaceStart[v];
+    for (uint32_t v = 0; v < vertices; ++v) s.splitHead[v] = s.vertexFaceStart[v];  // fill positions for now
+    for (uint32_t f = 0; f < faces; ++f) {
+        const MeshFace& face = obj.faces[f];
+        for (const MeshVertex* v : {face.vertA, face.vertB, face.vertC})
+            s.vertexFaces[s.splitHead[v - obj.vertices]++] = f;
+    }
+    for (uint32_t v = 0; v < vertices; ++v) s.splitHead[v] = noSplit;
+
+    const uint32_t first = splitTotal;
+    for (uint32_t f = 0; f < faces; ++f) {
+        const MeshFace& face = obj.faces[f];
+        const uint32_t mask = smoothingOf(obj, f);
+        const int16_t material = obj.faceMaterials ? obj.faceMaterials[f] : int16_t(-1);
+        const MeshVertex* cornerVertices[3] = {face.vertA, face.vertB, face.vertC};
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t v = uint32_t(cornerVertices[k] - obj.vertices);
+            double n[3] = {s.faceNormal[f][0], s.faceNormal[f][1], s.faceNormal[f][2]};
+            if (mask != 0) {
+                n[0] = n[1] = n[2] = 0.0;
+                for (uint32_t i = s.vertexFaceStart[v]; i < s.vertexFaceStart[v + 1]; ++i) {
+                    const uint32_t g = s.vertexFaces[i];
+                    // A face met twice around one vertex (a repeated corner) counts once.
+                    if (i > s.vertexFaceStart[v] && s.vertexFaces[i - 1] == g) continue;
+                    if (!(smoothingOf(obj, g) & mask)) continue;
+                    for (int c = 0; c < 3; ++c) n[c] += s.faceNormal[g][c];
+                }
+                if (!normalise(n)) n[0] = n[1] = n[2] = 0.0;
+            }
+            const float kept[3] = {float(n[0]), float(n[1]), float(n[2])};
+            // Corners of the vertex with the same normal and material share a split.
+            uint32_t found = noSplit;
+            for (uint32_t t = s.splitHead[v]; t != noSplit; t = s.splitNext[t - first])
+                if (splitMaterial[t] == material && splitNormal[t][0] == kept[0] && splitNormal[t][1] == kept[1] &&
+                    splitNormal[t][2] == kept[2]) {
+                    found = t;
+                    break;
+                }
+            if (found == noSplit) {
+                found = splitTotal++;
+                splitSource[found] = v;
+                std::memcpy(splitNormal[found], kept, sizeof kept);
+                splitMaterial[found] = material;
+                s.splitNext[found - first] = s.splitHead[v];
+                s.splitHead[v] = found;
+            }
+            corners[3 * f + uint32_t(k)] = found;
+        }
+    }
+}
+
+template <typename T> T* allocateArray(size_t count)
+{
+    return static_cast<T*>(allocateOrExit((count ? count : 1) * sizeof(T)));
+}
+
+}  // namespace
+
+void releaseLighting()
+{
+    std::free(litFaceCorners);
+    std::free(litColours);
+    std::free(splitSource);
+    std::free(splitNormal);
+    std::free(splitMaterial);
+    std::free(splitFirst);
+    std::free(frameLights);
+    std::free(looks);
+    litFaceCorners = nullptr;
+    litColours = nullptr;
+    splitSource = nullptr;
+    splitNormal = nullptr;
+    splitMaterial = nullptr;
+    splitFirst = nullptr;
+    frameLights = nullptr;
+    looks = nullptr;
+    splitTotal = 0;
+    litObjectCount = 0;
+    frameLightCapacity = 0;
+    lookCount = 0;
+}
+
+void prepareLighting()
+{
+    releaseLighting();
+    const int32_t count = tableCount(objectCount, objectCapacity);
+    size_t corners = 0;
+    uint32_t largestFaces = 0, largestVertices = 0;
+    for (int32_t o = 0; o < count; ++o) {
+        const MeshObject* obj = objects[o];
+        if (!obj) continue;
+        corners += size_t(obj->faceCount) * 3;
+        if (obj->faceCount > largestFaces) largestFaces = obj->faceCount;
+        if (obj->vertexCount > largestVertices) largestVertices = obj->vertexCount;
+    }
+    litFaceCorners = allocateArray<uint32_t>(corners);
+    splitSource = allocateArray<uint32_t>(corners);
+    splitNormal = static_cast<float(*)[3]>(allocateOrExit((corners ? corners : 1) * sizeof(float[3])));
+    splitMaterial = allocateArray<int16_t>(corners);
+    litColours = static_cast<float(*)[3]>(allocateOrExit((corners ? corners : 1) * sizeof(float[3])));
+    std::memset(litColours, 0, (corners ? corners : 1) * sizeof(float[3]));
+    splitFirst = allocateArray<uint32_t>(size_t(count) + 1);
+    litObjectCount = count;
+
+    Scratch s;
+    s.faceNormal = static_cast<double(*)[3]>(allocateOrExit((largestFaces + 1) * sizeof(double[3])));
+    s.vertexFaceStart = allocateArray<uint32_t>(size_t(largestVertices) + 1);
+    s.vertexFaces = allocateArray<uint32_t>(size_t(largestFaces) * 3);
+    s.splitHead = allocateArray<uint32_t>(largestVertices);
+    s.splitNext = allocateArray<uint32_t>(size_t(largestFaces) * 3);
+    // The face corners go in renderFaces' order: object by object, face by face.
+    size_t face = 0;
+    for (int32_t o = 0; o < count; ++o) {
+        splitFirst[o] = splitTotal;
+        const MeshObject* obj = objects[o];
+        if (!obj || obj->faceCount == 0) continue;
+        splitObject(*obj, s, litFaceCorners + 3 * face);
+        face += obj->faceCount;
+    }
+    splitFirst[count] = splitTotal;
+    std::free(s.faceNormal);
+    std::free(s.vertexFaceStart);
+    std::free(s.vertexFaces);
+    std::free(s.splitHead);
+    std::free(s.splitNext);
+
+    fromTheViewer = tableCount(lightCount, lightCapacity) == 0;
+    viewerLightTold = false;
+    frameLightCapacity = fromTheViewer ? 1 : tableCount(lightCount, lightCapacity);
+    frameLights = allocateArray<LightSource>(size_t(frameLightCapacity));
+    lookCount = tableCount(materialCount, materialCapacity) + 1;
+    looks = allocateArray<SurfaceLook>(size_t(lookCount));
+}
+
+bool lightingFromTheViewer()
+{
+    return fromTheViewer;
+}
+
+// ---- Every frame -------------------------------------------------------------------
+
+namespace {
+
+bool hasKeys(const KeyTrack& track)
+{
+    return track.keyCount > 0 && track.first;
+}
+
+LightSource sourceOf(const LightRecord& light, const double position[3], const double target[3], const float colour[3],
+                     float hotspot, float falloff)
+{
+    LightSource s{};
+    s.x = position[0];
+    s.y = position[1];
+    s.z = position[2];
+    s.red = colour[0] * light.multiplier;
+    s.green = colour[1] * light.multiplier;
+    s.blue = colour[2] * light.multiplier;
+    s.attenuate = light.attenuate;
+    s.innerRange = light.innerRange;
+    s.outerRange = light.outerRange;
+    if (light.spot) {
+        double d[3] = {target[0] - position[0], target[1] - position[1], target[2] - position[2]};
+        if (normalise(d)) {
+            s.spot = 1;
+            s.dirX = d[0];
+            s.dirY = d[1];
+            s.dirZ = d[2];
+            // The angles are whole cones: half of each bounds the light.
+            const double toRadians = kPi / 360.0;
+            s.cosHotspot = float(num_cos(double(hotspot) * toRadians));
+            s.cosFalloff = float(num_cos(double(falloff) * toRadians));
+            if (s.cosFalloff > s.cosHotspot) s.cosFalloff = s.cosHotspot;
+        }
+    }
+    return s;
+}
+
+// The lights at `frame`: each light's record, moved and coloured by the tracks of the
+// nodes that drive it. Returns how many; sets the frame's ambient light.
+int32_t evaluateLights(float frame, float ambient[3], const double eye[3])
+{
+    ambient[0] = surroundings.ambientR;
+    ambient[1] = surroundings.ambientG;
+    ambient[2] = surroundings.ambientB;
+    const int32_t nodesRead = tableCount(nodeCount, nodeCapacity);
+    if (fromTheViewer) {
+        LightRecord white{};
+        white.red = white.green = white.blue = 1.0f;
+        white.multiplier = 1.0f;
+        const float colour[3] = {1.0f, 1.0f, 1.0f};
+        frameLights[0] = sourceOf(white, eye, eye, colour, 0.0f, 0.0f);
+    }
+    const int32_t count = fromTheViewer ? 0 : frameLightCapacity;
+    for (int32_t i = 0; i < count; ++i) {
+        const LightRecord& light = lights[i];
+        double position[3] = {light.posX, light.posY, light.posZ};
+        double target[3] = {light.targetX, light.targetY, light.targetZ};
+        float colour[3] = {light.red, light.green, light.blue};
+        float hotspot = light.hotspot, falloff = light.falloff;
+        for (int32_t n = 0; n < nodesRead; ++n) {
+            const KeyframeNode& node = nodes[n];
+            if (node.light != i) continue;
+            Vec3d v;
+            if (node.kind == nodePointLightTarget) {
+                if (hasKeys(targetTracks[n])) {
+                    track_eval_vector(&targetTracks[n], frame, v);
+                    target[0] = v.x;
+                    target[1] = v.y;
+                    target[2] = v.z;
+                }
+                continue;
+            }
+            if (hasKeys(positionTracks[n])) {
+                track_eval_vector(&positionTracks[n], frame, v);
+                position[0] = v.x;
+                position[1] = v.y;
+                position[2] = v.z;
+            }
+            if (hasKeys(colourTracks[n])) {
+                track_eval_vector(&colourTracks[n], frame, v);
+                colour[0] = float(v.x);
+                colour[1] = float(v.y);
+                colour[2] = float(v.z);
+            }
+            track_eval_scalar(&hotspotTracks[n], frame, hotspot);
+            track_eval_scalar(&falloffTracks[n], frame, falloff);
+        }
+        frameLights[i] = light.off ? LightSource{} : sourceOf(light, position, target, colour, hotspot, falloff);
+    }
+    for (int32_t n = 0; n < nodesRead; ++n) {
+        if (nodes[n].kind != nodeAmbient || !hasKeys(colourTracks[n])) continue;
+        Vec3d v;
+        track_eval_vector(&colourTracks[n], frame, v);
+        ambient[0] = float(v.x);
+        ambient[1] = float(v.y);
+        ambient[2] = float(v.z);
+    }
+    return fromTheViewer ? 1 : count;
+}
+
+// The eye of viewMatrix (world to camera, a rotation and a move) in world axes.
+void viewerPosition(double eye[3])
+{
+    const Matrix34& v = viewMatrix;
+    for (int c = 0; c < 3; ++c)
+        eye[c] = -(double(v.m[0][c]) * v.m[0][3] + double(v.m[1][c]) * v.m[1][3] + double(v.m[2][c]) * v.m[2][3]);
+}
+
+// The cofactors of the transform's linear part: they take a local normal (a cross
+// product of two local edges) to the normal of the same edges in world space, mirrored
+// objects included.
+void normalMatrix(const Matrix34& t, double out[3][3])
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+            out[r][c] = double(t.m[r1][c1]) * t.m[r2][c2] - double(t.m[r1][c2]) * t.m[r2][c1];
+        }
+}
+
+// Whether object o's corners are lit this frame: drawn, and not hidden or out of view.
+bool litThisFrame(int32_t o)
+{
+    const MeshObject* obj = objects[o];
+    return obj && obj->role != roleMorphTarget && !obj->hidden && obj->visible;
+}
+
+void lightCorners(const MeshObject& obj, uint32_t first, uint32_t end, const LightingFrame& frame)
+{
+    double nm[3][3];
+    normalMatrix(obj.transform, nm);
+    const MorphVertex* morph = obj.role == roleMorphing ? obj.morph : nullptr;
+    for (uint32_t s = first; s < end; ++s) {
+        const uint32_t v = splitSource[s];
+        const MeshVertex& mv = obj.vertices[v];
+        const Vec3d local =
+            morph ? Vec3d{morph[v].morphX, morph[v].morphY, morph[v].morphZ} : Vec3d{mv.localX, mv.localY, mv.localZ};
+        Vec3d world;
+        mat_transform_point(obj.transform, local, world);
+        const float* ln = splitNormal[s];
+        double n[3];
+        for (int r = 0; r < 3; ++r) n[r] = nm[r][0] * ln[0] + nm[r][1] * ln[1] + nm[r][2] * ln[2];
+        if (!normalise(n)) n[0] = n[1] = n[2] = 0.0;
+        const double p[3] = {world.x, world.y, world.z};
+        const int32_t m = splitMaterial[s];
+        const int32_t look = m + 1 < lookCount ? m + 1 : 0;
+        lightPoint(frame, looks[look], p, n, litColours[s]);
+    }
+}
+
+// The frame the workers light by: set before the job, only read by it.
+LightingFrame jobFrame;
+int32_t jobObjects;
+int32_t jobSlices;
+
+// Slice `item` of all split corners: every corner depends only on its own vertex, its
+// object and the lights, so any cut gives the same colours.
+void lightSliceJob(int32_t item)
+{
+    const uint32_t first = uint32_t(uint64_t(splitTotal) * uint32_t(item) / uint32_t(jobSlices));
+    const uint32_t end = uint32_t(uint64_t(splitTotal) * uint32_t(item + 1) / uint32_t(jobSlices));
+    // The object holding the slice's first corner: the last whose first corner is not
+    // past it.
+    int32_t o = int32_t(std::upper_bound(splitFirst, splitFirst + jobObjects + 1, first) - splitFirst) - 1;
+    for (; o < jobObjects && splitFirst[o] < end; ++o) {
+        const uint32_t a = splitFirst[o] > first ? splitFirst[o] : first;
+        const uint32_t b = splitFirst[o + 1] < end ? splitFirst[o + 1] : end;
+        if (a < b && litThisFrame(o)) lightCorners(*objects[o], a, b, jobFrame);
+    }
+}
+
+}  // namespace
+
+void lightScene()
+{
+    if (!splitFirst) return;
+    if (fromTheViewer && !viewerLightTold) {
+        std::fputs("The scene has no light: it is lit from the viewer\n", stdout);
+        viewerLightTold = true;
+    }
+    double eye[3];
+    viewerPosition(eye);
+    LightingFrame frame{};
+    frame.lights = frameLights;
+    frame.lightCount = evaluateLights(currentFrame.load(), frame.ambient, eye);
+    frame.eyeX = eye[0];
+    frame.eyeY = eye[1];
+    frame.eyeZ = eye[2];
+    for (int32_t m = 0; m < lookCount; ++m) looks[m] = surfaceLook(m - 1);
+    const int32_t count = tableCount(objectCount, objectCapacity);
+    jobFrame = frame;
+    jobObjects = litObjectCount < count ? litObjectCount : count;
+    // Small scenes are lit on this thread; larger ones in slices on the workers.
+    constexpr uint32_t cornersPerSlice = 2048;
+    const int32_t workers = platformWorkerCount();
+    jobSlices = 1;
+    if (workers > 1 && splitTotal > cornersPerSlice) {
+        const uint32_t wanted = splitTotal / cornersPerSlice;
+        const uint32_t most = uint32_t(4 * workers);
+        jobSlices = int32_t(wanted < most ? wanted : most);
+        platformRunItems(lightSliceJob, jobSlices);
+        return;
+    }
+    lightSliceJob(0);
+}
