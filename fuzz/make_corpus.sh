@@ -15,10 +15,10 @@ while read -r name extensions; do
     formats+=("$name")
     for e in $extensions; do formatOf[$e]=$name; done
 done <"$here/fuzz/map_formats.txt"
-for target in scene "${formats[@]}"; do mkdir -p "$out/$target"; done
+for target in scene export "${formats[@]}"; do mkdir -p "$out/$target"; done
 
 for f in "$shared"/scenes/*.3ds /usr/share/assimp/models/3DS/*.3[dD][sS] "$here"/demo/*.3ds; do
-    [ -f "$f" ] && cp "$f" "$out/scene/$(basename "$f")"
+    [ -f "$f" ] && cp "$f" "$out/scene/$(basename "$f")" && cp "$f" "$out/export/$(basename "$f")"
 done
 
 for f in "$here"/demo/*; do
@@ -73,6 +73,6 @@ for target in scene "${formats[@]}"; do
         cp "$here/tests/regress/$target"/* "$out/$target/" 2>/dev/null || true
     fi
 done
-for target in scene "${formats[@]}"; do
+for target in scene export "${formats[@]}"; do
     echo "$target: $(ls "$out/$target" | wc -l) seeds"
 done

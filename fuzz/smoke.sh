@@ -19,14 +19,16 @@ cmake --build "$here/build/fuzz" -j "${JOBS:-$(nproc)}" >"$here/build/fuzz-build
     { tail -n 30 "$here/build/fuzz-build.log"; exit 1; }
 "$here/fuzz/make_corpus.sh" "$out/seeds" >/dev/null || exit 1
 
-# The scene and every map format of the format table.
-targets=(scene $(cut -d' ' -f1 "$here/fuzz/map_formats.txt"))
+# The scene, its glTF export and every map format of the format table.
+targets=(scene export $(cut -d' ' -f1 "$here/fuzz/map_formats.txt"))
 pids=()
 for t in "${targets[@]}"; do
     mkdir -p "$out/corpus/$t"
     extra=()
-    [ "$t" = scene ] && extra=(-dict="$here/fuzz/scene.dict")
-    [ "$t" = scene ] || extra=(-max_len=65536)
+    case $t in
+    scene | export) extra=(-dict="$here/fuzz/scene.dict") ;;
+    *) extra=(-max_len=65536) ;;
+    esac
     "$here/build/fuzz/fuzz/fuzz_$t" "${extra[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \
         -timeout=10 -print_final_stats=1 -artifact_prefix="$out/$t-" \
         "$out/corpus/$t" "$out/seeds/$t" >"$out/$t.log" 2>&1 &

@@ -21,7 +21,8 @@ OutputKind outputKind(const char* path)
     static const struct {
         const char* extension;
         OutputKind kind;
-    } kinds[] = {{".png", outputPng}, {".mp4", outputMp4}, {".webm", outputWebm}, {".gif", outputGif}};
+    } kinds[] = {{".png", outputPng}, {".mp4", outputMp4}, {".webm", outputWebm},
+                 {".gif", outputGif}, {".glb", outputGlb}, {".gltf", outputGltf}};
     for (const auto& k : kinds)
         if (strcasecmp(dot, k.extension) == 0) return k.kind;
     return outputUnknown;

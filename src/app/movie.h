@@ -5,13 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 
-enum OutputKind : int32_t { outputUnknown = -1, outputPng, outputMp4, outputWebm, outputGif };
+enum OutputKind : int32_t { outputUnknown = -1, outputPng, outputMp4, outputWebm, outputGif, outputGlb, outputGltf };
 
-// The kind named by the path's extension (.png, .mp4, .webm, .gif, in either case).
+// The kind named by the path's extension (.png, .mp4, .webm, .gif, .glb, .gltf, in
+// either case).
 OutputKind outputKind(const char* path);
 inline bool isMovie(OutputKind kind)
 {
     return kind == outputMp4 || kind == outputWebm || kind == outputGif;
+}
+// A glTF export of the whole scene, written instead of any frame.
+inline bool isExport(OutputKind kind)
+{
+    return kind == outputGlb || kind == outputGltf;
 }
 // The animation's pace: one animation frame per timer tick of 1193182 / 65536 s.
 constexpr double animationFramesPerSecond = 1193182.0 / 65536.0;

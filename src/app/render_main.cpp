@@ -23,6 +23,7 @@
 #include "app/trackdump.h"
 #include "app/version.h"
 #include "base/memory.h"
+#include "export/gltf.h"
 #include "image/image.h"
 #include "image/paths.h"
 #include "math/rounding.h"
@@ -202,6 +203,26 @@ void benchSequence(const Frames& f)
                 static_cast<double>(frames) / seconds);
 }
 
+// Writes the glTF export named by --out and ends the run: status 0, or 1 with one
+// line when it cannot be written.
+[[noreturn]] void exportScene(const RenderOptions& o)
+{
+    char generator[64];
+    std::snprintf(generator, sizeof generator, "vorantix-render %s", vorantixVersion);
+    const GltfRequest request{.path = o.out,
+                              .binary = o.outKind == outputGlb,
+                              .metresPerUnit = o.metresPerUnit,
+                              .framesPerSecond = o.fps > 0.0 ? o.fps : animationFramesPerSecond,
+                              .doubleSided = o.twoSided != 0,
+                              .generator = generator};
+    char error[4200];
+    if (!exportGltf(request, error, sizeof error)) {
+        std::fprintf(stderr, "vorantix-render: %s\n", error);
+        exitProgram(1);
+    }
+    exitProgram(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -254,6 +275,7 @@ int main(int argc, char** argv)
     setSceneDirectory(options.scene);
     ::confineMaps = options.confineMaps;
     prepareOffline(options);
+    if (isExport(options.outKind)) exportScene(options);
     buildRenderFaces();
     frames.passes = settlingPasses();
     // Toward zero from the first frame to the end of the run, as in the player. The

@@ -56,14 +56,19 @@ constexpr OptionRow optionRows[] = {
      "sequence, from 0, when the frames are not whole numbers)\n"
      "and is needed when more than one frame is rendered;\n"
      "a name ending in .mp4, .webm or .gif is one video of all\n"
-     "the frames, encoded by the ffmpeg program"},
+     "the frames, encoded by the ffmpeg program; a name ending\n"
+     "in .glb or .gltf exports the scene, its animation and its\n"
+     "cameras as glTF 2.0 (a .gltf with its buffer and maps\n"
+     "beside it) and renders nothing"},
     {"--out-file", "FILE",
-     "write the one frame, or the video, to FILE, the name taken\n"
-     "as it is (a % in it is a %); its extension chooses the kind\n"
-     "as for --out"},
+     "write the one frame, the video or the export to FILE, the\n"
+     "name taken as it is (a % in it is a %); its extension\n"
+     "chooses the kind as for --out"},
     {"--fps", "N",
      "frames a second of a video (default the animation's pace:\n"
-     "1193182/65536 animation frames a second, over STEP)"},
+     "1193182/65536 animation frames a second, over STEP), or\n"
+     "animation frames a second of a glTF export"},
+    {"--scale", "M", "metres per scene unit of a glTF export (default 1)"},
     {"--stats", nullptr, "print the player's exit statistics after the frames"},
     {"--bench", nullptr, "render the frames repeatedly and print frames per second"},
     {"--dump-tracks", nullptr,
@@ -258,13 +263,19 @@ const char* applyOption(int32_t id, const char* value, RenderOptions& o)
         if (!parseNumber(value, o.fps) || !(o.fps > 0.0 && o.fps <= 1000.0))
             return "bad frame rate (expected a number above 0, at most 1000)";
         return nullptr;
+    case optionId("--scale"):
+        if (!parseNumber(value, o.metresPerUnit) || !(o.metresPerUnit > 0.0 && o.metresPerUnit <= 1e6))
+            return "bad scale (expected metres per scene unit, above 0, at most 1000000)";
+        return nullptr;
     case optionId("--out"):
         o.outKind = outputKind(value);
         if (o.outKind == outputUnknown)
-            return "unknown output kind (expected a name ending in .png, .mp4, .webm or .gif)";
+            return "unknown output kind (expected a name ending in .png, .mp4, .webm, .gif, .glb or .gltf)";
         if (patternConversions(value) < 0) return "bad output pattern (only one %d or %0Nd, and %%, may appear)";
         if (isMovie(o.outKind) && patternConversions(value) > 0)
             return "a video holds every frame: its name takes no %d";
+        if (isExport(o.outKind) && patternConversions(value) > 0)
+            return "an export holds the whole animation: its name takes no %d";
         o.out = value;
         o.outLiteral = false;
         return nullptr;
@@ -273,7 +284,7 @@ const char* applyOption(int32_t id, const char* value, RenderOptions& o)
     case optionId("--out-file"):
         o.outKind = outputKind(value);
         if (o.outKind == outputUnknown)
-            return "unknown output kind (expected a name ending in .png, .mp4, .webm or .gif)";
+            return "unknown output kind (expected a name ending in .png, .mp4, .webm, .gif, .glb or .gltf)";
         o.out = value;
         o.outLiteral = true;
         return nullptr;
@@ -308,9 +319,7 @@ RenderOptionsOutcome parseRenderOptions(int argc, const char* const* argv, Rende
         if (const char* message = applyOption(id, value, o)) return refuse(message, value);
     }
     if (!o.scene) return refuse("no scene file given (see --help)", nullptr);
-    if (o.out && o.outLiteral && !isMovie(o.outKind) && (renderFrameCount(o) > 1 || o.allFrames))
-        return refuse("several frames need --out with a %d, not --out-file", o.out);
-    if (o.out && !o.outLiteral && !isMovie(o.outKind) && (renderFrameCount(o) > 1 || o.allFrames) &&
+    if (o.out && !isMovie(o.outKind) && !isExport(o.outKind) && (renderFrameCount(o) > 1 || o.allFrames) &&
         patternConversions(o.out) == 0)
         return refuse("several frames need a %d in the output pattern", o.out);
     return optionsRender;

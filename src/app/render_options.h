@@ -29,9 +29,10 @@ struct RenderOptions {
     const char* out = nullptr;
     bool outLiteral = false;  // --out-file: `out` is the file's name as it is, not a pattern
     OutputKind outKind = outputUnknown;
-    double fps = 0.0;       // 0: the animation's pace
-    bool fit = false;       // --camera fit
-    bool autoMode = false;  // --mode auto
+    double fps = 0.0;            // 0: the animation's pace
+    double metresPerUnit = 1.0;  // --scale: a glTF export's metres per scene unit
+    bool fit = false;            // --camera fit
+    bool autoMode = false;       // --mode auto
     bool stats = false;
     bool bench = false;
     bool dumpTracks = false;

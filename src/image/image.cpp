@@ -47,6 +47,7 @@ void printNoReader()
 // One decoded picture, shared by every file that decodes to the same pixels.
 struct Picture {
     MapImage* image;
+    char* path;            // the file it was first decoded from (the glTF export embeds it)
     uint64_t hash;         // of its pixels
     bool gradientCharged;  // the memory of a bump map's gradient map is charged
 };
@@ -102,7 +103,7 @@ uint64_t pixelHash(const MapImage& image)
 
 // The picture holding `image`'s pixels: one decoded before with the same pixels (then
 // `image` is freed and its memory given back), or `image` as a new one.
-int shareOrKeep(MapImage* image)
+int shareOrKeep(MapImage* image, const char* path)
 {
     const uint64_t hash = pixelHash(*image);
     for (int i = 0; i < pictureCount; i++)
@@ -113,7 +114,10 @@ int shareOrKeep(MapImage* image)
             return i;
         }
     growTable(pictures, pictureCount, pictureCapacity, 64);
-    pictures[pictureCount] = Picture{image, hash, false};
+    const size_t length = std::strlen(path);
+    char* kept = static_cast<char*>(allocateOrExit(length + 1));
+    std::memcpy(kept, path, length + 1);
+    pictures[pictureCount] = Picture{image, kept, hash, false};
     return pictureCount++;
 }
 
@@ -122,7 +126,7 @@ int shareOrKeep(MapImage* image)
 // is the one open on `fd`, never the name again; the descriptor is closed. A file
 // whose picture would pass the run's memory budget is not read: it fails with the
 // reason "too many maps".
-const DecodedMap& decodeOnce(int fd, MapFormat format)
+const DecodedMap& decodeOnce(int fd, const char* path, MapFormat format)
 {
     static DecodedMap unreadable;
     struct stat info;
@@ -155,7 +159,7 @@ const DecodedMap& decodeOnce(int fd, MapFormat format)
     maxRawPictureBytes = confineMaps ? confinedRawPictureBytes : 0;
     mapDecodeCount++;
     if (readMapOpenFile(format, fd, *image)) {
-        entry.picture = shareOrKeep(image);
+        entry.picture = shareOrKeep(image, path);
     } else {
         std::free(image);
         refundMemory(sizeof(MapImage));
@@ -247,7 +251,7 @@ void putPrintable(const char* text, FILE* out)
 static MapImage* decodeAndReport(const char* path, int opened, const MapFormatRow& format, bool byStem,
                                  bool withGradient)
 {
-    const DecodedMap& decoded = decodeOnce(opened, format.format);
+    const DecodedMap& decoded = decodeOnce(opened, path, format.format);
     MapImage* image = decoded.picture >= 0 ? pictures[decoded.picture].image : nullptr;
     const char* reason = decoded.reason;
     if (image && withGradient && !pictures[decoded.picture].gradientCharged) {
@@ -343,9 +347,20 @@ int loadMapImage(const char* name, MapImage& image)
     return 1;
 }
 
+const char* decodedMapPath(const MapImage* image)
+{
+    if (!image) return nullptr;
+    for (int i = 0; i < pictureCount; i++)
+        if (pictures[i].image == image) return pictures[i].path;
+    return nullptr;
+}
+
 void releaseDecodedMaps()
 {
-    for (int i = 0; i < pictureCount; i++) std::free(pictures[i].image);
+    for (int i = 0; i < pictureCount; i++) {
+        std::free(pictures[i].image);
+        std::free(pictures[i].path);
+    }
     std::free(pictures);
     pictures = nullptr;
     pictureCount = 0;

@@ -34,6 +34,11 @@ int loadMapFile(const char* path, MapImage& image);
 // the reason "too many maps".
 MapImage* loadSharedMapImage(const char* name, bool withGradient = false);
 
+// The path of the file the store first decoded into `image` (a pointer loadSharedMapImage
+// returned; files of the same pixels share one), or nullptr for an image that is not
+// the store's.
+const char* decodedMapPath(const MapImage* image);
+
 // Frees every map in the store; pointers from loadSharedMapImage die with it.
 void releaseDecodedMaps();
 

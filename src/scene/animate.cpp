@@ -33,26 +33,20 @@ void evaluateVectorOr(const KeyTrack& track, float frame, const Vec3d& fallback,
     track_eval_vector(&track, frame, out, label);
 }
 
-// Object node: scaled, then rotated, then moved to its position. Without position keys
-// it is not moved, without scale keys it keeps unit scale.
+// Object node: scaled, then rotated, then moved to its position.
 void evaluateObjectNode(int32_t n, float frame)
 {
     KeyframeNode& node = nodes[n];
-    Vec3d position, scale;
-    evaluateVectorOr(positionTracks[n], frame, Vec3d{0.0, 0.0, 0.0}, position, {n, "position"});
-    evaluateVectorOr(scaleTracks[n], frame, Vec3d{1.0, 1.0, 1.0}, scale, {n, "scale"});
-    // A node without rotation keys keeps the identity orientation.
-    Quat orientation;
-    quat_identity(orientation);
-    track_eval_rotation(&rotationTracks[n], frame, orientation);
-    track_eval_hide(&hideTracks[n], frame, node.hiddenState);
+    NodeMotion motion;
+    objectNodeMotion(n, frame, motion);
+    node.hiddenState = motion.hidden;
 
     Matrix34 rotation, scaling;
-    quat_to_matrix(orientation, rotation);
-    rotation.m[0][3] = static_cast<float>(position.x);
-    rotation.m[1][3] = static_cast<float>(position.y);
-    rotation.m[2][3] = static_cast<float>(position.z);
-    mat_scale(scale.x, scale.y, scale.z, scaling);
+    quat_to_matrix(motion.orientation, rotation);
+    rotation.m[0][3] = static_cast<float>(motion.position.x);
+    rotation.m[1][3] = static_cast<float>(motion.position.y);
+    rotation.m[2][3] = static_cast<float>(motion.position.z);
+    mat_scale(motion.scale.x, motion.scale.y, motion.scale.z, scaling);
     mat_mul(rotation, scaling, node.transform);
 }
 
@@ -146,6 +140,17 @@ void copyNodesToRecords(int32_t count)
 }
 
 }  // namespace
+
+void objectNodeMotion(int32_t n, float frame, NodeMotion& out)
+{
+    // Without position keys the node is not moved, without scale keys it keeps unit
+    // scale, without rotation keys the identity orientation.
+    evaluateVectorOr(positionTracks[n], frame, Vec3d{0.0, 0.0, 0.0}, out.position, {n, "position"});
+    evaluateVectorOr(scaleTracks[n], frame, Vec3d{1.0, 1.0, 1.0}, out.scale, {n, "scale"});
+    quat_identity(out.orientation);
+    track_eval_rotation(&rotationTracks[n], frame, out.orientation);
+    track_eval_hide(&hideTracks[n], frame, out.hidden);
+}
 
 void animateScene()
 {

@@ -7,12 +7,25 @@
 #pragma once
 #include <cstdint>
 
+#include "math/vecmath.h"
 #include "scene/scene.h"
 
 // The object, or camera, that a node's link names; null for an index outside
 // the table.
 MeshObject* linkedObject(int32_t link);
 CameraRecord* linkedCamera(int32_t link);
+
+// An object node's own motion at an animation frame, before its parent's: the
+// position, orientation and scale its tracks give, and its hidden state (0 shown).
+struct NodeMotion {
+    Vec3d position;
+    Quat orientation;
+    Vec3d scale;
+    int32_t hidden;
+};
+// The object node n at `frame` (0 or later), as the evaluation composes it; reads
+// nothing but the node's tracks. The glTF export samples the nodes through it.
+void objectNodeMotion(int32_t n, float frame, NodeMotion& out);
 
 // The node hierarchy with its tracks at currentFrame, morphing, and the results
 // copied into the object and camera records.

@@ -16,14 +16,18 @@ TEST(OutputKind, ByExtension)
         const char* path;
         OutputKind kind;
     } cases[] = {
-        {"f%03d.png", outputPng}, {"SHOT.PNG", outputPng},      {"a/b.c/anim.mp4", outputMp4},
-        {"x.webm", outputWebm},   {"x.GIF", outputGif},         {"x.jpg", outputUnknown},
-        {"x", outputUnknown},     {"dir.mp4/x", outputUnknown}, {"x.png.txt", outputUnknown},
-        {".mp4", outputMp4},
+        {"f%03d.png", outputPng},      {"SHOT.PNG", outputPng},      {"a/b.c/anim.mp4", outputMp4},
+        {"x.webm", outputWebm},        {"x.GIF", outputGif},         {"x.jpg", outputUnknown},
+        {"x", outputUnknown},          {"dir.mp4/x", outputUnknown}, {"x.png.txt", outputUnknown},
+        {".mp4", outputMp4},           {"scene.glb", outputGlb},     {"a/Scene.GLTF", outputGltf},
+        {"x.gltf.bin", outputUnknown},
     };
     for (const auto& c : cases) EXPECT_EQ(outputKind(c.path), c.kind) << c.path;
     EXPECT_TRUE(isMovie(outputGif));
     EXPECT_FALSE(isMovie(outputPng));
+    EXPECT_FALSE(isMovie(outputGlb));
+    EXPECT_TRUE(isExport(outputGltf));
+    EXPECT_FALSE(isExport(outputMp4));
 }
 
 TEST(ScreenshotName, TheFirstFreeNumber)

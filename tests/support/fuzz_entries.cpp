@@ -1,6 +1,9 @@
 // The shared bodies of the fuzz targets and the regression suites (see fuzz_entries.h).
 #include "support/fuzz_entries.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -9,6 +12,7 @@
 #include "app/loop.h"
 #include "app/maps.h"
 #include "base/memory.h"
+#include "export/gltf.h"
 #include "image/readers.h"
 #include "render/faces.h"
 #include "render/project.h"
@@ -74,10 +78,10 @@ void setFrameStart(size_t choice)
     cameraIndex = (choice / 16 % 2 && cameraCount > 0) ? 0 : -1;
 }
 
-void drawOneFrame(size_t choice)
+// Every map a material names taken as loaded.
+void takeMapsAsLoaded()
 {
     prepareSharedMaps();
-    setFrameStart(choice);
     int32_t materialTotal = materialCount < materialCapacity ? materialCount : materialCapacity;
     for (int32_t m = 0; m < materialTotal; m++) {
         Material& material = materials[m];
@@ -85,6 +89,12 @@ void drawOneFrame(size_t choice)
         material.reflectionMap = material.hasReflection ? engineReflectionMap : nullptr;
         material.bumpMap = material.hasBump ? sharedBump : nullptr;
     }
+}
+
+void drawOneFrame(size_t choice)
+{
+    setFrameStart(choice);
+    takeMapsAsLoaded();
     renderFaces = static_cast<RenderFace*>(allocateOrExit(sizeof(RenderFace) * totalFaces));
     depthList = static_cast<DepthEntry*>(allocateOrExit(sizeof(DepthEntry) * totalFaces));
     allocatePixelBuffers();
@@ -152,6 +162,31 @@ SceneRunResult runSceneInput(const uint8_t* data, size_t size)
     }
     releaseScene();
     return result;
+}
+
+bool runExportInput(const uint8_t* data, size_t size)
+{
+    releaseScene();
+    bool written = false;
+    if (loadSceneFromMemory(data, size) && endFrame <= maxFuzzedExportFrames) {
+        setFrameStart(size);
+        takeMapsAsLoaded();
+        const char* folder = std::getenv("TMPDIR");
+        char path[4096];
+        std::snprintf(path, sizeof path, "%s/vorantix-export-%d.glb", folder && *folder ? folder : "/tmp",
+                      int(getpid()));
+        const GltfRequest request{.path = path,
+                                  .binary = true,
+                                  .metresPerUnit = 1.0,
+                                  .framesPerSecond = 1193182.0 / 65536.0,
+                                  .doubleSided = (size & 1) != 0,
+                                  .generator = "vorantix fuzz"};
+        char error[4200];
+        written = exportGltf(request, error, sizeof error);
+        std::remove(path);
+    }
+    releaseScene();
+    return written;
 }
 
 int runMapInput(MapFormat format, const uint8_t* data, size_t size)

@@ -33,5 +33,15 @@ SceneRunResult runSceneInput(const uint8_t* data, size_t size);
 // material -1 or a material read.
 bool sceneIsConsistent();
 
+// The scenes whose animation runs past this many frames are read but not exported: the
+// export samples every frame, and a fuzzed end frame of 32767 would take each input past
+// the fuzzer's time limit.
+constexpr int32_t maxFuzzedExportFrames = 200;
+
+// Reads the bytes as a scene and exports it as glTF (a .glb in the temporary folder,
+// removed again), with every map a material names taken as loaded; then releases the
+// scene. True when the scene was read and its export written.
+bool runExportInput(const uint8_t* data, size_t size);
+
 // The map reader of `format` on the bytes; returns the reader's result (1 or 0).
 int runMapInput(MapFormat format, const uint8_t* data, size_t size);
