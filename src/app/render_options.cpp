@@ -319,7 +319,10 @@ RenderOptionsOutcome parseRenderOptions(int argc, const char* const* argv, Rende
         if (const char* message = applyOption(id, value, o)) return refuse(message, value);
     }
     if (!o.scene) return refuse("no scene file given (see --help)", nullptr);
-    if (o.out && !isMovie(o.outKind) && !isExport(o.outKind) && (renderFrameCount(o) > 1 || o.allFrames) &&
+    const bool several = renderFrameCount(o) > 1 || o.allFrames;
+    if (o.out && o.outLiteral && !isMovie(o.outKind) && !isExport(o.outKind) && several)
+        return refuse("several frames need --out with a %d, not --out-file", o.out);
+    if (o.out && !o.outLiteral && !isMovie(o.outKind) && !isExport(o.outKind) && several &&
         patternConversions(o.out) == 0)
         return refuse("several frames need a %d in the output pattern", o.out);
     return optionsRender;

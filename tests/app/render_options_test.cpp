@@ -220,7 +220,7 @@ TEST(RenderOptions, RefusalsNameTheirArgument)
         {{"s.3ds", "--max-memory", "15"}, "bad memory bound (expected 16 to 1048576 MB)", "15"},
         {{"s.3ds", "--max-memory", "1048577"}, "bad memory bound (expected 16 to 1048576 MB)", "1048577"},
         {{"s.3ds", "--out-file", "a%d.bmp"},
-         "unknown output kind (expected a name ending in .png, .mp4, .webm or .gif)",
+         "unknown output kind (expected a name ending in .png, .mp4, .webm, .gif, .glb or .gltf)",
          "a%d.bmp"},
         {{"s.3ds", "--frames", "all", "--out", "f.png"}, "several frames need a %d in the output pattern", "f.png"},
         {{"s.3ds", "--frames", "ALL"}, "bad frames (expected A[:B[:STEP]] or all)", "ALL"},
