@@ -22,12 +22,14 @@ int openRegularFile(const char* path)
     return fd;
 }
 
+namespace {
+
 // The most a mapping asks the disk for ahead of the reader.
 constexpr size_t readAheadLimit = size_t(16) << 20;
 
 // Whether every page of the first `span` bytes of a mapping is in the page cache (true
 // when the system cannot tell).
-static bool inPageCache(const void* data, size_t span)
+bool inPageCache(const void* data, size_t span)
 {
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     unsigned char resident[256];
@@ -39,6 +41,8 @@ static bool inPageCache(const void* data, size_t span)
     }
     return true;
 }
+
+}  // namespace
 
 bool mapFile(int fd, MappedFile& file)
 {

@@ -9,7 +9,9 @@
 
 #include "platform/platform.h"
 
-static void* heldOrExit(void* block)
+namespace {
+
+void* heldOrExit(void* block)
 {
     if (!block) {
         platformRestore();
@@ -18,6 +20,8 @@ static void* heldOrExit(void* block)
     }
     return block;
 }
+
+}  // namespace
 
 void* allocateOrExit(size_t size)
 {

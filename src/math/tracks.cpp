@@ -199,10 +199,12 @@ void tangent_pair(float p0, float p1, float p2, float& outIn, float& outOut, flo
     outOut = static_cast<float>(static_cast<double>(k3) * d1 + static_cast<double>(k4) * d2);
 }
 
+namespace {
+
 // The tangent of an open end key from its two neighbours on the inside, `near` and
 // `far`: for the first key (sense +1) its outgoing tangent, for the last key (sense -1,
 // differences taken from the end key backwards) its incoming one.
-static void openEndTangent(const TrackKey& end, const TrackKey& near, const TrackKey& far, double sense, float out[4])
+void openEndTangent(const TrackKey& end, const TrackKey& near, const TrackKey& far, double sense, float out[4])
 {
     const double fNear = sense * (near.frame - end.frame);
     const double fFar = sense * (far.frame - end.frame);
@@ -214,6 +216,8 @@ static void openEndTangent(const TrackKey& end, const TrackKey& near, const Trac
         out[j] = static_cast<float>((dFar * m + 1.5 * (dNear - h) + h) * (1.0 - end.tension));
     }
 }
+
+}  // namespace
 
 void track_setup_tangents(KeyTrack& track)
 {

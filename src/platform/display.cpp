@@ -12,12 +12,14 @@
 
 // ---- The modes -------------------------------------------------------------------
 
-static bool videoTried;
-static bool videoReady;
-static char displayError[256];
+namespace {
+
+bool videoTried;
+bool videoReady;
+char displayError[256];
 
 // Connects to the display once; afterwards only reports how that went.
-static bool startVideo()
+bool startVideo()
 {
     if (videoTried) return videoReady;
     videoTried = true;
@@ -46,6 +48,8 @@ static bool startVideo()
     return true;
 }
 
+}  // namespace
+
 void platformModeList(uint16_t numbers[modeListLength])
 {
     for (int i = 0; i < modeListLength; ++i) numbers[i] = modeListEnd;
@@ -65,11 +69,13 @@ const char* platformDisplayError()
 
 // ---- The window ----------------------------------------------------------------------
 
-static SDL_Window* window;
-static SDL_Renderer* renderer;
-static SDL_Texture* texture;
-static int framePitch;          // bytes per row of the mode's display memory
-static uint8_t* stagingMemory;  // only when the texture's own pitch differs from framePitch
+namespace {
+
+SDL_Window* window;
+SDL_Renderer* renderer;
+SDL_Texture* texture;
+int framePitch;          // bytes per row of the mode's display memory
+uint8_t* stagingMemory;  // only when the texture's own pitch differs from framePitch
 
 // The overlay line: its text, a texture of one line of glyph cells made with the
 // window, and the pixels the text was last drawn into (redrawn only when it changes).
@@ -77,13 +83,13 @@ constexpr int cellWidth = glyphColumns + 1;
 constexpr int cellHeight = glyphRows + 2;
 constexpr int overlayWidth = overlayTextCapacity * cellWidth + 2;
 constexpr int overlayHeight = cellHeight + 1;
-static SDL_Texture* overlayTexture;
-static char overlayText[overlayTextCapacity + 1];
-static int overlayLength;
-static bool overlayDrawn;  // the texture holds overlayText
-static uint32_t overlayPixels[overlayHeight][overlayWidth];
+SDL_Texture* overlayTexture;
+char overlayText[overlayTextCapacity + 1];
+int overlayLength;
+bool overlayDrawn;  // the texture holds overlayText
+uint32_t overlayPixels[overlayHeight][overlayWidth];
 
-static uint32_t textureFormat(int pixelBits)
+uint32_t textureFormat(int pixelBits)
 {
     switch (pixelBits) {
     case 15: return SDL_PIXELFORMAT_RGB555;
@@ -93,12 +99,14 @@ static uint32_t textureFormat(int pixelBits)
     }
 }
 
-static bool failWindow(const char* what)
+bool failWindow(const char* what)
 {
     std::snprintf(displayError, sizeof displayError, "%s: %s", what, SDL_GetError());
     platformCloseWindow();
     return false;
 }
+
+}  // namespace
 
 bool platformOpenWindow(int width, int height, int pixelBits, int bytesPerLine, bool fourByThree)
 {
@@ -147,8 +155,10 @@ void platformSetOverlayText(const char* text)
     overlayDrawn = false;
 }
 
+namespace {
+
 // White glyphs on a dark, partly transparent band as wide as the text.
-static void drawOverlayPixels()
+void drawOverlayPixels()
 {
     const uint32_t band = 0xC0000000u, ink = 0xFFFFFFFFu;
     const int width = overlayLength * cellWidth + 2;
@@ -168,7 +178,7 @@ static void drawOverlayPixels()
 // The line at the window's top left in the window's own pixels, doubled on a
 // window of 1280 pixels or wider; the frame's logical size is set aside for it
 // and put back.
-static void showOverlay()
+void showOverlay()
 {
     if (!overlayTexture || overlayLength == 0) return;
     if (!overlayDrawn) drawOverlayPixels();
@@ -182,6 +192,8 @@ static void showOverlay()
     SDL_RenderCopy(renderer, overlayTexture, &source, &target);
     if (logicalWidth > 0 && logicalHeight > 0) SDL_RenderSetLogicalSize(renderer, logicalWidth, logicalHeight);
 }
+
+}  // namespace
 
 uint8_t* platformBeginFrame()
 {
@@ -231,10 +243,12 @@ void closeDisplay()
 
 // ---- Key events ------------------------------------------------------------------------
 
+namespace {
+
 // Set-1 make code of a key by its position. The grey cursor and editing keys and
 // the grey Enter and "/" give the keypad codes: an enhanced keyboard sends those
 // after an 0xE0 prefix, which matches nothing and is left out here.
-static uint8_t setOneCode(SDL_Scancode key)
+uint8_t setOneCode(SDL_Scancode key)
 {
     if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z)
         return scanCodeOfCharacter(static_cast<uint8_t>('a' + (key - SDL_SCANCODE_A)));
@@ -306,18 +320,20 @@ static uint8_t setOneCode(SDL_Scancode key)
 
 // F11 and Alt+Enter toggle the desktop fullscreen; the logical size and the whole
 // scale factors set with the window stay, so the picture keeps its whole-number scale.
-static bool togglesFullscreen(const SDL_KeyboardEvent& key)
+bool togglesFullscreen(const SDL_KeyboardEvent& key)
 {
     return key.keysym.scancode == SDL_SCANCODE_F11 ||
            ((key.keysym.scancode == SDL_SCANCODE_RETURN || key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
             (key.keysym.mod & KMOD_ALT));
 }
 
-static void toggleFullscreen()
+void toggleFullscreen()
 {
     if (!window) return;
     platformSetFullscreen((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0);
 }
+
+}  // namespace
 
 void platformSetFullscreen(bool on)
 {
@@ -333,11 +349,15 @@ bool platformDesktopSize(int& width, int& height)
     return true;
 }
 
+namespace {
+
 // The mouse goes to its own hook as drags, presses and wheel notches; what they
 // do to the view is the program's business.
-static MouseVector mouseVector;
-static char droppedPath[4096];
-static bool fileDropped;
+MouseVector mouseVector;
+char droppedPath[4096];
+bool fileDropped;
+
+}  // namespace
 
 MouseVector platformMouseVector()
 {
@@ -349,7 +369,9 @@ void platformSetMouseVector(MouseVector vector)
     mouseVector = vector;
 }
 
-static void mouseEvent(const SDL_Event& event)
+namespace {
+
+void mouseEvent(const SDL_Event& event)
 {
     if (!mouseVector) return;
     if (event.type == SDL_MOUSEMOTION && (event.motion.state & SDL_BUTTON_LMASK))
@@ -363,7 +385,7 @@ static void mouseEvent(const SDL_Event& event)
     }
 }
 
-static void dropEvent(SDL_Event& event)
+void dropEvent(SDL_Event& event)
 {
     const size_t length = event.drop.file ? std::strlen(event.drop.file) : 0;
     if (length > 0 && length < sizeof droppedPath) {
@@ -372,6 +394,8 @@ static void dropEvent(SDL_Event& event)
     }
     SDL_free(event.drop.file);
 }
+
+}  // namespace
 
 bool platformTakeDroppedFile(char* path, size_t size)
 {

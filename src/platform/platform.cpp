@@ -20,15 +20,17 @@
 
 std::atomic<bool> quitRequested;
 
-static std::atomic<KeyboardVector> keyboardVector;
-static std::atomic<TimerVector> timerVector;
+namespace {
+
+std::atomic<KeyboardVector> keyboardVector;
+std::atomic<TimerVector> timerVector;
 
 // ---- Exit and signal hooks ----------------------------------------------------
 
 // Ctrl-C while the frame loop runs (its keyboard hook is installed) ends the loop
 // like Esc, so the statistics still appear; a second Ctrl-C, or any of these
 // signals at another time, restores the terminal and ends the program.
-static void onSignal(int sig)
+void onSignal(int sig)
 {
     if (sig == SIGINT && keyboardVector.load() && !quitRequested.load()) {
         quitRequested.store(true);
@@ -38,6 +40,8 @@ static void onSignal(int sig)
     signal(sig, SIG_DFL);
     raise(sig);
 }
+
+}  // namespace
 
 void armExitHooks()
 {
@@ -53,16 +57,20 @@ void armExitHooks()
 
 // ---- Reads of a mapped file -----------------------------------------------------
 
-// Where a bus error during a guarded read returns to, on the thread that reads.
-static thread_local sigjmp_buf* busErrorReturn;
+namespace {
 
-static void onBusError(int)
+// Where a bus error during a guarded read returns to, on the thread that reads.
+thread_local sigjmp_buf* busErrorReturn;
+
+void onBusError(int)
 {
     if (busErrorReturn) siglongjmp(*busErrorReturn, 1);
     // Not inside a guarded read: the fault is the program's own.
     signal(SIGBUS, SIG_DFL);
     raise(SIGBUS);
 }
+
+}  // namespace
 
 bool platformGuardMappedRead(void (*read)(void* context), void* context)
 {
@@ -107,14 +115,16 @@ void platformSetKeyboardVector(KeyboardVector vector)
 
 // ---- Timer hook and thread --------------------------------------------------------
 
-static std::thread timerThread;
-static std::mutex timerMutex;
-static std::condition_variable timerWake;
-static bool timerStopping;
+namespace {
+
+std::thread timerThread;
+std::mutex timerMutex;
+std::condition_variable timerWake;
+bool timerStopping;
 
 // Waits for each tick's absolute due time, never for a period after the last
 // one: a late tick does not delay the next, and missed ticks are delivered at once.
-static void runTimer(std::chrono::steady_clock::time_point start)
+void runTimer(std::chrono::steady_clock::time_point start)
 {
     std::unique_lock<std::mutex> lock(timerMutex);
     for (int64_t tick = 1;; ++tick) {
@@ -124,6 +134,8 @@ static void runTimer(std::chrono::steady_clock::time_point start)
         if (vector) vector();
     }
 }
+
+}  // namespace
 
 TimerVector platformTimerVector()
 {
@@ -185,10 +197,14 @@ void platformDrainInput()
     }
 }
 
+namespace {
+
 // Whether standard input still has keys to give during play: asked once, and
 // given up at the input's end.
 enum class PipedInput { unknown, open, none };
-static PipedInput pipedInput = PipedInput::unknown;
+PipedInput pipedInput = PipedInput::unknown;
+
+}  // namespace
 
 bool platformPipedQuitKey()
 {

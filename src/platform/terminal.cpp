@@ -20,35 +20,37 @@
 #include "platform/local.h"
 #include "platform/platform.h"
 
+namespace {
+
 struct TextCell {
     char character;
     uint8_t attribute;
 };
 
-static TextCell cells[textRows][textColumns];
-static int cursorColumn;  // 0-based internally
-static int cursorRow;
-static uint8_t drawnAttribute = attributeNormal;  // the terminal's current colours
+TextCell cells[textRows][textColumns];
+int cursorColumn;  // 0-based internally
+int cursorRow;
+uint8_t drawnAttribute = attributeNormal;  // the terminal's current colours
 
-static bool started;
-static bool ansiOutput;
-static int screenFd = -1;  // where the screen is drawn: standard output or /dev/tty
-static bool outputIsPipe;  // standard output is a pipe while the screen is on /dev/tty
+bool started;
+bool ansiOutput;
+int screenFd = -1;  // where the screen is drawn: standard output or /dev/tty
+bool outputIsPipe;  // standard output is a pipe while the screen is on /dev/tty
 
 // The messages sent into the pipe reach the terminal through its reader (tee):
 // before the screen is drawn over them they are given up to a quarter of a
 // second to be taken out of the pipe.
-static void letPipeDrain()
+void letPipeDrain()
 {
     int pending = 0;
     for (int i = 0; i < 125 && ioctl(STDOUT_FILENO, FIONREAD, &pending) == 0 && pending > 0; ++i) usleep(2000);
 }
-static bool rawInput;
-static termios savedTermios;
+bool rawInput;
+termios savedTermios;
 
 // Writes the whole of `text` to standard output, after whatever stdio holds, so
 // the screen and the program's printf messages keep their order.
-static void emit(const char* text, size_t length)
+void emit(const char* text, size_t length)
 {
     std::fflush(stdout);
     if (outputIsPipe) letPipeDrain();
@@ -61,12 +63,12 @@ static void emit(const char* text, size_t length)
     }
 }
 
-static void emit(const char* text)
+void emit(const char* text)
 {
     emit(text, std::strlen(text));
 }
 
-static void blankCells()
+void blankCells()
 {
     for (auto& row : cells)
         for (TextCell& cell : row) cell = {' ', attributeNormal};
@@ -74,7 +76,7 @@ static void blankCells()
 
 // The first use takes over the terminal: rows 1 to 25 become the scrolling
 // region, so that a taller terminal scrolls exactly like the 25-row screen.
-static void startText()
+void startText()
 {
     if (!started) {
         started = true;
@@ -98,6 +100,8 @@ static void startText()
         if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) rawInput = true;
     }
 }
+
+}  // namespace
 
 // Only write() and tcsetattr(): safe from a signal handler too.
 void restoreTerminalFromSignal()
@@ -128,11 +132,13 @@ void restoreTerminal()
 
 // ---- Output -------------------------------------------------------------------------
 
+namespace {
+
 // The CGA colour numbers (blue = 1, red = 4) in ANSI order (red = 1, blue = 4).
-static const char ansiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+const char ansiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 // Appends the colour change to `attribute` to `out` (room for 16 bytes).
-static size_t colourSequence(uint8_t attribute, char* out)
+size_t colourSequence(uint8_t attribute, char* out)
 {
     if (attribute == attributeNormal) {
         std::memcpy(out, "\x1b[0m", 4);
@@ -152,7 +158,7 @@ static size_t colourSequence(uint8_t attribute, char* out)
     return n;
 }
 
-static void emitCursor(int column, int row)
+void emitCursor(int column, int row)
 {
     char sequence[16];
     const int n = std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", row + 1, column + 1);
@@ -160,7 +166,7 @@ static void emitCursor(int column, int row)
 }
 
 // Moves the shadow cursor to the start of the next row, scrolling on the last.
-static void shadowNewLine()
+void shadowNewLine()
 {
     cursorColumn = 0;
     if (cursorRow < textRows - 1) {
@@ -171,6 +177,8 @@ static void shadowNewLine()
     for (TextCell& cell : cells[textRows - 1]) cell = {' ', attributeNormal};
 }
 
+}  // namespace
+
 void textSetMode3()
 {
     startText();
@@ -180,10 +188,14 @@ void textSetMode3()
     if (ansiOutput) emit("\x1b[0m\x1b[2J\x1b[H");
 }
 
-static int clampTo(int value, int low, int high)
+namespace {
+
+int clampTo(int value, int low, int high)
 {
     return value < low ? low : value > high ? high : value;
 }
+
+}  // namespace
 
 void textMoveCursor(int column, int row)
 {
@@ -270,15 +282,17 @@ uint8_t textCellAttribute(int column, int row)
 
 // ---- Input -----------------------------------------------------------------------------
 
+namespace {
+
 constexpr int endOfInput = -1;
 constexpr int noByteYet = -2;
 // How long the rest of an escape sequence may take before a lone Esc is assumed.
 constexpr int escapeWaitMs = 50;
 
-static int pushedBack = -1;
+int pushedBack = -1;
 
 // One byte of standard input, waiting at most `timeoutMs` (-1: for ever).
-static int readByte(int timeoutMs)
+int readByte(int timeoutMs)
 {
     if (pushedBack >= 0) {
         const int b = pushedBack;
@@ -298,7 +312,7 @@ static int readByte(int timeoutMs)
 }
 
 // The key of an escape sequence's final byte, with its first number for "~" keys.
-static TextKey escapeFinalKey(int final, int number)
+TextKey escapeFinalKey(int final, int number)
 {
     switch (final) {
     case 'A': return {0, 0x48};  // Up
@@ -343,7 +357,7 @@ static TextKey escapeFinalKey(int final, int number)
 // The rest of "ESC [ parameters final" or "ESC O final". Only the first number
 // counts; modifiers after ';' are passed over. An unknown or cut-off sequence is
 // a key with neither character nor scan code.
-static TextKey escapeSequenceKey()
+TextKey escapeSequenceKey()
 {
     int number = 0;
     bool firstNumber = true;
@@ -359,6 +373,8 @@ static TextKey escapeSequenceKey()
 
 constexpr TextKey keyEnter = {13, 0x1C};
 constexpr TextKey keyEscape = {27, 0x01};
+
+}  // namespace
 
 TextKey textReadKey()
 {
@@ -381,7 +397,11 @@ TextKey textReadKey()
     return keyEscape;
 }
 
-static int pendingScanCode = -1;
+namespace {
+
+int pendingScanCode = -1;
+
+}  // namespace
 
 int textGetch()
 {
