@@ -48,7 +48,9 @@ std::string json_number(float value)
     return text;
 }
 
-static int32_t addView(GltfDocument& doc, const void* data, size_t size, int32_t target)
+namespace {
+
+int32_t addView(GltfDocument& doc, const void* data, size_t size, int32_t target)
 {
     while (doc.buffer.size() % 4) doc.buffer.push_back(0);
     const size_t offset = doc.buffer.size();
@@ -60,6 +62,8 @@ static int32_t addView(GltfDocument& doc, const void* data, size_t size, int32_t
     view += '}';
     return json_append(doc.bufferViews, view);
 }
+
+}  // namespace
 
 int32_t doc_add_bytes(GltfDocument& doc, const uint8_t* data, size_t size)
 {
@@ -95,7 +99,9 @@ int32_t doc_add_floats(GltfDocument& doc, const float* data, size_t count, int32
     return json_append(doc.accessors, accessor);
 }
 
-static void addArray(std::string& out, const char* name, const JsonArray& array)
+namespace {
+
+void addArray(std::string& out, const char* name, const JsonArray& array)
 {
     if (array.count == 0) return;
     out += ",\"";
@@ -104,6 +110,8 @@ static void addArray(std::string& out, const char* name, const JsonArray& array)
     out += array.text;
     out += ']';
 }
+
+}  // namespace
 
 std::string doc_json(const GltfDocument& doc, const char* bufferUri)
 {

@@ -244,12 +244,13 @@ void putPrintable(const char* text, FILE* out)
     }
 }
 
+namespace {
+
 // Decodes the file at `path`, open on `opened` (once per run; the descriptor is
 // closed), and prints the result line, and the line naming the file found under
 // another extension or the reason it failed. With `withGradient` the bump map's
 // gradient map is charged to the memory budget as well, once per picture.
-static MapImage* decodeAndReport(const char* path, int opened, const MapFormatRow& format, bool byStem,
-                                 bool withGradient)
+MapImage* decodeAndReport(const char* path, int opened, const MapFormatRow& format, bool byStem, bool withGradient)
 {
     const DecodedMap& decoded = decodeOnce(opened, path, format.format);
     MapImage* image = decoded.picture >= 0 ? pictures[decoded.picture].image : nullptr;
@@ -282,6 +283,8 @@ static MapImage* decodeAndReport(const char* path, int opened, const MapFormatRo
     }
     return image;
 }
+
+}  // namespace
 
 int loadMapFile(const char* path, MapImage& image)
 {

@@ -10,8 +10,12 @@ uint16_t containerId;
 bool inTransparency;
 char nameBuffer[nameBufferSize];
 
+namespace {
+
 constexpr uint16_t transparencyId = 0xA050;
 constexpr uint16_t hierarchyId = 0x4F00;
+
+}  // namespace
 
 // Rows without a handler are containers; skipChunk marks a listed leaf that is not used.
 const ChunkEntry chunkTable[chunkTableSize] = {
@@ -121,8 +125,12 @@ const ChunkEntry chunkTable[chunkTableSize] = {
     {0xB028, "Falloff track", readFalloffKeys},
 };
 
-static int walkDepth;
-static uint64_t walkBudget;
+namespace {
+
+int walkDepth;
+uint64_t walkBudget;
+
+}  // namespace
 
 void startChunkWalk(size_t fileSize)
 {

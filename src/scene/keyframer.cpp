@@ -19,14 +19,16 @@
 #include "scene/names.h"
 #include "scene/scene.h"
 
+namespace {
+
 // Reads the track header and starts the track afresh: the old keys of a track of the same
 // kind are released, `loop` is set from bits 0 and 1 of the flags, and a zeroed key array
 // is allocated for as many keys of at least `smallestKey` bytes as the chunk can hold.
 // False, with the track left as it was, when the key count cannot be read.
 constexpr size_t trackHeaderSize = 12;  // flags, two 32-bit values not used, the count's low half
 
-static bool startTrack(SceneStream& stream, size_t chunkEnd, KeyTrack& track, size_t smallestKey, TrackKey*& keys,
-                       uint16_t& capacity)
+bool startTrack(SceneStream& stream, size_t chunkEnd, KeyTrack& track, size_t smallestKey, TrackKey*& keys,
+                uint16_t& capacity)
 {
     const uint8_t* p = takeInChunk(stream, chunkEnd, trackHeaderSize);
     if (!p) return false;
@@ -50,14 +52,14 @@ static bool startTrack(SceneStream& stream, size_t chunkEnd, KeyTrack& track, si
 
 // The key array stays with the track through `first`; when no key made it into the track
 // the array is not kept.
-static void keepKeys(KeyTrack& track, TrackKey* keys)
+void keepKeys(KeyTrack& track, TrackKey* keys)
 {
     if (track.first != keys) std::free(keys);
 }
 
 // A key's frame, spline flags and spline values; false when they do not lie whole inside
 // the chunk.
-static bool readKeyStart(SceneStream& stream, size_t chunkEnd, TrackKey& key, int16_t& frame)
+bool readKeyStart(SceneStream& stream, size_t chunkEnd, TrackKey& key, int16_t& frame)
 {
     const uint8_t* p = takeInChunk(stream, chunkEnd, 6);
     if (!p) return false;
@@ -79,7 +81,7 @@ constexpr size_t keyStartSize = 6;  // frame and spline flags
 // The object a morph key names, the last of that name winning, or -1 (the morphing skips
 // such a key). Every mesh named becomes a morph target that is never drawn, except the
 // node's own mesh, which becomes a morphing object.
-static int16_t findMorphTarget(const char* name, int16_t ownMesh)
+int16_t findMorphTarget(const char* name, int16_t ownMesh)
 {
     int16_t target = -1;
     indexSceneNames();
@@ -106,7 +108,7 @@ enum KeyValue {
 // product of the rotations read so far, and its value carries the running angle in whole
 // radians (see rotation_key_accumulate). A key that does not lie whole inside the chunk
 // ends the track.
-static void readKeyTrack(SceneStream& stream, size_t chunkEnd, KeyTrack* table, KeyValue kind)
+void readKeyTrack(SceneStream& stream, size_t chunkEnd, KeyTrack* table, KeyValue kind)
 {
     int32_t n = currentNode();
     if (n < 0) return;
@@ -169,6 +171,8 @@ static void readKeyTrack(SceneStream& stream, size_t chunkEnd, KeyTrack* table, 
     else
         track_setup_tangents(track);
 }
+
+}  // namespace
 
 // Position keys go by the node chunk that holds them: those of camera targets and light
 // targets are target positions.
@@ -245,10 +249,14 @@ void readHideKeys(SceneStream& stream, size_t chunkEnd)
     keepKeys(track, keys);
 }
 
-static bool trackHasKeys(const KeyTrack& track)
+namespace {
+
+bool trackHasKeys(const KeyTrack& track)
 {
     return track.keyCount > 0 && track.first;
 }
+
+}  // namespace
 
 void warnNodesWithoutTracks()
 {

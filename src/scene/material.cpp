@@ -11,6 +11,8 @@
 #include "scene/chunks.h"
 #include "scene/handlers.h"
 
+namespace {
+
 constexpr uint16_t backgroundId = 0x1200;
 constexpr uint16_t ambientLightId = 0x2100;
 constexpr uint16_t ambientColourId = 0xA010;
@@ -25,19 +27,23 @@ constexpr uint16_t bumpMapId = 0xA230;
 
 // Once a material name finds the table at its ceiling, no material is current for the rest of the
 // file, so the excess materials' chunks are dropped with their names.
-static bool materialsFull;
-static bool camerasFullReported;
-static bool lightsFullReported;
+bool materialsFull;
+bool camerasFullReported;
+bool lightsFullReported;
 
 // The light whose sub-chunks are being walked: its colour, spotlight, range and multiplier
 // chunks go to it. Null outside a Light chunk.
-static LightRecord* lightBeingRead;
+LightRecord* lightBeingRead;
+
+}  // namespace
 
 Material* currentMaterial()
 {
     if (materialsFull || materialCount <= 0) return nullptr;
     return &materials[materialCount - 1];
 }
+
+namespace {
 
 // Map file names of the scene being read, each a whole NUL-terminated copy, in
 // blocks that are dropped when the next scene is read. A block holds any name up
@@ -48,9 +54,9 @@ struct NameBlock {
     size_t used;
     char bytes[nameBlockBytes];
 };
-static NameBlock* nameBlocks;
+NameBlock* nameBlocks;
 
-static const char* keepMapName(const char* name)
+const char* keepMapName(const char* name)
 {
     size_t length = strnlen(name, PATH_MAX - 1);
     if (!nameBlocks || nameBlocks->used + length + 1 > nameBlockBytes) {
@@ -66,6 +72,8 @@ static const char* keepMapName(const char* name)
     return kept;
 }
 
+}  // namespace
+
 void resetMaterialState()
 {
     materialsFull = false;
@@ -79,6 +87,8 @@ void resetMaterialState()
     }
 }
 
+namespace {
+
 // A colour given both ways: 0..1 for lights, the ambient light and the background, 0..255
 // for materials.
 struct ChunkColour {
@@ -86,7 +96,7 @@ struct ChunkColour {
     int32_t bytes[3];
 };
 
-static int32_t colourByte(float unit)
+int32_t colourByte(float unit)
 {
     float scaled = unit * 255.0f;
     if (!(scaled > 0.0f)) return 0;  // also a colour that is not a number
@@ -96,7 +106,7 @@ static int32_t colourByte(float unit)
 // Where a colour other than the designed diffuse one goes: to the light being read, else
 // by the container entered last to the scene's ambient light or background, or to the
 // current material's ambient or specular colour. Colours anywhere else are dropped.
-static void keepColour(const ChunkColour& colour)
+void keepColour(const ChunkColour& colour)
 {
     if (lightBeingRead) {
         lightBeingRead->red = colour.unit[0];
@@ -131,6 +141,8 @@ static void keepColour(const ChunkColour& colour)
     default: break;
     }
 }
+
+}  // namespace
 
 void readFloatColour(SceneStream& stream, size_t chunkEnd)
 {
@@ -303,12 +315,16 @@ void readAttenuation(SceneStream&, size_t)
     if (lightBeingRead) lightBeingRead->attenuate = 1;
 }
 
+namespace {
+
 // One float of the light being read, when the chunk holds it whole.
-static void readLightFloat(SceneStream& stream, size_t chunkEnd, float LightRecord::*field)
+void readLightFloat(SceneStream& stream, size_t chunkEnd, float LightRecord::*field)
 {
     const uint8_t* p = takeInChunk(stream, chunkEnd, 4);
     if (p && lightBeingRead) lightBeingRead->*field = loadF32(p);
 }
+
+}  // namespace
 
 void readInnerRange(SceneStream& stream, size_t chunkEnd)
 {
@@ -325,9 +341,11 @@ void readMultiplier(SceneStream& stream, size_t chunkEnd)
     readLightFloat(stream, chunkEnd, &LightRecord::multiplier);
 }
 
+namespace {
+
 // Stock lenses are matched exactly, with no tolerance; 20 and 28 mm carry the floats
 // nearest 660/7 and 840/11.
-static const float stockLenses[9][2] = {
+const float stockLenses[9][2] = {
     {15.0f, 115.0f}, {20.0f, 94.285713f}, {24.0f, 84.0f},  {28.0f, 76.363640f}, {35.0f, 63.0f},
     {50.0f, 46.0f},  {85.0f, 28.0f},      {135.0f, 18.0f}, {200.0f, 12.0f},
 };
@@ -335,13 +353,15 @@ static const float stockLenses[9][2] = {
 // The field of view of the 50 mm lens, for a lens the formula gives no number for.
 constexpr float fallbackFieldOfView = 46.0f;
 
-static float lensFieldOfView(float lens)
+float lensFieldOfView(float lens)
 {
     for (const float* row : stockLenses)
         if (lens == row[0]) return row[1];
     float fov = float(15.0 / lens * 160.0);
     return std::isfinite(fov) ? fov : fallbackFieldOfView;
 }
+
+}  // namespace
 
 void readCamera(SceneStream& stream, size_t)
 {

@@ -10,28 +10,32 @@
 #include "scene/handlers.h"
 #include "scene/names.h"
 
+namespace {
+
 // The record an Object Block uses when the object table is at its ceiling. A light or camera in it
 // is read as usual; a mesh is dropped when the block ends.
-static MeshObject spareObject;
-static bool spareInUse;
-static bool objectsFullReported;
+MeshObject spareObject;
+bool spareInUse;
+bool objectsFullReported;
 
 // Where each face of the face list being walked went: its index in `faces`, or noFace when
 // a corner was out of range and the face was dropped. Valid for `keptFaceObject` while the
 // list's sub-chunks (the Face material chunks) are walked. Faces before the first dropped
 // one keep their index and have no entry: a list that drops none writes none.
 constexpr uint16_t noFace = 0xFFFF;
-static uint16_t keptFace[65535];
-static uint32_t keptFaceListed;
-static uint32_t keptFaceFirstDropped;
-static MeshObject* keptFaceObject;
+uint16_t keptFace[65535];
+uint32_t keptFaceListed;
+uint32_t keptFaceFirstDropped;
+MeshObject* keptFaceObject;
 
 // The index in `faces` of face `face` of the list being walked, or noFace.
-static uint32_t keptFaceIndex(uint32_t face)
+uint32_t keptFaceIndex(uint32_t face)
 {
     if (face >= keptFaceListed) return noFace;
     return face < keptFaceFirstDropped ? face : keptFace[face];
 }
+
+}  // namespace
 
 void skipChunk(SceneStream&, size_t) {}
 
@@ -41,15 +45,17 @@ MeshObject* currentObject()
     return objectCount > 0 ? objects[objectCount - 1] : nullptr;
 }
 
+namespace {
+
 // Whole entries of `entrySize` bytes that a list announcing `count` really holds before
 // its chunk end (or the file's end).
-static uint32_t wholeEntries(uint32_t count, const SceneStream& stream, size_t chunkEnd, size_t entrySize)
+uint32_t wholeEntries(uint32_t count, const SceneStream& stream, size_t chunkEnd, size_t entrySize)
 {
     size_t there = bytesBefore(stream, chunkEnd) / entrySize;
     return count < there ? count : uint32_t(there);
 }
 
-static void releaseFaces(MeshObject& object)
+void releaseFaces(MeshObject& object)
 {
     totalFaces -= object.faceCount;
     std::free(object.faces);
@@ -63,13 +69,15 @@ static void releaseFaces(MeshObject& object)
     object.faceCount = 0;
 }
 
-static void releaseVertices(MeshObject& object)
+void releaseVertices(MeshObject& object)
 {
     totalVertices -= object.vertexCount;
     std::free(object.vertices);
     object.vertices = nullptr;
     object.vertexCount = 0;
 }
+
+}  // namespace
 
 // Blocks from allocateOrExit are plain heap blocks.
 void freeMeshObject(MeshObject* object)
@@ -82,14 +90,18 @@ void freeMeshObject(MeshObject* object)
     std::free(object);
 }
 
+namespace {
+
 // The spare record leaves: its mesh was never part of the scene, so its counts come back
 // out of the totals.
-static void dropSpareObject()
+void dropSpareObject()
 {
     releaseFaces(spareObject);
     releaseVertices(spareObject);
     spareInUse = false;
 }
+
+}  // namespace
 
 void leaveObjectTable(bool release)
 {
@@ -225,13 +237,17 @@ void readFaceList(SceneStream& stream, size_t chunkEnd)
     keptFaceObject = nullptr;
 }
 
+namespace {
+
 // The material of that name read so far; the highest index wins, -1 for none.
-static int16_t findMaterial(const char* name)
+int16_t findMaterial(const char* name)
 {
     for (int32_t i = materialCount - 1; i >= 0; --i)
         if (std::strcmp(materials[i].name, name) == 0) return int16_t(i);
     return -1;
 }
+
+}  // namespace
 
 void readFaceMaterial(SceneStream& stream, size_t chunkEnd)
 {

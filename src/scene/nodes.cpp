@@ -16,15 +16,23 @@
 #include "scene/names.h"
 #include "scene/scene.h"
 
+namespace {
+
 // Set once a Track Obj. Name has found the node table at its ceiling: the chunks of that
 // node and of every later one belong to no node and are dropped, instead of replacing the
 // tracks of the table's last node.
-static bool nodeDropped;
+bool nodeDropped;
+
+}  // namespace
 
 CopyBudget copyBudget = {8000000, 8000000};
 
+namespace {
+
 // Set once a copy has been refused for the budget, so that the message is printed once.
-static bool copyRefused;
+bool copyRefused;
+
+}  // namespace
 
 void resetKeyframerReader()
 {
@@ -48,12 +56,14 @@ void readFrames(SceneStream& stream, size_t chunkEnd)
     endFrame = int16_t(loadU16(p + 4));
 }
 
+namespace {
+
 // A second node naming an already claimed mesh drives a copy of its own, appended to
 // objects. The copy takes the source's vertices as they are now: after its Matrix chunk
 // and after the pivot of any earlier node that drives the source. Returns the copy's
 // index, or -1 when the object table is at its ceiling or the copy would take the scene
 // past copyBudget or the run's memory budget (the node then drives nothing).
-static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
+int16_t makeInstanceCopy(const MeshObject& source, const char* name)
 {
     // Compared as differences, so no sum can wrap; the meshes read may pass the budget on
     // their own.
@@ -126,7 +136,7 @@ static int16_t makeInstanceCopy(const MeshObject& source, const char* name)
 }
 
 // The object an object node of this name drives.
-static int16_t linkObject(const char* name)
+int16_t linkObject(const char* name)
 {
     int16_t link = -1;
     indexSceneNames();
@@ -143,7 +153,7 @@ static int16_t linkObject(const char* name)
 }
 
 // The last camera of this name read so far. A camera's name is its Object Block's name.
-static int16_t linkCamera(const char* name)
+int16_t linkCamera(const char* name)
 {
     int16_t link = -1;
     indexSceneNames();
@@ -154,7 +164,7 @@ static int16_t linkCamera(const char* name)
 
 // The last light of this name read so far: a light node and its target node are both
 // named after the light's Object Block.
-static int16_t linkLight(const char* name)
+int16_t linkLight(const char* name)
 {
     int16_t link = -1;
     int32_t last = lastIndex(lightCount, lightCapacity);
@@ -162,6 +172,8 @@ static int16_t linkLight(const char* name)
         if (sameName(lights[j].wholeName, name)) link = int16_t(j);
     return link;
 }
+
+}  // namespace
 
 void readNodeName(SceneStream& stream, size_t chunkEnd)
 {

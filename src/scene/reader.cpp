@@ -38,14 +38,18 @@ bool loadSceneFromMemory(const uint8_t* data, size_t size)
     return true;
 }
 
+namespace {
+
 // The first two bytes of the open file, read on their own: a file that is no scene is
 // refused before any of the rest is mapped or read.
-static bool beginsWithSignature(int fd)
+bool beginsWithSignature(int fd)
 {
     uint8_t signature[2];
     const ssize_t got = pread(fd, signature, 2, 0);
     return got > 0 && hasSceneSignature(signature, size_t(got));
 }
+
+}  // namespace
 
 SceneFileResult openSceneFile(const char* path, MappedFile& file)
 {

@@ -46,16 +46,18 @@ int16_t startFrame;
 int16_t endFrame;
 std::atomic<float> currentFrame;
 
-static KeyTrack** const trackTables[] = {&positionTracks, &targetTracks,  &rotationTracks, &scaleTracks,
-                                         &rollTracks,     &fovTracks,     &morphTracks,    &hideTracks,
-                                         &colourTracks,   &hotspotTracks, &falloffTracks};
+namespace {
+
+KeyTrack** const trackTables[] = {&positionTracks, &targetTracks,  &rotationTracks, &scaleTracks,
+                                  &rollTracks,     &fovTracks,     &morphTracks,    &hideTracks,
+                                  &colourTracks,   &hotspotTracks, &falloffTracks};
 
 // The first capacity a table gets; it doubles from there. Small, so that a scene of a
 // few records touches a few hundred bytes of each table, not pages of zeros.
 constexpr int32_t firstCapacity = 8;
 
 // The capacity that makes `index` valid: doubled until it does, at most tableCeiling.
-static int32_t grownCapacity(int32_t capacity, int32_t index)
+int32_t grownCapacity(int32_t capacity, int32_t index)
 {
     int32_t grown = capacity > 0 ? capacity : firstCapacity;
     while (grown <= index) grown = grown < tableCeiling / 2 ? grown * 2 : tableCeiling;
@@ -64,7 +66,7 @@ static int32_t grownCapacity(int32_t capacity, int32_t index)
 
 // Moves a table of `capacity` entries of `size` bytes to a block of `grown` entries, the
 // new ones zero.
-static void* moveToLargerBlock(void* table, int32_t capacity, int32_t grown, size_t size)
+void* moveToLargerBlock(void* table, int32_t capacity, int32_t grown, size_t size)
 {
     uint8_t* block = static_cast<uint8_t*>(allocateOrExit(size_t(grown) * size));
     if (capacity > 0) std::memcpy(block, table, size_t(capacity) * size);
@@ -73,7 +75,7 @@ static void* moveToLargerBlock(void* table, int32_t capacity, int32_t grown, siz
     return block;
 }
 
-template <typename T> static bool reserveEntry(T*& table, int32_t& capacity, int32_t index)
+template <typename T> bool reserveEntry(T*& table, int32_t& capacity, int32_t index)
 {
     if (index < 0 || index >= tableCeiling) return false;
     if (index < capacity) return true;
@@ -82,6 +84,8 @@ template <typename T> static bool reserveEntry(T*& table, int32_t& capacity, int
     capacity = grown;
     return true;
 }
+
+}  // namespace
 
 bool reserveObject(int32_t index)
 {
