@@ -34,7 +34,9 @@ void advanceLeftEdgeDual(PolygonWalk& walk)
     setUpEdge(walk, walk.left, 1, leftEdgeDual, true);
 }
 
-static void advanceEdge(PolygonWalk& walk, bool leftSide)
+namespace {
+
+void advanceEdge(PolygonWalk& walk, bool leftSide)
 {
     if (!leftSide) {
         advanceRightEdge(walk);
@@ -48,6 +50,8 @@ static void advanceEdge(PolygonWalk& walk, bool leftSide)
     }
 }
 
+}  // namespace
+
 // Every step moves one corner round the ring, so the bottom is reached within
 // cornerCount steps.
 bool findEdge(PolygonWalk& walk, bool leftSide)
@@ -60,10 +64,12 @@ bool findEdge(PolygonWalk& walk, bool leftSide)
     return true;
 }
 
+namespace {
+
 // The x-gradients of the first `carried` slots from the first three corners.
 // False when they are collinear on the screen (D = 0): such a polygon has no
 // defined gradient and is skipped. Inline, so each left kind gets its own copy.
-static inline bool computeGradients(PolygonWalk& walk, int32_t carried)
+inline bool computeGradients(PolygonWalk& walk, int32_t carried)
 {
     const WorkVertex* p = walk.corners;
     const double x0 = p[0].screenX, x1 = p[1].screenX, x2 = p[2].screenX;
@@ -85,7 +91,7 @@ static inline bool computeGradients(PolygonWalk& walk, int32_t carried)
 
 // Moves one walker down `rows` rows at once (over whole edges, then along the
 // edge reached); false when the polygon ends on the way.
-static bool skipEdgeRows(PolygonWalk& walk, bool leftSide, int64_t rows)
+bool skipEdgeRows(PolygonWalk& walk, bool leftSide, int64_t rows)
 {
     EdgeWalker& edge = leftSide ? walk.left : walk.right;
     while (rows >= edge.rowsLeft) {
@@ -98,6 +104,8 @@ static bool skipEdgeRows(PolygonWalk& walk, bool leftSide, int64_t rows)
         for (int a = 0; a < walk.leftKind; ++a) edge.value[a] += static_cast<double>(rows) * edge.step[a];
     return true;
 }
+
+}  // namespace
 
 bool beginPolygon(PolygonWalk& walk, DrawBand& band, const RenderFace& face, int32_t n, int32_t leftKind)
 {
@@ -164,19 +172,21 @@ bool beginPolygon(PolygonWalk& walk, DrawBand& band, const RenderFace& face, int
     return true;
 }
 
+namespace {
+
 // The blended and depth-tested writes of `m` values, as plain loops so that a
 // full run (m a constant spanLength) is vectorised; __restrict tells the
 // compiler the buffers do not overlap.
-static inline void blendValues(uint32_t* __restrict out, const uint32_t* __restrict values,
-                               const uint32_t* __restrict frame, int32_t m)
+inline void blendValues(uint32_t* __restrict out, const uint32_t* __restrict values, const uint32_t* __restrict frame,
+                        int32_t m)
 {
     for (int32_t k = 0; k < m; ++k) out[k] = blendPixel(values[k], frame[k]);
 }
 
 // Depth 65536 z per pixel, stepped as an unsigned 32-bit value and tested
 // unsigned; a pixel failing the test keeps its colour and depth.
-static inline void depthTestValues(uint32_t* __restrict frame, uint32_t* __restrict depth,
-                                   const uint32_t* __restrict values, int32_t m, uint32_t d, uint32_t dd)
+inline void depthTestValues(uint32_t* __restrict frame, uint32_t* __restrict depth, const uint32_t* __restrict values,
+                            int32_t m, uint32_t d, uint32_t dd)
 {
     for (int32_t k = 0; k < m; ++k, d += dd) {
         const uint32_t nearer = 0u - static_cast<uint32_t>(d < depth[k]);  // all ones when drawn
@@ -188,7 +198,7 @@ static inline void depthTestValues(uint32_t* __restrict frame, uint32_t* __restr
 // A run shorter than spanLength copied with four-pixel stores, the last one
 // ending at the run's end (stores may overlap: each writes a pixel's own value
 // again); a run of 1 to 3 pixels takes three single stores.
-static inline void copyShortRun(uint32_t* frame, const uint32_t* values, int32_t m)
+inline void copyShortRun(uint32_t* frame, const uint32_t* values, int32_t m)
 {
     if (m < 4) {
         frame[0] = values[0];
@@ -199,6 +209,8 @@ static inline void copyShortRun(uint32_t* frame, const uint32_t* values, int32_t
     for (int32_t k = 0; k + 4 < m; k += 4) i32x4_store(frame + k, i32x4_load(values + k));
     i32x4_store(frame + m - 4, i32x4_load(values + m - 4));
 }
+
+}  // namespace
 
 void writeRun(const PolygonWalk& walk, const SpanRuns& runs, const uint32_t* values)
 {

@@ -5,25 +5,27 @@
 #include "render/edge.h"
 #include "render/fill.h"
 
+namespace {
+
 // A packed coordinate pair: two 8.8 values in one word, the row in the upper
 // half and the column in the lower; each half is bits 8-23 of its 16.16 value.
 // A step is added to a pair in one 32-bit addition, so a carry out of the
 // column half passes into the row half; that carry is deliberate.
-static uint32_t packPair(int32_t row, int32_t column)
+uint32_t packPair(int32_t row, int32_t column)
 {
     return ((static_cast<uint32_t>(row) << 8) & 0xFFFF0000u) | ((static_cast<uint32_t>(column) >> 8) & 0xFFFFu);
 }
 
 // The texel a pair addresses: row = bits 24-31, column = bits 8-15.
-static inline uint32_t pairIndex(uint32_t pair)
+inline uint32_t pairIndex(uint32_t pair)
 {
     return ((pair >> 16) & 0xFF00u) | ((pair >> 8) & 0xFFu);
 }
 
 // Texture and environment texels of one run, both pairs advanced by their
 // steps with one 32-bit addition per pixel.
-static inline void gatherPairs(ScratchRun& base, ScratchRun& reflected, const MapImage& texture,
-                               const MapImage& environment, uint32_t p, uint32_t ps, uint32_t q, uint32_t qs)
+inline void gatherPairs(ScratchRun& base, ScratchRun& reflected, const MapImage& texture, const MapImage& environment,
+                        uint32_t p, uint32_t ps, uint32_t q, uint32_t qs)
 {
     for (int k = 0; k < spanLength; ++k) {
         base[k] = texture.pixels[pairIndex(p)];
@@ -34,7 +36,7 @@ static inline void gatherPairs(ScratchRun& base, ScratchRun& reflected, const Ma
 }
 
 // Environment texels of one run addressed by one pair.
-static inline void gatherPair(ScratchRun& reflected, const MapImage& environment, uint32_t p, uint32_t ps)
+inline void gatherPair(ScratchRun& reflected, const MapImage& environment, uint32_t p, uint32_t ps)
 {
     for (int k = 0; k < spanLength; ++k) {
         reflected[k] = environment.pixels[pairIndex(p)];
@@ -46,9 +48,9 @@ static inline void gatherPair(ScratchRun& reflected, const MapImage& environment
 // the texture's index: its lowest byte holds the horizontal height difference
 // and its second byte the vertical one; each is subtracted from the pair's
 // column and row byte modulo 256 (so 255 moves one texel on).
-static inline void gatherBumpedPairs(ScratchRun& base, ScratchRun& reflected, const MapImage& texture,
-                                     const MapImage& environment, const MapImage& bump, uint32_t p, uint32_t ps,
-                                     uint32_t q, uint32_t qs)
+inline void gatherBumpedPairs(ScratchRun& base, ScratchRun& reflected, const MapImage& texture,
+                              const MapImage& environment, const MapImage& bump, uint32_t p, uint32_t ps, uint32_t q,
+                              uint32_t qs)
 {
     for (int k = 0; k < spanLength; ++k) {
         const uint32_t i = pairIndex(p);
@@ -66,7 +68,7 @@ static inline void gatherBumpedPairs(ScratchRun& base, ScratchRun& reflected, co
 // byte is A's. Halves are below 128, so the low seven bits of each byte of A
 // add to them without a carry between bytes; the top bit of each byte of A
 // then decides the overflow.
-static inline uint32_t addHalfSaturate(uint32_t a, uint32_t e)
+inline uint32_t addHalfSaturate(uint32_t a, uint32_t e)
 {
     const uint32_t half = (e & 0x00FEFEFEu) >> 1;
     const uint32_t top = a & 0x00808080u;
@@ -76,34 +78,36 @@ static inline uint32_t addHalfSaturate(uint32_t a, uint32_t e)
 }
 
 // __restrict: the output (frame buffer or scratch run) overlaps neither input.
-static inline void addHalves(uint32_t* __restrict out, const ScratchRun& base, const ScratchRun& environment)
+inline void addHalves(uint32_t* __restrict out, const ScratchRun& base, const ScratchRun& environment)
 {
     for (int k = 0; k < spanLength; ++k) out[k] = addHalfSaturate(base[k], environment[k]);
 }
 
-static inline void addHalvesToColour(uint32_t* __restrict out, uint32_t colour, const ScratchRun& environment)
+inline void addHalvesToColour(uint32_t* __restrict out, uint32_t colour, const ScratchRun& environment)
 {
     for (int k = 0; k < spanLength; ++k) out[k] = addHalfSaturate(colour, environment[k]);
 }
 
 // Texture pair and its step: row from v, column from u.
-static uint32_t texturePair(const SpanRuns& runs)
+uint32_t texturePair(const SpanRuns& runs)
 {
     return packPair(runs.from[attrV], runs.from[attrU]);
 }
-static uint32_t textureStep(const SpanRuns& runs)
+uint32_t textureStep(const SpanRuns& runs)
 {
     return packPair(runs.delta[attrV], runs.delta[attrU]);
 }
 // Environment pair and its step: row from reflU, column from reflV.
-static uint32_t environmentPair(const SpanRuns& runs)
+uint32_t environmentPair(const SpanRuns& runs)
 {
     return packPair(runs.from[attrReflU], runs.from[attrReflV]);
 }
-static uint32_t environmentStep(const SpanRuns& runs)
+uint32_t environmentStep(const SpanRuns& runs)
 {
     return packPair(runs.delta[attrReflU], runs.delta[attrReflV]);
 }
+
+}  // namespace
 
 void fillTextureEnvironment(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* texture,
                             const MapImage* environment)

@@ -7,9 +7,11 @@
 #include "render/fill.h"
 #include "render/settings.h"
 
+namespace {
+
 // Without depth buffer a span is one colour fill, four pixels per store, or
 // one blend pass.
-static inline void fillColourPixels(uint32_t* frame, int32_t count, uint32_t colour, bool blend)
+inline void fillColourPixels(uint32_t* frame, int32_t count, uint32_t colour, bool blend)
 {
     if (!blend) {
         // Stores may overlap, as every one writes the same colour: a span of 1
@@ -29,7 +31,7 @@ static inline void fillColourPixels(uint32_t* frame, int32_t count, uint32_t col
     for (int32_t k = 0; k < count; ++k) frame[k] = blendPixel(colour, frame[k]);
 }
 
-[[gnu::always_inline]] static inline void fillColourSpan(const PolygonWalk& walk, const Span& span, uint32_t colour)
+[[gnu::always_inline]] inline void fillColourSpan(const PolygonWalk& walk, const Span& span, uint32_t colour)
 {
     fillColourPixels(frameRow(span) + span.x, span.count, colour, walk.writeMode != writeOpaque);
 }
@@ -37,8 +39,8 @@ static inline void fillColourPixels(uint32_t* frame, int32_t count, uint32_t col
 // An opaque run behind the depth test: the colour is one value, so the run
 // is tested and written without a scratch run of colours. Depth 65536 z per
 // pixel, stepped and tested unsigned, as every depth-tested run is.
-static inline void depthTestColour(uint32_t* __restrict frame, uint32_t* __restrict depth, int32_t m, uint32_t d,
-                                   uint32_t dd, uint32_t colour)
+inline void depthTestColour(uint32_t* __restrict frame, uint32_t* __restrict depth, int32_t m, uint32_t d, uint32_t dd,
+                            uint32_t colour)
 {
     for (int32_t k = 0; k < m; ++k, d += dd) {
         const uint32_t nearer = 0u - static_cast<uint32_t>(d < depth[k]);  // all ones when drawn
@@ -47,8 +49,8 @@ static inline void depthTestColour(uint32_t* __restrict frame, uint32_t* __restr
     }
 }
 
-[[gnu::always_inline]] static inline void writeColourRun(const PolygonWalk& walk, const SpanRuns& runs,
-                                                         const ScratchRun& colours, uint32_t colour)
+[[gnu::always_inline]] inline void writeColourRun(const PolygonWalk& walk, const SpanRuns& runs,
+                                                  const ScratchRun& colours, uint32_t colour)
 {
     uint32_t* frame = runs.frame + runs.x;
     uint32_t* depth = runs.depth + runs.x;
@@ -63,8 +65,8 @@ static inline void depthTestColour(uint32_t* __restrict frame, uint32_t* __restr
 }
 
 // The depth-tested runs of one span.
-[[gnu::always_inline]] static inline void fillDepthSpan(const PolygonWalk& walk, const Span& span,
-                                                        const ScratchRun& colours, uint32_t colour)
+[[gnu::always_inline]] inline void fillDepthSpan(const PolygonWalk& walk, const Span& span, const ScratchRun& colours,
+                                                 uint32_t colour)
 {
     SpanRuns runs;
     beginRuns(walk, span, runs, leftEdgeDepth);
@@ -84,7 +86,7 @@ struct FlatEdge {
     double invZ, invZStep;
 };
 
-static inline FlatEdge flatEdge(const WorkVertex& s, const WorkVertex& e, bool leftDepth)
+inline FlatEdge flatEdge(const WorkVertex& s, const WorkVertex& e, bool leftDepth)
 {
     const double dy = static_cast<double>(e.screenY) - s.screenY;
     const double dx = static_cast<double>(e.screenX) - s.screenX;
@@ -107,15 +109,15 @@ static inline FlatEdge flatEdge(const WorkVertex& s, const WorkVertex& e, bool l
 // exactly when the unclamped ends are in the row's reach, distinct and in
 // order. Either end may still lie far outside, so their difference is taken
 // in 64 bits; it fits 32 bits whenever it is positive.
-static inline int32_t rowStart(double x)
+inline int32_t rowStart(double x)
 {
     return std::max(truncSaturate(x), 0);
 }
-static inline int32_t rowEnd(double x, int32_t width)
+inline int32_t rowEnd(double x, int32_t width)
 {
     return std::min(truncSaturate(x), width);
 }
-static inline int64_t rowCount(int32_t xl, int32_t xr)
+inline int64_t rowCount(int32_t xl, int32_t xr)
 {
     return static_cast<int64_t>(xr) - xl;
 }
@@ -126,9 +128,8 @@ static inline int64_t rowCount(int32_t xl, int32_t xr)
 // are only stepped; each row of the band goes to row(y, left, right) before
 // the edges step on. With `depth` the left edge steps 1/z too.
 template <bool depth, typename Row>
-[[gnu::always_inline]] static inline void walkFlatRows(FlatEdge left, FlatEdge right, const FlatEdge& lower,
-                                                       bool longLeft, int32_t y, int32_t split, int32_t end,
-                                                       int32_t firstRow, Row row)
+[[gnu::always_inline]] inline void walkFlatRows(FlatEdge left, FlatEdge right, const FlatEdge& lower, bool longLeft,
+                                                int32_t y, int32_t split, int32_t end, int32_t firstRow, Row row)
 {
     if (split > end) split = end;
     for (int32_t segmentEnd = split;; segmentEnd = end) {
@@ -152,8 +153,8 @@ template <bool depth, typename Row>
 // all, with no pattern a branch could follow, so a row with no pixel is not
 // skipped: its three stores go to `sink` instead of the frame. Only a span of
 // four pixels or more takes a branch.
-static void flatOpaqueRows(const FlatEdge& left, const FlatEdge& right, const FlatEdge& lower, bool longLeft, int32_t y,
-                           int32_t split, int32_t end, int32_t firstRow, int32_t width, uint32_t colour)
+void flatOpaqueRows(const FlatEdge& left, const FlatEdge& right, const FlatEdge& lower, bool longLeft, int32_t y,
+                    int32_t split, int32_t end, int32_t firstRow, int32_t width, uint32_t colour)
 {
     uint32_t sink[4];
     uint32_t* const frame = FrameBuffer;
@@ -194,8 +195,7 @@ constexpr int32_t depthRowBatch = 32;
 // the row is one group of the depth test's four lanes. Its depth values are
 // those of its first run: 65536 z at its first pixel and a run on, stepped by
 // their difference over the run's length.
-static void drawDepthRows(const DepthRow* rows, int32_t n, const PolygonWalk& walk, const ScratchRun& colours,
-                          uint32_t colour)
+void drawDepthRows(const DepthRow* rows, int32_t n, const PolygonWalk& walk, const ScratchRun& colours, uint32_t colour)
 {
     const int32_t width = walk.width;
     const double gradient16 = walk.gradient16[attrInvZ];
@@ -222,9 +222,9 @@ static void drawDepthRows(const DepthRow* rows, int32_t n, const PolygonWalk& wa
 // thin triangle have no pixel, with no pattern a branch could follow: the rows
 // are walked first and those with pixels listed (a row without is written over
 // by the next), and then drawn.
-static void flatDepthRows(const FlatEdge& left, const FlatEdge& right, const FlatEdge& lower, bool longLeft, int32_t y,
-                          int32_t split, int32_t end, int32_t firstRow, const PolygonWalk& walk,
-                          const ScratchRun& colours, uint32_t colour)
+void flatDepthRows(const FlatEdge& left, const FlatEdge& right, const FlatEdge& lower, bool longLeft, int32_t y,
+                   int32_t split, int32_t end, int32_t firstRow, const PolygonWalk& walk, const ScratchRun& colours,
+                   uint32_t colour)
 {
     DepthRow rows[depthRowBatch];
     int32_t listed = 0;
@@ -256,7 +256,7 @@ static void flatDepthRows(const FlatEdge& left, const FlatEdge& right, const Fla
 // together and the rows run with them in registers. False, with nothing drawn,
 // for a triangle reaching further above the screen than the walkers step row
 // by row: the general walk takes it.
-template <bool depth> static bool fillFlatTriangle(const DrawBand& band, const RenderFace& face)
+template <bool depth> bool fillFlatTriangle(const DrawBand& band, const RenderFace& face)
 {
     const int32_t width = renderSettings.screen.width;
     const int32_t height = renderSettings.screen.height;
@@ -331,6 +331,8 @@ template <bool depth> static bool fillFlatTriangle(const DrawBand& band, const R
                         });
     return true;
 }
+
+}  // namespace
 
 void fillFlat(DrawBand& band, const RenderFace& face, int32_t n)
 {

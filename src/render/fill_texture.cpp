@@ -6,9 +6,11 @@
 
 using RunIndices = uint32_t[spanLength];  // map indices, row x 256 + column
 
+namespace {
+
 // Texel indices of one run. u and v are 16.16 texel coordinates stepped in
 // 32-bit wrapping arithmetic; the map repeats, so only bits 16-23 of each count.
-static void textureIndices(RunIndices& index, uint32_t u, uint32_t du, uint32_t v, uint32_t dv)
+void textureIndices(RunIndices& index, uint32_t u, uint32_t du, uint32_t v, uint32_t dv)
 {
     for (int k = 0; k < spanLength; ++k) {
         index[k] = ((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu);
@@ -19,7 +21,7 @@ static void textureIndices(RunIndices& index, uint32_t u, uint32_t du, uint32_t 
 
 // Map texels at the run's first m indices, four per step (so up to three more;
 // out has room for spanLength).
-static void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index, int32_t m)
+void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index, int32_t m)
 {
     for (int k = 0; k < m; k += 4) {
         out[k] = map.pixels[index[k]];
@@ -28,6 +30,8 @@ static void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& i
         out[k + 3] = map.pixels[index[k + 3]];
     }
 }
+
+}  // namespace
 
 void fillTexture(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* texture)
 {

@@ -40,7 +40,9 @@ void addNormal(FrameVertex& v, const double n[3])
 
 }  // namespace
 
-static void computeObjectNormals(MeshObject& obj)
+namespace {
+
+void computeObjectNormals(MeshObject& obj)
 {
     // Face normals N = (c2 - c0) x (c1 - c0), unnormalised, only for faces with
     // a marked corner; the others keep last frame's entry, which no marked
@@ -80,7 +82,7 @@ static void computeObjectNormals(MeshObject& obj)
     }
 }
 
-static bool needsVertexNormals(const MeshObject* obj)
+bool needsVertexNormals(const MeshObject* obj)
 {
     if (!obj || !obj->role || !obj->visible || !obj->needsNormals || !obj->frame) return false;
     return obj->faceNormals || !obj->faceCount;
@@ -89,14 +91,14 @@ static bool needsVertexNormals(const MeshObject* obj)
 // With worker threads each object is an item: an object's faces reach only its
 // own vertices, so objects can be done at the same time, each exactly as on
 // one thread.
-static void objectNormalsJob(int32_t o)
+void objectNormalsJob(int32_t o)
 {
     if (needsVertexNormals(objects[o])) computeObjectNormals(*objects[o]);
 }
 
 // Runs `job` for every object of the table: as items on the worker threads,
 // or one after the other on this one.
-static void runObjectJobs(void (*job)(int32_t))
+void runObjectJobs(void (*job)(int32_t))
 {
     const int32_t count = tableCount(objectCount, objectCapacity);
     if (platformWorkerCount() > 1 && count > 1) {
@@ -105,6 +107,8 @@ static void runObjectJobs(void (*job)(int32_t))
     }
     for (int32_t o = 0; o < count; ++o) job(o);
 }
+
+}  // namespace
 
 int32_t normalStageObjects;
 
@@ -124,19 +128,21 @@ void computeVertexNormals()
     runObjectJobs(objectNormalsJob);
 }
 
+namespace {
+
 // 128 + c clamped to 0..255; NaN (from a degenerate vertex) goes to 0.
-static float clampCoordinate(float c)
+float clampCoordinate(float c)
 {
     if (!(c >= 0.0f)) return 0.0f;
     return c > 255.0f ? 255.0f : c;
 }
 
-static bool needsReflection(const MeshObject* obj)
+bool needsReflection(const MeshObject* obj)
 {
     return obj && obj->role && obj->visible && obj->needsNormals && obj->frame;
 }
 
-static void objectReflection(MeshObject& obj)
+void objectReflection(MeshObject& obj)
 {
     for (uint32_t i = 0; i < obj.vertexCount; ++i) {
         FrameVertex& v = obj.frame[i];
@@ -156,10 +162,12 @@ static void objectReflection(MeshObject& obj)
 
 // On worker threads object by object, as the normals: each reaches only its
 // own vertices.
-static void objectReflectionJob(int32_t o)
+void objectReflectionJob(int32_t o)
 {
     if (needsReflection(objects[o])) objectReflection(*objects[o]);
 }
+
+}  // namespace
 
 void computeReflectionCoordinates()
 {

@@ -15,13 +15,15 @@
 #include "scene/animate.h"
 #include "scene/scene.h"
 
+namespace {
+
 // Transform, near test and projection of vertices first .. end - 1 of one
 // object; kx and ky fold the projection distance into the projection scale. A
 // vertex in front of the near limit also gets the 1/z and (for a textured
 // object) the texture coordinates over z its corners carry. Each vertex depends on nothing but itself, the
 // object's transform and the view, so any cut of the vertices into ranges
 // gives the same bits. True when a vertex of the range is in front.
-static bool projectVertices(MeshObject& obj, uint32_t first, uint32_t end, float kx, float ky)
+bool projectVertices(MeshObject& obj, uint32_t first, uint32_t end, float kx, float ky)
 {
     Matrix34 c;
     mat_mul(viewMatrix, obj.transform, c);
@@ -67,7 +69,7 @@ static bool projectVertices(MeshObject& obj, uint32_t first, uint32_t end, float
 
 // The vertices of one object within first .. end - 1, as the frame treats them:
 // a hidden object's are all behind, the others projected.
-static bool projectRange(MeshObject& obj, uint32_t first, uint32_t end, float kx, float ky)
+bool projectRange(MeshObject& obj, uint32_t first, uint32_t end, float kx, float ky)
 {
     if (obj.hidden) {
         for (uint32_t i = first; i < end; ++i) obj.frame[i].behindNear = 1;
@@ -78,10 +80,12 @@ static bool projectRange(MeshObject& obj, uint32_t first, uint32_t end, float kx
 
 // Whether the projection passes an object at all: morph targets are never drawn,
 // and an object not bound to its records yet has none of its faces listed.
-static bool projected(const MeshObject* obj)
+bool projected(const MeshObject* obj)
 {
     return obj && obj->role != roleMorphTarget && obj->frame && (obj->role != roleMorphing || obj->morph);
 }
+
+}  // namespace
 
 namespace {
 

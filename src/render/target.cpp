@@ -12,10 +12,14 @@
 uint32_t* FrameBuffer;
 uint32_t* DepthBuffer;
 
-static size_t pixelCount()
+namespace {
+
+size_t pixelCount()
 {
     return static_cast<size_t>(renderSettings.screen.width) * static_cast<size_t>(renderSettings.screen.height);
 }
+
+}  // namespace
 
 void clearFrameBuffer()
 {
@@ -23,12 +27,16 @@ void clearFrameBuffer()
     for (size_t i = 0; i < n; ++i) FrameBuffer[i] = 0;
 }
 
-static uint32_t channelByte(float unit)
+namespace {
+
+uint32_t channelByte(float unit)
 {
     const float scaled = unit * 255.0f;
     if (!(scaled > 0.0f)) return 0;
     return scaled < 255.0f ? static_cast<uint32_t>(scaled) : 255u;
 }
+
+}  // namespace
 
 void fillBackground()
 {
@@ -43,23 +51,27 @@ void fillBackground()
     for (size_t i = 0; i < n; ++i) FrameBuffer[i] = colour;
 }
 
-static void fillDepth(size_t begin, size_t end)
+namespace {
+
+void fillDepth(size_t begin, size_t end)
 {
     for (size_t i = begin; i < end; ++i) DepthBuffer[i] = depthClearValue;
 }
 
 // With worker threads the buffer is cleared in equal parts, one an item.
-static int32_t depthClearParts;
+int32_t depthClearParts;
 
-static size_t depthPartStart(int32_t part)
+size_t depthPartStart(int32_t part)
 {
     return pixelCount() * static_cast<size_t>(part) / static_cast<size_t>(depthClearParts);
 }
 
-static void clearDepthPart(int32_t part)
+void clearDepthPart(int32_t part)
 {
     fillDepth(depthPartStart(part), depthPartStart(part + 1));
 }
+
+}  // namespace
 
 void clearDepthBuffer()
 {

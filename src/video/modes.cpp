@@ -9,10 +9,12 @@
 
 ModeList modeLists[modeColumnCount];
 
+namespace {
+
 // The list a mode's pixel layout belongs in, or -1: a 16-bit mode with a 5-bit
 // green field is a 15-bit mode, a 24-bit one with an 8-bit reserved field a
 // 32-bit mode.
-static int modeColumn(const DisplayModeInfo& info)
+int modeColumn(const DisplayModeInfo& info)
 {
     switch (info.bitsPerPixel) {
     case 15: return 0;
@@ -22,6 +24,8 @@ static int modeColumn(const DisplayModeInfo& info)
     default: return -1;
     }
 }
+
+}  // namespace
 
 void addDisplayMode(uint16_t modeNumber, const DisplayModeInfo& info)
 {
@@ -68,14 +72,18 @@ ScreenMode screenModeForSize(int32_t width, int32_t height, int32_t pixelBits)
 
 // ---- The menu -----------------------------------------------------------------------
 
+namespace {
+
 constexpr int menuColumnWidth = 17;
 constexpr int menuFirstRow = 4;  // row of entry 0; the titles are on row 3
 constexpr int highlightLength = 16;
 
-static int32_t columnCount(int32_t column)
+int32_t columnCount(int32_t column)
 {
     return modeLists[column].count;
 }
+
+}  // namespace
 
 void settleModeMenu(ModeMenu& menu)
 {
@@ -104,12 +112,14 @@ bool applyModeMenuKey(ModeMenu& menu, int32_t key)
     return false;
 }
 
-static void highlight(const ModeMenu& menu, uint8_t attribute)
+namespace {
+
+void highlight(const ModeMenu& menu, uint8_t attribute)
 {
     textSetAttribute(1 + menuColumnWidth * menu.column, menuFirstRow + menu.row, highlightLength, attribute);
 }
 
-static void drawModeMenu()
+void drawModeMenu()
 {
     for (int i = 0; i < 27; ++i) textWrite("\n");  // clears the screen by scrolling
     textMoveCursor(1, 3);
@@ -125,7 +135,7 @@ static void drawModeMenu()
 }
 
 // With no usable mode at all: why, and status 1.
-static void requireSomeMode()
+void requireSomeMode()
 {
     bool anyMode = false;
     for (const ModeList& list : modeLists) anyMode = anyMode || list.count > 0;
@@ -136,6 +146,8 @@ static void requireSomeMode()
         std::printf("No usable display mode\n");
     exitProgram(1);
 }
+
+}  // namespace
 
 void useDisplayMode(int32_t width, int32_t height, int32_t pixelBits)
 {

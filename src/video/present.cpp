@@ -11,15 +11,17 @@
 #include "render/simd.h"
 #include "render/target.h"
 
+namespace {
+
 // 0x00RRGGBB to 0RRRRRGGGGGBBBBB: each channel's top 5 bits, no rounding.
-static inline uint32_t pack15(uint32_t p)
+inline uint32_t pack15(uint32_t p)
 {
     return ((p >> 9) & 0x7C00u) | ((p >> 6) & 0x03E0u) | ((p >> 3) & 0x001Fu);
 }
 
 // 0x00RRGGBB to RRRRRGGGGG0BBBBB: green keeps only its top 5 bits, one place up,
 // so bit 5 is always 0 (deliberate: the same 5-bit reduction as the 15-bit path).
-static inline uint32_t pack16(uint32_t p)
+inline uint32_t pack16(uint32_t p)
 {
     return ((p >> 8) & 0xF800u) | ((p >> 5) & 0x07C0u) | ((p >> 3) & 0x001Fu);
 }
@@ -29,7 +31,7 @@ static inline uint32_t pack16(uint32_t p)
 // narrowed to 16 bits by a signed pack after their low halves are
 // sign-extended, so that no value saturates. The even pixel lands low in each
 // output word. The last pairs go one by one.
-template <int bits> static void presentPairs(uint32_t* __restrict out, uint32_t* __restrict frame, size_t pairs)
+template <int bits> void presentPairs(uint32_t* __restrict out, uint32_t* __restrict frame, size_t pairs)
 {
     const I32x4 zero = i32x4_zero();
     const I32x4 maskR = i32x4_splat(bits == 15 ? 0x7C00 : 0xF800);
@@ -59,7 +61,7 @@ template <int bits> static void presentPairs(uint32_t* __restrict out, uint32_t*
 }
 
 // Groups of eight pixels (32 bytes): copied unchanged, then cleared.
-static void presentGroups32(uint8_t* __restrict out, uint32_t* __restrict frame, size_t groups)
+void presentGroups32(uint8_t* __restrict out, uint32_t* __restrict frame, size_t groups)
 {
     for (size_t g = 0; g < groups; ++g) {
         std::memcpy(out + 32 * g, frame + 8 * g, 32);
@@ -67,8 +69,8 @@ static void presentGroups32(uint8_t* __restrict out, uint32_t* __restrict frame,
     }
 }
 
-static void presentRows24(uint8_t* __restrict display, uint32_t* __restrict frame, size_t width, size_t height,
-                          size_t bytesPerLine)
+void presentRows24(uint8_t* __restrict display, uint32_t* __restrict frame, size_t width, size_t height,
+                   size_t bytesPerLine)
 {
     for (size_t y = 0; y < height; ++y) {
         uint8_t* out = display + y * bytesPerLine;
@@ -86,10 +88,10 @@ static void presentRows24(uint8_t* __restrict display, uint32_t* __restrict fram
 // Part `part` of `parts` of the pass into `display`: every pixel is converted
 // on its own, so the parts make together exactly what one pass makes. The
 // units are the pass's own: pairs (15, 16 bits), rows (24), groups of eight (32).
-static uint8_t* presentDisplay;
-static int32_t presentParts;
+uint8_t* presentDisplay;
+int32_t presentParts;
 
-static void presentPart(int32_t part)
+void presentPart(int32_t part)
 {
     const size_t width = static_cast<size_t>(renderSettings.screen.width);
     const size_t height = static_cast<size_t>(renderSettings.screen.height);
@@ -111,6 +113,8 @@ static void presentPart(int32_t part)
     default: break;
     }
 }
+
+}  // namespace
 
 void presentToMemory(uint8_t* display)
 {
