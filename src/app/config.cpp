@@ -21,9 +21,11 @@ bool userConfigurationPath(char* path, size_t size)
     return n > 0 && static_cast<size_t>(n) < size;
 }
 
+namespace {
+
 // A regular file opened without waiting (a FIFO named vorantix.cfg would block a
 // plain open), then read through stdio.
-static FILE* openRegular(const char* path)
+FILE* openRegular(const char* path)
 {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -36,6 +38,8 @@ static FILE* openRegular(const char* path)
     if (!file) close(fd);
     return file;
 }
+
+}  // namespace
 
 FILE* openConfiguration(bool confined)
 {

@@ -46,10 +46,14 @@ const int8_t fitDirections[fitDirectionCount][3] = {
     {-1, 1, -1},
 };
 
-static int32_t wholeDegrees(double radians)
+namespace {
+
+int32_t wholeDegrees(double radians)
 {
     return static_cast<int32_t>(std::round(radians * (180.0 / kPi)));
 }
+
+}  // namespace
 
 // The user camera's rotation is Ry(yaw) Rx(pitch) Rz(roll) (render/evaluate.cpp), whose
 // rows are
@@ -73,18 +77,22 @@ FitHeading headingOfView(const double rows[3][3])
     return {wholeDegrees(pitch), wholeDegrees(yaw), wholeDegrees(roll)};
 }
 
-static void cross(const double a[3], const double b[3], double out[3])
+namespace {
+
+void cross(const double a[3], const double b[3], double out[3])
 {
     out[0] = a[1] * b[2] - a[2] * b[1];
     out[1] = a[2] * b[0] - a[0] * b[2];
     out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
-static void normalise(double v[3])
+void normalise(double v[3])
 {
     const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     for (int k = 0; k < 3; ++k) v[k] /= length;
 }
+
+}  // namespace
 
 FitHeading headingAlong(const double direction[3])
 {
@@ -101,8 +109,10 @@ FitHeading headingAlong(const double direction[3])
     return headingOfView(rows);
 }
 
+namespace {
+
 // The view of scene camera `camera` as its record holds it now.
-static FitHeading cameraHeading(int32_t camera)
+FitHeading cameraHeading(int32_t camera)
 {
     buildViewTransform(viewState, camera);
     double rows[3][3];
@@ -110,6 +120,8 @@ static FitHeading cameraHeading(int32_t camera)
         for (int j = 0; j < 3; ++j) rows[i][j] = viewMatrix.m[i][j];
     return headingOfView(rows);
 }
+
+}  // namespace
 
 namespace {
 

@@ -21,8 +21,10 @@ std::atomic<uint32_t> pendingRequests;
 std::atomic<int32_t> pendingSteps;
 std::atomic<bool> animationPaused;
 
+namespace {
+
 // Whether a Ctrl key is down, from its make and break codes.
-static std::atomic<bool> controlHeld;
+std::atomic<bool> controlHeld;
 
 // Commands queued by keyboardHandler besides the function keys' scan codes.
 constexpr int32_t commandSlower = 'x';
@@ -31,6 +33,8 @@ constexpr int32_t commandReset = 13;
 constexpr int32_t commandNextCamera = ' ';
 constexpr int32_t commandFit = 'f';
 constexpr int32_t commandScreenshot = scanF12;
+
+}  // namespace
 
 void keyboardHandler(uint8_t scanCode)
 {

@@ -19,9 +19,11 @@
 #include "scene/animate.h"
 #include "scene/scene.h"
 
+namespace {
+
 // Culling, normals, reflection coordinates, the depth sort and drawing, on the scene
 // as evaluated and projected.
-static void drawEvaluatedScene()
+void drawEvaluatedScene()
 {
     // The Lights mode's corners lit and the colour behind the scene laid, on either path:
     // neither reads what culling, the normals or the sort make, and nothing is drawn yet.
@@ -38,14 +40,18 @@ static void drawEvaluatedScene()
     drawVisibleFaces();
 }
 
+}  // namespace
+
 bool threadsByCost = false;
 
+namespace {
+
 // The choice of each frame's threads, and when the frame began.
-static ThreadChoice frameThreads;
-static int64_t frameStart;
+ThreadChoice frameThreads;
+int64_t frameStart;
 
 // The threads of this frame, chosen before its first hand-out.
-static void chooseFrameThreads()
+void chooseFrameThreads()
 {
     if (!threadsByCost) return;
     const int32_t started = platformStartedWorkers();
@@ -53,6 +59,8 @@ static void chooseFrameThreads()
     platformUseWorkers(threadsForFrame(frameThreads));
     frameStart = platformNanoseconds();
 }
+
+}  // namespace
 
 void drawFrame()
 {

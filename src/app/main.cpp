@@ -29,35 +29,37 @@
 #include "video/modes.h"
 #include "video/present.h"
 
-static const char usage[] = "usage: vorantix [--size WxH] [--bits 15|16|24|32]\n"
-                            "                [--mode plain|materials|chrome|lit|lights]\n"
-                            "                [--camera user|fit|N] [--two-sided] [--zbuffer] [--fullscreen]\n"
-                            "                SCENE.3ds\n"
-                            "\n"
-                            "Plays the animation of a 3D Studio .3ds scene in a window. Without options the\n"
-                            "terminal shows the display mode menu (cursor keys and Enter; Esc or q quits)\n"
-                            "and the options (two-sided faces, the depth buffer, the camera to start with);\n"
-                            "with any of the options below play starts at once with those choices. The\n"
-                            "keys steer the user camera while the animation loops, and Esc ends it; they\n"
-                            "are listed in the manual page vorantix(6).\n"
-                            "\n"
-                            "  --size WxH              window size in pixels, up to the desktop's\n"
-                            "                          (default 640x480)\n"
-                            "  --bits 15|16|24|32      display pixel format (default 32)\n"
-                            "  --mode plain|materials|chrome|lit|lights\n"
-                            "                          render mode to start with, as F1 to F5\n"
-                            "                          (default materials)\n"
-                            "  --camera user|fit|N     the user camera (default), the fit view, or scene\n"
-                            "                          camera N, from 0\n"
-                            "  --two-sided             draw back faces too\n"
-                            "  --zbuffer               use the depth buffer\n"
-                            "  --fullscreen            start in desktop fullscreen\n"
-                            "  --help                  print this text\n"
-                            "  --version               print the program's version\n";
+namespace {
+
+const char usage[] = "usage: vorantix [--size WxH] [--bits 15|16|24|32]\n"
+                     "                [--mode plain|materials|chrome|lit|lights]\n"
+                     "                [--camera user|fit|N] [--two-sided] [--zbuffer] [--fullscreen]\n"
+                     "                SCENE.3ds\n"
+                     "\n"
+                     "Plays the animation of a 3D Studio .3ds scene in a window. Without options the\n"
+                     "terminal shows the display mode menu (cursor keys and Enter; Esc or q quits)\n"
+                     "and the options (two-sided faces, the depth buffer, the camera to start with);\n"
+                     "with any of the options below play starts at once with those choices. The\n"
+                     "keys steer the user camera while the animation loops, and Esc ends it; they\n"
+                     "are listed in the manual page vorantix(6).\n"
+                     "\n"
+                     "  --size WxH              window size in pixels, up to the desktop's\n"
+                     "                          (default 640x480)\n"
+                     "  --bits 15|16|24|32      display pixel format (default 32)\n"
+                     "  --mode plain|materials|chrome|lit|lights\n"
+                     "                          render mode to start with, as F1 to F5\n"
+                     "                          (default materials)\n"
+                     "  --camera user|fit|N     the user camera (default), the fit view, or scene\n"
+                     "                          camera N, from 0\n"
+                     "  --two-sided             draw back faces too\n"
+                     "  --zbuffer               use the depth buffer\n"
+                     "  --fullscreen            start in desktop fullscreen\n"
+                     "  --help                  print this text\n"
+                     "  --version               print the program's version\n";
 
 // The command line before anything is shown: --help and --version answer and end
 // the program; a wrong option or value ends it with one line and status 2.
-static PlayerStart readCommandLine(int argc, char** argv)
+PlayerStart readCommandLine(int argc, char** argv)
 {
     PlayerStart start;
     char error[512];
@@ -79,7 +81,7 @@ static PlayerStart readCommandLine(int argc, char** argv)
 
 // The display mode of the command line, in place of the menu. A window larger
 // than the desktop is refused before the scene is read.
-static void useStartMode(const PlayerStart& start)
+void useStartMode(const PlayerStart& start)
 {
     useDisplayMode(start.width, start.height, start.bits);
     int desktopWidth, desktopHeight;
@@ -93,7 +95,7 @@ static void useStartMode(const PlayerStart& start)
 
 // The options of the command line, in place of the options screen, once the scene
 // is read: a camera it does not have ends the program with status 2.
-static void useStartOptions(const PlayerStart& start)
+void useStartOptions(const PlayerStart& start)
 {
     if (start.camera >= cameraCount) {
         std::fprintf(stderr, "vorantix: camera %d out of range: the scene has %d camera%s\n", start.camera, cameraCount,
@@ -109,7 +111,7 @@ static void useStartOptions(const PlayerStart& start)
 // VORANTIX_THREADS=N (1 to 64) draws on N threads; unset or anything else, one
 // per core.
 // The threads VORANTIX_THREADS asks for, or 0.
-static int32_t drawingThreads()
+int32_t drawingThreads()
 {
     const char* text = std::getenv("VORANTIX_THREADS");
     if (text) {
@@ -124,7 +126,7 @@ static int32_t drawingThreads()
 // and counter; the loop never waits, the timer alone sets the animation's pace.
 // The viewer's requests come first and are no part of the frame: a scene read in
 // place of the one shown allocates there, between two frames.
-static void runFrameLoop()
+void runFrameLoop()
 {
     while (!frameLoopEnds()) {
         applyViewerRequests();
@@ -138,6 +140,8 @@ static void runFrameLoop()
         finishFrame();
     }
 }
+
+}  // namespace
 
 int main(int argc, char** argv)
 {

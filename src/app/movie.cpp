@@ -10,9 +10,13 @@
 
 #include "platform/program.h"
 
-static ProgramPipe encoder = {-1, -1, -1, 0, false};
-static const char* moviePath;
-static size_t frameBytes;
+namespace {
+
+ProgramPipe encoder = {-1, -1, -1, 0, false};
+const char* moviePath;
+size_t frameBytes;
+
+}  // namespace
 
 OutputKind outputKind(const char* path)
 {

@@ -9,6 +9,8 @@
 #include "render/target.h"
 #include "scene/scene.h"
 
+namespace {
+
 constexpr int optionColumn = 5;
 constexpr int firstOptionRow = 5;
 constexpr int helpRow = 24;
@@ -17,6 +19,8 @@ constexpr int highlightLength = 46;
 // nothing of a longer one drawn before it.
 constexpr int drawnLineLength = textColumns - optionColumn;
 constexpr int32_t lastLine = 2;
+
+}  // namespace
 
 bool startFitted = false;
 
@@ -60,10 +64,14 @@ bool applyOverlayKey(int32_t& line, int32_t key)
     return key == 13 || key == 27;
 }
 
-static void highlightLine(int32_t line, uint8_t attribute)
+namespace {
+
+void highlightLine(int32_t line, uint8_t attribute)
 {
     textSetAttribute(optionColumn, firstOptionRow + line, highlightLength, attribute);
 }
+
+}  // namespace
 
 void runOptionsOverlay()
 {

@@ -26,7 +26,9 @@ void rememberScenePath(const char* path)
     std::snprintf(scenePath, sizeof scenePath, "%s", path ? path : "");
 }
 
-static const char* refusal(SceneFileResult result)
+namespace {
+
+const char* refusal(SceneFileResult result)
 {
     switch (result) {
     case sceneFileCannotOpen: return "cannot open the file";
@@ -36,6 +38,8 @@ static const char* refusal(SceneFileResult result)
     }
     return "";
 }
+
+}  // namespace
 
 bool switchScene(const char* path, bool keepView, bool fitted)
 {
@@ -84,11 +88,15 @@ bool switchScene(const char* path, bool keepView, bool fitted)
     return true;
 }
 
-static bool isSceneName(const char* name)
+namespace {
+
+bool isSceneName(const char* name)
 {
     const size_t length = std::strlen(name);
     return length > 4 && (std::strcmp(name + length - 4, ".3ds") == 0 || std::strcmp(name + length - 4, ".3DS") == 0);
 }
+
+}  // namespace
 
 bool neighbourScene(const char* path, int32_t step, char* out, size_t size)
 {

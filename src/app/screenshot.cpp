@@ -16,14 +16,18 @@
 
 bool screenshotRequested = false;
 
-static uint8_t* shotDisplay;  // the display's memory of the shot frame, zero where nothing is presented
-static uint8_t* shotRgb;
-static int32_t lastNumber;  // the search for a free name starts after it
+namespace {
 
-static size_t displayBytes()
+uint8_t* shotDisplay;  // the display's memory of the shot frame, zero where nothing is presented
+uint8_t* shotRgb;
+int32_t lastNumber;  // the search for a free name starts after it
+
+size_t displayBytes()
 {
     return static_cast<size_t>(renderSettings.screen.bytesPerLine) * static_cast<size_t>(renderSettings.screen.height);
 }
+
+}  // namespace
 
 void prepareScreenshots()
 {

@@ -21,8 +21,12 @@
 #include "scene/scene.h"
 #include "video/present.h"
 
-static KeyboardVector savedKeyboardVector;
-static TimerVector savedTimerVector;
+namespace {
+
+KeyboardVector savedKeyboardVector;
+TimerVector savedTimerVector;
+
+}  // namespace
 
 void installHandlers()
 {
@@ -38,9 +42,11 @@ void removeHandlers()
     platformSetTimerVector(savedTimerVector);
 }
 
+namespace {
+
 // The values every run starts from: projection, speed, the user camera, the
 // animation frame, Materials mode.
-static void setStartValues()
+void setStartValues()
 {
     projDistance = 600;
     nearLimit = 10;
@@ -51,6 +57,8 @@ static void setStartValues()
     framesDrawn = 0.0f;
     renderSettings.mode = renderModeMaterials;
 }
+
+}  // namespace
 
 void loadSceneResources()
 {
@@ -83,9 +91,11 @@ void releaseSceneResources()
     visibleFaceCount = 0;
 }
 
+namespace {
+
 // The light table, vorantix.cfg, the face lists and the maps, before the mode is
 // set: these print their messages on the text screen.
-static void loadResources()
+void loadResources()
 {
     buildLightTable();
     readConfiguration();
@@ -95,12 +105,14 @@ static void loadResources()
 // The screen centre and the pixel buffers, once the mode and the hooks are in. An
 // allocation failure here comes after the hooks are in:
 // allocateOrExit restores the platform (window, hooks, terminal) before it exits.
-static void prepareBuffers()
+void prepareBuffers()
 {
     screenCentreX = static_cast<double>(renderSettings.screen.width / 2);
     screenCentreY = static_cast<double>(renderSettings.screen.height / 2);
     allocatePixelBuffers();
 }
+
+}  // namespace
 
 void prepareResources()
 {

@@ -7,7 +7,9 @@
 #include "scene/chunks.h"
 #include "scene/scene.h"
 
-static const char* kindName(uint16_t kind)
+namespace {
+
+const char* kindName(uint16_t kind)
 {
     switch (kind) {
     case nodeAmbient: return "ambient";
@@ -22,7 +24,7 @@ static const char* kindName(uint16_t kind)
 }
 
 // The head of a track line; true when the track's value is to be printed after it.
-static bool trackHead(const char* label, const KeyTrack& track, bool evaluate)
+bool trackHead(const char* label, const KeyTrack& track, bool evaluate)
 {
     std::printf("  %s keys %u loop %u:", label, unsigned(track.keyCount), unsigned(track.loop));
     // The evaluators are only ever handed a track with keys at a frame from 0 on: the
@@ -38,7 +40,7 @@ static bool trackHead(const char* label, const KeyTrack& track, bool evaluate)
     return true;
 }
 
-static void printVector(const char* label, const KeyTrack& track, float frame, bool evaluate)
+void printVector(const char* label, const KeyTrack& track, float frame, bool evaluate)
 {
     if (!trackHead(label, track, evaluate)) return;
     Vec3d v;
@@ -46,13 +48,15 @@ static void printVector(const char* label, const KeyTrack& track, float frame, b
     std::printf(" %g %g %g\n", v.x, v.y, v.z);
 }
 
-static void printScalar(const char* label, const KeyTrack& track, float frame, bool evaluate)
+void printScalar(const char* label, const KeyTrack& track, float frame, bool evaluate)
 {
     if (!trackHead(label, track, evaluate)) return;
     float v = 0.0f;
     track_eval_scalar(&track, frame, v);
     std::printf(" %g\n", double(v));
 }
+
+}  // namespace
 
 void printTrackDump(float frame)
 {
