@@ -14,12 +14,14 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
 struct SceneStats {
     int objects, materials, cameras;
     uint32_t faces, vertices;
 };
 
-static std::map<std::string, SceneStats> readStatsTable()
+std::map<std::string, SceneStats> readStatsTable()
 {
     std::map<std::string, SceneStats> table;
     std::ifstream in(VORANTIX_SOURCE_DIR "/tests/scene/corpus_stats.txt");
@@ -34,6 +36,8 @@ static std::map<std::string, SceneStats> readStatsTable()
     }
     return table;
 }
+
+}  // namespace
 
 TEST(Corpus, EveryRealSceneMatchesItsStatistics)
 {

@@ -17,7 +17,9 @@
 #include "scene_files.h"
 #include "support/files.h"
 
-static std::string readText(const std::string& path)
+namespace {
+
+std::string readText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -27,7 +29,7 @@ static std::string readText(const std::string& path)
 
 // Runs loadScene(path) in a child process whose standard output goes to a file; returns
 // what it printed. The child must end with status 1.
-static std::string printedByFailingLoad(const char* path)
+std::string printedByFailingLoad(const char* path)
 {
     std::string out = writeTempFile({}, "printed.txt");
     EXPECT_EXIT(
@@ -39,6 +41,8 @@ static std::string printedByFailingLoad(const char* path)
         testing::ExitedWithCode(1), "");
     return readText(out);
 }
+
+}  // namespace
 
 TEST(LoadSceneFile, UnusableFilesEndTheProgramWithStatus1)
 {
@@ -73,9 +77,11 @@ TEST(LoadSceneFile, UnusableFilesEndTheProgramWithStatus1)
     std::filesystem::remove(pipe);
 }
 
+namespace {
+
 // A file of `size` bytes that holds only `head` and a hole: it takes no disk space, but a
 // reader that reads it whole takes `size` bytes of memory and seconds.
-static std::string sparseFile(const Bytes& head, off_t size, const char* name)
+std::string sparseFile(const Bytes& head, off_t size, const char* name)
 {
     std::string path = writeTempFile(head, name);
     EXPECT_EQ(truncate(path.c_str(), size), 0);
@@ -86,6 +92,8 @@ static std::string sparseFile(const Bytes& head, off_t size, const char* name)
 // pages: 524288 for 2 GiB. The loads below touch a few, and the child process of the
 // refused load pays its own start besides.
 constexpr long faultLimit = 50000;
+
+}  // namespace
 
 TEST(LoadSceneFile, PagesTouchedFollowTheBytesReadNotTheFileLength)
 {

@@ -5,10 +5,14 @@
 
 #include "scene_files.h"
 
-static size_t vertexIndex(const MeshObject& o, const MeshVertex* v)
+namespace {
+
+size_t vertexIndex(const MeshObject& o, const MeshVertex* v)
 {
     return size_t(v - o.vertices);
 }
+
+}  // namespace
 
 TEST(ObjectBlock, ReadsAMeshInEngineAxes)
 {

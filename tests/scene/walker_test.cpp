@@ -143,12 +143,16 @@ TEST(WalkChunks, FileRunningOutEndsEveryLevel)
     EXPECT_EQ(objectCount, 1);
 }
 
-static Bytes nestedMains(int levels, const Bytes& inner)
+namespace {
+
+Bytes nestedMains(int levels, const Bytes& inner)
 {
     Bytes b = inner;
     for (int i = 0; i < levels; ++i) b = chunk(idMain, {b});
     return b;
 }
+
+}  // namespace
 
 // Containers are walked at most 64 levels deep; deeper ones are skipped whole.
 TEST(WalkChunks, NestingDepthIsLimited)

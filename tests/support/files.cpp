@@ -16,13 +16,17 @@ Bytes readFileBytes(const fs::path& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-static bool hasSceneExtension(const fs::path& path)
+namespace {
+
+bool hasSceneExtension(const fs::path& path)
 {
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     return extension == ".3ds";
 }
+
+}  // namespace
 
 std::vector<RealScene> realScenes()
 {
