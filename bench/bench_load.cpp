@@ -39,8 +39,10 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
 // The largest scene of the shared folder; empty when there is none.
-static fs::path largestSharedScenePath()
+fs::path largestSharedScenePath()
 {
     fs::path largest;
     uintmax_t largestSize = 0;
@@ -55,14 +57,14 @@ static fs::path largestSharedScenePath()
     return largest;
 }
 
-static Bytes largestSharedScene()
+Bytes largestSharedScene()
 {
     return readFileBytes(largestSharedScenePath());
 }
 
 // One material and one object: 65,535 vertices with mapping coordinates, 65,535 faces all
 // of that material, and a local frame.
-static Bytes generatedObject()
+Bytes generatedObject()
 {
     const uint32_t count = 65535;
     Bytes vertices, mappings, corners, faceMaterials;
@@ -95,7 +97,7 @@ static Bytes generatedObject()
 
 // Loads `file` once per iteration: from memory, or with `path` set, from that file (which
 // holds the same bytes) through loadScene, opening and mapping it each time.
-static void loadRepeatedly(benchmark::State& state, const Bytes& file, const char* path = nullptr)
+void loadRepeatedly(benchmark::State& state, const Bytes& file, const char* path = nullptr)
 {
     if (file.empty()) {
         state.SkipWithError("no scene file");
@@ -129,14 +131,14 @@ static void loadRepeatedly(benchmark::State& state, const Bytes& file, const cha
     state.counters["bytes"] = double(file.size());
 }
 
-static void BM_LoadLargestSharedScene(benchmark::State& state)
+void BM_LoadLargestSharedScene(benchmark::State& state)
 {
     static const Bytes file = largestSharedScene();
     loadRepeatedly(state, file);
 }
 BENCHMARK(BM_LoadLargestSharedScene)->Unit(benchmark::kMicrosecond);
 
-static void BM_LoadGeneratedObject65535Faces(benchmark::State& state)
+void BM_LoadGeneratedObject65535Faces(benchmark::State& state)
 {
     static const Bytes file = generatedObject();
     loadRepeatedly(state, file);
@@ -144,7 +146,7 @@ static void BM_LoadGeneratedObject65535Faces(benchmark::State& state)
 BENCHMARK(BM_LoadGeneratedObject65535Faces)->Unit(benchmark::kMicrosecond);
 
 // The generated object written to a file of its own in the temporary folder.
-static fs::path writeGeneratedObject()
+fs::path writeGeneratedObject()
 {
     const Bytes file = generatedObject();
     fs::path path = fs::temp_directory_path() / ("bench-load-" + std::to_string(getpid()) + ".3ds");
@@ -154,7 +156,7 @@ static fs::path writeGeneratedObject()
 }
 
 // The same object from a file in the page cache: what opening and mapping add.
-static void BM_LoadFileGeneratedObject65535Faces(benchmark::State& state)
+void BM_LoadFileGeneratedObject65535Faces(benchmark::State& state)
 {
     static const Bytes file = generatedObject();
     const fs::path path = writeGeneratedObject();
@@ -165,7 +167,7 @@ BENCHMARK(BM_LoadFileGeneratedObject65535Faces)->Unit(benchmark::kMicrosecond);
 
 // ---- Cold loads ------------------------------------------------------------------
 
-static long pageFaults()
+long pageFaults()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -173,7 +175,7 @@ static long pageFaults()
 }
 
 // Pages of the file at `path` in the page cache, or -1 when it cannot be told.
-static long residentPages(const char* path)
+long residentPages(const char* path)
 {
     const int fd = open(path, O_RDONLY);
     if (fd < 0) return -1;
@@ -195,7 +197,7 @@ static long residentPages(const char* path)
 // lib3ds_file_load, optionally with the file's pages dropped from the page cache
 // first; prints the seconds, the page faults of the load and the file's pages that
 // were in the page cache when it started.
-static int coldLoadChild(const char* path, bool drop, bool lib3ds)
+int coldLoadChild(const char* path, bool drop, bool lib3ds)
 {
     if (drop) {
         const int fd = open(path, O_RDONLY);
@@ -234,13 +236,13 @@ struct ColdRuns {
     std::vector<long> resident;
 };
 
-template <typename T> static T median(std::vector<T> values)
+template <typename T> T median(std::vector<T> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-static bool runColdChild(const std::string& self, const fs::path& path, bool drop, bool lib3ds, ColdRuns& runs)
+bool runColdChild(const std::string& self, const fs::path& path, bool drop, bool lib3ds, ColdRuns& runs)
 {
     const std::string command =
         "'" + self + "' --cold-load '" + path.string() + "'" + (drop ? " --drop" : "") + (lib3ds ? " --lib3ds" : "");
@@ -257,7 +259,7 @@ static bool runColdChild(const std::string& self, const fs::path& path, bool dro
     return true;
 }
 
-static void printColdRuns(const char* who, const ColdRuns& runs, uintmax_t size)
+void printColdRuns(const char* who, const ColdRuns& runs, uintmax_t size)
 {
     if (runs.seconds.empty()) return;
     const double seconds = median(runs.seconds);
@@ -265,7 +267,7 @@ static void printColdRuns(const char* who, const ColdRuns& runs, uintmax_t size)
                 double(size) / 1e6 / seconds, median(runs.faults), median(runs.resident));
 }
 
-static void coldLoads(const std::string& self, const fs::path& path, const std::string& label)
+void coldLoads(const std::string& self, const fs::path& path, const std::string& label)
 {
     std::error_code error;
     const uintmax_t size = fs::file_size(path, error);
@@ -290,6 +292,8 @@ static void coldLoads(const std::string& self, const fs::path& path, const std::
         printColdRuns("lib3ds", theirs, size);
     }
 }
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
