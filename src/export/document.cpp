@@ -123,6 +123,9 @@ std::string doc_json(const GltfDocument& doc, const char* bufferUri)
         out += std::to_string(doc.sceneRoots[i]);
     }
     out += "]}]";
+    if (doc.lights.count > 0)
+        out += ",\"extensionsUsed\":[\"KHR_lights_punctual\"],\"extensions\":{\"KHR_lights_punctual\":{\"lights\":[" +
+               doc.lights.text + "]}}";
     addArray(out, "nodes", doc.nodes);
     addArray(out, "meshes", doc.meshes);
     addArray(out, "materials", doc.materials);

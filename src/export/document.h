@@ -17,6 +17,7 @@ struct GltfDocument {
     std::vector<uint8_t> buffer;  // the one binary buffer, every view 4-byte aligned
     JsonArray accessors, bufferViews, meshes, nodes, materials, textures, images, samplers, cameras, channels,
         animationSamplers;
+    JsonArray lights;  // KHR_lights_punctual's lights; the extension is declared when there is one
     std::vector<int32_t> sceneRoots;
     std::string generator;  // the asset's generator: program and version
     std::string extras;     // the asset's extras object, or empty

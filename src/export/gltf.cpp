@@ -19,6 +19,7 @@
 #include "math/rounding.h"
 #include "math/tracks.h"
 #include "math/vecmath.h"
+#include "render/lighting.h"
 #include "render/state.h"
 #include "render/view.h"
 #include "scene/animate.h"
@@ -199,6 +200,7 @@ struct Layout {
     std::vector<int32_t> meshNode;                // per object: the node that carries its mesh, or -1
     std::vector<int32_t> cameraOut;               // per camera: the node that carries it
     std::vector<std::vector<int32_t>> targetsOf;  // per object: its morph targets
+    std::vector<int32_t> lightOut;                // per light: the node that carries it, or -1 (off)
     size_t floatsPerFrame = 0;                    // samples of one frame, all nodes together
 };
 
@@ -301,6 +303,48 @@ void addCameraNodes(Export& e, Layout& layout)
     }
 }
 
+// Scene lights: every light that is not switched off on a root node of its own (the
+// renderer places a light where its tracks say, in world axes, whatever its node's
+// parent), which a spotlight's target turns; glTF light l is the l-th light kept.
+void addLightNodes(Export& e, Layout& layout)
+{
+    const int32_t lightTotal = tableCount(lightCount, lightCapacity);
+    const size_t frames = static_cast<size_t>(e.frames);
+    layout.lightOut.assign(size_t(lightTotal), -1);
+    int32_t kept = 0;
+    for (int32_t l = 0; l < lightTotal; ++l) {
+        if (lights[l].off) continue;
+        NodeOut out;
+        out.name = json_string(lights[l].wholeName);
+        out.light = kept++;
+        setComponents(out.translation, 3, frames);
+        if (lights[l].spot) setComponents(out.rotation, 4, frames);
+        const int32_t n = static_cast<int32_t>(e.nodes.size());
+        e.nodes.push_back(std::move(out));
+        e.doc.sceneRoots.push_back(n);
+        layout.lightOut[size_t(l)] = n;
+        layout.floatsPerFrame += 7;
+    }
+}
+
+// The rotation that turns glTF's light direction, -z, to the unit direction d (glTF
+// axes); the identity when d has no direction.
+void aimRotation(const double d[3], float* out)
+{
+    // From a = (0, 0, -1): the axis a x d and the cosine a . d, halved by normalising
+    // (a x d, 1 + a . d).
+    double q[4] = {d[1], -d[0], 0.0, 1.0 - d[2]};
+    if (q[3] < 1e-9) {
+        q[0] = 0.0;
+        q[1] = 1.0;
+        q[2] = 0.0;
+        q[3] = 0.0;
+    }
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    const bool usable = length > 0.0 && std::isfinite(length);
+    for (int i = 0; i < 4; ++i) out[i] = usable ? static_cast<float>(q[i] / length) : i == 3 ? 1.0f : 0.0f;
+}
+
 // Every node's samples of frame f, once the evaluation has brought the scene to it.
 void sampleFrame(Export& e, const Layout& layout, int32_t count, size_t f)
 {
@@ -342,6 +386,85 @@ void sampleFrame(Export& e, const Layout& layout, int32_t count, size_t f)
         pointToGltf(cam.posX, cam.posY, cam.posZ, k, &out.translation.values[f * 3]);
         cameraRotation(c, &out.rotation.values[f * 4]);
     }
+    // The lights as the Lights mode moves them.
+    if (layout.lightOut.empty()) return;
+    float ambient[3];
+    const double eye[3] = {0.0, 0.0, 0.0};
+    evaluateLights(frame, ambient, eye);
+    const LightSource* sources = evaluatedLights();
+    for (size_t l = 0; l < layout.lightOut.size(); ++l) {
+        if (layout.lightOut[l] < 0) continue;
+        NodeOut& out = e.nodes[size_t(layout.lightOut[l])];
+        const LightRecord& light = lights[l];
+        const LightSource& s = sources[l];
+        pointToGltf(s.x, s.y, s.z, k, &out.translation.values[f * 3]);
+        if (!out.rotation.components) continue;
+        // A spotlight whose target sits on it has no direction: the record's, if any.
+        double d[3] = {s.dirX, s.dirY, -s.dirZ};
+        if (!s.spot) {
+            d[0] = light.targetX - light.posX;
+            d[1] = light.targetY - light.posY;
+            d[2] = -(light.targetZ - light.posZ);
+            const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            for (double& c : d) c = length > 0.0 ? c / length : 0.0;
+        }
+        aimRotation(d, &out.rotation.values[f * 4]);
+    }
+}
+
+// The KHR_lights_punctual light of scene light l: its colour and multiplier at frame 0,
+// a spotlight's cones from half its hotspot and falloff angles, and the outer
+// attenuation range as the light's range when the light is attenuated.
+void addLight(Export& e, int32_t l)
+{
+    const LightRecord& light = lights[l];
+    const int32_t nodesRead = tableCount(nodeCount, nodeCapacity);
+    float colour[3] = {light.red, light.green, light.blue};
+    float hotspot = light.hotspot, falloff = light.falloff;
+    bool colourMoves = false;
+    for (int32_t n = 0; n < nodesRead; ++n) {
+        if (nodes[n].light != l || nodes[n].kind == nodePointLightTarget) continue;
+        if (colourTracks[n].keyCount > 0 && colourTracks[n].first) {
+            Vec3d v;
+            track_eval_vector(&colourTracks[n], 0.0f, v);
+            colour[0] = float(v.x);
+            colour[1] = float(v.y);
+            colour[2] = float(v.z);
+            colourMoves = colourMoves || colourTracks[n].keyCount > 1;
+        }
+        track_eval_scalar(&hotspotTracks[n], 0.0f, hotspot);
+        track_eval_scalar(&falloffTracks[n], 0.0f, falloff);
+    }
+    float rgb[3];
+    for (int c = 0; c < 3; ++c) {
+        const float v = finiteOr(colour[c], 1.0f);
+        rgb[c] = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
+    }
+    const float multiplier = finiteOr(light.multiplier, 1.0f);
+    std::string json = "{\"name\":" + json_string(light.wholeName) + ",\"color\":" + floatArray(rgb, 3) +
+                       ",\"intensity\":" + json_number(multiplier > 0.0f ? multiplier : 0.0f);
+    if (light.attenuate && std::isfinite(light.outerRange) && light.outerRange > 0.0f) {
+        const float range = finiteOr(double(light.outerRange) * e.request->metresPerUnit, 0.0f);
+        if (range > 0.0f) json += ",\"range\":" + json_number(range);
+    }
+    if (light.spot) {
+        // Half of each whole cone, in radians, within glTF's bounds: 0 <= inner < outer <= pi/2.
+        const double halfTurn = std::acos(-1.0);
+        const float widest = std::nextafter(static_cast<float>(halfTurn / 2.0), 0.0f);
+        const auto half = [&](float degrees) {
+            const float a = finiteOr(double(degrees) * halfTurn / 360.0, 0.0f);
+            return a < 0.0f ? 0.0f : a > widest ? widest : a;
+        };
+        float outer = half(falloff), inner = half(hotspot);
+        if (outer <= 0.0f) outer = std::nextafter(0.0f, 1.0f);
+        if (inner >= outer) inner = std::nextafter(outer, 0.0f);
+        json += ",\"type\":\"spot\",\"spot\":{\"innerConeAngle\":" + json_number(inner) +
+                ",\"outerConeAngle\":" + json_number(outer) + "}";
+    } else {
+        json += ",\"type\":\"point\"";
+    }
+    if (colourMoves) json += ",\"extras\":{\"colourAnimated\":true}";
+    json_append(e.doc.lights, json + "}");
 }
 
 // The perspective camera of scene camera c, with its field of view at frame 0; `moves`
@@ -375,6 +498,7 @@ bool buildNodes(Export& e)
     addKeyframerNodes(e, layout, count);
     addMeshNodes(e, layout);
     addCameraNodes(e, layout);
+    addLightNodes(e, layout);
     if (layout.floatsPerFrame * frames * sizeof(float) > maxSampleBytes) {
         char detail[96];
         std::snprintf(detail, sizeof detail, "%zu frames of %d nodes", frames, int(count));
@@ -406,6 +530,8 @@ bool buildNodes(Export& e)
     }
     std::fesetround(rounding);
     for (int32_t c = 0; c < cameraTotal; ++c) addCamera(e, c, fovAtZero[size_t(c)], fovMoves[size_t(c)]);
+    for (size_t l = 0; l < layout.lightOut.size(); ++l)
+        if (layout.lightOut[l] >= 0) addLight(e, static_cast<int32_t>(l));
     return true;
 }
 
@@ -443,6 +569,8 @@ void writeNodes(Export& e)
         }
         if (out.mesh >= 0) json += ",\"mesh\":" + std::to_string(out.mesh);
         if (out.camera >= 0) json += ",\"camera\":" + std::to_string(out.camera);
+        if (out.light >= 0)
+            json += ",\"extensions\":{\"KHR_lights_punctual\":{\"light\":" + std::to_string(out.light) + "}}";
         if (out.rotation.components) keepHemisphere(out.rotation, frames);
         // The rest pose is frame 0's; what changes after it gets a channel.
         const struct {
@@ -499,6 +627,8 @@ bool exportGltf(const GltfRequest& request, char* error, size_t errorSize)
     e.doc.generator = request.generator ? request.generator : "vorantix";
     // The player's frames: 0 to the end frame, whole numbers.
     e.frames = endFrame > 0 ? endFrame + 1 : 1;
+    // The corner normals and the lights' evaluation are the Lights mode's own.
+    prepareLighting();
     addMaterials(e);
     if (!buildNodes(e)) return false;
     writeNodes(e);

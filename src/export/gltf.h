@@ -9,7 +9,10 @@
 // handed) become glTF's (y up, right-handed) by negating z; one scene unit is
 // `metresPerUnit` metres. Every node's translation, rotation and scale, every hide
 // state and morph weight and every camera's pose is sampled at each whole animation
-// frame from 0 to the scene's end frame by the track evaluators the renderer runs.
+// frame from 0 to the scene's end frame by the track evaluators the renderer runs, and
+// so is every light that is not switched off (KHR_lights_punctual, colour and cones at
+// frame 0). Corner normals and light positions are the Lights mode's: the export runs
+// prepareLighting.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -27,6 +27,7 @@ struct NodeOut {
     bool stepScale = false;  // the scale is a hide state: STEP between samples
     int32_t mesh = -1;
     int32_t camera = -1;
+    int32_t light = -1;  // KHR_lights_punctual light
     std::vector<int32_t> children;
     std::string extras;
 };
@@ -67,8 +68,10 @@ std::vector<int32_t> morphTargetsOf(const KeyTrack& track, const MeshObject& obj
 void morphWeights(const KeyTrack& track, const MeshObject& obj, const std::vector<int32_t>& targets, float frame,
                   float* out);
 // One mesh of an object: one primitive per material, three corners of their own per
-// face with the face's flat normal; a morphing object's primitives carry one target
-// per morph target. Returns the mesh, or -1 for an object without faces.
+// face with the normals the Lights mode gives them (smooth across the faces around a
+// vertex that share a smoothing group, flat for a face of none or of a flat material);
+// a morphing object's primitives carry one target per morph target. Needs
+// prepareLighting's corner tables. Returns the mesh, or -1 for an object without faces.
 int32_t addMesh(Export& e, const MeshObject& obj, const std::vector<int32_t>& targets);
 // Whether two objects give one mesh: the same vertices, corners and face materials.
 bool sameMesh(const MeshObject& a, const MeshObject& b);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/local.h"
+#include "render/lighting.h"
 
 std::vector<int32_t> morphTargetsOf(const KeyTrack& track, const MeshObject& obj)
 {
@@ -79,6 +80,20 @@ void flatNormal(const float p[3][3], float* out)
     for (int i = 0; i < 3; ++i) out[i] = usable ? static_cast<float>(n[i] / length) : i == 1 ? 1.0f : 0.0f;
 }
 
+// The normal of a corner in glTF's axes: the one the Lights mode gives the corner (split
+// by smoothing group), or the face's flat normal where that has no direction.
+void cornerNormal(const uint32_t* splits, uint32_t f, int c, const float flat[3], float* out)
+{
+    if (splits) {
+        const float* n = splitCornerNormal(splits[3 * f + uint32_t(c)]);
+        if (n[0] != 0.0f || n[1] != 0.0f || n[2] != 0.0f) {
+            pointToGltf(n[0], n[1], n[2], 1.0, out);
+            return;
+        }
+    }
+    for (int i = 0; i < 3; ++i) out[i] = flat[i];
+}
+
 }  // namespace
 
 int32_t addMesh(Export& e, const MeshObject& obj, const std::vector<int32_t>& targets)
@@ -95,6 +110,10 @@ int32_t addMesh(Export& e, const MeshObject& obj, const std::vector<int32_t>& ta
         const int32_t m = obj.faceMaterials ? obj.faceMaterials[f] : -1;
         facesOf[m >= 0 && m < materialTotal ? size_t(m) : size_t(materialTotal)].push_back(f);
     }
+    int32_t self = -1;
+    for (int32_t o = 0; o < tableCount(objectCount, objectCapacity) && self < 0; ++o)
+        if (objects[o] == &obj) self = o;
+    const uint32_t* splits = objectSplitCorners(self);
     std::string primitives;
     for (size_t m = 0; m < facesOf.size(); ++m) {
         const std::vector<uint32_t>& faces = facesOf[m];
@@ -109,12 +128,13 @@ int32_t addMesh(Export& e, const MeshObject& obj, const std::vector<int32_t>& ta
             const MeshVertex* corners[3] = {face.vertA, face.vertB, face.vertC};
             size_t index[3];
             for (int c = 0; c < 3; ++c) index[c] = static_cast<size_t>(corners[c] - obj.vertices);
-            float p[3][3], n[3];
+            float p[3][3], n[3], smooth[3][3];
             cornersToGltf(obj.vertices, index, k, p);
             flatNormal(p, n);
             for (int c = 0; c < 3; ++c) {
+                cornerNormal(splits, f, c, n, smooth[c]);
                 positions.insert(positions.end(), p[c], p[c] + 3);
-                normals.insert(normals.end(), n, n + 3);
+                normals.insert(normals.end(), smooth[c], smooth[c] + 3);
                 if (textured) {
                     // Texels of a 256 x 256 map, rows from the top: glTF's origin is the top left too.
                     uvs.push_back(finiteOr(corners[c]->texU / 256.0, 0.0f));
@@ -122,7 +142,7 @@ int32_t addMesh(Export& e, const MeshObject& obj, const std::vector<int32_t>& ta
                 }
             }
             // A target moves each corner to the target's vertex of the same index and
-            // turns the face's normal to the target face's.
+            // turns each corner's normal as far as the face's flat normal turns.
             for (size_t t = 0; t < targets.size(); ++t) {
                 float q[3][3], nt[3];
                 cornersToGltf(objects[targets[t]]->vertices, index, k, q);
@@ -185,6 +205,8 @@ bool sameMesh(const MeshObject& a, const MeshObject& b)
             return false;
         const int16_t ma = a.faceMaterials ? a.faceMaterials[f] : -1, mb = b.faceMaterials ? b.faceMaterials[f] : -1;
         if (ma != mb) return false;
+        const uint32_t sa = a.smoothing ? a.smoothing[f] : 0, sb = b.smoothing ? b.smoothing[f] : 0;
+        if (sa != sb) return false;
     }
     return true;
 }

@@ -352,6 +352,20 @@ void prepareLighting()
     looks = allocateArray<SurfaceLook>(size_t(lookCount));
 }
 
+const uint32_t* objectSplitCorners(int32_t o)
+{
+    if (!litFaceCorners || o < 0 || o >= litObjectCount || !objects[o] || objects[o]->faceCount == 0) return nullptr;
+    size_t face = 0;
+    for (int32_t i = 0; i < o; ++i)
+        if (objects[i]) face += objects[i]->faceCount;
+    return litFaceCorners + 3 * face;
+}
+
+const float* splitCornerNormal(uint32_t split)
+{
+    return splitNormal[split];
+}
+
 bool lightingFromTheViewer()
 {
     return fromTheViewer;
@@ -395,6 +409,8 @@ LightSource sourceOf(const LightRecord& light, const double position[3], const d
     }
     return s;
 }
+
+}  // namespace
 
 // The lights at `frame`: each light's record, moved and coloured by the tracks of the
 // nodes that drive it. Returns how many; sets the frame's ambient light.
@@ -458,6 +474,13 @@ int32_t evaluateLights(float frame, float ambient[3], const double eye[3])
     }
     return fromTheViewer ? 1 : count;
 }
+
+const LightSource* evaluatedLights()
+{
+    return frameLights;
+}
+
+namespace {
 
 // The eye of viewMatrix (world to camera, a rotation and a move) in world axes.
 void viewerPosition(double eye[3])

@@ -63,6 +63,12 @@ struct LitCorner {
 void prepareLighting();
 void releaseLighting();
 
+// After prepareLighting: the split index of each corner of object o's faces (3 per face,
+// in face order), or null for an object without faces or out of the table; and the
+// normal of split corner `split`, unit or zero, in the object's local frame.
+const uint32_t* objectSplitCorners(int32_t o);
+const float* splitCornerNormal(uint32_t split);
+
 // True when the scene gives no light, so that the frames light it from the viewer.
 bool lightingFromTheViewer();
 
@@ -70,3 +76,10 @@ bool lightingFromTheViewer();
 // falloff tracks) and the colour of every split corner of the objects drawn, in world
 // space after the frame's evaluation. Reads viewMatrix for the viewer's position.
 void lightScene();
+
+// The lights at `frame` into the frame's light table, from their records and the tracks
+// of the nodes that drive them, in world (engine) axes; a light that is off comes out
+// black. Sets the scene's ambient light at that frame. Returns how many (one, the
+// viewer's light at `eye`, for a scene without lights). Needs prepareLighting.
+int32_t evaluateLights(float frame, float ambient[3], const double eye[3]);
+const LightSource* evaluatedLights();
