@@ -161,8 +161,8 @@ void readFloatColour(SceneStream& stream, size_t chunkEnd)
     keepColour(colour);
 }
 
-// A byte colour inside Diffuse color is the material's diffuse colour, as it always was;
-// the map tints share the layout and are dropped.
+// A byte colour inside Diffuse color is the material's diffuse colour (kept so for
+// compatibility with existing scenes); the map tints share the layout and are dropped.
 void readByteColour(SceneStream& stream, size_t chunkEnd)
 {
     const bool whole = bytesBefore(stream, chunkEnd) >= 3;

@@ -203,7 +203,8 @@ void readNodeName(SceneStream& stream, size_t chunkEnd)
     // nodeCount).
     node.parent = parent < tableCeiling ? int16_t(parent) : int16_t(-1);
     node.link = link;
-    // Light nodes keep link -1, as they always have; the light they drive is named apart.
+    // Light nodes keep link -1 (the track listing and the links to objects and cameras
+    // rely on it); the light they drive is named apart, in `light`.
     const bool lightNode =
         containerId == nodePointLight || containerId == nodeSpotLight || containerId == nodePointLightTarget;
     node.light = lightNode ? linkLight(nameBuffer) : int16_t(-1);

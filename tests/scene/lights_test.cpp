@@ -276,7 +276,7 @@ TEST(LightNodes, LinkByNameAndReadTheirTracks)
     const int16_t wanted[] = {-1, 0, 1, 1, -1, -1};
     for (int n = 0; n < 6; ++n) {
         EXPECT_EQ(nodes[n].light, wanted[n]) << n;
-        EXPECT_EQ(nodes[n].link, -1) << n;  // light nodes link nothing else, as before
+        EXPECT_EQ(nodes[n].link, -1) << n;  // light nodes link no object or camera
     }
     EXPECT_EQ(colourTracks[0].keyCount, 1);
     EXPECT_EQ(colourTracks[0].first->vector.z, double(0.3f));  // colours keep their order
