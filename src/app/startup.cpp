@@ -71,11 +71,11 @@ void loadSceneResources()
     loadEngineReflectionMap();
 }
 
-void releaseSceneResources()
+namespace {
+
+// The face list, the depth list, the per-frame vertex block and the bands' rows.
+void releaseFaceLists()
 {
-    std::free(engineReflectionMap);
-    engineReflectionMap = nullptr;
-    releaseMaterialMaps();
     std::free(renderFaces);
     renderFaces = nullptr;
     std::free(depthList);
@@ -87,6 +87,16 @@ void releaseSceneResources()
     depthFirstBand = nullptr;
     std::free(depthLastBand);
     depthLastBand = nullptr;
+}
+
+}  // namespace
+
+void releaseSceneResources()
+{
+    std::free(engineReflectionMap);
+    engineReflectionMap = nullptr;
+    releaseMaterialMaps();
+    releaseFaceLists();
     renderFaceCount = 0;
     visibleFaceCount = 0;
 }
@@ -140,17 +150,7 @@ void releaseResources()
     LightTable = nullptr;
     std::free(engineReflectionMap);
     engineReflectionMap = nullptr;
-    std::free(renderFaces);
-    renderFaces = nullptr;
-    std::free(depthList);
-    depthList = nullptr;
-    releaseFrameVertices();
-    std::free(faceRows);
-    faceRows = nullptr;
-    std::free(depthFirstBand);
-    depthFirstBand = nullptr;
-    std::free(depthLastBand);
-    depthLastBand = nullptr;
+    releaseFaceLists();
     releasePixelBuffers();
     releaseLighting();
 }
