@@ -4,6 +4,7 @@
 # byte, written while the pipe stays open, end the player with status 0 and its
 # statistics, as the window's Esc does.
 # Usage: piped_quit.sh <vorantix> [<vorantix-render>], VORANTIX_SOURCE_DIR set.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/xdisplay.sh"
 set -u
 if [ -z "${PIPED_E2E_TIMED:-}" ]; then
     PIPED_E2E_TIMED=1 exec timeout 120 bash "$0" "$@"
@@ -30,14 +31,7 @@ fail() {
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
-Xvfb -displayfd 4 -screen 0 800x600x24 -nolisten tcp 4>"$work/display" 2>"$work/xvfb.log" &
-xvfbPid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-display=":$(head -n1 "$work/display")"
+start_xvfb 800x600x24
 
 for key in escape q; do
     mkfifo "$work/keys"

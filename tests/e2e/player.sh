@@ -6,6 +6,7 @@
 # play and at the menu, the defaults taken from a pipe, and the message when there
 # is no display at all.
 # Usage: player.sh <vorantix> [<vorantix-render>]
+. "$(dirname "${BASH_SOURCE[0]}")/../support/xdisplay.sh"
 set -u
 
 # The whole test ends within two minutes whatever hangs: it runs under timeout,
@@ -47,14 +48,7 @@ done
 [ -f "$scene" ] || fail "no scene at $scene"
 
 # ---- The display: Xvfb on a free display number, which it reports itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfbPid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-display=":$(head -n1 "$work/display")"
+start_xvfb 1024x768x24
 
 # ---- Helpers.
 pane() { # the visible terminal, with colours when $1 is -e
@@ -298,8 +292,7 @@ render=$(realpath "${2:-$(dirname "$player")/vorantix-render}")
 still="$VORANTIX_SOURCE_DIR/tests/golden/scenes/depth.3ds"
 shots="$work/shots"
 mkdir -p "$shots"
-DISPLAY=$display openbox --sm-disable >"$work/wm.log" 2>&1 &
-wmPid=$!
+start_window_manager
 reference() { # name options...: what vorantix-render writes for the first mode
     local name=$1
     shift

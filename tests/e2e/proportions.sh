@@ -5,6 +5,7 @@
 # pixels); and in the player's fullscreen window under Xvfb with a window manager,
 # where every listed mode, 4:3 or not, is shown on a 4:3 area, the sphere is round.
 # Usage: proportions.sh <vorantix> <vorantix-render>, VORANTIX_SOURCE_DIR set.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/xdisplay.sh"
 set -u
 if [ -z "${PROPORTIONS_E2E_TIMED:-}" ]; then
     PROPORTIONS_E2E_TIMED=1 exec timeout 120 bash "$0" "$@"
@@ -59,16 +60,8 @@ for size in 320x200 640x400; do
 done
 
 # ---- The player, fullscreen on a 1024x768 screen.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfbPid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-display=":$(head -n1 "$work/display")"
-DISPLAY=$display openbox --sm-disable >"$work/wm.log" 2>&1 &
-wmPid=$!
+start_xvfb 1024x768x24
+start_window_manager
 sleep 0.5
 
 # downs: presses of Down in the mode menu (a capital P from a pipe) before Enter

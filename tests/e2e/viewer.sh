@@ -8,6 +8,7 @@
 # window by tests/xdnd-drop, as a file manager drops it). Under Xvfb with a window
 # manager; the player's keys come from xdotool, its output goes to files.
 # Usage: viewer.sh <vorantix> [<vorantix-render>]
+. "$(dirname "${BASH_SOURCE[0]}")/../support/xdisplay.sh"
 set -u
 
 # The whole test ends within two and a half minutes whatever hangs.
@@ -46,16 +47,8 @@ for tool in Xvfb xdotool xwd xwininfo convert openbox cmp; do
     command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfbPid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-display=":$(head -n1 "$work/display")"
-DISPLAY=$display openbox --sm-disable >"$work/wm.log" 2>&1 &
-wmPid=$!
+start_xvfb 1024x768x24
+start_window_manager
 
 # Standard input is a pipe that stays open and never carries a byte.
 mkfifo "$work/keys"
