@@ -127,10 +127,10 @@ namespace {
 
 bool shownObject(const MeshObject* object)
 {
-    return object && object->role != roleMorphTarget && !object->hidden && object->faceCount != 0 && object->frame;
+    return object && object->role != roleMorphTarget && !object->hidden && object->faceCount != 0 && object->position;
 }
 
-bool finiteVertex(const FrameVertex& v)
+bool finiteVertex(const FramePosition& v)
 {
     return std::isfinite(v.camX) && std::isfinite(v.camY) && std::isfinite(v.camZ);
 }
@@ -161,7 +161,7 @@ bool placeAlong(const FitHeading& heading, FitPlace& place)
         const MeshObject* object = objects[o];
         if (!shownObject(object)) continue;
         for (uint32_t i = 0; i < object->vertexCount; ++i) {
-            const FrameVertex& v = object->frame[i];
+            const FramePosition& v = object->position[i];
             if (!finiteVertex(v)) continue;
             const double r[2] = {v.camX, -v.camY};
             for (int k = 0; k < 2; ++k) {
@@ -188,7 +188,7 @@ bool placeAlong(const FitHeading& heading, FitPlace& place)
         const MeshObject* object = objects[o];
         if (!shownObject(object)) continue;
         for (uint32_t i = 0; i < object->vertexCount; ++i) {
-            const FrameVertex& v = object->frame[i];
+            const FramePosition& v = object->position[i];
             if (!finiteVertex(v)) continue;
             const double needX = std::fabs(v.camX - place.centre[0]) * slopeX;
             const double needY = std::fabs(-v.camY - place.centre[1]) * slopeY;
@@ -259,7 +259,7 @@ int32_t coveredCells(const FitPlace& place)
                     drawn = false;
                     break;
                 }
-                const FrameVertex& v = object->frame[index];
+                const FramePosition& v = object->position[index];
                 const double z = v.camZ - place.eyeZ;
                 if (!finiteVertex(v) || !(z >= nearLimit)) {
                     drawn = false;

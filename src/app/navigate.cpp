@@ -89,10 +89,10 @@ bool middleOfShownVertices(double centre[3])
     bool any = false;
     for (int32_t o = 0; o < tableCount(objectCount, objectCapacity); ++o) {
         const MeshObject* object = objects[o];
-        if (!object || object->role == roleMorphTarget || object->hidden || object->faceCount == 0 || !object->frame)
+        if (!object || object->role == roleMorphTarget || object->hidden || object->faceCount == 0 || !object->position)
             continue;
         for (uint32_t i = 0; i < object->vertexCount; ++i) {
-            const FrameVertex& v = object->frame[i];
+            const FramePosition& v = object->position[i];
             const double seen[3] = {v.camX, -v.camY, v.camZ};  // camY is kept with its sign turned
             if (!std::isfinite(seen[0]) || !std::isfinite(seen[1]) || !std::isfinite(seen[2])) continue;
             for (int k = 0; k < 3; ++k) {

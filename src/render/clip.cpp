@@ -15,27 +15,42 @@
 
 namespace {
 
-// A WorkVertex is the leading fields of a FrameVertex, laid out alike, so a
-// corner is copied as one block.
+// A WorkVertex starts with the leading fields of a FrameVertex, laid out alike, so a
+// corner's head is copied as one block.
 static_assert(offsetof(FrameVertex, screenX) == offsetof(WorkVertex, screenX) &&
                   offsetof(FrameVertex, screenXi) == offsetof(WorkVertex, screenXi) &&
                   offsetof(FrameVertex, invZ) == offsetof(WorkVertex, invZ) &&
                   offsetof(FrameVertex, texUOverZ) == offsetof(WorkVertex, texU) &&
-                  offsetof(FrameVertex, reflUOverZ) == offsetof(WorkVertex, reflU) &&
-                  offsetof(FrameVertex, reflVOverZ) == offsetof(WorkVertex, reflV),
+                  offsetof(FrameVertex, texVOverZ) == offsetof(WorkVertex, texV),
               "WorkVertex mirrors the head of FrameVertex");
-static_assert(sizeof(WorkVertex) == offsetof(FrameVertex, reflVOverZ) + sizeof(float), "no padding to copy");
+constexpr size_t cornerHead = offsetof(WorkVertex, reflU);
+static_assert(offsetof(FrameVertex, texVOverZ) + sizeof(float) == cornerHead, "no padding to copy");
 
-void copyCorner(const FrameVertex& v, WorkVertex& w)
+// Corner `c` into the working polygon; its reflection coordinates over z only for a
+// face whose kind reads them (the others' fillers never look at them).
+void copyCorner(uint32_t c, bool reflection, WorkVertex& w)
 {
-    std::memcpy(&w, &v, sizeof(WorkVertex));
+    std::memcpy(&w, &frameVertices[c], cornerHead);
+    if (reflection) {
+        const FrameNormal& n = frameNormals[c];
+        w.reflU = n.reflUOverZ;
+        w.reflV = n.reflVOverZ;
+    }
+}
+
+// Whether the face's corners carry reflection coordinates for its kind.
+bool readsReflection(const RenderFace& face)
+{
+    return frameNormals && face.shading < shadingKindCount && shadingNeedsNormals(face.shading);
 }
 
 // The point of edge a-b on the plane z = nearLimit, measured from a, projected
 // as the vertex projection would project it there, with 1/z and its coordinates
 // over z.
-void intersectNear(const FrameVertex& a, const FrameVertex& b, WorkVertex& w)
+void intersectNear(uint32_t ia, uint32_t ib, bool reflection, WorkVertex& w)
 {
+    const FramePosition& a = framePositions[ia];
+    const FramePosition& b = framePositions[ib];
     const double t = (nearLimit - a.camZ) / (b.camZ - a.camZ);
     const double s = 1 - t;
     const double k = projDistance / nearLimit;  // integer division: 60
@@ -48,24 +63,29 @@ void intersectNear(const FrameVertex& a, const FrameVertex& b, WorkVertex& w)
     w.invZ = nearLimit != 0 ? 1.0 / nearLimit : 0.0;
     w.texU = overZ(static_cast<float>(a.texU * s + b.texU * t), w.invZ);
     w.texV = overZ(static_cast<float>(a.texV * s + b.texV * t), w.invZ);
-    w.reflU = overZ(static_cast<float>(a.reflU * s + b.reflU * t), w.invZ);
-    w.reflV = overZ(static_cast<float>(a.reflV * s + b.reflV * t), w.invZ);
+    if (reflection) {
+        const FrameNormal& na = frameNormals[ia];
+        const FrameNormal& nb = frameNormals[ib];
+        w.reflU = overZ(static_cast<float>(na.reflU * s + nb.reflU * t), w.invZ);
+        w.reflV = overZ(static_cast<float>(na.reflV * s + nb.reflV * t), w.invZ);
+    }
 }
 
 // Sutherland-Hodgman against the near plane over the ring corner0, corner1,
 // corner2: a triangle keeps 3 corners with one in front and 4 with two.
 int32_t clipNear(WorkVertex* polygon, const RenderFace& face)
 {
-    const FrameVertex* ring[4] = {face.corner0, face.corner1, face.corner2, face.corner0};
+    const uint32_t ring[4] = {face.corner0, face.corner1, face.corner2, face.corner0};
+    const bool reflection = readsReflection(face);
     int32_t n = 0;
     for (int k = 0; k < 3; ++k) {
-        const FrameVertex& a = *ring[k];
-        const FrameVertex& b = *ring[k + 1];
-        if (!a.behindNear) {
-            copyCorner(a, polygon[n++]);
-            if (b.behindNear) intersectNear(a, b, polygon[n++]);
-        } else if (!b.behindNear) {
-            intersectNear(a, b, polygon[n++]);
+        const bool aBehind = frameVertices[ring[k]].behindNear != 0;
+        const bool bBehind = frameVertices[ring[k + 1]].behindNear != 0;
+        if (!aBehind) {
+            copyCorner(ring[k], reflection, polygon[n++]);
+            if (bBehind) intersectNear(ring[k], ring[k + 1], reflection, polygon[n++]);
+        } else if (!bBehind) {
+            intersectNear(ring[k], ring[k + 1], reflection, polygon[n++]);
         }
     }
     return n;
@@ -95,9 +115,10 @@ void reverseCorners(WorkVertex* polygon, int32_t n)
 int32_t placeCorners(WorkVertex* polygon, const RenderFace& face)
 {
     if (face.crossesNear) return clipNear(polygon, face);
-    copyCorner(*face.corner0, polygon[0]);
-    copyCorner(*face.corner1, polygon[1]);
-    copyCorner(*face.corner2, polygon[2]);
+    const bool reflection = readsReflection(face);
+    copyCorner(face.corner0, reflection, polygon[0]);
+    copyCorner(face.corner1, reflection, polygon[1]);
+    copyCorner(face.corner2, reflection, polygon[2]);
     return 3;
 }
 
@@ -113,7 +134,9 @@ bool turnsToViewer(const WorkVertex* polygon, int32_t n, const RenderFace& face)
 // its edge as the position is).
 int32_t litCornerColours(const RenderFace& face, uint32_t f, LitCorner* out)
 {
-    const FrameVertex* ring[4] = {face.corner0, face.corner1, face.corner2, face.corner0};
+    const FrameVertex* ring[4] = {&frameVertices[face.corner0], &frameVertices[face.corner1],
+                                  &frameVertices[face.corner2], &frameVertices[face.corner0]};
+    const uint32_t index[4] = {face.corner0, face.corner1, face.corner2, face.corner0};
     const float* colour[4];
     for (int k = 0; k < 3; ++k) colour[k] = litColours[litFaceCorners[3 * f + static_cast<uint32_t>(k)]];
     colour[3] = colour[0];
@@ -129,7 +152,8 @@ int32_t litCornerColours(const RenderFace& face, uint32_t f, LitCorner* out)
         const FrameVertex& b = *ring[k + 1];
         if (!a.behindNear) out[n++] = keep(colour[k], a.invZ);
         if (a.behindNear == b.behindNear) continue;
-        const double t = (nearLimit - a.camZ) / (b.camZ - a.camZ);
+        const double aZ = framePositions[index[k]].camZ, bZ = framePositions[index[k + 1]].camZ;
+        const double t = (nearLimit - aZ) / (bZ - aZ);
         const double s = 1 - t;
         const float c[3] = {static_cast<float>(colour[k][0] * s + colour[k + 1][0] * t),
                             static_cast<float>(colour[k][1] * s + colour[k + 1][1] * t),

@@ -104,6 +104,7 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* cost
     // Read once: the stores below could otherwise point into any of them, and
     // the compiler would fetch them again for every face.
     RenderFace* const faces = renderFaces;
+    FrameVertex* const corners = frameVertices;
     const bool eitherSide = renderSettings.twoSided != 0;
     const int32_t width = renderSettings.screen.width, height = renderSettings.screen.height;
     uint32_t visible = 0;
@@ -112,15 +113,15 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* cost
         // those of a face a few ahead are fetched while this one is culled.
         if (costs && i + cornerLookahead < end) {
             const RenderFace& ahead = faces[i + cornerLookahead];
-            __builtin_prefetch(ahead.corner0);
-            __builtin_prefetch(ahead.corner1);
-            __builtin_prefetch(ahead.corner2);
+            __builtin_prefetch(corners + ahead.corner0);
+            __builtin_prefetch(corners + ahead.corner1);
+            __builtin_prefetch(corners + ahead.corner2);
         }
         RenderFace& face = faces[i];
         if (!face.drawn) continue;
-        FrameVertex& c0 = *face.corner0;
-        FrameVertex& c1 = *face.corner1;
-        FrameVertex& c2 = *face.corner2;
+        FrameVertex& c0 = corners[face.corner0];
+        FrameVertex& c1 = corners[face.corner1];
+        FrameVertex& c2 = corners[face.corner2];
         if (c0.behindNear && c1.behindNear && c2.behindNear) continue;
         // A face crossing the near limit skips the facing and bounds tests: it is
         // clipped first, and the fillers drop what is off screen or turned away.

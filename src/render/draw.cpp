@@ -36,9 +36,9 @@ void prefetchRun(uint32_t first, uint32_t end)
     for (uint32_t e = first; e < end; ++e) {
         const RenderFace& face = renderFaces[depthList[e].face];
         fetchLine(&face.crossesNear);
-        fetchLine(face.corner0);
-        fetchLine(face.corner1);
-        fetchLine(face.corner2);
+        fetchLine(frameVertices + face.corner0);
+        fetchLine(frameVertices + face.corner1);
+        fetchLine(frameVertices + face.corner2);
     }
 }
 
@@ -128,9 +128,9 @@ void drawBandFaces(DrawBand& band, int32_t index)
         if (head == tail) return;
         if (tail - head > cornerLookahead) {
             const RenderFace& ahead = renderFaces[depthList[ring[(head + cornerLookahead) % ringSize]].face];
-            __builtin_prefetch(ahead.corner0);
-            __builtin_prefetch(ahead.corner1);
-            __builtin_prefetch(ahead.corner2);
+            __builtin_prefetch(frameVertices + ahead.corner0);
+            __builtin_prefetch(frameVertices + ahead.corner1);
+            __builtin_prefetch(frameVertices + ahead.corner2);
         }
         drawEntry(band, depthList[ring[head++ % ringSize]]);
     }

@@ -61,43 +61,84 @@ FaceLook resolveMaterial(int32_t m, RenderFace& face)
     return look;
 }
 
-// The records of every object, each one cache-line aligned within the block,
-// and after them the morphing objects' morph records.
+// The records of every object side by side: the frame records, the camera-space
+// positions and the morphing objects' morph records in one block, the normal records
+// (frameNormals) in another, made only when a face needs normals.
 void* frameBlock;
-FrameVertex* frameRecords;
 MorphVertex* morphRecords;
 size_t frameCapacity;
 size_t morphCapacity;
+FrameNormal* normalBlock;
+size_t normalCapacity;
 
-}  // namespace
-
-void bindFrameVertices()
+// The vertices the objects of the table have, and those of the morphing ones.
+size_t vertexTotal(size_t& morphing)
 {
     const int32_t count = tableCount(objectCount, objectCapacity);
-    size_t needed = 0, morphing = 0;
+    size_t needed = 0;
+    morphing = 0;
     for (int32_t o = 0; o < count; ++o) {
         if (!objects[o]) continue;
         needed += objects[o]->vertexCount;
         if (objects[o]->role == roleMorphing) morphing += objects[o]->vertexCount;
     }
+    return needed;
+}
+
+// Gives every object its normal records from one block, all zero; the block grows
+// only when the scene has more vertices than it holds, and is made at all only
+// for the first render mode (or scene) with a face that needs normals.
+void bindNormalRecords()
+{
+    size_t morphing = 0;
+    const size_t needed = vertexTotal(morphing);
+    if (needed > normalCapacity) {
+        std::free(normalBlock);
+        normalBlock = static_cast<FrameNormal*>(allocateOrExit(needed * sizeof(FrameNormal)));
+        normalCapacity = needed;
+    }
+    frameNormals = normalBlock;
+    if (needed) std::memset(static_cast<void*>(frameNormals), 0, needed * sizeof(FrameNormal));
+    const int32_t count = tableCount(objectCount, objectCapacity);
+    size_t next = 0;
+    for (int32_t o = 0; o < count; ++o) {
+        MeshObject* obj = objects[o];
+        if (!obj) continue;
+        obj->normal = obj->vertexCount ? frameNormals + next : nullptr;
+        next += obj->vertexCount;
+    }
+}
+
+}  // namespace
+
+void bindFrameVertices()
+{
+    size_t morphing = 0;
+    const size_t needed = vertexTotal(morphing);
     if (needed > frameCapacity || morphing > morphCapacity) {
         std::free(frameBlock);
-        const size_t frameBytes = needed * sizeof(FrameVertex);
-        frameBlock = allocateOrExit(frameBytes + morphing * sizeof(MorphVertex) + alignof(FrameVertex));
-        const uintptr_t start = reinterpret_cast<uintptr_t>(frameBlock);
-        const uintptr_t aligned = (start + alignof(FrameVertex) - 1) & ~uintptr_t{alignof(FrameVertex) - 1};
-        frameRecords = reinterpret_cast<FrameVertex*>(aligned);
-        morphRecords = reinterpret_cast<MorphVertex*>(frameRecords + needed);
+        frameBlock =
+            allocateOrExit(needed * (sizeof(FrameVertex) + sizeof(FramePosition)) + morphing * sizeof(MorphVertex));
         frameCapacity = needed;
         morphCapacity = morphing;
     }
-    if (needed) std::memset(static_cast<void*>(frameRecords), 0, needed * sizeof(FrameVertex));
+    frameVertices = static_cast<FrameVertex*>(frameBlock);
+    framePositions = reinterpret_cast<FramePosition*>(frameVertices + frameCapacity);
+    morphRecords = reinterpret_cast<MorphVertex*>(framePositions + frameCapacity);
+    frameNormals = nullptr;
+    if (needed) {
+        std::memset(static_cast<void*>(frameVertices), 0, needed * sizeof(FrameVertex));
+        std::memset(static_cast<void*>(framePositions), 0, needed * sizeof(FramePosition));
+    }
     if (morphing) std::memset(static_cast<void*>(morphRecords), 0, morphing * sizeof(MorphVertex));
+    const int32_t count = tableCount(objectCount, objectCapacity);
     size_t next = 0, nextMorph = 0;
     for (int32_t o = 0; o < count; ++o) {
         MeshObject* obj = objects[o];
         if (!obj) continue;
-        obj->frame = obj->vertexCount ? frameRecords + next : nullptr;
+        obj->frame = obj->vertexCount ? frameVertices + next : nullptr;
+        obj->position = obj->vertexCount ? framePositions + next : nullptr;
+        obj->normal = nullptr;
         next += obj->vertexCount;
         obj->morph = nullptr;
         if (obj->role == roleMorphing && obj->vertexCount) {
@@ -111,10 +152,15 @@ void releaseFrameVertices()
 {
     std::free(frameBlock);
     frameBlock = nullptr;
-    frameRecords = nullptr;
+    frameVertices = nullptr;
+    framePositions = nullptr;
     morphRecords = nullptr;
     frameCapacity = 0;
     morphCapacity = 0;
+    std::free(normalBlock);
+    normalBlock = nullptr;
+    frameNormals = nullptr;
+    normalCapacity = 0;
 }
 
 void buildRenderFaces()
@@ -124,6 +170,7 @@ void buildRenderFaces()
     if (!renderFaces) return;
     const bool normalsByMode = renderSettings.mode == renderModeChrome || renderSettings.mode == renderModeLit;
     const int32_t count = tableCount(objectCount, objectCapacity);
+    bool anyNormals = false;
     for (int32_t o = 0; o < count; ++o) {
         MeshObject* obj = objects[o];
         if (!obj) continue;
@@ -131,12 +178,13 @@ void buildRenderFaces()
         obj->textured = 0;
         for (uint32_t i = 0; i < obj->faceCount; ++i) {
             // renderFaces has room for totalFaces entries and no more.
-            if (renderFaceCount >= totalFaces) return;
+            if (renderFaceCount >= totalFaces) break;
             RenderFace& face = renderFaces[renderFaceCount++];
             const MeshFace& src = obj->faces[i];
-            face.corner0 = obj->frame + (src.vertA - obj->vertices);
-            face.corner1 = obj->frame + (src.vertB - obj->vertices);
-            face.corner2 = obj->frame + (src.vertC - obj->vertices);
+            const uint32_t first = static_cast<uint32_t>(obj->frame - frameVertices);
+            face.corner0 = first + static_cast<uint32_t>(src.vertA - obj->vertices);
+            face.corner1 = first + static_cast<uint32_t>(src.vertB - obj->vertices);
+            face.corner2 = first + static_cast<uint32_t>(src.vertC - obj->vertices);
             const FaceLook look = resolveMaterial(obj->faceMaterials ? obj->faceMaterials[i] : -1, face);
             face.shading = chooseShading(look);
             if (shadingTraits[face.shading].textured) obj->textured = 1;
@@ -145,5 +193,7 @@ void buildRenderFaces()
             const bool ownMaps = renderSettings.mode == renderModeMaterials || renderSettings.mode == renderModeLights;
             if (ownMaps && (look.reflective || look.bumped)) obj->needsNormals = 1;
         }
+        if (obj->needsNormals) anyNormals = true;
     }
+    if (anyNormals) bindNormalRecords();
 }

@@ -8,10 +8,13 @@
 // Binds the objects to their per-frame records first (bindFrameVertices); the
 // corners point at those.
 void buildRenderFaces();
-// Gives every object of the table its vertexCount FrameVertex records (and a
-// morphing object its MorphVertex records), side by side in one block, all zero. The block grows only when the scene has more
-// vertices than it holds, so the first build of a scene allocates and the
-// render-mode commands' rebuilds in the frame loop never do.
+// Gives every object of the table its vertexCount FrameVertex and FramePosition
+// records (and a morphing object its MorphVertex records), side by side in one
+// block, all zero; the objects' normal records are left unbound. The block grows
+// only when the scene has more vertices than it holds, so the first build of a
+// scene allocates and the render-mode commands' rebuilds in the frame loop never
+// do. buildRenderFaces binds the FrameNormal records, from a block of their own
+// made by the first build whose faces need normals.
 void bindFrameVertices();
-// Frees the block (the objects' frame arrays with it).
+// Frees the blocks (the objects' per-frame arrays with them).
 void releaseFrameVertices();

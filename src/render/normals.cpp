@@ -12,30 +12,29 @@
 
 namespace {
 
-// A face's corners among the object's per-frame records.
+// A face's corners as indices into the object's per-frame records.
 struct FaceCorners {
-    FrameVertex& a;
-    FrameVertex& b;
-    FrameVertex& c;
+    uint32_t a, b, c;
 };
 
 FaceCorners cornersOf(const MeshObject& obj, const MeshFace& f)
 {
-    return FaceCorners{obj.frame[f.vertA - obj.vertices], obj.frame[f.vertB - obj.vertices],
-                       obj.frame[f.vertC - obj.vertices]};
+    return FaceCorners{static_cast<uint32_t>(f.vertA - obj.vertices), static_cast<uint32_t>(f.vertB - obj.vertices),
+                       static_cast<uint32_t>(f.vertC - obj.vertices)};
 }
 
-bool marked(const FaceCorners& f)
+bool marked(const MeshObject& obj, const FaceCorners& f)
 {
-    return f.a.needsNormal || f.b.needsNormal || f.c.needsNormal;
+    return obj.frame[f.a].needsNormal || obj.frame[f.b].needsNormal || obj.frame[f.c].needsNormal;
 }
 
-void addNormal(FrameVertex& v, const double n[3])
+void addNormal(const MeshObject& obj, uint32_t v, const double n[3])
 {
-    if (!v.needsNormal) return;
-    v.normalX += n[0];
-    v.normalY += n[1];
-    v.normalZ += n[2];
+    if (!obj.frame[v].needsNormal) return;
+    FrameNormal& normal = obj.normal[v];
+    normal.normalX += n[0];
+    normal.normalY += n[1];
+    normal.normalZ += n[2];
 }
 
 }  // namespace
@@ -49,30 +48,32 @@ void computeObjectNormals(MeshObject& obj)
     // corner reads.
     for (uint32_t i = 0; i < obj.faceCount; ++i) {
         const FaceCorners f = cornersOf(obj, obj.faces[i]);
-        if (!marked(f)) continue;
-        const FrameVertex& c0 = f.a;
-        const double ax = f.b.camX - c0.camX, ay = f.b.camY - c0.camY, az = f.b.camZ - c0.camZ;
-        const double bx = f.c.camX - c0.camX, by = f.c.camY - c0.camY, bz = f.c.camZ - c0.camZ;
+        if (!marked(obj, f)) continue;
+        const FramePosition& c0 = obj.position[f.a];
+        const FramePosition& c1 = obj.position[f.b];
+        const FramePosition& c2 = obj.position[f.c];
+        const double ax = c1.camX - c0.camX, ay = c1.camY - c0.camY, az = c1.camZ - c0.camZ;
+        const double bx = c2.camX - c0.camX, by = c2.camY - c0.camY, bz = c2.camZ - c0.camZ;
         double* n = obj.faceNormals[i];
         n[0] = az * by - ay * bz;
         n[1] = ax * bz - az * bx;
         n[2] = ay * bx - ax * by;
     }
     for (uint32_t i = 0; i < obj.vertexCount; ++i) {
-        FrameVertex& v = obj.frame[i];
+        FrameNormal& v = obj.normal[i];
         v.normalX = v.normalY = v.normalZ = 0.0;
     }
     // Every face that uses a marked vertex has a marked corner and so a fresh
     // entry: larger faces weigh more.
     for (uint32_t i = 0; i < obj.faceCount; ++i) {
         const FaceCorners f = cornersOf(obj, obj.faces[i]);
-        addNormal(f.a, obj.faceNormals[i]);
-        addNormal(f.b, obj.faceNormals[i]);
-        addNormal(f.c, obj.faceNormals[i]);
+        addNormal(obj, f.a, obj.faceNormals[i]);
+        addNormal(obj, f.b, obj.faceNormals[i]);
+        addNormal(obj, f.c, obj.faceNormals[i]);
     }
     for (uint32_t i = 0; i < obj.vertexCount; ++i) {
-        FrameVertex& v = obj.frame[i];
-        if (!v.needsNormal) continue;
+        if (!obj.frame[i].needsNormal) continue;
+        FrameNormal& v = obj.normal[i];
         const float length =
             static_cast<float>(std::sqrt(v.normalX * v.normalX + v.normalY * v.normalY + v.normalZ * v.normalZ));
         const float s = length == 0.0f ? 0.0f : static_cast<float>(128.0 / length);
@@ -84,7 +85,7 @@ void computeObjectNormals(MeshObject& obj)
 
 bool needsVertexNormals(const MeshObject* obj)
 {
-    if (!obj || !obj->role || !obj->visible || !obj->needsNormals || !obj->frame) return false;
+    if (!obj || !obj->role || !obj->visible || !obj->needsNormals || !obj->frame || !obj->normal) return false;
     return obj->faceNormals || !obj->faceCount;
 }
 
@@ -139,23 +140,24 @@ float clampCoordinate(float c)
 
 bool needsReflection(const MeshObject* obj)
 {
-    return obj && obj->role && obj->visible && obj->needsNormals && obj->frame;
+    return obj && obj->role && obj->visible && obj->needsNormals && obj->frame && obj->normal;
 }
 
 void objectReflection(MeshObject& obj)
 {
     for (uint32_t i = 0; i < obj.vertexCount; ++i) {
-        FrameVertex& v = obj.frame[i];
+        const FrameVertex& v = obj.frame[i];
         if (!v.needsNormal) continue;
-        const float column = static_cast<float>(v.normalX + 128.0);
-        const float row = static_cast<float>(v.normalY + 128.0);
-        v.reflV = clampCoordinate(column);
-        v.reflU = clampCoordinate(row);
+        FrameNormal& n = obj.normal[i];
+        const float column = static_cast<float>(n.normalX + 128.0);
+        const float row = static_cast<float>(n.normalY + 128.0);
+        n.reflV = clampCoordinate(column);
+        n.reflU = clampCoordinate(row);
         // Over z for the corners' working polygons; a corner behind the near
         // limit is never copied whole, only clipped, from reflU and reflV.
         if (!v.behindNear) {
-            v.reflUOverZ = overZ(v.reflU, v.invZ);
-            v.reflVOverZ = overZ(v.reflV, v.invZ);
+            n.reflUOverZ = overZ(n.reflU, v.invZ);
+            n.reflVOverZ = overZ(n.reflV, v.invZ);
         }
     }
 }

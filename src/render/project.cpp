@@ -35,27 +35,31 @@ bool projectVertices(MeshObject& obj, uint32_t first, uint32_t end, float kx, fl
     for (uint32_t i = first; i < end; ++i) {
         const MeshVertex& m = obj.vertices[i];
         FrameVertex& v = obj.frame[i];
+        FramePosition& p = obj.position[i];
         const double x = morph ? morph[i].morphX : m.localX;
         const double y = morph ? morph[i].morphY : m.localY;
         const double z = morph ? morph[i].morphZ : m.localZ;
-        v.camX = c.m[0][0] * x + c.m[0][1] * y + c.m[0][2] * z + c.m[0][3];
-        v.camY = -(c.m[1][0] * x + c.m[1][1] * y + c.m[1][2] * z + c.m[1][3]);
-        v.camZ = c.m[2][0] * x + c.m[2][1] * y + c.m[2][2] * z + c.m[2][3];
-        v.depth = truncateToInt(v.camZ);
-        v.texU = m.texU;
-        v.texV = m.texV;
+        const double camX = c.m[0][0] * x + c.m[0][1] * y + c.m[0][2] * z + c.m[0][3];
+        const double camY = -(c.m[1][0] * x + c.m[1][1] * y + c.m[1][2] * z + c.m[1][3]);
+        const double camZ = c.m[2][0] * x + c.m[2][1] * y + c.m[2][2] * z + c.m[2][3];
+        p.camX = camX;
+        p.camY = camY;
+        p.camZ = camZ;
+        p.texU = m.texU;
+        p.texV = m.texV;
+        v.depth = truncateToInt(camZ);
         v.behindNear = 1;
         if (v.depth >= nearLimit) {
             inFront = true;
-            const double inverse = 1.0 / v.camZ;
+            const double inverse = 1.0 / camZ;
             const float w = static_cast<float>(inverse);
-            v.screenX = static_cast<float>(kx * v.camX * w + screenCentreX);
-            v.screenY = static_cast<float>(ky * v.camY * w + screenCentreY);
+            v.screenX = static_cast<float>(kx * camX * w + screenCentreX);
+            v.screenY = static_cast<float>(ky * camY * w + screenCentreY);
             v.screenXi = truncateToInt(v.screenX);
             v.screenYi = truncateToInt(v.screenY);
             // As the fillers take it: 0 for a corner at z = 0 (a near limit of
             // 0 or below would let one through).
-            v.invZ = v.camZ != 0.0 ? inverse : 0.0;
+            v.invZ = camZ != 0.0 ? inverse : 0.0;
             if (textured) {
                 v.texUOverZ = overZ(m.texU, v.invZ);
                 v.texVOverZ = overZ(m.texV, v.invZ);
@@ -82,7 +86,8 @@ bool projectRange(MeshObject& obj, uint32_t first, uint32_t end, float kx, float
 // and an object not bound to its records yet has none of its faces listed.
 bool projected(const MeshObject* obj)
 {
-    return obj && obj->role != roleMorphTarget && obj->frame && (obj->role != roleMorphing || obj->morph);
+    return obj && obj->role != roleMorphTarget && obj->frame && obj->position &&
+           (obj->role != roleMorphing || obj->morph);
 }
 
 }  // namespace

@@ -69,13 +69,13 @@ inline bool shadingNeedsNormals(uint8_t kind)
 }
 
 struct RenderFace {
-    FrameVertex* corner0;  // the owning object's per-frame vertex records
-    FrameVertex* corner1;
-    FrameVertex* corner2;
+    // The corners: indices into the per-frame records of every vertex (render/state.h's
+    // frameVertices, framePositions and frameNormals), among the owning object's.
+    uint32_t corner0, corner1, corner2;
+    uint32_t colour;                // 0x00RRGGBB, untextured materials only
     const MapImage* primaryMap;     // the texture, else the engine's reflection map
     const MapImage* reflectionMap;  // may be null
     const MapImage* bumpMap;        // gradient map; may be null
-    uint32_t colour;                // 0x00RRGGBB, untextured materials only
     uint8_t shading;
     uint8_t transparency;  // non-zero: drawn 50 % blended, never back-face culled
     uint8_t drawn;         // the owning object's role; 0 = never drawn
@@ -95,9 +95,11 @@ struct DepthEntry {
     int32_t key;    // sum of the three corner depths; larger is farther
 };
 
-// One corner of the working polygon: a copy of the leading fields of FrameVertex,
-// prepared for the span fillers: 1/z and the coordinates over z (the fillers
-// interpolate these; kinds 2 and 4 take the reflection coordinates as texU, texV).
+// One corner of the working polygon: a copy of the leading fields of FrameVertex
+// and the corner's reflection coordinates over z (from its FrameNormal, for the kinds
+// that read them), prepared for the span fillers: 1/z and the coordinates over z (the
+// fillers interpolate these; kinds 2 and 4 take the reflection coordinates as texU,
+// texV).
 struct WorkVertex {
     float screenX, screenY;
     int32_t screenXi, screenYi;

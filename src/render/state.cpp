@@ -10,6 +10,10 @@ double screenCentreX, screenCentreY;
 RenderFace* renderFaces;
 uint32_t renderFaceCount;
 
+FrameVertex* frameVertices;
+FramePosition* framePositions;
+FrameNormal* frameNormals;
+
 Matrix34 viewMatrix;
 Matrix34 userRotation;
 double projScaleX, projScaleY;

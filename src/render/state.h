@@ -26,6 +26,15 @@ extern double screenCentreX, screenCentreY;
 extern RenderFace* renderFaces;
 extern uint32_t renderFaceCount;
 
+// ---- The per-frame vertex records: laid out by bindFrameVertices and buildRenderFaces
+// (render/faces) with the face list, the objects' frame, position and normal arrays
+// within them; written every frame by the projection, culling and the normals, read by
+// culling, clipping and the working polygon through the faces' corner indices ----
+extern FrameVertex* frameVertices;
+extern FramePosition* framePositions;
+// Null while no face of the scene needs normals in the render mode.
+extern FrameNormal* frameNormals;
+
 // ---- The Lights mode's corners: laid out by prepareLighting (render/lighting) at
 // start-up, lit by lightScene every frame of the mode; read by the working polygon
 // (render/clip) ----

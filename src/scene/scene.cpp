@@ -8,8 +8,8 @@
 #include "base/memory.h"
 
 // Culling and the working polygon read a corner's flags, screen fields and
-// over-z values together, from one cache line.
-static_assert(offsetof(FrameVertex, reflV) + sizeof(float) <= 64, "a corner's per-frame head fills one cache line");
+// over-z values together: a record never takes more than two cache lines.
+static_assert(64 % alignof(FrameVertex) == 0 && sizeof(FrameVertex) <= 64, "a corner's record within two lines");
 
 MeshObject** objects;
 Material* materials;

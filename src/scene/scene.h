@@ -46,7 +46,8 @@ constexpr uint16_t nodeSpotLight = 0xB007;
 
 // A vertex as the reader leaves it: written once while the file is read, read
 // every frame. What each frame makes of it lives in the object's per-frame
-// records (FrameVertex, and MorphVertex for a morphing object).
+// records (FrameVertex, FramePosition, FrameNormal, and MorphVertex for a
+// morphing object).
 struct MeshVertex {
     double localX, localY, localZ;
     float texU, texV;  // texels of a 256 x 256 map: column, row
@@ -59,27 +60,39 @@ struct MorphVertex {
     double morphX, morphY, morphZ;
 };
 
-// What one frame makes of a vertex: written by the projection, culling, normals
-// and reflection coordinates, read by culling, clipping and the working polygon.
-// The leading fields, screenX to reflVOverZ, are the working-polygon corner
-// (render/render.h's WorkVertex): keep their order. The over-z values and 1/z
-// are made once per vertex per frame, for vertices in front of the near limit,
-// exactly as the span fillers need them. The first cache line holds all that
-// culling and the working polygon read; the camera-space position and the
-// normal sums, for clipping and normals, take the second.
-struct alignas(64) FrameVertex {
-    float screenX, screenY;        // projected position
-    int32_t screenXi, screenYi;    // the same truncated toward zero
-    double invZ;                   // 1 / camZ
-    float texUOverZ, texVOverZ;    // texU, texV times invZ (overZ)
-    float reflUOverZ, reflVOverZ;  // reflU, reflV times invZ, for corners that need normals
-    int32_t depth;                 // camZ truncated toward zero
-    uint8_t needsNormal;           // a corner of a visible face that needs normals this frame
-    uint8_t behindNear;            // before the near limit (or hidden) this frame: not projected
-    float texU, texV;              // the mesh vertex's, for clipping
-    float reflU, reflV;            // environment lookup: row (from normal y), column (from normal x)
-    double camX, camY, camZ;       // camera space this frame; camY stored negated (y down)
+// What one frame makes of a vertex for culling and the working polygon: written by
+// the projection (and culling's needsNormal), read by culling, clipping and the
+// working polygon. The leading fields, screenX to texVOverZ, are the head of the
+// working-polygon corner (render/render.h's WorkVertex): keep their order. The
+// over-z values and 1/z are made once per vertex per frame, for vertices in front of
+// the near limit, exactly as the span fillers need them. Kept small: culling visits
+// the corners of every face each frame.
+struct FrameVertex {
+    float screenX, screenY;      // projected position
+    int32_t screenXi, screenYi;  // the same truncated toward zero
+    double invZ;                 // 1 / camZ
+    float texUOverZ, texVOverZ;  // texU, texV times invZ (overZ)
+    int32_t depth;               // camZ truncated toward zero
+    uint8_t needsNormal;         // a corner of a visible face that needs normals this frame
+    uint8_t behindNear;          // before the near limit (or hidden) this frame: not projected
+};
+static_assert(sizeof(FrameVertex) == 40);
+
+// A vertex in camera space this frame with its map coordinates, written by the
+// projection; read by clipping (faces crossing the near limit), and the position
+// by the face normals and the user camera's fit.
+struct FramePosition {
+    double camX, camY, camZ;  // camY stored negated (y down)
+    float texU, texV;         // the mesh vertex's, for clipping
+};
+
+// A vertex's normal and environment coordinates this frame, for the objects whose
+// faces need normals: written and read by the normals pass, read by the working
+// polygon. Only a scene and render mode with such faces have these records.
+struct FrameNormal {
     double normalX, normalY, normalZ;
+    float reflU, reflV;            // environment lookup: row (from normal y), column (from normal x)
+    float reflUOverZ, reflVOverZ;  // reflU, reflV times invZ, for corners in front of the near limit
 };
 
 struct MeshFace {
@@ -92,7 +105,11 @@ struct MeshObject {
     uint32_t faceCount;
     uint32_t vertexCount;
     MeshVertex* vertices;
-    FrameVertex* frame;  // vertexCount records, bound by render/faces (null until then)
+    // vertexCount records each, bound by render/faces (null until then; normal stays
+    // null while no face of the scene needs normals in the render mode)
+    FrameVertex* frame;
+    FramePosition* position;
+    FrameNormal* normal;
     MorphVertex* morph;  // the same for a morphing object; null for the others
     double (*faceNormals)[3];
     MeshFace* faces;

@@ -27,6 +27,7 @@ struct Box {
 struct FitScene {
     std::deque<std::vector<MeshVertex>> vertexBlocks;
     std::deque<std::vector<FrameVertex>> frameBlocks;
+    std::deque<std::vector<FramePosition>> positionBlocks;
     std::deque<std::vector<MorphVertex>> morphBlocks;
     std::deque<MeshObject> meshes;
 
@@ -46,6 +47,7 @@ struct FitScene {
         obj.faceCount = 12;  // read by nothing here: only marks the mesh as one that is drawn
         obj.vertices = v.data();
         obj.frame = frameBlocks.emplace_back(8).data();
+        obj.position = positionBlocks.emplace_back(8).data();
         if (role == roleMorphing) {
             std::vector<MorphVertex>& m = morphBlocks.emplace_back(8);
             for (int i = 0; i < 8; ++i) m[i] = MorphVertex{v[i].localX, v[i].localY, v[i].localZ};
@@ -88,6 +90,7 @@ struct FitScene {
         obj.vertices = c;
         obj.faces = faces.data();
         obj.frame = frameBlocks.emplace_back(4).data();
+        obj.position = positionBlocks.emplace_back(4).data();
         obj.role = rolePlain;
         mat_identity(obj.transform);
         objects[objectCount++] = &obj;
@@ -148,10 +151,11 @@ void expectFitted(const MeshObject& object, int32_t width, int32_t height)
         EXPECT_LE(dx, fitFill + 1e-3) << "vertex " << i;
         EXPECT_LE(dy, fitFill + 1e-3) << "vertex " << i;
         reach = std::fmax(reach, std::fmax(dx, dy));
-        lowX = std::fmin(lowX, v.camX);
-        highX = std::fmax(highX, v.camX);
-        lowY = std::fmin(lowY, v.camY);
-        highY = std::fmax(highY, v.camY);
+        const FramePosition& at = object.position[i];
+        lowX = std::fmin(lowX, at.camX);
+        highX = std::fmax(highX, at.camX);
+        lowY = std::fmin(lowY, at.camY);
+        highY = std::fmax(highY, at.camY);
     }
     // The scene reaches the border (the near limit aside) and is centred on the view's axis.
     const double size = std::fmax(highX - lowX, highY - lowY);

@@ -148,12 +148,14 @@ TEST(Orbit, TheFirstUseFindsTheFitsCentre)
         corners[i].localZ = i & 4 ? 140 : 100;
     }
     std::vector<FrameVertex> frame(8);
+    std::vector<FramePosition> position(8);
     MeshObject box{};
     box.vertexCount = 8;
     box.faceCount = 12;
     box.role = rolePlain;
     box.vertices = corners.data();
     box.frame = frame.data();
+    box.position = position.data();
     mat_identity(box.transform);
     objects[0] = &box;
     objectCount = 1;

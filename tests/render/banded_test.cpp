@@ -195,16 +195,16 @@ template <typename T> void appendBytes(std::vector<uint8_t>& out, const T& value
     out.insert(out.end(), bytes, bytes + sizeof value);
 }
 
-void appendProjected(std::vector<uint8_t>& out, const FrameVertex& v)
+void appendProjected(std::vector<uint8_t>& out, const FrameVertex& v, const FramePosition& at)
 {
-    appendBytes(out, v.camX);
-    appendBytes(out, v.camY);
-    appendBytes(out, v.camZ);
+    appendBytes(out, at.camX);
+    appendBytes(out, at.camY);
+    appendBytes(out, at.camZ);
     appendBytes(out, v.depth);
     appendBytes(out, v.behindNear);
     appendBytes(out, v.needsNormal);
-    appendBytes(out, v.texU);
-    appendBytes(out, v.texV);
+    appendBytes(out, at.texU);
+    appendBytes(out, at.texV);
     if (v.behindNear) return;
     appendBytes(out, v.screenX);
     appendBytes(out, v.screenY);
@@ -230,7 +230,7 @@ Projection projectNow()
         if (!obj) continue;
         p.visible.push_back(obj->visible);
         if (!obj->frame || obj->role == roleMorphTarget) continue;
-        for (uint32_t i = 0; i < obj->vertexCount; ++i) appendProjected(p.records, obj->frame[i]);
+        for (uint32_t i = 0; i < obj->vertexCount; ++i) appendProjected(p.records, obj->frame[i], obj->position[i]);
     }
     return p;
 }

@@ -16,6 +16,14 @@ struct Clipping : RenderFixture {
         projScaleX = 1.5;
         projScaleY = 0.5;
     }
+
+    // A face of a kind that reads both the texture and the reflection coordinates.
+    RenderFace& mappedFace(FrameVertex& c0, FrameVertex& c1, FrameVertex& c2)
+    {
+        return addFace(c0, c1, c2, shadeTextureEnvironment);
+    }
+
+    struct Expected asIs(const FrameVertex& v);
 };
 
 // A corner's screen position, its coordinates and its z; the working polygon
@@ -39,9 +47,11 @@ void expectCorner(const WorkVertex& w, const Expected& e)
     EXPECT_NEAR(w.reflV * e.camZ, e.reflV, 1e-3);
 }
 
-Expected asIs(const FrameVertex& v)
+Expected Clipping::asIs(const FrameVertex& v)
 {
-    return Expected{v.screenX, v.screenY, v.texU, v.texV, v.reflU, v.reflV, v.camZ};
+    const FramePosition& at = positionOf(v);
+    const FrameNormal& n = normalOf(v);
+    return Expected{v.screenX, v.screenY, at.texU, at.texV, n.reflU, n.reflV, at.camZ};
 }
 
 TEST_F(Clipping, FaceInFrontIsCopiedCornerForCorner)
@@ -49,7 +59,7 @@ TEST_F(Clipping, FaceInFrontIsCopiedCornerForCorner)
     FrameVertex& a = camVertex({20, 10, 30}, 1, 2, 3, 4);
     FrameVertex& b = camVertex({-20, -10, 70}, 5, 6, 7, 8);
     FrameVertex& c = camVertex({0, 5, 40}, 9, 10, 11, 12);
-    RenderFace& face = addFace(a, b, c);
+    RenderFace& face = mappedFace(a, b, c);
     ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 3);
     EXPECT_EQ(wholeFrame.cornerCount, 3);
     expectCorner(wholeFrame.polygon[0], asIs(a));
@@ -65,7 +75,7 @@ TEST_F(Clipping, OneCornerInFrontClipsToATriangle)
     FrameVertex& c0 = camVertex({20, 10, 30}, 8, 16, 100, 200);
     FrameVertex& c1 = camVertex({-20, 0, -10}, 24, 32, 0, 100);
     FrameVertex& c2 = camVertex({-4, 30, -50}, 40, 64, 36, 4);
-    RenderFace& face = addFace(c0, c1, c2);
+    RenderFace& face = mappedFace(c0, c1, c2);
     face.crossesNear = 1;
     ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 3);
     expectCorner(wholeFrame.polygon[0], asIs(c0));
@@ -82,7 +92,7 @@ TEST_F(Clipping, TwoCornersInFrontClipToAQuadrilateral)
     FrameVertex& c0 = camVertex({20, 10, 30}, 8, 16, 100, 200);
     FrameVertex& c1 = camVertex({-20, -10, 70}, 24, 32, 0, 100);
     FrameVertex& c2 = camVertex({0, 0, -10}, 40, 64, 36, 4);
-    RenderFace& face = addFace(c0, c1, c2);
+    RenderFace& face = mappedFace(c0, c1, c2);
     face.crossesNear = 1;
     ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 4);
     EXPECT_EQ(wholeFrame.cornerCount, 4);
@@ -100,7 +110,7 @@ TEST_F(Clipping, ClippingStartsFromWhicheverCornerComesFirst)
     FrameVertex& behind = camVertex({0, 0, -10}, 40, 64, 36, 4);
     FrameVertex& c0 = camVertex({20, 10, 30}, 8, 16, 100, 200);
     FrameVertex& c1 = camVertex({-20, -10, 70}, 24, 32, 0, 100);
-    RenderFace& face = addFace(behind, c0, c1);
+    RenderFace& face = mappedFace(behind, c0, c1);
     face.crossesNear = 1;
     ASSERT_EQ(prepareWorkPolygon(wholeFrame, face), 4);
     expectCorner(wholeFrame.polygon[0], {10 * 90 + 320, 5 * 30 + 240, 24, 40, 68, 102, 10});

@@ -119,9 +119,11 @@ void checkDepthList()
         ASSERT_LT(depthList[e].face, renderFaceCount);
         const RenderFace& f = renderFaces[depthList[e].face];
         ASSERT_NE(f.drawn, 0);
-        ASSERT_FALSE(f.corner0->behindNear && f.corner1->behindNear && f.corner2->behindNear);
-        const uint32_t sum = static_cast<uint32_t>(f.corner0->depth) + static_cast<uint32_t>(f.corner1->depth) +
-                             static_cast<uint32_t>(f.corner2->depth);
+        const FrameVertex &c0 = frameVertices[f.corner0], &c1 = frameVertices[f.corner1],
+                          &c2 = frameVertices[f.corner2];
+        ASSERT_FALSE(c0.behindNear && c1.behindNear && c2.behindNear);
+        const uint32_t sum =
+            static_cast<uint32_t>(c0.depth) + static_cast<uint32_t>(c1.depth) + static_cast<uint32_t>(c2.depth);
         ASSERT_EQ(depthList[e].key, static_cast<int32_t>(sum));
         if (visibleFaceCount > 2 && e > 0) {
             ASSERT_GE(depthList[e - 1].key, depthList[e].key);

@@ -101,9 +101,9 @@ TEST_F(FaceList, FaceRecordsCarryCornersMapsColourAndTransparency)
     ASSERT_EQ(renderFaceCount, 4u);
 
     const RenderFace& t = renderFaces[0];
-    EXPECT_EQ(t.corner0, &mesh.frame[0]);
-    EXPECT_EQ(t.corner1, &mesh.frame[1]);
-    EXPECT_EQ(t.corner2, &mesh.frame[2]);
+    EXPECT_EQ(&frameVertices[t.corner0], &mesh.frame[0]);
+    EXPECT_EQ(&frameVertices[t.corner1], &mesh.frame[1]);
+    EXPECT_EQ(&frameVertices[t.corner2], &mesh.frame[2]);
     EXPECT_EQ(t.primaryMap, &textureImage);
     EXPECT_EQ(t.reflectionMap, &reflectionImage);
     EXPECT_EQ(t.bumpMap, &bumpImage);
@@ -111,7 +111,7 @@ TEST_F(FaceList, FaceRecordsCarryCornersMapsColourAndTransparency)
     EXPECT_EQ(t.drawn, rolePlain);
 
     const RenderFace& f = renderFaces[1];
-    EXPECT_EQ(f.corner0, &mesh.frame[3]);
+    EXPECT_EQ(&frameVertices[f.corner0], &mesh.frame[3]);
     EXPECT_EQ(f.colour, 0x123456u);
     EXPECT_EQ(f.primaryMap, &engineImage);
     EXPECT_EQ(f.reflectionMap, &reflectionImage);
@@ -123,7 +123,7 @@ TEST_F(FaceList, FaceRecordsCarryCornersMapsColourAndTransparency)
     EXPECT_EQ(none.shading, shadeTexture);
 
     // Morph targets keep their entries but are never drawn.
-    EXPECT_EQ(renderFaces[3].corner0, &target.frame[2]);
+    EXPECT_EQ(&frameVertices[renderFaces[3].corner0], &target.frame[2]);
     EXPECT_EQ(renderFaces[3].drawn, 0);
 }
 

@@ -15,11 +15,10 @@ struct Normals : RenderFixture {
     {
         MeshObject& obj = addMesh(points, corners);
         for (uint32_t i = 0; i < obj.vertexCount; ++i) {
-            FrameVertex& v = obj.frame[i];
-            v.camX = points[i].x;
-            v.camY = points[i].y;
-            v.camZ = points[i].z;
-            v.needsNormal = 1;
+            obj.position[i].camX = points[i].x;
+            obj.position[i].camY = points[i].y;
+            obj.position[i].camZ = points[i].z;
+            obj.frame[i].needsNormal = 1;
         }
         obj.visible = 1;
         obj.needsNormals = 1;
@@ -65,7 +64,7 @@ TEST_F(Normals, FaceNormalDirectionGivesTheReflectionCoordinates)
         run();
         SCOPED_TRACE(c.what);
         for (uint32_t i = 0; i < 3; ++i) {
-            const FrameVertex& v = obj.frame[i];
+            const FrameNormal& v = obj.normal[i];
             EXPECT_NEAR(v.normalX, c.nx, 1e-4);
             EXPECT_NEAR(v.normalY, c.ny, 1e-4);
             EXPECT_NEAR(v.normalZ, c.nz, 1e-4);
@@ -91,7 +90,7 @@ TEST_F(Normals, OpposedFacesGiveTheZeroNormalAndTheMapCentre)
     MeshObject& obj = cameraSpaceMesh({{0, 0, 100}, {10, 0, 100}, {0, 10, 120}}, {{0, 1, 2}, {0, 2, 1}});
     run();
     for (uint32_t i = 0; i < 3; ++i) {
-        const FrameVertex& v = obj.frame[i];
+        const FrameNormal& v = obj.normal[i];
         EXPECT_EQ(v.normalX, 0.0);
         EXPECT_EQ(v.normalY, 0.0);
         EXPECT_EQ(v.normalZ, 0.0);
@@ -108,17 +107,17 @@ TEST_F(Normals, SharedVertexSumsEveryFaceThatUsesIt)
     MeshObject& obj =
         cameraSpaceMesh({{0, 0, 100}, {20, 0, 100}, {0, 20, 100}, {0, 0, 110}, {0, 10, 100}}, {{0, 1, 2}, {0, 3, 4}});
     for (uint32_t i = 1; i < obj.vertexCount; ++i) obj.frame[i].needsNormal = 0;
-    obj.frame[3].normalX = 55.0;
-    obj.frame[3].reflU = 77.0f;
+    obj.normal[3].normalX = 55.0;
+    obj.normal[3].reflU = 77.0f;
     run();
     const double length = std::sqrt(100.0 * 100 + 400.0 * 400);
-    const FrameVertex& v = obj.frame[0];
+    const FrameNormal& v = obj.normal[0];
     EXPECT_NEAR(v.normalX, 128 * 100 / length, 1e-4);
     EXPECT_NEAR(v.normalY, 0.0, 1e-9);
     EXPECT_NEAR(v.normalZ, -128 * 400 / length, 1e-4);
     // Unmarked vertices are reset to zero and keep their old coordinates.
-    EXPECT_EQ(obj.frame[3].normalX, 0.0);
-    EXPECT_EQ(obj.frame[3].reflU, 77.0f);
+    EXPECT_EQ(obj.normal[3].normalX, 0.0);
+    EXPECT_EQ(obj.normal[3].reflU, 77.0f);
 }
 
 TEST_F(Normals, FacesWithoutMarkedCornersKeepTheirStoredNormal)
@@ -142,8 +141,8 @@ TEST_F(Normals, SkippedObjectsAreLeftAlone)
         reset();
         MeshObject& obj = cameraSpaceMesh({{0, 0, 100}, {10, 0, 100}, {0, 10, 100}}, {{0, 1, 2}});
         for (uint32_t i = 0; i < 3; ++i) {
-            obj.frame[i].normalZ = 3.0;
-            obj.frame[i].reflU = obj.frame[i].reflV = 5.0f;
+            obj.normal[i].normalZ = 3.0;
+            obj.normal[i].reflU = obj.normal[i].reflV = 5.0f;
         }
         if (off == plainMode) renderSettings.mode = renderModePlain;
         if (off == notVisible) obj.visible = 0;
@@ -153,9 +152,9 @@ TEST_F(Normals, SkippedObjectsAreLeftAlone)
         if (off != plainMode) computeReflectionCoordinates();
         SCOPED_TRACE(static_cast<int>(off));
         for (uint32_t i = 0; i < 3; ++i) {
-            EXPECT_EQ(obj.frame[i].normalZ, 3.0);
-            EXPECT_EQ(obj.frame[i].reflU, 5.0f);
-            EXPECT_EQ(obj.frame[i].reflV, 5.0f);
+            EXPECT_EQ(obj.normal[i].normalZ, 3.0);
+            EXPECT_EQ(obj.normal[i].reflU, 5.0f);
+            EXPECT_EQ(obj.normal[i].reflV, 5.0f);
         }
     }
 }
@@ -165,7 +164,7 @@ TEST_F(Normals, NonFiniteNormalsStayInsideTheMap)
     MeshObject& obj = cameraSpaceMesh({{0, 0, 100}, {NAN, 0, 100}, {0, 10, 100}}, {{0, 1, 2}});
     run();
     for (uint32_t i = 0; i < 3; ++i) {
-        const FrameVertex& v = obj.frame[i];
+        const FrameNormal& v = obj.normal[i];
         EXPECT_GE(v.reflU, 0.0f);
         EXPECT_LE(v.reflU, 255.0f);
         EXPECT_GE(v.reflV, 0.0f);

@@ -40,9 +40,9 @@ TEST_F(Projection, UserCameraTransformsNearTestsAndProjects)
         buildViewTransform(viewState, cameraIndex);
         evaluateScene();
         SCOPED_TRACE(c.local.z);
-        EXPECT_DOUBLE_EQ(v.camX, c.camX);
-        EXPECT_DOUBLE_EQ(v.camY, c.camY);
-        EXPECT_DOUBLE_EQ(v.camZ, c.camZ);
+        EXPECT_DOUBLE_EQ(obj.position[0].camX, c.camX);
+        EXPECT_DOUBLE_EQ(obj.position[0].camY, c.camY);
+        EXPECT_DOUBLE_EQ(obj.position[0].camZ, c.camZ);
         EXPECT_EQ(v.depth, c.depth);
         EXPECT_EQ(v.behindNear, c.behind);
         EXPECT_FLOAT_EQ(v.screenX, c.screenX);
@@ -86,16 +86,16 @@ TEST_F(Projection, HiddenObjectsAndMorphTargetsAreNotTransformed)
     MeshObject& hidden = addObject({{0, 0, 100}});
     hidden.hidden = 1;
     hidden.visible = 1;
-    hidden.frame[0].camZ = 42.0;
+    hidden.position[0].camZ = 42.0;
     MeshObject& target = addObject({{0, 0, 100}}, roleMorphTarget);
-    target.frame[0].camZ = 43.0;
+    target.position[0].camZ = 43.0;
     target.frame[0].behindNear = 0;
     buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     EXPECT_EQ(hidden.visible, 0);
     EXPECT_EQ(hidden.frame[0].behindNear, 1);
-    EXPECT_EQ(hidden.frame[0].camZ, 42.0);
-    EXPECT_EQ(target.frame[0].camZ, 43.0);
+    EXPECT_EQ(hidden.position[0].camZ, 42.0);
+    EXPECT_EQ(target.position[0].camZ, 43.0);
     EXPECT_EQ(target.frame[0].behindNear, 0);
 }
 

@@ -24,9 +24,15 @@ struct CamPoint {
 };
 
 struct RenderFixture : ::testing::Test {
-    std::deque<FrameVertex> looseVertices;
+    // The per-frame records of the loose vertices and the meshes, in the order they
+    // are made: frameVertices, framePositions and frameNormals until a test binds a
+    // scene's own.
+    static constexpr size_t recordRoom = 4096;
+    std::vector<FrameVertex> frameStore;
+    std::vector<FramePosition> positionStore;
+    std::vector<FrameNormal> normalStore;
+    size_t recordCount = 0;
     std::deque<std::vector<MeshVertex>> vertexBlocks;
-    std::deque<std::vector<FrameVertex>> frameBlocks;
     std::deque<std::vector<MeshFace>> faceBlocks;
     std::deque<std::vector<int16_t>> materialBlocks;
     std::deque<std::vector<std::array<double, 3>>> normalBlocks;
@@ -78,20 +84,40 @@ struct RenderFixture : ::testing::Test {
         totalFaces = capacity;
         renderFaceCount = 0;
         visibleFaceCount = 0;
+        frameStore.assign(recordRoom, FrameVertex{});
+        positionStore.assign(recordRoom, FramePosition{});
+        normalStore.assign(recordRoom, FrameNormal{});
+        recordCount = 0;
+        frameVertices = frameStore.data();
+        framePositions = positionStore.data();
+        frameNormals = normalStore.data();
     }
+
+    // The next `count` records of the stores.
+    uint32_t takeRecords(size_t count)
+    {
+        EXPECT_LE(recordCount + count, recordRoom);
+        const uint32_t first = static_cast<uint32_t>(recordCount);
+        recordCount += count;
+        return first;
+    }
+
+    // The index of a loose vertex's (or a fixture mesh's) records.
+    uint32_t indexOf(const FrameVertex& v) const { return static_cast<uint32_t>(&v - frameStore.data()); }
+    FramePosition& positionOf(const FrameVertex& v) { return positionStore[indexOf(v)]; }
+    FrameNormal& normalOf(const FrameVertex& v) { return normalStore[indexOf(v)]; }
 
     // A vertex in front of the near limit at screen position (x, y) and the given
     // integer depth.
     FrameVertex& screenVertex(float x, float y, int32_t depth = 100)
     {
-        FrameVertex& v = looseVertices.emplace_back();
-        v = FrameVertex{};
+        FrameVertex& v = frameStore[takeRecords(1)];
         v.screenX = x;
         v.screenY = y;
         v.screenXi = static_cast<int32_t>(x);
         v.screenYi = static_cast<int32_t>(y);
         v.depth = depth;
-        v.camZ = depth;
+        positionOf(v).camZ = depth;
         v.invZ = depth != 0 ? 1.0 / depth : 0.0;
         return v;
     }
@@ -109,11 +135,11 @@ struct RenderFixture : ::testing::Test {
     // with 1/z and the coordinates over z as a frame makes them.
     FrameVertex& camVertex(CamPoint p, float texU = 0, float texV = 0, float reflU = 0, float reflV = 0)
     {
-        FrameVertex& v = looseVertices.emplace_back();
-        v = FrameVertex{};
-        v.camX = p.x;
-        v.camY = p.y;
-        v.camZ = p.z;
+        FrameVertex& v = frameStore[takeRecords(1)];
+        FramePosition& at = positionOf(v);
+        at.camX = p.x;
+        at.camY = p.y;
+        at.camZ = p.z;
         v.depth = static_cast<int32_t>(p.z);
         v.behindNear = v.depth < nearLimit;
         if (!v.behindNear) {
@@ -122,8 +148,6 @@ struct RenderFixture : ::testing::Test {
             v.screenXi = static_cast<int32_t>(v.screenX);
             v.screenYi = static_cast<int32_t>(v.screenY);
         }
-        v.texU = texU;
-        v.texV = texV;
         if (!v.behindNear) v.invZ = 1.0 / p.z;
         setCoordinates(v, texU, texV, reflU, reflV);
         return v;
@@ -131,16 +155,18 @@ struct RenderFixture : ::testing::Test {
 
     // Texture and reflection coordinates of a vertex, and over z as a frame
     // makes them (from its invZ).
-    static void setCoordinates(FrameVertex& v, float texU, float texV, float reflU, float reflV)
+    void setCoordinates(FrameVertex& v, float texU, float texV, float reflU, float reflV)
     {
-        v.texU = texU;
-        v.texV = texV;
-        v.reflU = reflU;
-        v.reflV = reflV;
+        FramePosition& at = positionOf(v);
+        FrameNormal& n = normalOf(v);
+        at.texU = texU;
+        at.texV = texV;
+        n.reflU = reflU;
+        n.reflV = reflV;
         v.texUOverZ = overZ(texU, v.invZ);
         v.texVOverZ = overZ(texV, v.invZ);
-        v.reflUOverZ = overZ(reflU, v.invZ);
-        v.reflVOverZ = overZ(reflV, v.invZ);
+        n.reflUOverZ = overZ(reflU, v.invZ);
+        n.reflVOverZ = overZ(reflV, v.invZ);
     }
 
     // Appends a face to renderFaces, drawn as part of a plain mesh.
@@ -149,9 +175,9 @@ struct RenderFixture : ::testing::Test {
     {
         RenderFace& f = renderFaces[renderFaceCount++];
         f = RenderFace{};
-        f.corner0 = &c0;
-        f.corner1 = &c1;
-        f.corner2 = &c2;
+        f.corner0 = indexOf(c0);
+        f.corner1 = indexOf(c1);
+        f.corner2 = indexOf(c2);
         f.shading = shading;
         f.transparency = transparency;
         f.drawn = rolePlain;
@@ -182,7 +208,10 @@ struct RenderFixture : ::testing::Test {
         obj.vertexCount = static_cast<uint32_t>(points.size());
         obj.faceCount = static_cast<uint32_t>(corners.size());
         obj.vertices = v.data();
-        obj.frame = frameBlocks.emplace_back(points.size()).data();
+        const uint32_t first = takeRecords(points.size());
+        obj.frame = frameStore.data() + first;
+        obj.position = positionStore.data() + first;
+        obj.normal = normalStore.data() + first;
         obj.faces = f.data();
         obj.faceMaterials = m.data();
         obj.faceNormals = reinterpret_cast<double(*)[3]>(n.data());

@@ -26,12 +26,14 @@ int32_t projectedColumn()
     reserveSceneTables();
     std::vector<MeshVertex> vertices(1);
     std::vector<FrameVertex> frame(1);
+    std::vector<FramePosition> position(1);
     vertices[0].localX = 1.0;
     vertices[0].localZ = 20.0;
     MeshObject object{};
     object.vertexCount = 1;
     object.vertices = vertices.data();
     object.frame = frame.data();
+    object.position = position.data();
     object.role = rolePlain;
     mat_identity(object.transform);
     objects[0] = &object;

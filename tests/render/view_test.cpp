@@ -39,7 +39,7 @@ TEST_F(View, UserCameraPositionAndAngles)
         buildViewTransform(viewState, cameraIndex);
         evaluateScene();
         SCOPED_TRACE(c.what);
-        const FrameVertex& v = obj.frame[0];
+        const FramePosition& v = obj.position[0];
         EXPECT_NEAR(v.camX, c.cam.x, 1e-4);
         EXPECT_NEAR(v.camY, c.cam.y, 1e-4);
         EXPECT_NEAR(v.camZ, c.cam.z, 1e-4);
@@ -98,7 +98,7 @@ TEST_F(View, SceneCameraView)
             for (float e : row) EXPECT_TRUE(std::isfinite(e));
         EXPECT_NEAR(projScaleX, 0.5, 1e-6);
         EXPECT_NEAR(projScaleY, 0.5, 1e-6);
-        const FrameVertex& v = obj.frame[0];
+        const FramePosition& v = obj.position[0];
         EXPECT_NEAR(v.camX, c.cam.x, 1e-3);
         EXPECT_NEAR(v.camY, c.cam.y, 1e-3);
         EXPECT_NEAR(v.camZ, c.cam.z, 1e-3);

@@ -39,8 +39,8 @@ TEST_F(Animation, NodeHierarchy)
         EXPECT_FLOAT_EQ(childMesh.transform.m[0][3], static_cast<float>(c.expected.x));
         EXPECT_FLOAT_EQ(childMesh.transform.m[1][3], static_cast<float>(c.expected.y));
         EXPECT_FLOAT_EQ(childMesh.transform.m[2][3], static_cast<float>(c.expected.z));
-        EXPECT_DOUBLE_EQ(childMesh.frame[0].camX, c.expected.x);
-        EXPECT_DOUBLE_EQ(childMesh.frame[0].camY, -c.expected.y);
+        EXPECT_DOUBLE_EQ(childMesh.position[0].camX, c.expected.x);
+        EXPECT_DOUBLE_EQ(childMesh.position[0].camY, -c.expected.y);
     }
 }
 
@@ -53,9 +53,9 @@ TEST_F(Animation, ObjectNodeScalesThenMoves)
     // No rotation keys: the identity orientation.
     buildViewTransform(viewState, cameraIndex);
     evaluateScene();
-    EXPECT_DOUBLE_EQ(mesh.frame[0].camX, 12.0);
-    EXPECT_DOUBLE_EQ(mesh.frame[0].camY, -26.0);
-    EXPECT_DOUBLE_EQ(mesh.frame[0].camZ, 42.0);
+    EXPECT_DOUBLE_EQ(mesh.position[0].camX, 12.0);
+    EXPECT_DOUBLE_EQ(mesh.position[0].camY, -26.0);
+    EXPECT_DOUBLE_EQ(mesh.position[0].camZ, 42.0);
 }
 
 TEST_F(Animation, ChildOfALightNodeTakesTheLightsParent)
@@ -108,7 +108,7 @@ TEST_F(Animation, NodeLinksOutsideTheTablesAreIgnored)
     buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     EXPECT_FLOAT_EQ(mesh.transform.m[0][3], 0.0f);
-    EXPECT_DOUBLE_EQ(mesh.frame[0].camZ, 100.0);
+    EXPECT_DOUBLE_EQ(mesh.position[0].camZ, 100.0);
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ TEST_F(Morphing, MorphingObjectIsDrawnFromItsMorphedShape)
     currentFrame = 2.5f;
     buildViewTransform(viewState, cameraIndex);
     evaluateScene();
-    EXPECT_DOUBLE_EQ(mesh.frame[0].camX, 10.0);
-    EXPECT_DOUBLE_EQ(mesh.frame[0].camZ, 100.0);
+    EXPECT_DOUBLE_EQ(mesh.position[0].camX, 10.0);
+    EXPECT_DOUBLE_EQ(mesh.position[0].camZ, 100.0);
 }
 
 TEST_F(Morphing, UnusableTracksLeaveTheMeshInItsOwnShape)

@@ -27,6 +27,7 @@ struct Point {
 struct SceneFixture : ::testing::Test {
     std::deque<std::vector<MeshVertex>> vertexBlocks;
     std::deque<std::vector<FrameVertex>> frameBlocks;
+    std::deque<std::vector<FramePosition>> positionBlocks;
     std::deque<std::vector<MorphVertex>> morphBlocks;
     std::deque<MeshObject> meshes;
     std::deque<TrackKey> keys;
@@ -76,6 +77,7 @@ struct SceneFixture : ::testing::Test {
         obj.vertexCount = static_cast<uint32_t>(points.size());
         obj.vertices = v.data();
         obj.frame = frameBlocks.emplace_back(points.size()).data();
+        obj.position = positionBlocks.emplace_back(points.size()).data();
         if (role == roleMorphing) obj.morph = morphBlocks.emplace_back(points.size()).data();
         obj.role = role;
         mat_identity(obj.transform);
