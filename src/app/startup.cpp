@@ -97,6 +97,7 @@ void releaseSceneResources()
     engineReflectionMap = nullptr;
     releaseMaterialMaps();
     releaseFaceLists();
+    releaseLighting();
     renderFaceCount = 0;
     visibleFaceCount = 0;
 }
@@ -132,7 +133,6 @@ void prepareResources()
     clockStart = platformMilliseconds();  // after the mode switch: it costs no frame time
     installHandlers();
     prepareBuffers();
-    prepareLighting();
 }
 
 void prepareResourcesHeadless()
@@ -141,7 +141,6 @@ void prepareResourcesHeadless()
     loadResources();
     clockStart = platformMilliseconds();
     prepareBuffers();
-    prepareLighting();
 }
 
 void releaseResources()

@@ -20,8 +20,9 @@ void prepareResourcesHeadless();
 void releaseResources();
 // The part of the start-up that belongs to the scene read: the face lists sized by
 // its faces, the material maps and the engine's reflection map (handed to the
-// materials whose own failed). releaseSceneResources frees what it took, so that
-// another scene can be read in its place (app/scenes.h).
+// materials whose own failed). releaseSceneResources frees what it took, and the
+// Lights mode's corner tables the face list made, so that another scene can be read
+// in its place (app/scenes.h).
 void loadSceneResources();
 void releaseSceneResources();
 // Saves the platform's current keyboard and timer hooks, then installs

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "render/lighting.h"
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/settings.h"
@@ -196,4 +197,7 @@ void buildRenderFaces()
         if (obj->needsNormals) anyNormals = true;
     }
     if (anyNormals) bindNormalRecords();
+    // The Lights mode's corner tables, made for the first build of the mode on this
+    // scene (the scene's release takes them).
+    if (renderSettings.mode == renderModeLights && !litFaceCorners) prepareLighting();
 }

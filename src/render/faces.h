@@ -6,7 +6,8 @@
 #pragma once
 
 // Binds the objects to their per-frame records first (bindFrameVertices); the
-// corners point at those.
+// corners point at those. In the Lights mode, also makes the lighting's corner
+// tables when the scene has none yet (prepareLighting).
 void buildRenderFaces();
 // Gives every object of the table its vertexCount FrameVertex and FramePosition
 // records (and a morphing object its MorphVertex records), side by side in one

@@ -35,8 +35,9 @@ extern FramePosition* framePositions;
 // Null while no face of the scene needs normals in the render mode.
 extern FrameNormal* frameNormals;
 
-// ---- The Lights mode's corners: laid out by prepareLighting (render/lighting) at
-// start-up, lit by lightScene every frame of the mode; read by the working polygon
+// ---- The Lights mode's corners: laid out by prepareLighting (render/lighting), which
+// the first face-list build of the mode on a scene calls (the scene's release frees
+// them), lit by lightScene every frame of the mode; read by the working polygon
 // (render/clip) ----
 // Three entries per render face, in renderFaces' order: the face's corners' indices
 // into litColours. Null before prepareLighting.

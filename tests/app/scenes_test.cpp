@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/fit.h"
 #include "app/input.h"
@@ -147,6 +148,33 @@ TEST(SwitchScene, NewSceneReloadAndRefusal)
     EXPECT_EQ(viewState.yaw.load(), yaw);
     EXPECT_EQ(viewState.position[2], z);
     drawFrame();
+    finish();
+}
+
+// The Lights mode's corner tables follow the scene shown: a frame after a switch is
+// the frame a fresh start on that scene draws.
+TEST(SwitchScene, LightsModeFollowsTheScene)
+{
+    const SceneFolder folder;
+    const std::string demo = folder / "demo.3ds", depth = folder / "b-depth.3ds";
+    const auto lightsFrame = [] {
+        clearFrameBuffer();
+        drawFrame();
+        return std::vector<uint32_t>(FrameBuffer,
+                                     FrameBuffer + renderSettings.screen.width * renderSettings.screen.height);
+    };
+    startWith(demo);
+    renderSettings.mode = renderModeLights;
+    buildRenderFaces();
+    const std::vector<uint32_t> fresh = lightsFrame();
+    finish();
+
+    startWith(depth);
+    renderSettings.mode = renderModeLights;
+    buildRenderFaces();
+    lightsFrame();
+    ASSERT_TRUE(switchScene(demo.c_str(), false, false));
+    EXPECT_EQ(lightsFrame(), fresh);
     finish();
 }
 
