@@ -91,7 +91,7 @@ void litQuad(LitCorner* colours)
     }
 }
 
-void runFiller(Filler filler, const RenderFace& face)
+void runFiller(Filler filler, const FaceLook& face)
 {
     const int32_t n = setQuad();
     LitCorner colours[4];
@@ -112,7 +112,7 @@ void runFiller(Filler filler, const RenderFace& face)
 void fillScreen(benchmark::State& state, Filler filler, bool depthTest, uint8_t transparency)
 {
     prepareScreen(depthTest);
-    RenderFace face{};
+    FaceLook face{};
     face.colour = 0x00406080;
     face.transparency = transparency;
     for (auto _ : state) {

@@ -128,10 +128,10 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* cost
         // The flag is stored only when it changes, so that the face's record is
         // not written (and taken from the caches of the threads that draw) each
         // frame.
-        const uint8_t crosses = !c0.behindNear && !c1.behindNear && !c2.behindNear ? 0 : 1;
+        const bool crosses = c0.behindNear || c1.behindNear || c2.behindNear;
         if (face.crossesNear != crosses) face.crossesNear = crosses;
         if (!crosses) {
-            if (!face.transparency && !eitherSide && !facesViewer(c0, c1, c2)) continue;
+            if (!eitherSide && !faceLooks[face.look].transparency && !facesViewer(c0, c1, c2)) continue;
             if (offScreen(c0, c1, c2, width, height)) continue;
         }
         if (shadingNeedsNormals(face.shading)) {

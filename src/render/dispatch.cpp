@@ -23,7 +23,7 @@ void reflectionAsTexture(WorkVertex* polygon, int32_t n)
 
 // The environment map of a kind; null for a kind without one. The Lights mode draws
 // the maps as the Materials mode does.
-const MapImage* environmentMap(ShadingEnvironment environment, const RenderFace& face)
+const MapImage* environmentMap(ShadingEnvironment environment, const FaceLook& face)
 {
     const bool materialMaps = renderSettings.mode == renderModeMaterials || renderSettings.mode == renderModeLights;
     switch (environment) {
@@ -36,11 +36,12 @@ const MapImage* environmentMap(ShadingEnvironment environment, const RenderFace&
     return nullptr;
 }
 
-// Whether fillFace draws the face: its kind known and every map the kind reads there.
-bool fillFaceDraws(const RenderFace& face)
+// Whether fillFace draws a face of kind `shading` and look `face`: its kind known and
+// every map the kind reads there.
+bool fillFaceDraws(uint8_t shading, const FaceLook& face)
 {
-    if (face.shading >= shadingKindCount) return false;
-    const ShadingTraits& traits = shadingTraits[face.shading];
+    if (shading >= shadingKindCount) return false;
+    const ShadingTraits& traits = shadingTraits[shading];
     if (traits.environment != environmentNone && !environmentMap(traits.environment, face)) return false;
     if (traits.textured && !face.primaryMap) return false;
     return !traits.bumped || face.bumpMap;
@@ -49,10 +50,10 @@ bool fillFaceDraws(const RenderFace& face)
 // Hands the working polygon to the face's filler with the maps its kind reads. A
 // face whose kind is unknown, or one of whose maps is missing, draws nothing rather
 // than reading through a null map.
-void fillFace(DrawBand& band, const RenderFace& face, int32_t n)
+void fillFace(DrawBand& band, uint8_t shading, const FaceLook& face, int32_t n)
 {
-    if (!fillFaceDraws(face)) return;
-    const ShadingTraits& traits = shadingTraits[face.shading];
+    if (!fillFaceDraws(shading, face)) return;
+    const ShadingTraits& traits = shadingTraits[shading];
     const MapImage* environment = environmentMap(traits.environment, face);
     if (traits.reflectionAsTexture) reflectionAsTexture(band.polygon, n);
     switch (traits.filler) {
@@ -76,21 +77,22 @@ void drawLitEntry(DrawBand& band, const DepthEntry& entry)
     LitCorner colours[4];
     const int32_t n = prepareLitPolygon(band, face, entry.face, colours);
     if (n < 3 || face.shading >= shadingKindCount) return;
+    const FaceLook& look = faceLooks[face.look];
     const ShadingTraits& traits = shadingTraits[face.shading];
     const bool secondMap = traits.textured && (traits.environment != environmentNone || traits.bumped);
-    if (secondMap && !face.transparency && fillFaceDraws(face)) {
-        fillFace(band, face, n);
-        modulateGouraud(band, face, n, colours);
+    if (secondMap && !look.transparency && fillFaceDraws(face.shading, look)) {
+        fillFace(band, face.shading, look, n);
+        modulateGouraud(band, look, n, colours);
         return;
     }
     const MapImage* map = nullptr;
     if (traits.textured) {
-        map = face.primaryMap;
+        map = look.primaryMap;
     } else if (traits.filler == fillerTexture) {
-        map = environmentMap(traits.environment, face);
+        map = environmentMap(traits.environment, look);
         if (map) reflectionAsTexture(band.polygon, n);
     }
-    fillGouraud(band, face, n, map, colours);
+    fillGouraud(band, look, n, map, colours);
 }
 
 }  // namespace
@@ -103,5 +105,5 @@ void drawEntry(DrawBand& band, const DepthEntry& entry)
     }
     const RenderFace& face = renderFaces[entry.face];
     const int32_t n = prepareWorkPolygon(band, face);
-    if (n >= 3) fillFace(band, face, n);
+    if (n >= 3) fillFace(band, face.shading, faceLooks[face.look], n);
 }

@@ -25,7 +25,7 @@ constexpr uint32_t faceLookahead = 8;
 constexpr uint32_t cornerLookahead = 4;
 
 // On one thread the entries are drawn in runs, and the lines of a whole run
-// (both of a face record that straddles two, and its corners' first) are
+// (the face record's, which never straddles two, and its corners') are
 // fetched together just before the run is drawn: fetched in one burst their
 // misses overlap, where fetches spread one face apart among the fills were
 // measured to save nothing there.
@@ -35,7 +35,7 @@ void prefetchRun(uint32_t first, uint32_t end)
 {
     for (uint32_t e = first; e < end; ++e) {
         const RenderFace& face = renderFaces[depthList[e].face];
-        fetchLine(&face.crossesNear);
+        fetchLine(&face);
         fetchLine(frameVertices + face.corner0);
         fetchLine(frameVertices + face.corner1);
         fetchLine(frameVertices + face.corner2);

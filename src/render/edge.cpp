@@ -107,7 +107,7 @@ bool skipEdgeRows(PolygonWalk& walk, bool leftSide, int64_t rows)
 
 }  // namespace
 
-bool beginPolygon(PolygonWalk& walk, DrawBand& band, const RenderFace& face, int32_t n, int32_t leftKind)
+bool beginPolygon(PolygonWalk& walk, DrawBand& band, const FaceLook& face, int32_t n, int32_t leftKind)
 {
     const int32_t width = renderSettings.screen.width;
     const int32_t height = renderSettings.screen.height;

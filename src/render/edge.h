@@ -292,7 +292,7 @@ bool depthTesting();
 // as the single-threaded walk does (a jump into the band would round differently),
 // so each pixel of the band gets exactly the value the single-threaded path
 // gives it.
-bool beginPolygon(PolygonWalk& walk, DrawBand& band, const RenderFace& face, int32_t n, int32_t leftKind);
+bool beginPolygon(PolygonWalk& walk, DrawBand& band, const FaceLook& face, int32_t n, int32_t leftKind);
 // Advances one walker over edges that span no row until it has rows to draw;
 // false when it reaches the bottom corner first.
 bool findEdge(PolygonWalk& walk, bool leftSide);

@@ -17,13 +17,13 @@
 namespace {
 
 // What a face's material offers the shading choice.
-struct FaceLook {
+struct MaterialOffer {
     bool textured;
     bool reflective;
     bool bumped;
 };
 
-uint8_t chooseShading(const FaceLook& look)
+uint8_t chooseShading(const MaterialOffer& look)
 {
     if (renderSettings.mode == renderModePlain) return look.textured ? shadeTexture : shadeFlatColour;
     if (renderSettings.mode == renderModeChrome) return shadeEnvironment;
@@ -35,22 +35,22 @@ uint8_t chooseShading(const FaceLook& look)
     return look.bumped ? shadeTextureBumpLight : shadeTexture;
 }
 
-// Fills the maps, colour and transparency of `face` from material `m`. A map
+// Fills the maps, colour and transparency of a face's look from material `m`. A map
 // counts only when its flag is set and the image is really there, so a face
 // never hands a filler a missing map. Faces without a material are textured
 // with the engine's reflection map.
-FaceLook resolveMaterial(int32_t m, RenderFace& face)
+MaterialOffer resolveMaterial(int32_t m, FaceLook& face)
 {
     face.colour = 0;
     face.reflectionMap = nullptr;
     face.bumpMap = nullptr;
     face.transparency = 0;
     face.primaryMap = engineReflectionMap;
-    if (m < 0 || m >= tableCount(materialCount, materialCapacity)) return FaceLook{true, false, false};
+    if (m < 0 || m >= tableCount(materialCount, materialCapacity)) return MaterialOffer{true, false, false};
 
     const Material& mat = materials[m];
     const bool hasTexture = mat.hasTexture && mat.textureMap;
-    FaceLook look{hasTexture, mat.hasReflection && mat.reflectionMap, mat.hasBump && mat.bumpMap};
+    MaterialOffer look{hasTexture, mat.hasReflection && mat.reflectionMap, mat.hasBump && mat.bumpMap};
     if (!hasTexture)
         face.colour = static_cast<uint32_t>(mat.diffuseR) * 65536u + static_cast<uint32_t>(mat.diffuseG) * 256u +
                       static_cast<uint32_t>(mat.diffuseB);
@@ -71,6 +71,27 @@ size_t frameCapacity;
 size_t morphCapacity;
 FrameNormal* normalBlock;
 size_t normalCapacity;
+
+// The looks (faceLooks) and what each one's material offers the shading choice, by
+// look index, in one block that grows only when a scene has more materials.
+void* lookBlock;
+MaterialOffer* lookOffers;
+size_t lookCapacity;
+
+// The look of every material and of the faces without one; returns how many.
+uint32_t buildLooks()
+{
+    const size_t count = static_cast<size_t>(tableCount(materialCount, materialCapacity)) + 1;
+    if (count > lookCapacity) {
+        std::free(lookBlock);
+        lookBlock = allocateOrExit(count * (sizeof(FaceLook) + sizeof(MaterialOffer)));
+        lookCapacity = count;
+    }
+    faceLooks = static_cast<FaceLook*>(lookBlock);
+    lookOffers = reinterpret_cast<MaterialOffer*>(faceLooks + lookCapacity);
+    for (size_t l = 0; l < count; ++l) lookOffers[l] = resolveMaterial(static_cast<int32_t>(l) - 1, faceLooks[l]);
+    return static_cast<uint32_t>(count);
+}
 
 // The vertices the objects of the table have, and those of the morphing ones.
 size_t vertexTotal(size_t& morphing)
@@ -162,6 +183,11 @@ void releaseFrameVertices()
     normalBlock = nullptr;
     frameNormals = nullptr;
     normalCapacity = 0;
+    std::free(lookBlock);
+    lookBlock = nullptr;
+    faceLooks = nullptr;
+    lookOffers = nullptr;
+    lookCapacity = 0;
 }
 
 void buildRenderFaces()
@@ -169,6 +195,7 @@ void buildRenderFaces()
     bindFrameVertices();
     renderFaceCount = 0;
     if (!renderFaces) return;
+    const uint32_t looks = buildLooks();
     const bool normalsByMode = renderSettings.mode == renderModeChrome || renderSettings.mode == renderModeLit;
     const int32_t count = tableCount(objectCount, objectCapacity);
     bool anyNormals = false;
@@ -186,11 +213,13 @@ void buildRenderFaces()
             face.corner0 = first + static_cast<uint32_t>(src.vertA - obj->vertices);
             face.corner1 = first + static_cast<uint32_t>(src.vertB - obj->vertices);
             face.corner2 = first + static_cast<uint32_t>(src.vertC - obj->vertices);
-            const FaceLook look = resolveMaterial(obj->faceMaterials ? obj->faceMaterials[i] : -1, face);
+            const int32_t m = obj->faceMaterials ? obj->faceMaterials[i] : -1;
+            face.look = static_cast<uint16_t>(m >= 0 && static_cast<uint32_t>(m) + 1 < looks ? m + 1 : 0);
+            const MaterialOffer& look = lookOffers[face.look];
             face.shading = chooseShading(look);
             if (shadingTraits[face.shading].textured) obj->textured = 1;
-            face.drawn = obj->role;
-            face.crossesNear = 0;
+            face.drawn = obj->role != roleMorphTarget;
+            face.crossesNear = false;
             const bool ownMaps = renderSettings.mode == renderModeMaterials || renderSettings.mode == renderModeLights;
             if (ownMaps && (look.reflective || look.bumped)) obj->needsNormals = 1;
         }

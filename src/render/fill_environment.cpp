@@ -109,7 +109,7 @@ uint32_t environmentStep(const SpanRuns& runs)
 
 }  // namespace
 
-void fillTextureEnvironment(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* texture,
+void fillTextureEnvironment(DrawBand& band, const FaceLook& face, int32_t n, const MapImage* texture,
                             const MapImage* environment)
 {
     if (texture == nullptr || environment == nullptr) return;
@@ -134,7 +134,7 @@ void fillTextureEnvironment(DrawBand& band, const RenderFace& face, int32_t n, c
 
 // The dispatcher has put the reflection coordinates into texU and texV, so the
 // texture pair addresses the environment.
-void fillColourEnvironment(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* environment)
+void fillColourEnvironment(DrawBand& band, const FaceLook& face, int32_t n, const MapImage* environment)
 {
     if (environment == nullptr) return;
     PolygonWalk walk;
@@ -155,7 +155,7 @@ void fillColourEnvironment(DrawBand& band, const RenderFace& face, int32_t n, co
     } while (nextRow(walk, row, leftEdgeTexture));
 }
 
-void fillBumpEnvironment(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* texture,
+void fillBumpEnvironment(DrawBand& band, const FaceLook& face, int32_t n, const MapImage* texture,
                          const MapImage* environment, const MapImage* bump)
 {
     if (texture == nullptr || environment == nullptr || bump == nullptr) return;

@@ -256,7 +256,7 @@ void flatDepthRows(const FlatEdge& left, const FlatEdge& right, const FlatEdge& 
 // together and the rows run with them in registers. False, with nothing drawn,
 // for a triangle reaching further above the screen than the walkers step row
 // by row: the general walk takes it.
-template <bool depth> bool fillFlatTriangle(const DrawBand& band, const RenderFace& face)
+template <bool depth> bool fillFlatTriangle(const DrawBand& band, const FaceLook& face)
 {
     const int32_t width = renderSettings.screen.width;
     const int32_t height = renderSettings.screen.height;
@@ -334,7 +334,7 @@ template <bool depth> bool fillFlatTriangle(const DrawBand& band, const RenderFa
 
 }  // namespace
 
-void fillFlat(DrawBand& band, const RenderFace& face, int32_t n)
+void fillFlat(DrawBand& band, const FaceLook& face, int32_t n)
 {
     PolygonWalk walk;
     if (!depthTesting()) {

@@ -200,7 +200,7 @@ void modulateFrame(const PolygonWalk& walk, const SpanRuns& runs, const RunColou
 
 // One walk for both forms: `leftKind` is a constant at each call below, so that each gets
 // the row and run stepping compiled for its slots.
-inline void fillLit(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* map, const LitCorner* colours,
+inline void fillLit(DrawBand& band, const FaceLook& face, int32_t n, const MapImage* map, const LitCorner* colours,
                     int32_t leftKind, bool modulate)
 {
     PolygonWalk walk;
@@ -247,7 +247,7 @@ inline void fillLit(DrawBand& band, const RenderFace& face, int32_t n, const Map
 
 }  // namespace
 
-void fillGouraud(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* map, const LitCorner* colours)
+void fillGouraud(DrawBand& band, const FaceLook& face, int32_t n, const MapImage* map, const LitCorner* colours)
 {
     if (map)
         fillLit(band, face, n, map, colours, leftEdgeTexture, false);
@@ -258,7 +258,7 @@ void fillGouraud(DrawBand& band, const RenderFace& face, int32_t n, const MapIma
 // Walked as the fillers with maps walk (leftEdgeTexture and leftEdgeDual make the same
 // depths), so that behind the depth test each pixel's depth matches what the first
 // filler wrote.
-void modulateGouraud(DrawBand& band, const RenderFace& face, int32_t n, const LitCorner* colours)
+void modulateGouraud(DrawBand& band, const FaceLook& face, int32_t n, const LitCorner* colours)
 {
     fillLit(band, face, n, nullptr, colours, leftEdgeTexture, true);
 }

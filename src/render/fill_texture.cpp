@@ -33,7 +33,7 @@ void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index, i
 
 }  // namespace
 
-void fillTexture(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* texture)
+void fillTexture(DrawBand& band, const FaceLook& face, int32_t n, const MapImage* texture)
 {
     if (texture == nullptr) return;
     PolygonWalk walk;

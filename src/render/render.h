@@ -68,19 +68,29 @@ inline bool shadingNeedsNormals(uint8_t kind)
     return shadingTraits[kind].environment != environmentNone;
 }
 
+// What a face's material gives its drawing: kept once for each material (and once for
+// the faces without one) in render/state.h's faceLooks, and shared by its faces. The
+// span fillers read the colour and the transparency.
+struct FaceLook {
+    const MapImage* primaryMap;     // the texture, else the engine's reflection map
+    const MapImage* reflectionMap;  // may be null
+    const MapImage* bumpMap;        // gradient map; may be null
+    uint32_t colour;                // 0x00RRGGBB, untextured materials only
+    uint8_t transparency;           // non-zero: drawn 50 % blended, never back-face culled
+};
+
+// 16 bytes: culling reads every face's record each frame, and the drawing those of
+// the visible ones in depth order.
 struct RenderFace {
     // The corners: indices into the per-frame records of every vertex (render/state.h's
     // frameVertices, framePositions and frameNormals), among the owning object's.
     uint32_t corner0, corner1, corner2;
-    uint32_t colour;                // 0x00RRGGBB, untextured materials only
-    const MapImage* primaryMap;     // the texture, else the engine's reflection map
-    const MapImage* reflectionMap;  // may be null
-    const MapImage* bumpMap;        // gradient map; may be null
+    uint16_t look;  // index into faceLooks: 0 for no material, m + 1 for material m
     uint8_t shading;
-    uint8_t transparency;  // non-zero: drawn 50 % blended, never back-face culled
-    uint8_t drawn;         // the owning object's role; 0 = never drawn
-    uint8_t crossesNear;   // set by culling every frame
+    bool drawn : 1;        // false for a morph target's faces, which are never drawn
+    bool crossesNear : 1;  // set by culling every frame
 };
+static_assert(sizeof(RenderFace) == 16);
 
 // The screen rows a face can draw, first .. end - 1 (within 0 .. the screen
 // height; every row for a face crossing the near limit): the banded drawing

@@ -9,6 +9,7 @@ double screenCentreX, screenCentreY;
 
 RenderFace* renderFaces;
 uint32_t renderFaceCount;
+FaceLook* faceLooks;
 
 FrameVertex* frameVertices;
 FramePosition* framePositions;

@@ -25,6 +25,9 @@ extern double screenCentreX, screenCentreY;
 // start-up and shut-down (or a test), never by the renderer.
 extern RenderFace* renderFaces;
 extern uint32_t renderFaceCount;
+// The faces' looks, by their look index (render/render.h's RenderFace), made by the same
+// builds: materialCount + 1 entries.
+extern FaceLook* faceLooks;
 
 // ---- The per-frame vertex records: laid out by bindFrameVertices and buildRenderFaces
 // (render/faces) with the face list, the objects' frame, position and normal arrays

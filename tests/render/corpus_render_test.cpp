@@ -118,7 +118,7 @@ void checkDepthList()
     for (uint32_t e = 0; e < visibleFaceCount; ++e) {
         ASSERT_LT(depthList[e].face, renderFaceCount);
         const RenderFace& f = renderFaces[depthList[e].face];
-        ASSERT_NE(f.drawn, 0);
+        ASSERT_TRUE(f.drawn);
         const FrameVertex &c0 = frameVertices[f.corner0], &c1 = frameVertices[f.corner1],
                           &c2 = frameVertices[f.corner2];
         ASSERT_FALSE(c0.behindNear && c1.behindNear && c2.behindNear);

@@ -68,15 +68,15 @@ TEST_F(Culling, WhichFacesEnterTheList)
         FrameVertex& v1 = c.c1.behind ? behindVertex(c.c1.x, c.c1.y, 20) : screenVertex(c.c1.x, c.c1.y, 20);
         FrameVertex& v2 = c.c2.behind ? behindVertex(c.c2.x, c.c2.y, 30) : screenVertex(c.c2.x, c.c2.y, 30);
         RenderFace& face = addFace(v0, v1, v2, shadeFlatColour, c.transparency);
-        face.drawn = c.drawn;
-        face.crossesNear = 7;
+        face.drawn = c.drawn != roleMorphTarget;
+        face.crossesNear = true;  // as a frame before may have left it
         cullFaces();
         SCOPED_TRACE(c.what);
         ASSERT_EQ(visibleFaceCount, c.listed ? 1u : 0u);
         if (!c.listed) continue;
         EXPECT_EQ(&renderFaces[depthList[0].face], &face);
         EXPECT_EQ(depthList[0].key, 60);
-        EXPECT_EQ(face.crossesNear, c.crosses);
+        EXPECT_EQ(face.crossesNear, c.crosses != 0);
     }
 }
 

@@ -53,10 +53,11 @@ struct DispatchMaps : RenderFixture {
         FrameVertex& c = screenVertex(100, -10);
         for (FrameVertex* v : {&a, &b, &c}) setCoordinates(*v, 5, 5, 128, 128);
         RenderFace& face = addFace(a, b, c, kind);
-        face.colour = 0x010203;
-        face.primaryMap = withTexture ? &texture : nullptr;
-        face.reflectionMap = withReflection ? &reflection : nullptr;
-        face.bumpMap = withBump ? &bump : nullptr;
+        FaceLook& look = lookOf(face);
+        look.colour = 0x010203;
+        look.primaryMap = withTexture ? &texture : nullptr;
+        look.reflectionMap = withReflection ? &reflection : nullptr;
+        look.bumpMap = withBump ? &bump : nullptr;
         depthList[0] = DepthEntry{static_cast<uint32_t>(&face - renderFaces), 300};
         visibleFaceCount = 1;
         drawVisibleFaces();
@@ -138,7 +139,7 @@ TEST_F(DispatchMaps, EveryEntryIsDrawnOnceInListOrder)
         for (uint32_t k = 0; k < count; ++k) {
             const float x = static_cast<float>(k % 8 * 8), y = static_cast<float>(k / 8 % 8 * 8);
             RenderFace& face = addFace(screenVertex(x, y), screenVertex(x, y + 6), screenVertex(x + 6, y));
-            face.colour = k + 1;
+            lookOf(face).colour = k + 1;
             // Listed last to first, so that the order is the list's and not the faces'.
             depthList[count - 1 - k] = DepthEntry{k, 0};
         }

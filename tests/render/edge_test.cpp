@@ -83,7 +83,7 @@ TEST_F(EdgeFill, TheSpanOfTheFirstRowStartsAtTheTruncatedLeftEdge)
     openScreen(64, 48);
     setPolygon({{10.5f, 20.25f, 2.0}, {30.5f, 40.25f, 4.0}, {60.5f, 20.25f, 1.0}});
     PolygonWalk walk;
-    const RenderFace face = flatFace(1);
+    const FaceLook face = flatFace(1);
     ASSERT_TRUE(beginPolygon(walk, wholeFrame, face, 3, leftEdgeTexture));
     EXPECT_EQ(walk.y, 20);
     EXPECT_DOUBLE_EQ(walk.gradient[attrInvZ], 0.01);
@@ -301,7 +301,7 @@ TEST_F(EdgeFill, HostileCornersNeverFault)
                 openScreen(16, 16, depth != 0);
                 int32_t n = 0;
                 for (const Corner& corner : c.corners) wholeFrame.polygon[n++] = workVertex(corner);
-                const RenderFace face = flatFace(0x00FFFFFF);
+                const FaceLook face = flatFace(0x00FFFFFF);
                 switch (filler) {
                 case 0: fillFlat(wholeFrame, face, n); break;
                 case 1: fillTexture(wholeFrame, face, n, map); break;

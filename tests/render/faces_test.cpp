@@ -104,27 +104,27 @@ TEST_F(FaceList, FaceRecordsCarryCornersMapsColourAndTransparency)
     EXPECT_EQ(&frameVertices[t.corner0], &mesh.frame[0]);
     EXPECT_EQ(&frameVertices[t.corner1], &mesh.frame[1]);
     EXPECT_EQ(&frameVertices[t.corner2], &mesh.frame[2]);
-    EXPECT_EQ(t.primaryMap, &textureImage);
-    EXPECT_EQ(t.reflectionMap, &reflectionImage);
-    EXPECT_EQ(t.bumpMap, &bumpImage);
-    EXPECT_EQ(t.transparency, 0);
-    EXPECT_EQ(t.drawn, rolePlain);
+    EXPECT_EQ(faceLooks[t.look].primaryMap, &textureImage);
+    EXPECT_EQ(faceLooks[t.look].reflectionMap, &reflectionImage);
+    EXPECT_EQ(faceLooks[t.look].bumpMap, &bumpImage);
+    EXPECT_EQ(faceLooks[t.look].transparency, 0);
+    EXPECT_TRUE(t.drawn);
 
     const RenderFace& f = renderFaces[1];
     EXPECT_EQ(&frameVertices[f.corner0], &mesh.frame[3]);
-    EXPECT_EQ(f.colour, 0x123456u);
-    EXPECT_EQ(f.primaryMap, &engineImage);
-    EXPECT_EQ(f.reflectionMap, &reflectionImage);
-    EXPECT_EQ(f.transparency, 50);
+    EXPECT_EQ(faceLooks[f.look].colour, 0x123456u);
+    EXPECT_EQ(faceLooks[f.look].primaryMap, &engineImage);
+    EXPECT_EQ(faceLooks[f.look].reflectionMap, &reflectionImage);
+    EXPECT_EQ(faceLooks[f.look].transparency, 50);
 
     const RenderFace& none = renderFaces[2];
-    EXPECT_EQ(none.primaryMap, &engineImage);
-    EXPECT_EQ(none.transparency, 0);
+    EXPECT_EQ(faceLooks[none.look].primaryMap, &engineImage);
+    EXPECT_EQ(faceLooks[none.look].transparency, 0);
     EXPECT_EQ(none.shading, shadeTexture);
 
     // Morph targets keep their entries but are never drawn.
     EXPECT_EQ(&frameVertices[renderFaces[3].corner0], &target.frame[2]);
-    EXPECT_EQ(renderFaces[3].drawn, 0);
+    EXPECT_FALSE(renderFaces[3].drawn);
 }
 
 TEST_F(FaceList, MaterialIndexNamingNoMaterialCountsAsNone)
@@ -145,7 +145,7 @@ TEST_F(FaceList, MaterialIndexNamingNoMaterialCountsAsNone)
             SCOPED_TRACE(::testing::Message() << count << " materials, mode " << mode);
             EXPECT_EQ(renderFaces[0].shading, count ? flat[mode] : none[mode]);
             EXPECT_EQ(renderFaces[1].shading, none[mode]);
-            EXPECT_EQ(renderFaces[1].primaryMap, &engineImage);
+            EXPECT_EQ(faceLooks[renderFaces[1].look].primaryMap, &engineImage);
         }
     }
 }

@@ -25,7 +25,7 @@ struct EnvironmentFill : FillTest {};
 constexpr int fillerTextureEnvironment = 0, fillerColourEnvironment = 1, fillerBumpEnvironment = 2;
 const char* const fillerNames[] = {"fillTextureEnvironment", "fillColourEnvironment", "fillBumpEnvironment"};
 
-void runFiller(int filler, const RenderFace& face, int32_t n, const MapImage* texture, const MapImage* environment,
+void runFiller(int filler, const FaceLook& face, int32_t n, const MapImage* texture, const MapImage* environment,
                const MapImage* bump)
 {
     switch (filler) {
@@ -179,7 +179,7 @@ TEST_F(EnvironmentFill, FlatBumpMapMatchesTheTextureEnvironmentFiller)
     for (int mode = 0; mode < 4; ++mode) {
         SCOPED_TRACE(mode);
         const bool depth = mode >= 2;
-        const RenderFace face = flatFace(0, static_cast<uint8_t>(mode & 1));
+        const FaceLook face = flatFace(0, static_cast<uint8_t>(mode & 1));
         openScreen(48, 32, depth, 0x00405060);
         fillTextureEnvironment(wholeFrame, face, setPolygon(quad), texture.get(), environment.get());
         const std::vector<uint32_t> expected = frame;

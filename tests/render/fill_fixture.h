@@ -100,11 +100,10 @@ struct FillTest : testing::Test {
     }
 };
 
-inline RenderFace flatFace(uint32_t colour, uint8_t transparency = 0)
+inline FaceLook flatFace(uint32_t colour, uint8_t transparency = 0)
 {
-    RenderFace f{};
+    FaceLook f{};
     f.colour = colour;
     f.transparency = transparency;
-    f.drawn = 1;
     return f;
 }

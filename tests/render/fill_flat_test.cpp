@@ -205,7 +205,7 @@ TEST_F(FlatFill, TrianglesDrawTheGeneralWalksPixels)
                             band.polygon[i] = workVertex(*corners[reversed ? (k + 3 - i) % 3 : (k + i) % 3]);
                         band.firstRow = rows.first;
                         band.endRow = rows.end;
-                        const RenderFace face = flatFace(0x00A0B0C0, transparency);
+                        const FaceLook face = flatFace(0x00A0B0C0, transparency);
 
                         // Scrambled colours, and depths about those of the triangle,
                         // so that some of its pixels pass the test and some fail.

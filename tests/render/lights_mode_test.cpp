@@ -259,7 +259,7 @@ TEST_F(GouraudFill, PixelsFollowThePerspectiveCorrectColour)
         w.invZ = 1.0 / zs[k];
         colours[k] = LitCorner{rgb[k][0] / zs[k], rgb[k][1] / zs[k], rgb[k][2] / zs[k]};
     }
-    RenderFace face{};
+    FaceLook face{};
     fillGouraud(wholeFrame, face, 4, nullptr, colours);
     // Colour over z and 1/z are planes over the screen; the quad's first three corners
     // give them. Pixels are sampled a pixel on from their corner, as the walker samples.
@@ -324,7 +324,7 @@ TEST_F(GouraudFill, ModulatesWhatTheFirstFillerDrew)
         const double invZ = 1.0 / (150 + k * 50);
         colours[k] = LitCorner{128 * invZ, 128 * invZ, 128 * invZ};
     }
-    RenderFace face{};
+    FaceLook face{};
     for (int32_t depthTest = 0; depthTest < 2; ++depthTest) {
         SCOPED_TRACE(depthTest);
         renderSettings.zBuffer = depthTest;

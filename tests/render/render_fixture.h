@@ -38,6 +38,7 @@ struct RenderFixture : ::testing::Test {
     std::deque<std::vector<std::array<double, 3>>> normalBlocks;
     std::deque<MeshObject> meshes;
     std::vector<RenderFace> faceStore;
+    std::vector<FaceLook> lookStore;  // faceLooks: one for each face addFace makes, after look 0
     std::vector<DepthEntry> depthStore;
     std::vector<FaceRows> rowStore;
     std::vector<uint8_t> firstBandStore, lastBandStore;
@@ -47,6 +48,7 @@ struct RenderFixture : ::testing::Test {
     void TearDown() override
     {
         renderFaces = nullptr;
+        faceLooks = nullptr;
         depthList = nullptr;
         faceRows = nullptr;
         depthFirstBand = depthLastBand = nullptr;
@@ -72,6 +74,9 @@ struct RenderFixture : ::testing::Test {
         renderSettings.zBuffer = 0;
         renderSettings.mode = renderModeMaterials;
         faceStore.assign(capacity, RenderFace{});
+        lookStore.assign(capacity + 1, FaceLook{});
+        lookStore.resize(1);
+        faceLooks = lookStore.data();
         depthStore.assign(capacity, DepthEntry{});
         rowStore.assign(capacity, FaceRows{});
         faceRows = rowStore.data();
@@ -179,10 +184,16 @@ struct RenderFixture : ::testing::Test {
         f.corner1 = indexOf(c1);
         f.corner2 = indexOf(c2);
         f.shading = shading;
-        f.transparency = transparency;
-        f.drawn = rolePlain;
+        EXPECT_LT(lookStore.size(), lookStore.capacity());
+        f.look = static_cast<uint16_t>(lookStore.size());
+        lookStore.push_back(FaceLook{});
+        lookStore.back().transparency = transparency;
+        f.drawn = true;
         return f;
     }
+
+    // The look of a face addFace made.
+    FaceLook& lookOf(const RenderFace& f) { return lookStore[f.look]; }
 
     // A mesh with the identity transform from local points and corner index
     // triples; materials per face (-1 for none), or all -1 when empty.

@@ -32,7 +32,7 @@ void modelValues(const double* o, int32_t kind, bool depth, int32_t* out)
 }
 
 // The whole polygon drawn by the model into `frame` and `depth`.
-void modelPolygon(const RenderFace& face, int32_t n, int32_t kind, const MapImage* map, std::vector<uint32_t>& frame,
+void modelPolygon(const FaceLook& face, int32_t n, int32_t kind, const MapImage* map, std::vector<uint32_t>& frame,
                   std::vector<uint32_t>& depth)
 {
     PolygonWalk walk;
@@ -127,7 +127,7 @@ TEST_F(ShortSpans, EveryLengthAndCutMatchesTheRunModel)
                                 static_cast<uint32_t>(depthFromScaled(65536.0 * (z.left + z.right) / 2));
                             fillBuffers(around);
                             std::vector<uint32_t> expectedFrame = frame, expectedDepth = depthValues;
-                            const RenderFace face = flatFace(0x00A0B0C0, transparency);
+                            const FaceLook face = flatFace(0x00A0B0C0, transparency);
                             int32_t n = setPolygon(corners);
                             modelPolygon(face, n, textured ? leftEdgeTexture : leftEdgeDepth,
                                          textured ? map.get() : nullptr, expectedFrame, expectedDepth);
