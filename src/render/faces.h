@@ -14,8 +14,8 @@ void buildRenderFaces();
 // block, all zero; the objects' normal records are left unbound. The block grows
 // only when the scene has more vertices than it holds, so the first build of a
 // scene allocates and the render-mode commands' rebuilds in the frame loop never
-// do. buildRenderFaces binds the FrameNormal records, from a block of their own
-// made by the first build whose faces need normals.
+// do. buildRenderFaces binds the FrameNormal records and the faces' normals, from
+// a block of their own made by the first build whose faces need normals.
 void bindFrameVertices();
 // Frees the blocks (the objects' per-frame arrays with them).
 void releaseFrameVertices();

@@ -59,11 +59,9 @@ void releaseFaces(MeshObject& object)
 {
     totalFaces -= object.faceCount;
     std::free(object.faces);
-    std::free(object.faceNormals);
     std::free(object.faceMaterials);
     std::free(object.smoothing);
     object.faces = nullptr;
-    object.faceNormals = nullptr;
     object.faceMaterials = nullptr;
     object.smoothing = nullptr;
     object.faceCount = 0;
@@ -84,7 +82,6 @@ void freeMeshObject(MeshObject* object)
 {
     std::free(object->vertices);
     std::free(object->faces);
-    std::free(object->faceNormals);
     std::free(object->faceMaterials);
     std::free(object->smoothing);
     std::free(object);
@@ -194,8 +191,6 @@ void allocateFaceArrays(MeshObject& object, uint32_t count)
 {
     object.faces = static_cast<MeshFace*>(allocateOrExit(count * sizeof(MeshFace)));
     prepareForWriting(object.faces, count * sizeof(MeshFace));
-    // Face normals are written by the frames that need them, not here.
-    object.faceNormals = static_cast<double(*)[3]>(allocateZeroedOrExit(count * sizeof(object.faceNormals[0])));
     object.faceMaterials = static_cast<int16_t*>(allocateOrExit(count * sizeof(int16_t)));
     prepareForWriting(object.faceMaterials, count * sizeof(int16_t));
 }

@@ -166,7 +166,6 @@ TEST_F(KeyframerTest, NodesOnOneMeshGetInstanceCopies)
         EXPECT_EQ(copy.role, rolePlain);
         ASSERT_EQ(copy.vertexCount, 4u);
         ASSERT_EQ(copy.faceCount, 3u);
-        ASSERT_NE(copy.faceNormals, nullptr);
         for (uint32_t f = 0; f < 3; ++f) {
             const MeshVertex* corners[3] = {copy.faces[f].vertA, copy.faces[f].vertB, copy.faces[f].vertC};
             const MeshVertex* sourceCorners[3] = {source.faces[f].vertA, source.faces[f].vertB, source.faces[f].vertC};

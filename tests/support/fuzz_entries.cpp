@@ -118,7 +118,7 @@ bool objectIsConsistent(const MeshObject& object)
 {
     const MeshVertex* begin = object.vertices;
     const MeshVertex* end = begin + object.vertexCount;
-    if (object.faceCount > 0 && (!object.faces || !object.faceMaterials || !object.faceNormals)) return false;
+    if (object.faceCount > 0 && (!object.faces || !object.faceMaterials)) return false;
     for (uint32_t i = 0; i < object.faceCount; i++) {
         const MeshFace& face = object.faces[i];
         for (const MeshVertex* corner : {face.vertA, face.vertB, face.vertC})
