@@ -84,10 +84,10 @@ void buildGeneratedScene()
     genMaterials.clear();
     for (int y = 0; y < cells; ++y) {
         for (int x = 0; x < cells; ++x) {
-            MeshVertex* a = &genVertices[static_cast<size_t>(y) * (cells + 1) + x];
-            MeshVertex* b = a + 1;
-            MeshVertex* c = a + cells + 1;
-            MeshVertex* d = c + 1;
+            const uint32_t a = static_cast<uint32_t>(y * (cells + 1) + x);
+            const uint32_t b = a + 1;
+            const uint32_t c = a + static_cast<uint32_t>(cells) + 1;
+            const uint32_t d = c + 1;
             const int16_t m = static_cast<int16_t>((x / 8 + y / 8) % 4);
             genFaces.push_back(MeshFace{a, b, c});
             genFaces.push_back(MeshFace{b, d, c});

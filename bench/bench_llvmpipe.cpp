@@ -123,9 +123,10 @@ double llvmpipeInChild(int32_t threads, std::string& renderer)
     std::vector<float> corners;
     for (uint32_t f = 0; f < benchScene::mesh.faceCount; ++f) {
         const MeshFace& face = benchScene::mesh.faces[f];
-        for (const MeshVertex* v : {face.vertA, face.vertB, face.vertC}) {
-            corners.insert(corners.end(), {static_cast<float>(v->localX), static_cast<float>(v->localY),
-                                           static_cast<float>(v->localZ), v->texU / mapSize, v->texV / mapSize});
+        for (const uint32_t k : {face.vertA, face.vertB, face.vertC}) {
+            const MeshVertex& v = benchScene::mesh.vertices[k];
+            corners.insert(corners.end(), {static_cast<float>(v.localX), static_cast<float>(v.localY),
+                                           static_cast<float>(v.localZ), v.texU / mapSize, v.texV / mapSize});
         }
     }
     GLuint vertexBuffer = 0;

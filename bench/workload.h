@@ -89,11 +89,11 @@ inline void buildTriangles(int32_t triangles)
     if (!reserveObject(0) || !reserveMaterial(0)) std::abort();
     buildVertices(triangles);
     meshFaces.clear();
-    meshFaces.push_back(MeshFace{&vertices[0], &vertices[1], &vertices[2]});
-    meshFaces.push_back(MeshFace{&vertices[1], &vertices[3], &vertices[2]});
+    meshFaces.push_back(MeshFace{0, 1, 2});
+    meshFaces.push_back(MeshFace{1, 3, 2});
     for (int32_t t = 0; t < triangles; ++t) {
-        MeshVertex* v = &vertices[4 + 3 * static_cast<size_t>(t)];
-        meshFaces.push_back(MeshFace{&v[0], &v[1], &v[2]});
+        const uint32_t v = 4 + 3 * static_cast<uint32_t>(t);
+        meshFaces.push_back(MeshFace{v, v + 1, v + 2});
     }
     faceMaterials.assign(meshFaces.size(), 0);
     faceNormals.assign(meshFaces.size() * 3, 0.0);

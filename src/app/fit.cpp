@@ -250,12 +250,12 @@ int32_t coveredCells(const FitPlace& place)
         if (!shownObject(object) || !object->faces) continue;
         for (uint32_t f = 0; f < object->faceCount; ++f) {
             const MeshFace& face = object->faces[f];
-            const MeshVertex* corners[3] = {face.vertA, face.vertB, face.vertC};
+            const uint32_t corners[3] = {face.vertA, face.vertB, face.vertC};
             ScreenPoint p[3];
             bool drawn = true;
             for (int k = 0; k < 3 && drawn; ++k) {
-                const auto index = corners[k] - object->vertices;
-                if (!corners[k] || index < 0 || index >= object->vertexCount) {
+                const uint32_t index = corners[k];
+                if (index >= object->vertexCount) {
                     drawn = false;
                     break;
                 }

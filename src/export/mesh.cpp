@@ -103,9 +103,9 @@ int32_t addMesh(Export& e, const MeshObject& obj, const std::vector<int32_t>& ta
     std::vector<std::vector<uint32_t>> facesOf(size_t(materialTotal) + 1);
     for (uint32_t f = 0; f < obj.faceCount; ++f) {
         const MeshFace& face = obj.faces[f];
-        const MeshVertex* corners[3] = {face.vertA, face.vertB, face.vertC};
+        const uint32_t corners[3] = {face.vertA, face.vertB, face.vertC};
         bool inside = true;
-        for (const MeshVertex* c : corners) inside = inside && c >= obj.vertices && c < obj.vertices + obj.vertexCount;
+        for (const uint32_t c : corners) inside = inside && c < obj.vertexCount;
         if (!inside) continue;
         const int32_t m = obj.faceMaterials ? obj.faceMaterials[f] : -1;
         facesOf[m >= 0 && m < materialTotal ? size_t(m) : size_t(materialTotal)].push_back(f);
@@ -125,9 +125,7 @@ int32_t addMesh(Export& e, const MeshObject& obj, const std::vector<int32_t>& ta
         normals.reserve(faces.size() * 9);
         for (uint32_t f : faces) {
             const MeshFace& face = obj.faces[f];
-            const MeshVertex* corners[3] = {face.vertA, face.vertB, face.vertC};
-            size_t index[3];
-            for (int c = 0; c < 3; ++c) index[c] = static_cast<size_t>(corners[c] - obj.vertices);
+            const size_t index[3] = {face.vertA, face.vertB, face.vertC};
             float p[3][3], n[3], smooth[3][3];
             cornersToGltf(obj.vertices, index, k, p);
             flatNormal(p, n);
@@ -137,8 +135,8 @@ int32_t addMesh(Export& e, const MeshObject& obj, const std::vector<int32_t>& ta
                 normals.insert(normals.end(), smooth[c], smooth[c] + 3);
                 if (textured) {
                     // Texels of a 256 x 256 map, rows from the top: glTF's origin is the top left too.
-                    uvs.push_back(finiteOr(corners[c]->texU / 256.0, 0.0f));
-                    uvs.push_back(finiteOr(corners[c]->texV / 256.0, 0.0f));
+                    uvs.push_back(finiteOr(obj.vertices[index[c]].texU / 256.0, 0.0f));
+                    uvs.push_back(finiteOr(obj.vertices[index[c]].texV / 256.0, 0.0f));
                 }
             }
             // A target moves each corner to the target's vertex of the same index and
@@ -200,9 +198,7 @@ bool sameMesh(const MeshObject& a, const MeshObject& b)
     }
     for (uint32_t f = 0; f < a.faceCount; ++f) {
         const MeshFace &g = a.faces[f], &h = b.faces[f];
-        if (g.vertA - a.vertices != h.vertA - b.vertices || g.vertB - a.vertices != h.vertB - b.vertices ||
-            g.vertC - a.vertices != h.vertC - b.vertices)
-            return false;
+        if (g.vertA != h.vertA || g.vertB != h.vertB || g.vertC != h.vertC) return false;
         const int16_t ma = a.faceMaterials ? a.faceMaterials[f] : -1, mb = b.faceMaterials ? b.faceMaterials[f] : -1;
         if (ma != mb) return false;
         const uint32_t sa = a.smoothing ? a.smoothing[f] : 0, sb = b.smoothing ? b.smoothing[f] : 0;

@@ -223,9 +223,9 @@ void buildRenderFaces()
             RenderFace& face = renderFaces[renderFaceCount++];
             const MeshFace& src = obj->faces[i];
             const uint32_t first = static_cast<uint32_t>(obj->frame - frameVertices);
-            face.corner0 = first + static_cast<uint32_t>(src.vertA - obj->vertices);
-            face.corner1 = first + static_cast<uint32_t>(src.vertB - obj->vertices);
-            face.corner2 = first + static_cast<uint32_t>(src.vertC - obj->vertices);
+            face.corner0 = first + src.vertA;
+            face.corner1 = first + src.vertB;
+            face.corner2 = first + src.vertC;
             const int32_t m = obj->faceMaterials ? obj->faceMaterials[i] : -1;
             face.look = static_cast<uint16_t>(m >= 0 && static_cast<uint32_t>(m) + 1 < looks ? m + 1 : 0);
             const MaterialOffer& look = lookOffers[face.look];

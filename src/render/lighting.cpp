@@ -176,9 +176,9 @@ namespace {
 void localFaceNormal(const MeshObject& obj, uint32_t f, double out[3])
 {
     const MeshFace& face = obj.faces[f];
-    const MeshVertex& a = *face.vertA;
-    const MeshVertex& b = *face.vertB;
-    const MeshVertex& c = *face.vertC;
+    const MeshVertex& a = obj.vertices[face.vertA];
+    const MeshVertex& b = obj.vertices[face.vertB];
+    const MeshVertex& c = obj.vertices[face.vertC];
     const double u[3] = {c.localX - a.localX, c.localY - a.localY, c.localZ - a.localZ};
     const double v[3] = {b.localX - a.localX, b.localY - a.localY, b.localZ - a.localZ};
     out[0] = u[1] * v[2] - u[2] * v[1];
@@ -216,14 +216,13 @@ void splitObject(const MeshObject& obj, const Scratch& s, uint32_t* corners)
     std::memset(s.vertexFaceStart, 0, (vertices + 1) * sizeof(uint32_t));
     for (uint32_t f = 0; f < faces; ++f) {
         const MeshFace& face = obj.faces[f];
-        for (const MeshVertex* v : {face.vertA, face.vertB, face.vertC}) ++s.vertexFaceStart[v - obj.vertices + 1];
+        for (const uint32_t v : {face.vertA, face.vertB, face.vertC}) ++s.vertexFaceStart[v + 1];
     }
     for (uint32_t v = 0; v < vertices; ++v) s.vertexFaceStart[v + 1] += s.vertexFaceStart[v];
     for (uint32_t v = 0; v < vertices; ++v) s.splitHead[v] = s.vertexFaceStart[v];  // fill positions for now
     for (uint32_t f = 0; f < faces; ++f) {
         const MeshFace& face = obj.faces[f];
-        for (const MeshVertex* v : {face.vertA, face.vertB, face.vertC})
-            s.vertexFaces[s.splitHead[v - obj.vertices]++] = f;
+        for (const uint32_t v : {face.vertA, face.vertB, face.vertC}) s.vertexFaces[s.splitHead[v]++] = f;
     }
     for (uint32_t v = 0; v < vertices; ++v) s.splitHead[v] = noSplit;
 
@@ -232,9 +231,9 @@ void splitObject(const MeshObject& obj, const Scratch& s, uint32_t* corners)
         const MeshFace& face = obj.faces[f];
         const uint32_t mask = smoothingOf(obj, f);
         const int16_t material = obj.faceMaterials ? obj.faceMaterials[f] : int16_t(-1);
-        const MeshVertex* cornerVertices[3] = {face.vertA, face.vertB, face.vertC};
+        const uint32_t cornerVertices[3] = {face.vertA, face.vertB, face.vertC};
         for (int k = 0; k < 3; ++k) {
-            const uint32_t v = uint32_t(cornerVertices[k] - obj.vertices);
+            const uint32_t v = cornerVertices[k];
             double n[3] = {s.faceNormal[f][0], s.faceNormal[f][1], s.faceNormal[f][2]};
             if (mask != 0) {
                 n[0] = n[1] = n[2] = 0.0;

@@ -12,20 +12,10 @@
 
 namespace {
 
-// A face's corners as indices into the object's per-frame records.
-struct FaceCorners {
-    uint32_t a, b, c;
-};
-
-FaceCorners cornersOf(const MeshObject& obj, const MeshFace& f)
+// A face's corners index the object's per-frame records as its vertices.
+bool marked(const MeshObject& obj, const MeshFace& f)
 {
-    return FaceCorners{static_cast<uint32_t>(f.vertA - obj.vertices), static_cast<uint32_t>(f.vertB - obj.vertices),
-                       static_cast<uint32_t>(f.vertC - obj.vertices)};
-}
-
-bool marked(const MeshObject& obj, const FaceCorners& f)
-{
-    return obj.frame[f.a].needsNormal || obj.frame[f.b].needsNormal || obj.frame[f.c].needsNormal;
+    return obj.frame[f.vertA].needsNormal || obj.frame[f.vertB].needsNormal || obj.frame[f.vertC].needsNormal;
 }
 
 void addNormal(const MeshObject& obj, uint32_t v, const double n[3])
@@ -47,11 +37,11 @@ void computeObjectNormals(MeshObject& obj)
     // a marked corner; the others keep last frame's entry, which no marked
     // corner reads.
     for (uint32_t i = 0; i < obj.faceCount; ++i) {
-        const FaceCorners f = cornersOf(obj, obj.faces[i]);
+        const MeshFace& f = obj.faces[i];
         if (!marked(obj, f)) continue;
-        const FramePosition& c0 = obj.position[f.a];
-        const FramePosition& c1 = obj.position[f.b];
-        const FramePosition& c2 = obj.position[f.c];
+        const FramePosition& c0 = obj.position[f.vertA];
+        const FramePosition& c1 = obj.position[f.vertB];
+        const FramePosition& c2 = obj.position[f.vertC];
         const double ax = c1.camX - c0.camX, ay = c1.camY - c0.camY, az = c1.camZ - c0.camZ;
         const double bx = c2.camX - c0.camX, by = c2.camY - c0.camY, bz = c2.camZ - c0.camZ;
         double* n = obj.faceNormals[i];
@@ -66,10 +56,10 @@ void computeObjectNormals(MeshObject& obj)
     // Every face that uses a marked vertex has a marked corner and so a fresh
     // entry: larger faces weigh more.
     for (uint32_t i = 0; i < obj.faceCount; ++i) {
-        const FaceCorners f = cornersOf(obj, obj.faces[i]);
-        addNormal(obj, f.a, obj.faceNormals[i]);
-        addNormal(obj, f.b, obj.faceNormals[i]);
-        addNormal(obj, f.c, obj.faceNormals[i]);
+        const MeshFace& f = obj.faces[i];
+        addNormal(obj, f.vertA, obj.faceNormals[i]);
+        addNormal(obj, f.vertB, obj.faceNormals[i]);
+        addNormal(obj, f.vertC, obj.faceNormals[i]);
     }
     for (uint32_t i = 0; i < obj.vertexCount; ++i) {
         if (!obj.frame[i].needsNormal) continue;

@@ -206,7 +206,6 @@ void readFaceList(SceneStream& stream, size_t chunkEnd)
     if (n > 0) allocateFaceArrays(*object, n);
     // Corners name vertices of this object; a face with a corner out of range is dropped.
     const uint8_t* p = takeBytes(stream, size_t(n) * 8);
-    MeshVertex* vertices = object->vertices;
     uint32_t vertexCount = object->vertexCount;
     uint32_t kept = 0;
     uint32_t firstDropped = n;
@@ -217,7 +216,7 @@ void readFaceList(SceneStream& stream, size_t chunkEnd)
             keptFace[i] = noFace;
             continue;
         }
-        object->faces[kept] = MeshFace{vertices + a, vertices + b, vertices + c};
+        object->faces[kept] = MeshFace{a, b, c};
         object->faceMaterials[kept] = -1;
         if (firstDropped < n) keptFace[i] = uint16_t(kept);
         ++kept;

@@ -115,13 +115,8 @@ int16_t makeInstanceCopy(const MeshObject& source, const char* name)
             copy->smoothing = static_cast<uint32_t*>(allocateOrExit(faceCount * sizeof(uint32_t)));
             std::memcpy(copy->smoothing, source.smoothing, faceCount * sizeof(uint32_t));
         }
-        // The corners move to the copy's vertices of the same index.
-        for (uint32_t i = 0; i < faceCount; ++i) {
-            const MeshFace& face = source.faces[i];
-            copy->faces[i] = MeshFace{copy->vertices + (face.vertA - source.vertices),
-                                      copy->vertices + (face.vertB - source.vertices),
-                                      copy->vertices + (face.vertC - source.vertices)};
-        }
+        // The corners name the copy's vertices of the same index.
+        std::memcpy(copy->faces, source.faces, faceCount * sizeof(MeshFace));
     }
     copy->vertexCount = vertexCount;
     copy->faceCount = faceCount;

@@ -95,10 +95,9 @@ struct FrameNormal {
     float reflUOverZ, reflVOverZ;  // reflU, reflV times invZ, for corners in front of the near limit
 };
 
+// A face's corners: indices into its object's vertices, each below vertexCount.
 struct MeshFace {
-    MeshVertex* vertA;
-    MeshVertex* vertB;
-    MeshVertex* vertC;
+    uint32_t vertA, vertB, vertC;
 };
 
 struct MeshObject {

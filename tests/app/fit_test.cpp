@@ -81,8 +81,8 @@ struct FitScene {
         MeshVertex* c = corners.data();
         // Counter-clockwise from the front in these axes (x right, y up) is the
         // clockwise order the culling's facing test keeps on the screen (y down).
-        faces[0] = {c, c + 2, c + 1};
-        faces[1] = {c, c + 3, c + 2};
+        faces[0] = {0, 2, 1};
+        faces[1] = {0, 3, 2};
         MeshObject& obj = meshes.emplace_back();
         obj = MeshObject{};
         obj.vertexCount = 4;

@@ -209,7 +209,8 @@ struct RenderFixture : ::testing::Test {
         }
         std::vector<MeshFace>& f = faceBlocks.emplace_back(corners.size());
         for (size_t i = 0; i < corners.size(); ++i)
-            f[i] = MeshFace{&v[corners[i][0]], &v[corners[i][1]], &v[corners[i][2]]};
+            f[i] = MeshFace{static_cast<uint32_t>(corners[i][0]), static_cast<uint32_t>(corners[i][1]),
+                            static_cast<uint32_t>(corners[i][2])};
         std::vector<int16_t>& m = materialBlocks.emplace_back(corners.size(), int16_t{-1});
         for (size_t i = 0; i < faceMaterials.size() && i < m.size(); ++i) m[i] = faceMaterials[i];
         std::vector<std::array<double, 3>>& n = normalBlocks.emplace_back(corners.size());

@@ -72,9 +72,9 @@ TEST(Corpus, EveryRealSceneMatchesItsStatistics)
         for (int i = 0; i < objectCount; ++i) {
             const MeshObject& o = *objects[i];
             for (uint32_t f = 0; f < o.faceCount; ++f) {
-                ASSERT_LT(size_t(o.faces[f].vertA - o.vertices), o.vertexCount) << name;
-                ASSERT_LT(size_t(o.faces[f].vertB - o.vertices), o.vertexCount) << name;
-                ASSERT_LT(size_t(o.faces[f].vertC - o.vertices), o.vertexCount) << name;
+                ASSERT_LT(o.faces[f].vertA, o.vertexCount) << name;
+                ASSERT_LT(o.faces[f].vertB, o.vertexCount) << name;
+                ASSERT_LT(o.faces[f].vertC, o.vertexCount) << name;
                 ASSERT_GE(o.faceMaterials[f], -1) << name;
                 ASSERT_LT(o.faceMaterials[f], materialCount) << name;
             }

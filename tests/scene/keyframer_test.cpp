@@ -167,12 +167,11 @@ TEST_F(KeyframerTest, NodesOnOneMeshGetInstanceCopies)
         ASSERT_EQ(copy.vertexCount, 4u);
         ASSERT_EQ(copy.faceCount, 3u);
         for (uint32_t f = 0; f < 3; ++f) {
-            const MeshVertex* corners[3] = {copy.faces[f].vertA, copy.faces[f].vertB, copy.faces[f].vertC};
-            const MeshVertex* sourceCorners[3] = {source.faces[f].vertA, source.faces[f].vertB, source.faces[f].vertC};
+            const uint32_t corners[3] = {copy.faces[f].vertA, copy.faces[f].vertB, copy.faces[f].vertC};
+            const uint32_t sourceCorners[3] = {source.faces[f].vertA, source.faces[f].vertB, source.faces[f].vertC};
             for (int k = 0; k < 3; ++k) {
-                ASSERT_GE(corners[k], copy.vertices);
-                ASSERT_LT(corners[k], copy.vertices + copy.vertexCount);
-                EXPECT_EQ(corners[k] - copy.vertices, sourceCorners[k] - source.vertices);
+                ASSERT_LT(corners[k], copy.vertexCount);
+                EXPECT_EQ(corners[k], sourceCorners[k]);
             }
             EXPECT_EQ(copy.faceMaterials[f], f == 1 ? 0 : -1);
         }

@@ -7,11 +7,6 @@
 
 namespace {
 
-size_t vertexIndex(const MeshObject& o, const MeshVertex* v)
-{
-    return size_t(v - o.vertices);
-}
-
 }  // namespace
 
 TEST(ObjectBlock, ReadsAMeshInEngineAxes)
@@ -36,9 +31,9 @@ TEST(ObjectBlock, ReadsAMeshInEngineAxes)
     EXPECT_EQ(o.vertices[1].localY, 6.0);
     EXPECT_EQ(o.vertices[1].localZ, 5.0);
     EXPECT_EQ(o.vertices[1].texU, 0.0f);
-    EXPECT_EQ(vertexIndex(o, o.faces[1].vertA), 2u);
-    EXPECT_EQ(vertexIndex(o, o.faces[1].vertB), 1u);
-    EXPECT_EQ(vertexIndex(o, o.faces[1].vertC), 0u);
+    EXPECT_EQ(o.faces[1].vertA, 2u);
+    EXPECT_EQ(o.faces[1].vertB, 1u);
+    EXPECT_EQ(o.faces[1].vertC, 0u);
     EXPECT_EQ(o.faceMaterials[0], -1);
     EXPECT_EQ(o.faceMaterials[1], -1);
     for (int row = 0; row < 3; ++row)

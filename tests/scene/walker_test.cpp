@@ -221,10 +221,8 @@ TEST(WalkChunks, TruncatedAtEveryByte)
             ASSERT_LE(o.vertexCount, 4u) << size;
             ASSERT_LE(o.faceCount, 2u) << size;
             for (uint32_t f = 0; f < o.faceCount; ++f) {
-                for (MeshVertex* corner : {o.faces[f].vertA, o.faces[f].vertB, o.faces[f].vertC}) {
-                    ASSERT_GE(corner, o.vertices) << size;
-                    ASSERT_LT(corner, o.vertices + o.vertexCount) << size;
-                }
+                for (uint32_t corner : {o.faces[f].vertA, o.faces[f].vertB, o.faces[f].vertC})
+                    ASSERT_LT(corner, o.vertexCount) << size;
                 ASSERT_GE(o.faceMaterials[f], -1) << size;
                 ASSERT_LT(o.faceMaterials[f], materialCount) << size;
             }

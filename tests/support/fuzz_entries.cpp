@@ -116,13 +116,11 @@ void drawOneFrame(size_t choice)
 
 bool objectIsConsistent(const MeshObject& object)
 {
-    const MeshVertex* begin = object.vertices;
-    const MeshVertex* end = begin + object.vertexCount;
     if (object.faceCount > 0 && (!object.faces || !object.faceMaterials)) return false;
     for (uint32_t i = 0; i < object.faceCount; i++) {
         const MeshFace& face = object.faces[i];
-        for (const MeshVertex* corner : {face.vertA, face.vertB, face.vertC})
-            if (corner < begin || corner >= end) return false;
+        for (const uint32_t corner : {face.vertA, face.vertB, face.vertC})
+            if (corner >= object.vertexCount) return false;
         if (object.faceMaterials[i] < -1 || object.faceMaterials[i] >= materialCount) return false;
     }
     return true;
