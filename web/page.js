@@ -244,7 +244,7 @@
     const start = performance.now();
     let frames = 0, elapsed = 0;
     do {
-      for (let f = first; f <= last; ++f) module._vorantixWebRender(f);
+      for (let f = first; f <= last; ++f) module._vorantixWebDraw(f);
       frames += last - first + 1;
       elapsed = performance.now() - start;
     } while (elapsed < ms);

@@ -126,9 +126,9 @@ EMSCRIPTEN_KEEPALIVE int vorantixWebPrepare(const char* lines)
     return 1;
 }
 
-// Draws animation frame `frame` as vorantix-render draws it; returns its RGB pixels,
-// width x height x 3 bytes, valid until the next call.
-EMSCRIPTEN_KEEPALIVE const uint8_t* vorantixWebRender(double frame)
+// Draws animation frame `frame` as vorantix-render draws it, into the presented bytes:
+// the work `vorantix-render --bench` measures.
+EMSCRIPTEN_KEEPALIVE void vorantixWebDraw(double frame)
 {
     // Past the animation's end the frames loop, as the player's do.
     currentFrame = animationFrameAt(frame);
@@ -136,6 +136,13 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vorantixWebRender(double frame)
     drawFrameSceneFirst(passes);
     presentToMemory(displayBytes);
     finishFrame();
+}
+
+// Draws animation frame `frame` and returns its RGB pixels, width x height x 3 bytes,
+// valid until the next call.
+EMSCRIPTEN_KEEPALIVE const uint8_t* vorantixWebRender(double frame)
+{
+    vorantixWebDraw(frame);
     displayToRgb(displayBytes, renderSettings.screen, rgbBytes);
     return rgbBytes;
 }
