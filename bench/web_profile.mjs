@@ -2,7 +2,7 @@
 // TZ_KEEP_NAMES=1 make web) draws the same frames of a scene again and again for a few
 // seconds under the browser's sampling profiler, and the functions that took the most
 // time of their own are printed with their share, the emulated rounding's operations
-// (towardZero...) summed apart.
+// (towardZero...) summed apart and then by the function that called them.
 //
 // Usage (from the source tree, with tests/browser's packages installed):
 //   node bench/web_profile.mjs build/web SCENE.3ds [CAMERA] [SIZE] [SECONDS] [LINES]
@@ -67,6 +67,21 @@ try {
   console.log(`${fps.toFixed(1)} fps; emulated operations ${(100 * emulated / total).toFixed(1)} % of the samples`);
   for (const [name, t] of rows.slice(0, Number(linesText)))
     console.log(`${(100 * t / total).toFixed(1).padStart(5)} %  ${name}`);
+  // The emulated operations by the function that called them.
+  const parent = new Map();
+  for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n);
+  const callers = new Map();
+  for (let i = 0; i < profile.samples.length; ++i) {
+    const node = byId.get(profile.samples[i]);
+    const name = node.callFrame.functionName;
+    if (!name.includes('towardZero')) continue;
+    const up = parent.get(node.id);
+    const key = `${name} from ${up ? up.callFrame.functionName : '?'}`;
+    callers.set(key, (callers.get(key) || 0) + (dt[i] || 0));
+  }
+  console.log('emulated operations by caller:');
+  for (const [key, t] of [...callers.entries()].sort((a, b) => b[1] - a[1]).slice(0, Number(linesText)))
+    console.log(`${(100 * t / total).toFixed(1).padStart(5)} %  ${key}`);
 } finally {
   if (browser) await browser.close();
   server.close();

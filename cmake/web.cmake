@@ -11,7 +11,7 @@
 # emulated form that rounds toward zero during frames (tools/web/towardzero.py), so
 # the page computes the same bits as a PC.
 
-set(WEB_OUT ${CMAKE_SOURCE_DIR}/build/web)
+set(WEB_OUT ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "where the page's three files go")
 
 function(vorantix_web_sources out)
   set(all)
