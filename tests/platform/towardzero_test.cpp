@@ -175,7 +175,8 @@ TEST(TowardZero, ArithmeticAsTheProcessorRoundsIt)
 // Products and quotients of normal operands whose results land at the edges the
 // common case must hand over or still get right: the smallest normal (just above and
 // below it, where the nearest result may round up to it), the largest finite value, and
-// significands whose product rounds up to the next power of two; sums around 2^1022.
+// significands whose product rounds up to the next power of two; sums around 2^1022,
+// sums that overflow and sums of subnormals.
 TEST(TowardZero, EdgesOfTheCommonCase)
 {
     std::mt19937_64 rng{20270104};
@@ -201,6 +202,9 @@ TEST(TowardZero, EdgesOfTheCommonCase)
         {"div near one", towardZeroDivF64, [](double a, double b) { return a / b; }, 0, 0},
         {"add near 2^1022", towardZeroAddF64, [](double a, double b) { return a + b; }, 1021, 1021},
         {"sub near 2^1022", towardZeroSubF64, [](double a, double b) { return a - b; }, 1021, 1021},
+        {"add overflowing", towardZeroAddF64, [](double a, double b) { return a + b; }, 1023, 1023},
+        {"add of subnormals", towardZeroAddF64, [](double a, double b) { return a + b; }, -1022, -1022},
+        {"sub of subnormals", towardZeroSubF64, [](double a, double b) { return a - b; }, -1022, -1022},
     };
     for (const Edge& edge : edges)
         for (int i = 0; i < 30000; ++i) {
