@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render/faces.h"
+#include "render/lighting.h"
 #include "render/sampled.h"
 #include "render/settings.h"
 #include "render/state.h"
@@ -164,6 +165,44 @@ TEST_F(FaceList, ModeSwitchRebuildsTheSameList)
     buildRenderFaces();
     ASSERT_EQ(renderFaceCount, fresh.size());
     EXPECT_EQ(std::memcmp(fresh.data(), renderFaces, fresh.size() * sizeof(RenderFace)), 0);
+}
+
+// The per-frame normal records, the faces' normals and the Lights mode's corner tables
+// are made only for a mode whose faces read them; a mode without keeps none bound.
+TEST_F(FaceList, NormalsAndLightingOnlyForTheModesThatReadThem)
+{
+    struct Case {
+        const char* what;
+        int32_t mode;
+        bool reflective;
+        bool normals, lighting;
+    };
+    const Case cases[] = {
+        {"plain", renderModePlain, true, false, false},
+        {"materials, flat colour", renderModeMaterials, false, false, false},
+        {"materials, reflection map", renderModeMaterials, true, true, false},
+        {"chrome", renderModeChrome, false, true, false},
+        {"lit", renderModeLit, false, true, false},
+        {"lights, flat colour", renderModeLights, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        MeshObject& mesh = oneFaceMesh(addMaterial(false, c.reflective, false));
+        renderSettings.mode = c.mode;
+        buildRenderFaces();
+        EXPECT_EQ(frameNormals != nullptr, c.normals);
+        EXPECT_EQ(mesh.normal != nullptr, c.normals);
+        EXPECT_EQ(mesh.faceNormals != nullptr, c.normals);
+        EXPECT_EQ(litFaceCorners != nullptr, c.lighting);
+        // Back to a mode without normals: none stay bound.
+        renderSettings.mode = renderModePlain;
+        buildRenderFaces();
+        EXPECT_EQ(frameNormals, nullptr);
+        EXPECT_EQ(mesh.normal, nullptr);
+        EXPECT_EQ(mesh.faceNormals, nullptr);
+        releaseLighting();
+    }
 }
 
 TEST_F(FaceList, NeverWritesPastTotalFaces)
