@@ -44,6 +44,20 @@ bool readsReflection(const RenderFace& face)
     return frameNormals && face.shading < shadingKindCount && shadingNeedsNormals(face.shading);
 }
 
+// The mesh vertex behind record `c`: the last run starting at or before it holds it.
+const MeshVertex& meshVertexOf(uint32_t c)
+{
+    int32_t low = 0, high = recordRunCount;
+    while (high - low > 1) {
+        const int32_t mid = (low + high) / 2;
+        if (recordRuns[mid].first <= c)
+            low = mid;
+        else
+            high = mid;
+    }
+    return recordRuns[low].vertices[c - recordRuns[low].first];
+}
+
 // The point of edge a-b on the plane z = nearLimit, measured from a, projected
 // as the vertex projection would project it there, with 1/z and its coordinates
 // over z.
@@ -61,8 +75,10 @@ void intersectNear(uint32_t ia, uint32_t ib, bool reflection, WorkVertex& w)
     w.screenXi = truncateToInt(w.screenX);
     w.screenYi = truncateToInt(w.screenY);
     w.invZ = nearLimit != 0 ? 1.0 / nearLimit : 0.0;
-    w.texU = overZ(static_cast<float>(a.texU * s + b.texU * t), w.invZ);
-    w.texV = overZ(static_cast<float>(a.texV * s + b.texV * t), w.invZ);
+    const MeshVertex& ma = meshVertexOf(ia);
+    const MeshVertex& mb = meshVertexOf(ib);
+    w.texU = overZ(static_cast<float>(ma.texU * s + mb.texU * t), w.invZ);
+    w.texV = overZ(static_cast<float>(ma.texV * s + mb.texV * t), w.invZ);
     if (reflection) {
         const FrameNormal& na = frameNormals[ia];
         const FrameNormal& nb = frameNormals[ib];

@@ -69,6 +69,7 @@ void* frameBlock;
 MorphVertex* morphRecords;
 size_t frameCapacity;
 size_t morphCapacity;
+size_t runCapacity;
 FrameNormal* normalBlock;  // and after the normal records, the faces' normals
 size_t normalCapacity;
 size_t faceNormalCapacity;
@@ -148,27 +149,32 @@ void bindFrameVertices()
 {
     size_t morphing = 0;
     const size_t needed = vertexTotal(morphing);
-    if (needed > frameCapacity || morphing > morphCapacity) {
+    const int32_t count = tableCount(objectCount, objectCapacity);
+    const size_t runs = static_cast<size_t>(count) + 1;
+    if (needed > frameCapacity || morphing > morphCapacity || runs > runCapacity) {
         std::free(frameBlock);
-        frameBlock =
-            allocateOrExit(needed * (sizeof(FrameVertex) + sizeof(FramePosition)) + morphing * sizeof(MorphVertex));
+        frameBlock = allocateOrExit(runs * sizeof(RecordRun) + needed * (sizeof(FrameVertex) + sizeof(FramePosition)) +
+                                    morphing * sizeof(MorphVertex));
         frameCapacity = needed;
         morphCapacity = morphing;
+        runCapacity = runs;
     }
-    frameVertices = static_cast<FrameVertex*>(frameBlock);
+    recordRuns = static_cast<RecordRun*>(frameBlock);
+    frameVertices = reinterpret_cast<FrameVertex*>(recordRuns + runCapacity);
     framePositions = reinterpret_cast<FramePosition*>(frameVertices + frameCapacity);
     morphRecords = reinterpret_cast<MorphVertex*>(framePositions + frameCapacity);
+    recordRunCount = 0;
     frameNormals = nullptr;
     if (needed) {
         std::memset(static_cast<void*>(frameVertices), 0, needed * sizeof(FrameVertex));
         std::memset(static_cast<void*>(framePositions), 0, needed * sizeof(FramePosition));
     }
     if (morphing) std::memset(static_cast<void*>(morphRecords), 0, morphing * sizeof(MorphVertex));
-    const int32_t count = tableCount(objectCount, objectCapacity);
     size_t next = 0, nextMorph = 0;
     for (int32_t o = 0; o < count; ++o) {
         MeshObject* obj = objects[o];
         if (!obj) continue;
+        if (obj->vertexCount) recordRuns[recordRunCount++] = RecordRun{static_cast<uint32_t>(next), obj->vertices};
         obj->frame = obj->vertexCount ? frameVertices + next : nullptr;
         obj->position = obj->vertexCount ? framePositions + next : nullptr;
         obj->normal = nullptr;
@@ -180,6 +186,7 @@ void bindFrameVertices()
             nextMorph += obj->vertexCount;
         }
     }
+    if (recordRuns) recordRuns[recordRunCount] = RecordRun{static_cast<uint32_t>(next), nullptr};
 }
 
 void releaseFrameVertices()
@@ -189,6 +196,9 @@ void releaseFrameVertices()
     frameVertices = nullptr;
     framePositions = nullptr;
     morphRecords = nullptr;
+    recordRuns = nullptr;
+    recordRunCount = 0;
+    runCapacity = 0;
     frameCapacity = 0;
     morphCapacity = 0;
     std::free(normalBlock);

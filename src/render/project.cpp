@@ -45,8 +45,6 @@ bool projectVertices(MeshObject& obj, uint32_t first, uint32_t end, float kx, fl
         p.camX = camX;
         p.camY = camY;
         p.camZ = camZ;
-        p.texU = m.texU;
-        p.texV = m.texV;
         v.depth = truncateToInt(camZ);
         v.behindNear = 1;
         if (v.depth >= nearLimit) {

@@ -14,6 +14,8 @@ FaceLook* faceLooks;
 FrameVertex* frameVertices;
 FramePosition* framePositions;
 FrameNormal* frameNormals;
+RecordRun* recordRuns;
+int32_t recordRunCount;
 
 Matrix34 viewMatrix;
 Matrix34 userRotation;

@@ -37,6 +37,15 @@ extern FrameVertex* frameVertices;
 extern FramePosition* framePositions;
 // Null while no face of the scene needs normals in the render mode.
 extern FrameNormal* frameNormals;
+// The mesh vertices behind the records, for the map coordinates clipping reads: run k
+// is records recordRuns[k].first .. recordRuns[k + 1].first - 1, vertex by vertex those
+// of recordRuns[k].vertices; recordRunCount runs, then an entry that ends the last.
+struct RecordRun {
+    uint32_t first;
+    const MeshVertex* vertices;
+};
+extern RecordRun* recordRuns;
+extern int32_t recordRunCount;
 
 // ---- The Lights mode's corners: laid out by prepareLighting (render/lighting), which
 // the first face-list build of the mode on a scene calls (the scene's release frees

@@ -78,12 +78,10 @@ struct FrameVertex {
 };
 static_assert(sizeof(FrameVertex) == 40);
 
-// A vertex in camera space this frame with its map coordinates, written by the
-// projection; read by clipping (faces crossing the near limit), and the position
-// by the face normals and the user camera's fit.
+// A vertex in camera space this frame, written by the projection; read by clipping
+// (faces crossing the near limit), the face normals and the user camera's fit.
 struct FramePosition {
     double camX, camY, camZ;  // camY stored negated (y down)
-    float texU, texV;         // the mesh vertex's, for clipping
 };
 
 // A vertex's normal and environment coordinates this frame, for the objects whose

@@ -203,8 +203,6 @@ void appendProjected(std::vector<uint8_t>& out, const FrameVertex& v, const Fram
     appendBytes(out, v.depth);
     appendBytes(out, v.behindNear);
     appendBytes(out, v.needsNormal);
-    appendBytes(out, at.texU);
-    appendBytes(out, at.texV);
     if (v.behindNear) return;
     appendBytes(out, v.screenX);
     appendBytes(out, v.screenY);

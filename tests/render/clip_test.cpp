@@ -49,9 +49,9 @@ void expectCorner(const WorkVertex& w, const Expected& e)
 
 Expected Clipping::asIs(const FrameVertex& v)
 {
-    const FramePosition& at = positionOf(v);
+    const MeshVertex& m = meshStore[indexOf(v)];
     const FrameNormal& n = normalOf(v);
-    return Expected{v.screenX, v.screenY, at.texU, at.texV, n.reflU, n.reflV, at.camZ};
+    return Expected{v.screenX, v.screenY, m.texU, m.texV, n.reflU, n.reflV, positionOf(v).camZ};
 }
 
 TEST_F(Clipping, FaceInFrontIsCopiedCornerForCorner)

@@ -31,6 +31,10 @@ struct RenderFixture : ::testing::Test {
     std::vector<FrameVertex> frameStore;
     std::vector<FramePosition> positionStore;
     std::vector<FrameNormal> normalStore;
+    // The mesh vertices behind the loose vertices' records (their map coordinates), as
+    // one run: a mesh's faces are clipped once buildRenderFaces has bound its own.
+    std::vector<MeshVertex> meshStore;
+    RecordRun runStore[2];
     size_t recordCount = 0;
     std::deque<std::vector<MeshVertex>> vertexBlocks;
     std::deque<std::vector<MeshFace>> faceBlocks;
@@ -49,6 +53,8 @@ struct RenderFixture : ::testing::Test {
     {
         renderFaces = nullptr;
         faceLooks = nullptr;
+        recordRuns = nullptr;
+        recordRunCount = 0;
         depthList = nullptr;
         faceRows = nullptr;
         depthFirstBand = depthLastBand = nullptr;
@@ -92,6 +98,11 @@ struct RenderFixture : ::testing::Test {
         frameStore.assign(recordRoom, FrameVertex{});
         positionStore.assign(recordRoom, FramePosition{});
         normalStore.assign(recordRoom, FrameNormal{});
+        meshStore.assign(recordRoom, MeshVertex{});
+        runStore[0] = RecordRun{0, meshStore.data()};
+        runStore[1] = RecordRun{static_cast<uint32_t>(recordRoom), nullptr};
+        recordRuns = runStore;
+        recordRunCount = 1;
         recordCount = 0;
         frameVertices = frameStore.data();
         framePositions = positionStore.data();
@@ -162,7 +173,7 @@ struct RenderFixture : ::testing::Test {
     // makes them (from its invZ).
     void setCoordinates(FrameVertex& v, float texU, float texV, float reflU, float reflV)
     {
-        FramePosition& at = positionOf(v);
+        MeshVertex& at = meshStore[indexOf(v)];
         FrameNormal& n = normalOf(v);
         at.texU = texU;
         at.texV = texV;
