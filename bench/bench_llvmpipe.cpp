@@ -76,7 +76,7 @@ double engineMs(benchScene::Frames& f, int32_t threads)
 {
     platformStartWorkers(threads);
     return msPerFrame([&f] {
-        drawFrame();
+        drawFrame(frameSettings);
         presentToMemory(f.display.data());
         finishFrame();
     });

@@ -104,7 +104,7 @@ double timeFrames(benchScene::Frames& f, int32_t frames)
 {
     const auto start = std::chrono::steady_clock::now();
     for (int32_t k = 0; k < frames; ++k) {
-        drawFrame();
+        drawFrame(frameSettings);
         presentToMemory(f.display.data());
         finishFrame();
     }

@@ -27,13 +27,13 @@ void drawEvaluatedScene()
 {
     // The Lights mode's corners lit and the colour behind the scene laid, on either path:
     // neither reads what culling, the normals or the sort make, and nothing is drawn yet.
-    if (renderSettings.mode == renderModeLights) lightScene();
+    if (frameSettings.mode == renderModeLights) lightScene();
     fillBackground();
     // On the workers, the same steps as stages of one hand-out.
     if (drawSceneInStages()) return;
     cullFaces();
     computeVertexNormals();
-    if (renderSettings.mode != renderModePlain) computeReflectionCoordinates();
+    if (frameSettings.mode != renderModePlain) computeReflectionCoordinates();
     // Two visible faces are sorted too: left in culling order the far one could paint
     // over the near one.
     if (visibleFaceCount >= 2) sortDepthList(0, static_cast<int32_t>(visibleFaceCount) - 1);
@@ -62,16 +62,18 @@ void chooseFrameThreads()
 
 }  // namespace
 
-void drawFrame()
+void drawFrame(const RenderSettings& settings)
 {
+    useRenderSettings(settings);
     chooseFrameThreads();
     buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     drawEvaluatedScene();
 }
 
-void drawFrameSceneFirst(int32_t passes)
+void drawFrameSceneFirst(const RenderSettings& settings, int32_t passes)
 {
+    useRenderSettings(settings);
     chooseFrameThreads();
     for (int32_t pass = 0; pass < passes; ++pass) animateScene();
     buildViewTransform(viewState, cameraIndex);
@@ -81,7 +83,7 @@ void drawFrameSceneFirst(int32_t passes)
 
 void finishFrame()
 {
-    if (renderSettings.zBuffer) clearDepthBuffer();
+    if (frameSettings.zBuffer) clearDepthBuffer();
     framesDrawn += 1.0f;
     if (threadsByCost && frameStart != 0) noteFrameTime(frameThreads, platformNanoseconds() - frameStart);
     frameStart = 0;
