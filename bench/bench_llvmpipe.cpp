@@ -75,6 +75,7 @@ template <typename Frame> double msPerFrame(Frame frame)
 double engineMs(benchScene::Frames& f, int32_t threads)
 {
     platformStartWorkers(threads);
+    frameSettings.threads = threads;
     return msPerFrame([&f] {
         drawFrame(frameSettings);
         presentToMemory(f.display.data());

@@ -40,12 +40,6 @@ void drawEvaluatedScene()
     drawVisibleFaces();
 }
 
-}  // namespace
-
-bool threadsByCost = false;
-
-namespace {
-
 // The choice of each frame's threads, and when the frame began.
 ThreadChoice frameThreads;
 int64_t frameStart;
@@ -53,7 +47,7 @@ int64_t frameStart;
 // The threads of this frame, chosen before its first hand-out.
 void chooseFrameThreads()
 {
-    if (!threadsByCost) return;
+    if (frameSettings.threads != 0) return;
     const int32_t started = platformStartedWorkers();
     if (frameThreads.started != started) startThreadChoice(frameThreads, started, threadsForScene(started));
     platformUseWorkers(threadsForFrame(frameThreads));
@@ -85,6 +79,6 @@ void finishFrame()
 {
     if (frameSettings.zBuffer) clearDepthBuffer();
     framesDrawn += 1.0f;
-    if (threadsByCost && frameStart != 0) noteFrameTime(frameThreads, platformNanoseconds() - frameStart);
+    if (frameSettings.threads == 0 && frameStart != 0) noteFrameTime(frameThreads, platformNanoseconds() - frameStart);
     frameStart = 0;
 }

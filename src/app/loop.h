@@ -10,10 +10,6 @@
 // The player's order: the view is built before the scene is evaluated, so a scene
 // camera's view lags its animation by one frame.
 void drawFrame(const RenderSettings& settings);
-// When set (the programs set it unless a thread count was asked for), each
-// frame is drawn on as many of the started threads as its estimated work is
-// worth (render/threads.h); otherwise on all of them.
-extern bool threadsByCost;
 // The same steps with the scene brought to the current frame before the view is built,
 // so that a scene camera shows this frame's view: a frame drawn alone and the same frame
 // inside any sequence give one picture. The offline renderer draws this way, with the

@@ -108,8 +108,8 @@ void useStartOptions(const PlayerStart& start)
     startFitted = start.fit;
 }
 
-// VORANTIX_THREADS=N (1 to 64) draws on N threads; unset or anything else, one
-// per core.
+// VORANTIX_THREADS=N (1 to 64) draws on N threads; unset or anything else, on
+// one started per core, as many of them each frame as its work is worth.
 // The threads VORANTIX_THREADS asks for, or 0.
 int32_t drawingThreads()
 {
@@ -169,9 +169,8 @@ int main(int argc, char** argv)
     // Toward zero from the first frame to the end of the run. The drawing workers are
     // started after the switch: a new thread takes its creator's rounding.
     useFrameRounding();
-    const int32_t asked = drawingThreads();
-    platformStartWorkers(asked > 0 ? asked : platformCoreCount());
-    threadsByCost = asked == 0;
+    chosenSettings.threads = drawingThreads();
+    platformStartWorkers(chosenSettings.threads > 0 ? chosenSettings.threads : platformCoreCount());
     viewerStartsFitted = startFitted;
     if (startFitted) fitUserCamera();
     runFrameLoop();

@@ -283,8 +283,8 @@ int main(int argc, char** argv)
     // drawing workers are started after the switch: a new thread takes its creator's
     // rounding.
     useFrameRounding();
-    platformStartWorkers(options.threads > 0 ? options.threads : platformCoreCount());
-    threadsByCost = options.threads <= 0;
+    chosenSettings.threads = options.threads > 0 ? options.threads : 0;
+    platformStartWorkers(chosenSettings.threads > 0 ? chosenSettings.threads : platformCoreCount());
 
     const size_t displayBytes = static_cast<size_t>(chosenSettings.screen.bytesPerLine) * chosenSettings.screen.height;
     frames.display = static_cast<uint8_t*>(allocateOrExit(displayBytes));

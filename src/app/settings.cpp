@@ -2,4 +2,4 @@
 
 #include "render/render.h"
 
-RenderSettings chosenSettings = {renderModeMaterials, 0, 0, {}, 0, 0};
+RenderSettings chosenSettings = {renderModeMaterials, 0, 0, {}, 0, 0, 0};

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-RenderSettings frameSettings = {renderModeMaterials, 0, 0, {}, 0, 0};
+RenderSettings frameSettings = {renderModeMaterials, 0, 0, {}, 0, 0, 0};
 
 int32_t projDistance = 600;
 int32_t nearLimit = 10;

@@ -67,7 +67,7 @@ TEST(RealSceneMaps, EveryMapLoadsAndIsDrawn)
     };
     constexpr int width = 320, height = 240;
     std::vector<uint32_t> textured(width * height), flat(width * height), depths(width * height);
-    RenderSettings settings = {renderModeMaterials, 0, 1, ScreenMode{0, width, height, width * 4, 32}, 0, 0};
+    RenderSettings settings = {renderModeMaterials, 0, 1, ScreenMode{0, width, height, width * 4, 32}, 0, 0, 0};
     screenCentreX = width / 2;
     screenCentreY = height / 2;
     DepthBuffer = depths.data();

@@ -197,6 +197,7 @@ struct FrameAllocations : RenderFixture {
 
     void frame()
     {
+        frameSettings.threads = platformStartedWorkers();  // every started worker, none chosen away
         drawFrame(frameSettings);
         presentToMemory(display.data());
         finishFrame();

@@ -107,6 +107,7 @@ Picture drawPicture()
     Picture p;
     const size_t pixels = static_cast<size_t>(frameSettings.screen.width) * frameSettings.screen.height;
     clearFrameBuffer();
+    frameSettings.threads = platformStartedWorkers();  // every started worker, none chosen away
     drawFrame(frameSettings);
     p.frame.assign(FrameBuffer, FrameBuffer + pixels);
     if (DepthBuffer) p.depth.assign(DepthBuffer, DepthBuffer + pixels);

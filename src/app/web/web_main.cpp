@@ -119,7 +119,8 @@ EMSCRIPTEN_KEEPALIVE int vorantixWebPrepare(const char* lines)
     buildRenderFaces();
     passes = settlingPasses();
     useFrameRounding();
-    platformStartWorkers(1);
+    chosenSettings.threads = 1;
+    platformStartWorkers(chosenSettings.threads);
     const size_t bytes = static_cast<size_t>(chosenSettings.screen.bytesPerLine) * chosenSettings.screen.height;
     displayBytes = static_cast<uint8_t*>(allocateZeroedOrExit(bytes));
     rgbBytes = static_cast<uint8_t*>(
@@ -166,7 +167,8 @@ EMSCRIPTEN_KEEPALIVE int vorantixWebPlay(const char* lines)
     useRenderSettings(chosenSettings);
     buildRenderFaces();
     useFrameRounding();
-    platformStartWorkers(1);
+    chosenSettings.threads = 1;
+    platformStartWorkers(chosenSettings.threads);
     if (options.fit) fitUserCamera();
     return 1;
 }
