@@ -10,7 +10,6 @@
 #include "render/lighting.h"
 #include "render/render.h"
 #include "render/sampled.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "scene/scene.h"
 
@@ -25,9 +24,9 @@ struct MaterialOffer {
 
 uint8_t chooseShading(const MaterialOffer& look)
 {
-    if (renderSettings.mode == renderModePlain) return look.textured ? shadeTexture : shadeFlatColour;
-    if (renderSettings.mode == renderModeChrome) return shadeEnvironment;
-    if (renderSettings.mode == renderModeLit) return look.textured ? shadeTextureEnvironment : shadeColourEnvironment;
+    if (frameSettings.mode == renderModePlain) return look.textured ? shadeTexture : shadeFlatColour;
+    if (frameSettings.mode == renderModeChrome) return shadeEnvironment;
+    if (frameSettings.mode == renderModeLit) return look.textured ? shadeTextureEnvironment : shadeColourEnvironment;
     // Materials, and Lights, which draws each kind's maps lit: a bump map on an
     // untextured material is ignored.
     if (!look.textured) return look.reflective ? shadeEnvironment : shadeFlatColour;
@@ -219,7 +218,7 @@ void buildRenderFaces()
     renderFaceCount = 0;
     if (!renderFaces) return;
     const uint32_t looks = buildLooks();
-    const bool normalsByMode = renderSettings.mode == renderModeChrome || renderSettings.mode == renderModeLit;
+    const bool normalsByMode = frameSettings.mode == renderModeChrome || frameSettings.mode == renderModeLit;
     const int32_t count = tableCount(objectCount, objectCapacity);
     bool anyNormals = false;
     for (int32_t o = 0; o < count; ++o) {
@@ -243,7 +242,7 @@ void buildRenderFaces()
             if (shadingTraits[face.shading].textured) obj->textured = 1;
             face.drawn = obj->role != roleMorphTarget;
             face.crossesNear = false;
-            const bool ownMaps = renderSettings.mode == renderModeMaterials || renderSettings.mode == renderModeLights;
+            const bool ownMaps = frameSettings.mode == renderModeMaterials || frameSettings.mode == renderModeLights;
             if (ownMaps && (look.reflective || look.bumped)) obj->needsNormals = 1;
         }
         if (obj->needsNormals) anyNormals = true;
@@ -251,5 +250,5 @@ void buildRenderFaces()
     if (anyNormals) bindNormalRecords();
     // The Lights mode's corner tables, made for the first build of the mode on this
     // scene (the scene's release takes them).
-    if (renderSettings.mode == renderModeLights && !litFaceCorners) prepareLighting();
+    if (frameSettings.mode == renderModeLights && !litFaceCorners) prepareLighting();
 }

@@ -5,7 +5,6 @@
 #include "render/faces.h"
 #include "render/lighting.h"
 #include "render/sampled.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render_fixture.h"
 
@@ -79,7 +78,7 @@ TEST_F(FaceList, ShadingKindAndNormalsByMaterialAndMode)
         reset();
         for (const Case& c : cases)
             oneFaceMesh(c.material ? addMaterial(c.texture, c.reflection, c.bump, c.loaded) : int16_t{-1});
-        renderSettings.mode = mode;
+        frameSettings.mode = mode;
         buildRenderFaces();
         ASSERT_EQ(renderFaceCount, std::size(cases));
         for (size_t i = 0; i < std::size(cases); ++i) {
@@ -141,7 +140,7 @@ TEST_F(FaceList, MaterialIndexNamingNoMaterialCountsAsNone)
         addMaterial(false, false, false);
         materialCount = count;
         for (int32_t mode = 0; mode < 4; ++mode) {
-            renderSettings.mode = mode;
+            frameSettings.mode = mode;
             buildRenderFaces();
             SCOPED_TRACE(::testing::Message() << count << " materials, mode " << mode);
             EXPECT_EQ(renderFaces[0].shading, count ? flat[mode] : none[mode]);
@@ -159,9 +158,9 @@ TEST_F(FaceList, ModeSwitchRebuildsTheSameList)
     addMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}, {-1});
     buildRenderFaces();
     const std::vector<RenderFace> fresh(renderFaces, renderFaces + renderFaceCount);
-    renderSettings.mode = renderModePlain;
+    frameSettings.mode = renderModePlain;
     buildRenderFaces();
-    renderSettings.mode = renderModeMaterials;
+    frameSettings.mode = renderModeMaterials;
     buildRenderFaces();
     ASSERT_EQ(renderFaceCount, fresh.size());
     EXPECT_EQ(std::memcmp(fresh.data(), renderFaces, fresh.size() * sizeof(RenderFace)), 0);
@@ -189,14 +188,14 @@ TEST_F(FaceList, NormalsAndLightingOnlyForTheModesThatReadThem)
         SCOPED_TRACE(c.what);
         reset();
         MeshObject& mesh = oneFaceMesh(addMaterial(false, c.reflective, false));
-        renderSettings.mode = c.mode;
+        frameSettings.mode = c.mode;
         buildRenderFaces();
         EXPECT_EQ(frameNormals != nullptr, c.normals);
         EXPECT_EQ(mesh.normal != nullptr, c.normals);
         EXPECT_EQ(mesh.faceNormals != nullptr, c.normals);
         EXPECT_EQ(litFaceCorners != nullptr, c.lighting);
         // Back to a mode without normals: none stay bound.
-        renderSettings.mode = renderModePlain;
+        frameSettings.mode = renderModePlain;
         buildRenderFaces();
         EXPECT_EQ(frameNormals, nullptr);
         EXPECT_EQ(mesh.normal, nullptr);
