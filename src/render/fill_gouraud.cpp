@@ -75,13 +75,14 @@ SpanColours spanColours(const ColourPlane& plane, const PolygonWalk& walk, const
 // The fixed-point colours at the cursor, clamped to 0..255 before they are scaled.
 inline void colourHere(const SpanColours& s, int32_t out[3])
 {
+    // Chosen without branches: near a colour of 0 the product's sign flips from run to
+    // run, which a branch would guess wrong.
     const double z = s.invZ != 0.0 ? s.scale / s.invZ : 0.0;
+    const double top = 255.0 * s.scale;
     for (int ch = 0; ch < 3; ++ch) {
-        double c = s.overZ[ch] * z;
-        const double top = 255.0 * s.scale;
-        if (!(c > 0.0)) c = 0.0;
-        if (c > top) c = top;
-        out[ch] = int32_t(c);
+        const double c = s.overZ[ch] * z;
+        const double low = c > 0.0 ? c : 0.0;
+        out[ch] = int32_t(low < top ? low : top);
     }
 }
 
@@ -103,46 +104,65 @@ void runColours(RunColours& run, const int32_t from[3], const int32_t to[3])
     }
 }
 
-// The factors of four pixels of a run, from `c` (blue, green, red in 16.16, stepped by
-// `d` a pixel), as 16-bit lanes: blue, green, red, 0 of each pixel, two pixels a register.
-inline void runFactors(I32x4& c, const I32x4 d, I32x4& f01, I32x4& f23)
+// A run's colours four pixels at a time, one register a channel: lane k holds the
+// 16.16 colour of pixel k of the group, and each step moves all four pixels on.
+struct GroupColours {
+    I32x4 blue, green, red;
+    I32x4 blueStep, greenStep, redStep;
+};
+
+inline I32x4 channelLanes(int32_t from, int32_t delta)
 {
-    I32x4 f[4];
-    for (I32x4& v : f) {
-        v = i32x4_shiftRight<16>(c);
-        c = i32x4_add(c, d);
-    }
-    f01 = i32x4_pack16(f[0], f[1]);
-    f23 = i32x4_pack16(f[2], f[3]);
+    const uint32_t f = static_cast<uint32_t>(from), d = static_cast<uint32_t>(delta);
+    return i32x4_set(static_cast<int32_t>(f), static_cast<int32_t>(f + d), static_cast<int32_t>(f + 2 * d),
+                     static_cast<int32_t>(f + 3 * d));
 }
 
-inline I32x4 runStart(const RunColours& run)
+inline GroupColours groupColours(const RunColours& run)
 {
-    return i32x4_set(run.from[2], run.from[1], run.from[0], 0);
-}
-inline I32x4 runStep(const RunColours& run)
-{
-    return i32x4_set(run.delta[2], run.delta[1], run.delta[0], 0);
-}
-
-// Four pixels times their factors, shifted right by 8: a product stays below 2^16, so
-// the 16-bit multiply keeps it whole.
-inline I32x4 modulate(I32x4 pixels, I32x4 f01, I32x4 f23)
-{
-    const I32x4 low = i16x8_shiftRight<8>(i16x8_mulLow(i8x16_widenLow(pixels), f01));
-    const I32x4 high = i16x8_shiftRight<8>(i16x8_mulLow(i8x16_widenHigh(pixels), f23));
-    return i16x8_packUnsigned8(low, high);
+    GroupColours g;
+    g.blue = channelLanes(run.from[2], run.delta[2]);
+    g.green = channelLanes(run.from[1], run.delta[1]);
+    g.red = channelLanes(run.from[0], run.delta[0]);
+    g.blueStep = i32x4_splat(static_cast<int32_t>(4u * static_cast<uint32_t>(run.delta[2])));
+    g.greenStep = i32x4_splat(static_cast<int32_t>(4u * static_cast<uint32_t>(run.delta[1])));
+    g.redStep = i32x4_splat(static_cast<int32_t>(4u * static_cast<uint32_t>(run.delta[0])));
+    return g;
 }
 
-// A run's pixels of the colour itself: each channel's whole part.
+inline void stepGroup(GroupColours& g)
+{
+    g.blue = i32x4_add(g.blue, g.blueStep);
+    g.green = i32x4_add(g.green, g.greenStep);
+    g.red = i32x4_add(g.red, g.redStep);
+}
+
+// Four pixels times the group's factors (0..256, each channel's whole part), each
+// product shifted right by 8. Taken as 16-bit lanes, a pixel 0x00RRGGBB is blue and red
+// in the low bytes of its two halves and green above blue: blue and red are multiplied
+// by one register of factors and shifted down, green by another and kept in place. A
+// product stays below 2^16, so the 16-bit multiply keeps it whole.
+inline I32x4 modulate(I32x4 pixels, const GroupColours& g)
+{
+    const I32x4 lowHalves = i32x4_splat(0x0000FFFF);
+    const I32x4 blueRedFactors = i32x4_or(i32x4_shiftRight<16>(g.blue), i32x4_andnot(lowHalves, g.red));
+    const I32x4 greenFactors = i32x4_shiftRight<16>(g.green);
+    const I32x4 blueRed = i32x4_and(pixels, i32x4_splat(0x00FF00FF));
+    const I32x4 green = i16x8_shiftRight<8>(pixels);
+    return i32x4_or(i16x8_shiftRight<8>(i16x8_mulLow(blueRed, blueRedFactors)),
+                    i32x4_and(i16x8_mulLow(green, greenFactors), i32x4_splat(0x0000FF00)));
+}
+
+// A run's pixels of the colour itself: each channel's whole part (0..255).
 void colourPixels(uint32_t* out, const RunColours& run)
 {
-    I32x4 c = runStart(run);
-    const I32x4 d = runStep(run);
+    GroupColours g = groupColours(run);
     for (int k = 0; k < spanLength; k += 4) {
-        I32x4 f01, f23;
-        runFactors(c, d, f01, f23);
-        i32x4_store(out + k, i16x8_packUnsigned8(f01, f23));
+        const I32x4 blue = i32x4_shiftRight<16>(g.blue);
+        const I32x4 green = i32x4_and(i32x4_shiftRight<8>(g.green), i32x4_splat(0x0000FF00));
+        const I32x4 red = i32x4_and(g.red, i32x4_splat(0x00FF0000));
+        i32x4_store(out + k, i32x4_or(blue, i32x4_or(green, red)));
+        stepGroup(g);
     }
 }
 
@@ -158,15 +178,13 @@ void mapPixels(uint32_t* out, const MapImage& map, const SpanRuns& runs, const R
         u += du;
         v += dv;
     }
-    I32x4 c = runStart(run);
-    const I32x4 d = runStep(run);
+    GroupColours g = groupColours(run);
     const uint32_t* texel = map.pixels;
     for (int k = 0; k < spanLength; k += 4) {
-        I32x4 f01, f23;
-        runFactors(c, d, f01, f23);
         const I32x4 t = i32x4_set(static_cast<int32_t>(texel[index[k]]), static_cast<int32_t>(texel[index[k + 1]]),
                                   static_cast<int32_t>(texel[index[k + 2]]), static_cast<int32_t>(texel[index[k + 3]]));
-        i32x4_store(out + k, modulate(t, f01, f23));
+        i32x4_store(out + k, modulate(t, g));
+        stepGroup(g);
     }
 }
 
@@ -180,12 +198,10 @@ void modulateFrame(const PolygonWalk& walk, const SpanRuns& runs, const RunColou
     uint32_t pixels[spanLength] = {};
     for (int32_t k = 0; k < m; ++k) pixels[k] = frame[k];
     uint32_t lit[spanLength];
-    I32x4 c = runStart(run);
-    const I32x4 d = runStep(run);
+    GroupColours g = groupColours(run);
     for (int k = 0; k < spanLength; k += 4) {
-        I32x4 f01, f23;
-        runFactors(c, d, f01, f23);
-        i32x4_store(lit + k, modulate(i32x4_load(pixels + k), f01, f23));
+        i32x4_store(lit + k, modulate(i32x4_load(pixels + k), g));
+        stepGroup(g);
     }
     if (walk.writeMode < writeDepth) {
         for (int32_t k = 0; k < m; ++k) frame[k] = lit[k];
@@ -198,15 +214,15 @@ void modulateFrame(const PolygonWalk& walk, const SpanRuns& runs, const RunColou
         if (depth[k] == z) frame[k] = lit[k];
 }
 
-// One walk for both forms: `leftKind` is a constant at each call below, so that each gets
-// the row and run stepping compiled for its slots.
-inline void fillLit(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* map, const LitCorner* colours,
-                    int32_t leftKind, bool modulate)
+// One walk for every form: the slots, the map and the second pass are constants of each
+// form, so that each gets the row and run stepping compiled for just what it carries.
+template <int32_t leftKind, bool withMap, bool modulate>
+void fillLit(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* map, const LitCorner* colours)
 {
     PolygonWalk walk;
     if (!beginPolygon(walk, band, face, n, leftKind)) return;
     const ColourPlane plane = colourPlane(band.polygon, colours);
-    const double scale = map || modulate ? factorScale : colourScale;
+    const double scale = withMap || modulate ? factorScale : colourScale;
     RowCursor row = rowCursor(walk, leftKind);
     ScratchRun scratch;
     do {
@@ -231,12 +247,12 @@ inline void fillLit(DrawBand& band, const RenderFace& face, int32_t n, const Map
             }
             RunColours run;
             runColours(run, from, next);
-            if (modulate) {
+            if constexpr (modulate) {
                 modulateFrame(walk, runs, run);
                 continue;
             }
             uint32_t* out = runOutput(walk, runs, scratch);
-            if (map)
+            if constexpr (withMap)
                 mapPixels(out, *map, runs, run);
             else
                 colourPixels(out, run);
@@ -250,9 +266,9 @@ inline void fillLit(DrawBand& band, const RenderFace& face, int32_t n, const Map
 void fillGouraud(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* map, const LitCorner* colours)
 {
     if (map)
-        fillLit(band, face, n, map, colours, leftEdgeTexture, false);
+        fillLit<leftEdgeTexture, true, false>(band, face, n, map, colours);
     else
-        fillLit(band, face, n, nullptr, colours, leftEdgeDepth, false);
+        fillLit<leftEdgeDepth, false, false>(band, face, n, nullptr, colours);
 }
 
 // Walked as the fillers with maps walk (leftEdgeTexture and leftEdgeDual make the same
@@ -260,5 +276,5 @@ void fillGouraud(DrawBand& band, const RenderFace& face, int32_t n, const MapIma
 // filler wrote.
 void modulateGouraud(DrawBand& band, const RenderFace& face, int32_t n, const LitCorner* colours)
 {
-    fillLit(band, face, n, nullptr, colours, leftEdgeTexture, true);
+    fillLit<leftEdgeTexture, false, true>(band, face, n, nullptr, colours);
 }
