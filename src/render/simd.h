@@ -9,6 +9,7 @@
 // elsewhere or with VORANTIX_SCALAR defined (the CMake option of that name).
 // No other file includes a vector intrinsics header.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -122,6 +123,15 @@ inline F64x2 f64x2_cmpeq(F64x2 a, F64x2 b)
 inline F64x2 f64x2_cmpge(F64x2 a, F64x2 b)
 {
     return F64x2{{laneMask(a.lane[0] >= b.lane[0]), laneMask(a.lane[1] >= b.lane[1])}};
+}
+inline F64x2 f64x2_cmpgt(F64x2 a, F64x2 b)
+{
+    return F64x2{{laneMask(a.lane[0] > b.lane[0]), laneMask(a.lane[1] > b.lane[1])}};
+}
+// The correctly rounded square root of each lane.
+inline F64x2 f64x2_sqrt(F64x2 v)
+{
+    return F64x2{{std::sqrt(v.lane[0]), std::sqrt(v.lane[1])}};
 }
 inline F64x2 f64x2_and(F64x2 a, F64x2 b)
 {
@@ -517,6 +527,14 @@ inline F64x2 f64x2_cmpeq(F64x2 a, F64x2 b)
 inline F64x2 f64x2_cmpge(F64x2 a, F64x2 b)
 {
     return _mm_cmpge_pd(a, b);
+}
+inline F64x2 f64x2_cmpgt(F64x2 a, F64x2 b)
+{
+    return _mm_cmpgt_pd(a, b);
+}
+inline F64x2 f64x2_sqrt(F64x2 v)
+{
+    return _mm_sqrt_pd(v);
 }
 inline F64x2 f64x2_and(F64x2 a, F64x2 b)
 {
