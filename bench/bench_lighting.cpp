@@ -58,7 +58,7 @@ void BM_LightVertices(benchmark::State& state)
     look.exponent = 33;
     look.strength = 0.5f;
     for (auto _ : state) {
-        for (int i = 0; i < vertexCount; ++i) lightPoint(frame, look, &s.p[3 * i], &s.n[3 * i], &s.out[3 * i]);
+        lightPoints(frame, look, s.p.data(), s.n.data(), s.out.data(), vertexCount);
         benchmark::DoNotOptimize(s.out.data());
         benchmark::ClobberMemory();
     }

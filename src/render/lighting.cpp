@@ -13,6 +13,7 @@
 #include "math/tracks.h"
 #include "math/vecmath.h"
 #include "platform/platform.h"
+#include "render/simd.h"
 #include "render/view.h"
 #include "scene/scene.h"
 
@@ -138,6 +139,128 @@ void lightPoint(const LightingFrame& frame, const SurfaceLook& look, const doubl
     }
     const double s = look.selfIllumination;
     for (int c = 0; c < 3; ++c) out[c] = clampChannel(colour[c] * (1.0 - s) + look.diffuse[c] * s);
+}
+
+namespace {
+
+// The lanes of `set` where `mask` is set, the lanes of `clear` elsewhere.
+inline F64x2 select(F64x2 mask, F64x2 set, F64x2 clear)
+{
+    return f64x2_or(f64x2_and(mask, set), f64x2_andnot(mask, clear));
+}
+
+inline F64x2 dot3Pair(const F64x2 a[3], const F64x2 b[3])
+{
+    return f64x2_add(f64x2_add(f64x2_mul(a[0], b[0]), f64x2_mul(a[1], b[1])), f64x2_mul(a[2], b[2]));
+}
+
+inline F64x2 wholePowerPair(F64x2 x, int32_t e)
+{
+    F64x2 result = f64x2_splat(1.0);
+    while (e > 0) {
+        if (e & 1) result = f64x2_mul(result, x);
+        x = f64x2_mul(x, x);
+        e >>= 1;
+    }
+    return result;
+}
+
+// Two points of one look lit side by side: lane 0 is p0, n0 and lane 1 p1, n1, and each
+// lane takes the operations of lightPoint in its order, what lightPoint skips masked out
+// instead, so that both give lightPoint's colours to the bit.
+void lightPair(const LightingFrame& frame, const SurfaceLook& look, const double* p0, const double* n0,
+               const double* p1, const double* n1, float* out0, float* out1)
+{
+    const F64x2 zero = f64x2_zero(), one = f64x2_splat(1.0);
+    F64x2 p[3], n[3], colour[3];
+    for (int c = 0; c < 3; ++c) {
+        p[c] = f64x2_set(p0[c], p1[c]);
+        n[c] = f64x2_set(n0[c], n1[c]);
+        colour[c] = f64x2_splat(double(frame.ambient[c]) * look.ambient[c]);
+    }
+    const bool highlights =
+        look.strength > 0.0f && (look.specular[0] > 0.0f || look.specular[1] > 0.0f || look.specular[2] > 0.0f);
+    F64x2 toEye[3] = {zero, zero, zero};
+    if (highlights) {
+        toEye[0] = f64x2_sub(f64x2_splat(frame.eyeX), p[0]);
+        toEye[1] = f64x2_sub(f64x2_splat(frame.eyeY), p[1]);
+        toEye[2] = f64x2_sub(f64x2_splat(frame.eyeZ), p[2]);
+        const F64x2 length = f64x2_sqrt(dot3Pair(toEye, toEye));
+        const F64x2 some = f64x2_cmpgt(length, zero);
+        const F64x2 inverse = f64x2_div(one, length);
+        for (F64x2& v : toEye) v = select(some, f64x2_mul(v, inverse), v);
+    }
+    const F64x2 eyeSide = dot3Pair(n, toEye);
+    const F64x2 strength = f64x2_splat(double(look.strength));
+    const F64x2 lookDiffuse[3] = {f64x2_splat(look.diffuse[0]), f64x2_splat(look.diffuse[1]),
+                                  f64x2_splat(look.diffuse[2])};
+    const F64x2 lookSpecular[3] = {f64x2_splat(look.specular[0]), f64x2_splat(look.specular[1]),
+                                   f64x2_splat(look.specular[2])};
+    for (int32_t i = 0; i < frame.lightCount; ++i) {
+        const LightSource& light = frame.lights[i];
+        F64x2 toLight[3] = {f64x2_sub(f64x2_splat(light.x), p[0]), f64x2_sub(f64x2_splat(light.y), p[1]),
+                            f64x2_sub(f64x2_splat(light.z), p[2])};
+        const F64x2 facing = dot3Pair(n, toLight);
+        F64x2 lit = f64x2_cmpgt(facing, zero);
+        if (i32x4_signMask(f64x2_bits(lit)) == 0) continue;
+        const F64x2 distance = f64x2_sqrt(dot3Pair(toLight, toLight));
+        const F64x2 inverse = f64x2_div(one, distance);
+        for (F64x2& v : toLight) v = f64x2_mul(v, inverse);
+        const F64x2 diffuse = f64x2_mul(facing, inverse);
+        // The reach: the spotlight cone, then the attenuation ranges.
+        F64x2 k = one;
+        F64x2 none = zero;
+        if (light.spot) {
+            const F64x2 minus = f64x2_splat(-1.0);
+            const F64x2 c = f64x2_add(f64x2_add(f64x2_mul(f64x2_mul(toLight[0], minus), f64x2_splat(light.dirX)),
+                                                f64x2_mul(f64x2_mul(toLight[1], minus), f64x2_splat(light.dirY))),
+                                      f64x2_mul(f64x2_mul(toLight[2], minus), f64x2_splat(light.dirZ)));
+            const F64x2 cosFalloff = f64x2_splat(light.cosFalloff), cosHotspot = f64x2_splat(light.cosHotspot);
+            none = f64x2_cmpge(cosFalloff, c);
+            const F64x2 fade = f64x2_div(f64x2_sub(c, cosFalloff), f64x2_sub(cosHotspot, cosFalloff));
+            k = select(f64x2_cmpgt(cosHotspot, c), fade, k);
+        }
+        if (light.attenuate) {
+            const F64x2 outer = f64x2_splat(light.outerRange), inner = f64x2_splat(light.innerRange);
+            none = f64x2_or(none, f64x2_cmpge(distance, outer));
+            const F64x2 fade = f64x2_mul(k, f64x2_div(f64x2_sub(outer, distance), f64x2_sub(outer, inner)));
+            k = select(f64x2_cmpgt(distance, inner), fade, k);
+        }
+        k = f64x2_andnot(none, k);
+        lit = f64x2_andnot(f64x2_cmpge(zero, k), lit);
+        if (i32x4_signMask(f64x2_bits(lit)) == 0) continue;
+        F64x2 highlight = zero;
+        if (highlights) {
+            const F64x2 half[3] = {f64x2_add(toLight[0], toEye[0]), f64x2_add(toLight[1], toEye[1]),
+                                   f64x2_add(toLight[2], toEye[2])};
+            const F64x2 length = f64x2_sqrt(dot3Pair(half, half));
+            const F64x2 h = f64x2_and(f64x2_cmpgt(length, zero), f64x2_div(f64x2_add(diffuse, eyeSide), length));
+            highlight = f64x2_and(f64x2_cmpgt(h, zero), f64x2_mul(strength, wholePowerPair(h, look.exponent)));
+        }
+        const float lightColour[3] = {light.red, light.green, light.blue};
+        for (int c = 0; c < 3; ++c) {
+            const F64x2 term =
+                f64x2_mul(f64x2_mul(f64x2_splat(lightColour[c]), k),
+                          f64x2_add(f64x2_mul(diffuse, lookDiffuse[c]), f64x2_mul(highlight, lookSpecular[c])));
+            colour[c] = select(lit, f64x2_add(colour[c], term), colour[c]);
+        }
+    }
+    const double s = look.selfIllumination;
+    for (int c = 0; c < 3; ++c) {
+        out0[c] = clampChannel(f64x2_low(colour[c]) * (1.0 - s) + look.diffuse[c] * s);
+        out1[c] = clampChannel(f64x2_high(colour[c]) * (1.0 - s) + look.diffuse[c] * s);
+    }
+}
+
+}  // namespace
+
+void lightPoints(const LightingFrame& frame, const SurfaceLook& look, const double* p, const double* n, float* out,
+                 int32_t count)
+{
+    int32_t i = 0;
+    for (; i + 1 < count; i += 2)
+        lightPair(frame, look, p + 3 * i, n + 3 * i, p + 3 * i + 3, n + 3 * i + 3, out + 3 * i, out + 3 * i + 3);
+    if (i < count) lightPoint(frame, look, p + 3 * i, n + 3 * i, out + 3 * i);
 }
 
 SurfaceLook surfaceLook(int32_t m)
@@ -514,6 +637,10 @@ void lightCorners(const MeshObject& obj, uint32_t first, uint32_t end, const Lig
     double nm[3][3];
     normalMatrix(obj.transform, nm);
     const MorphVertex* morph = obj.role == roleMorphing ? obj.morph : nullptr;
+    // Corners are lit two at a time when they share a look: one waits for the next.
+    double heldP[3], heldN[3];
+    int32_t heldLook = -1;
+    uint32_t held = 0;
     for (uint32_t s = first; s < end; ++s) {
         const uint32_t v = splitSource[s];
         const MeshVertex& mv = obj.vertices[v];
@@ -528,8 +655,18 @@ void lightCorners(const MeshObject& obj, uint32_t first, uint32_t end, const Lig
         const double p[3] = {world.x, world.y, world.z};
         const int32_t m = splitMaterial[s];
         const int32_t look = m + 1 < lookCount ? m + 1 : 0;
-        lightPoint(frame, looks[look], p, n, litColours[s]);
+        if (look == heldLook) {
+            lightPair(frame, looks[look], heldP, heldN, p, n, litColours[held], litColours[s]);
+            heldLook = -1;
+            continue;
+        }
+        if (heldLook >= 0) lightPoint(frame, looks[heldLook], heldP, heldN, litColours[held]);
+        std::memcpy(heldP, p, sizeof heldP);
+        std::memcpy(heldN, n, sizeof heldN);
+        heldLook = look;
+        held = s;
     }
+    if (heldLook >= 0) lightPoint(frame, looks[heldLook], heldP, heldN, litColours[held]);
 }
 
 // The frame the workers light by: set before the job, only read by it.

@@ -44,6 +44,11 @@ struct LightingFrame {
 void lightPoint(const LightingFrame& frame, const SurfaceLook& look, const double p[3], const double n[3],
                 float out[3]);
 
+// lightPoint of `count` points of one look, p and n three doubles a point, out three
+// floats: the same colours, two points at a time.
+void lightPoints(const LightingFrame& frame, const SurfaceLook& look, const double* p, const double* n, float* out,
+                 int32_t count);
+
 // The look of material m (or of a face without one, m = -1) for the lighting.
 SurfaceLook surfaceLook(int32_t m);
 
