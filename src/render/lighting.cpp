@@ -36,6 +36,9 @@ int32_t litObjectCount;
 // (entry 0 for faces without a material, entry m + 1 for material m).
 LightSource* frameLights;
 int32_t frameLightCapacity;
+// The lights of this frame that give any light (not off, not black), which the corners
+// are lit by: a light of colour 0 adds exactly 0 to every corner.
+LightSource* shiningLights;
 SurfaceLook* looks;
 int32_t lookCount;
 bool fromTheViewer;
@@ -408,6 +411,7 @@ void releaseLighting()
     std::free(splitMaterial);
     std::free(splitFirst);
     std::free(frameLights);
+    std::free(shiningLights);
     std::free(looks);
     litFaceCorners = nullptr;
     litColours = nullptr;
@@ -416,6 +420,7 @@ void releaseLighting()
     splitMaterial = nullptr;
     splitFirst = nullptr;
     frameLights = nullptr;
+    shiningLights = nullptr;
     looks = nullptr;
     splitTotal = 0;
     litObjectCount = 0;
@@ -471,6 +476,7 @@ void prepareLighting()
     viewerLightTold = false;
     frameLightCapacity = fromTheViewer ? 1 : tableCount(lightCount, lightCapacity);
     frameLights = allocateArray<LightSource>(size_t(frameLightCapacity));
+    shiningLights = allocateArray<LightSource>(size_t(frameLightCapacity));
     lookCount = tableCount(materialCount, materialCapacity) + 1;
     looks = allocateArray<SurfaceLook>(size_t(lookCount));
 }
@@ -702,8 +708,12 @@ void lightScene()
     double eye[3];
     viewerPosition(eye);
     LightingFrame frame{};
-    frame.lights = frameLights;
-    frame.lightCount = evaluateLights(currentFrame.load(), frame.ambient, eye);
+    const int32_t evaluated = evaluateLights(currentFrame.load(), frame.ambient, eye);
+    frame.lights = shiningLights;
+    for (int32_t i = 0; i < evaluated; ++i) {
+        const LightSource& light = frameLights[i];
+        if (light.red != 0.0f || light.green != 0.0f || light.blue != 0.0f) shiningLights[frame.lightCount++] = light;
+    }
     frame.eyeX = eye[0];
     frame.eyeY = eye[1];
     frame.eyeZ = eye[2];
