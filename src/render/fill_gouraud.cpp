@@ -45,63 +45,60 @@ ColourPlane colourPlane(const WorkVertex* c, const LitCorner* colour)
 constexpr double colourScale = 65536.0;
 constexpr double factorScale = 65536.0 * 256.0 / 255.0;
 
-struct RunColours {
-    int32_t from[3], delta[3];
-};
-
 // The colours along one span, a run at a time: colour over z and 1/z at the current
 // position (attributes sampled as the walker samples them, a pixel on from the pixel's
-// own corner), stepped a full run at a time as the walker steps its over-z values.
+// own corner), stepped a full run at a time as the walker steps its over-z values. The
+// channels go in pairs, blue and green, then red beside a 0 that stays 0.
 struct SpanColours {
-    double overZ[3], invZ;
-    double step[3], invZStep;
+    F64x2 blueGreen, red;
+    F64x2 blueGreenStep, redStep;
+    double invZ, invZStep;
     double scale;
 };
 
 SpanColours spanColours(const ColourPlane& plane, const PolygonWalk& walk, const Span& span, double scale)
 {
-    SpanColours s;
     const double px = double(span.x) + 1.0 - plane.x0, py = double(span.y) + 1.0 - plane.y0;
+    double overZ[3], step[3];
     for (int ch = 0; ch < 3; ++ch) {
-        s.overZ[ch] = plane.at[ch] + px * plane.dx[ch] + py * plane.dy[ch];
-        s.step[ch] = plane.dx[ch] * spanLengthF;
+        overZ[ch] = plane.at[ch] + px * plane.dx[ch] + py * plane.dy[ch];
+        step[ch] = plane.dx[ch] * spanLengthF;
     }
+    SpanColours s;
+    s.blueGreen = f64x2_set(overZ[2], overZ[1]);
+    s.red = f64x2_set(overZ[0], 0.0);
+    s.blueGreenStep = f64x2_set(step[2], step[1]);
+    s.redStep = f64x2_set(step[0], 0.0);
     s.invZ = span.start[attrInvZ];
     s.invZStep = walk.gradient16[attrInvZ];
     s.scale = scale;
     return s;
 }
 
-// The fixed-point colours at the cursor, clamped to 0..255 before they are scaled.
-inline void colourHere(const SpanColours& s, int32_t out[3])
+// Each lane of c clamped to 0..top (not-a-number to 0) before it is truncated; chosen
+// without branches, as near a colour of 0 the product's sign flips from run to run.
+inline I32x4 clampedFixed(F64x2 c, F64x2 top)
 {
-    // Chosen without branches: near a colour of 0 the product's sign flips from run to
-    // run, which a branch would guess wrong.
+    const F64x2 low = f64x2_and(f64x2_cmpgt(c, f64x2_zero()), c);
+    const F64x2 below = f64x2_cmpgt(top, low);
+    return f64x2_truncToI32(f64x2_or(f64x2_and(below, low), f64x2_andnot(below, top)));
+}
+
+// The fixed-point colours at the cursor, clamped to 0..255 before they are scaled:
+// blue, green, red and 0 in the four lanes.
+inline I32x4 colourHere(const SpanColours& s)
+{
     const double z = s.invZ != 0.0 ? s.scale / s.invZ : 0.0;
-    const double top = 255.0 * s.scale;
-    for (int ch = 0; ch < 3; ++ch) {
-        const double c = s.overZ[ch] * z;
-        const double low = c > 0.0 ? c : 0.0;
-        out[ch] = int32_t(low < top ? low : top);
-    }
+    const F64x2 zz = f64x2_splat(z), top = f64x2_splat(255.0 * s.scale);
+    return i64x2_interleaveLow(clampedFixed(f64x2_mul(s.blueGreen, zz), top), clampedFixed(f64x2_mul(s.red, zz), top));
 }
 
 // The cursor a full run on.
 inline void stepColours(SpanColours& s)
 {
-    for (int ch = 0; ch < 3; ++ch) s.overZ[ch] += s.step[ch];
+    s.blueGreen = f64x2_add(s.blueGreen, s.blueGreenStep);
+    s.red = f64x2_add(s.red, s.redStep);
     s.invZ += s.invZStep;
-}
-
-// The steps of one run from its first pixel's colours to those a full run on. The
-// division truncates toward zero, so that every pixel of the run stays between the two
-// ends and within 0..255.
-void runColours(RunColours& run, const int32_t from[3], const int32_t to[3])
-{
-    for (int ch = 0; ch < 3; ++ch) {
-        run.from[ch] = from[ch];
-        run.delta[ch] = (to[ch] - from[ch]) / spanLength;
-    }
 }
 
 // A run's colours four pixels at a time, one register a channel: lane k holds the
@@ -111,22 +108,28 @@ struct GroupColours {
     I32x4 blueStep, greenStep, redStep;
 };
 
-inline I32x4 channelLanes(int32_t from, int32_t delta)
+// The groups of one run from its first pixel's colours to those a full run on (blue,
+// green, red, 0 in each). The per-pixel step is the difference divided by the run's
+// length, truncated toward zero, so that every pixel of the run stays between the two
+// ends and within 0..255.
+inline GroupColours groupColours(I32x4 from, I32x4 to)
 {
-    const uint32_t f = static_cast<uint32_t>(from), d = static_cast<uint32_t>(delta);
-    return i32x4_set(static_cast<int32_t>(f), static_cast<int32_t>(f + d), static_cast<int32_t>(f + 2 * d),
-                     static_cast<int32_t>(f + 3 * d));
-}
-
-inline GroupColours groupColours(const RunColours& run)
-{
+    const I32x4 difference = i32x4_sub(to, from);
+    const I32x4 bias = i32x4_and(i32x4_shiftRightArith<31>(difference), i32x4_splat(spanLength - 1));
+    const I32x4 delta = i32x4_shiftRightArith<spanShift>(i32x4_add(difference, bias));
+    // The first four pixels' colours, turned from a register a pixel into a register a
+    // channel.
+    const I32x4 c1 = i32x4_add(from, delta), c2 = i32x4_add(c1, delta), c3 = i32x4_add(c2, delta);
+    const I32x4 low01 = i32x4_interleaveLow(from, c1), low23 = i32x4_interleaveLow(c2, c3);
+    const I32x4 high01 = i32x4_interleaveHigh(from, c1), high23 = i32x4_interleaveHigh(c2, c3);
     GroupColours g;
-    g.blue = channelLanes(run.from[2], run.delta[2]);
-    g.green = channelLanes(run.from[1], run.delta[1]);
-    g.red = channelLanes(run.from[0], run.delta[0]);
-    g.blueStep = i32x4_splat(static_cast<int32_t>(4u * static_cast<uint32_t>(run.delta[2])));
-    g.greenStep = i32x4_splat(static_cast<int32_t>(4u * static_cast<uint32_t>(run.delta[1])));
-    g.redStep = i32x4_splat(static_cast<int32_t>(4u * static_cast<uint32_t>(run.delta[0])));
+    g.blue = i64x2_interleaveLow(low01, low23);
+    g.green = i64x2_interleaveHigh(low01, low23);
+    g.red = i64x2_interleaveLow(high01, high23);
+    const I32x4 step = i32x4_shiftLeft<2>(delta);
+    g.blueStep = i32x4_shuffle<0, 0, 0, 0>(step);
+    g.greenStep = i32x4_shuffle<1, 1, 1, 1>(step);
+    g.redStep = i32x4_shuffle<2, 2, 2, 2>(step);
     return g;
 }
 
@@ -154,9 +157,8 @@ inline I32x4 modulate(I32x4 pixels, const GroupColours& g)
 }
 
 // A run's pixels of the colour itself: each channel's whole part (0..255).
-void colourPixels(uint32_t* out, const RunColours& run)
+void colourPixels(uint32_t* out, GroupColours g)
 {
-    GroupColours g = groupColours(run);
     for (int k = 0; k < spanLength; k += 4) {
         const I32x4 blue = i32x4_shiftRight<16>(g.blue);
         const I32x4 green = i32x4_and(i32x4_shiftRight<8>(g.green), i32x4_splat(0x0000FF00));
@@ -168,7 +170,7 @@ void colourPixels(uint32_t* out, const RunColours& run)
 
 // A run's texels modulated by the factors (0..256). u and v are 16.16 texel
 // coordinates; the map repeats, so only bits 16-23 of each count.
-void mapPixels(uint32_t* out, const MapImage& map, const SpanRuns& runs, const RunColours& run)
+void mapPixels(uint32_t* out, const MapImage& map, const SpanRuns& runs, GroupColours g)
 {
     uint32_t index[spanLength];
     uint32_t u = uint32_t(runs.from[attrU]), v = uint32_t(runs.from[attrV]);
@@ -178,7 +180,6 @@ void mapPixels(uint32_t* out, const MapImage& map, const SpanRuns& runs, const R
         u += du;
         v += dv;
     }
-    GroupColours g = groupColours(run);
     const uint32_t* texel = map.pixels;
     for (int k = 0; k < spanLength; k += 4) {
         const I32x4 t = i32x4_set(static_cast<int32_t>(texel[index[k]]), static_cast<int32_t>(texel[index[k + 1]]),
@@ -191,14 +192,13 @@ void mapPixels(uint32_t* out, const MapImage& map, const SpanRuns& runs, const R
 // The frame pixels of a run as the face's own filler left them, modulated by the
 // factors, as a map's texels are; behind the depth test only the pixels whose depth is
 // this polygon's own, which that filler drew. Only the run's own pixels are read.
-void modulateFrame(const PolygonWalk& walk, const SpanRuns& runs, const RunColours& run)
+void modulateFrame(const PolygonWalk& walk, const SpanRuns& runs, GroupColours g)
 {
     uint32_t* frame = runs.frame + runs.x;
     const int32_t m = runs.length;
     uint32_t pixels[spanLength] = {};
     for (int32_t k = 0; k < m; ++k) pixels[k] = frame[k];
     uint32_t lit[spanLength];
-    GroupColours g = groupColours(run);
     for (int k = 0; k < spanLength; k += 4) {
         i32x4_store(lit + k, modulate(i32x4_load(pixels + k), g));
         stepGroup(g);
@@ -233,20 +233,17 @@ void fillLit(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* 
         // The colours of each run's end are made a run early, as the walker makes its
         // own, so that the division overlaps the pixels of the run before.
         SpanColours cursor = spanColours(plane, walk, span, scale);
-        int32_t end[3], ahead[3];
-        colourHere(cursor, end);
+        I32x4 end = colourHere(cursor);
         stepColours(cursor);
-        colourHere(cursor, ahead);
+        I32x4 ahead = colourHere(cursor);
         while (nextRun(walk, runs, leftKind)) {
-            const int32_t from[3] = {end[0], end[1], end[2]};
-            for (int ch = 0; ch < 3; ++ch) end[ch] = ahead[ch];
-            const int32_t* next = end;
+            const I32x4 from = end;
+            end = ahead;
             if (runs.remaining > 0) {
                 stepColours(cursor);
-                colourHere(cursor, ahead);
+                ahead = colourHere(cursor);
             }
-            RunColours run;
-            runColours(run, from, next);
+            const GroupColours run = groupColours(from, end);
             if constexpr (modulate) {
                 modulateFrame(walk, runs, run);
                 continue;
