@@ -128,6 +128,16 @@ inline F64x2 f64x2_cmpgt(F64x2 a, F64x2 b)
 {
     return F64x2{{laneMask(a.lane[0] > b.lane[0]), laneMask(a.lane[1] > b.lane[1])}};
 }
+// The larger (smaller) of each pair of lanes: b's where they are equal or either is
+// not-a-number, as the SSE2 instructions choose.
+inline F64x2 f64x2_max(F64x2 a, F64x2 b)
+{
+    return F64x2{{a.lane[0] > b.lane[0] ? a.lane[0] : b.lane[0], a.lane[1] > b.lane[1] ? a.lane[1] : b.lane[1]}};
+}
+inline F64x2 f64x2_min(F64x2 a, F64x2 b)
+{
+    return F64x2{{a.lane[0] < b.lane[0] ? a.lane[0] : b.lane[0], a.lane[1] < b.lane[1] ? a.lane[1] : b.lane[1]}};
+}
 // The correctly rounded square root of each lane.
 inline F64x2 f64x2_sqrt(F64x2 v)
 {
@@ -555,6 +565,14 @@ inline F64x2 f64x2_cmpge(F64x2 a, F64x2 b)
 inline F64x2 f64x2_cmpgt(F64x2 a, F64x2 b)
 {
     return _mm_cmpgt_pd(a, b);
+}
+inline F64x2 f64x2_max(F64x2 a, F64x2 b)
+{
+    return _mm_max_pd(a, b);
+}
+inline F64x2 f64x2_min(F64x2 a, F64x2 b)
+{
+    return _mm_min_pd(a, b);
 }
 inline F64x2 f64x2_sqrt(F64x2 v)
 {

@@ -84,6 +84,8 @@ TEST(Simd, EveryDoubleOperationGivesTheBitsOfItsScalarTwin)
         EXPECT_EQ(bytesOf(sse2::f64x2_cmpge(x, y)), bytesOf(portable::f64x2_cmpge(px, py)));
         EXPECT_EQ(bytesOf(sse2::f64x2_cmpgt(x, y)), bytesOf(portable::f64x2_cmpgt(px, py)));
         EXPECT_TRUE(sameDoubles(sse2::f64x2_sqrt(x), portable::f64x2_sqrt(px)));
+        EXPECT_EQ(bytesOf(sse2::f64x2_max(x, y)), bytesOf(portable::f64x2_max(px, py)));
+        EXPECT_EQ(bytesOf(sse2::f64x2_min(x, y)), bytesOf(portable::f64x2_min(px, py)));
         EXPECT_EQ(bytesOf(sse2::f64x2_and(x, y)), bytesOf(portable::f64x2_and(px, py)));
         EXPECT_EQ(bytesOf(sse2::f64x2_or(x, y)), bytesOf(portable::f64x2_or(px, py)));
         EXPECT_EQ(bytesOf(sse2::f64x2_andnot(x, y)), bytesOf(portable::f64x2_andnot(px, py)));
