@@ -79,9 +79,7 @@ SpanColours spanColours(const ColourPlane& plane, const PolygonWalk& walk, const
 // without branches, as near a colour of 0 the product's sign flips from run to run.
 inline I32x4 clampedFixed(F64x2 c, F64x2 top)
 {
-    const F64x2 low = f64x2_and(f64x2_cmpgt(c, f64x2_zero()), c);
-    const F64x2 below = f64x2_cmpgt(top, low);
-    return f64x2_truncToI32(f64x2_or(f64x2_and(below, low), f64x2_andnot(below, top)));
+    return f64x2_truncToI32(f64x2_min(f64x2_max(c, f64x2_zero()), top));
 }
 
 // The fixed-point colours at the cursor, clamped to 0..255 before they are scaled:
@@ -182,8 +180,11 @@ void mapPixels(uint32_t* out, const MapImage& map, const SpanRuns& runs, GroupCo
     }
     const uint32_t* texel = map.pixels;
     for (int k = 0; k < spanLength; k += 4) {
-        const I32x4 t = i32x4_set(static_cast<int32_t>(texel[index[k]]), static_cast<int32_t>(texel[index[k + 1]]),
-                                  static_cast<int32_t>(texel[index[k + 2]]), static_cast<int32_t>(texel[index[k + 3]]));
+        const I32x4 t =
+            i64x2_interleaveLow(i32x4_interleaveLow(i32x4_fromInt(static_cast<int32_t>(texel[index[k]])),
+                                                    i32x4_fromInt(static_cast<int32_t>(texel[index[k + 1]]))),
+                                i32x4_interleaveLow(i32x4_fromInt(static_cast<int32_t>(texel[index[k + 2]])),
+                                                    i32x4_fromInt(static_cast<int32_t>(texel[index[k + 3]]))));
         i32x4_store(out + k, modulate(t, g));
         stepGroup(g);
     }
