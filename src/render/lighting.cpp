@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "render/simd.h"
 #include "render/view.h"
+#include "scene/animate.h"
 #include "scene/scene.h"
 
 uint32_t* litFaceCorners;
@@ -543,6 +544,23 @@ LightSource sourceOf(const LightRecord& light, const double position[3], const d
 
 // The lights at `frame`: each light's record, moved and coloured by the tracks of the
 // nodes that drive it. Returns how many; sets the frame's ambient light.
+namespace {
+
+// A light node's point moved by its parent, as a child object is: the evaluation leaves
+// a light node the transform of its parent (its own starts from the identity), so it
+// is that transform. A node without a parent in the table keeps the point as it is.
+void underParent(const KeyframeNode& node, int32_t nodesRead, double point[3])
+{
+    if (node.parent < 0 || node.parent >= nodesRead) return;
+    Vec3d world;
+    mat_transform_point(node.transform, Vec3d{point[0], point[1], point[2]}, world);
+    point[0] = world.x;
+    point[1] = world.y;
+    point[2] = world.z;
+}
+
+}  // namespace
+
 int32_t evaluateLights(float frame, float ambient[3], const double eye[3])
 {
     ambient[0] = surroundings.ambientR;
@@ -574,6 +592,7 @@ int32_t evaluateLights(float frame, float ambient[3], const double eye[3])
                     target[1] = v.y;
                     target[2] = v.z;
                 }
+                underParent(node, nodesRead, target);
                 continue;
             }
             if (hasKeys(positionTracks[n])) {
@@ -582,6 +601,7 @@ int32_t evaluateLights(float frame, float ambient[3], const double eye[3])
                 position[1] = v.y;
                 position[2] = v.z;
             }
+            underParent(node, nodesRead, position);
             if (hasKeys(colourTracks[n])) {
                 track_eval_vector(&colourTracks[n], frame, v);
                 colour[0] = float(v.x);
@@ -708,7 +728,7 @@ void lightScene()
     double eye[3];
     viewerPosition(eye);
     LightingFrame frame{};
-    const int32_t evaluated = evaluateLights(currentFrame.load(), frame.ambient, eye);
+    const int32_t evaluated = evaluateLights(animatedFrame, frame.ambient, eye);
     frame.lights = shiningLights;
     for (int32_t i = 0; i < evaluated; ++i) {
         const LightSource& light = frameLights[i];
