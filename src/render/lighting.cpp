@@ -33,6 +33,19 @@ uint32_t splitTotal;
 uint32_t* splitFirst;
 int32_t litObjectCount;
 
+// A morphing object's corners take their normals from its morphed mesh each frame, made
+// as the preparation makes them from the mesh as read: per split corner the face that
+// made it (splitFace), per morphing object the faces around each vertex (from
+// morphFaceStart[o]: vertexCount + 1 offsets into the object's run of morphFaces), the
+// frame's face normals (morphFaceNormal, room for the largest) and the corners' normals
+// (morphNormal, per split corner; only those of morphing objects are written). All null
+// in a scene without a morphing object.
+uint32_t* splitFace;
+size_t* morphFaceStart;
+uint32_t* morphAdjacency;
+double (*morphFaceNormal)[3];
+float (*morphNormal)[3];
+
 // The lights of this frame (the file's, or the one at the viewer) and each material's look
 // (entry 0 for faces without a material, entry m + 1 for material m).
 LightSource* frameLights;
@@ -314,6 +327,28 @@ void localFaceNormal(const MeshObject& obj, uint32_t f, double out[3])
     if (!normalise(out)) out[0] = out[1] = out[2] = 0.0;
 }
 
+// A morphing object: its corners are lit with its morphed mesh's normals (once its
+// morphed vertices are bound, which happens after the preparation).
+bool morphedMesh(const MeshObject& obj)
+{
+    return obj.role == roleMorphing && obj.faceCount > 0;
+}
+
+// localFaceNormal of face f of the morphed mesh.
+void morphedFaceNormal(const MeshObject& obj, uint32_t f, double out[3])
+{
+    const MeshFace& face = obj.faces[f];
+    const MorphVertex& a = obj.morph[face.vertA - obj.vertices];
+    const MorphVertex& b = obj.morph[face.vertB - obj.vertices];
+    const MorphVertex& c = obj.morph[face.vertC - obj.vertices];
+    const double u[3] = {c.morphX - a.morphX, c.morphY - a.morphY, c.morphZ - a.morphZ};
+    const double v[3] = {b.morphX - a.morphX, b.morphY - a.morphY, b.morphZ - a.morphZ};
+    out[0] = u[1] * v[2] - u[2] * v[1];
+    out[1] = u[2] * v[0] - u[0] * v[2];
+    out[2] = u[0] * v[1] - u[1] * v[0];
+    if (!normalise(out)) out[0] = out[1] = out[2] = 0.0;
+}
+
 uint32_t smoothingOf(const MeshObject& obj, uint32_t f)
 {
     if (!obj.smoothing) return 0;
@@ -386,6 +421,7 @@ void splitObject(const MeshObject& obj, const Scratch& s, uint32_t* corners)
             if (found == noSplit) {
                 found = splitTotal++;
                 splitSource[found] = v;
+                if (splitFace) splitFace[found] = f;
                 std::memcpy(splitNormal[found], kept, sizeof kept);
                 splitMaterial[found] = material;
                 s.splitNext[found - first] = s.splitHead[v];
@@ -393,6 +429,33 @@ void splitObject(const MeshObject& obj, const Scratch& s, uint32_t* corners)
             }
             corners[3 * f + uint32_t(k)] = found;
         }
+    }
+}
+
+// The normals of object o's split corners from its morphed mesh, each made as splitObject
+// made it from the mesh as read: the face's own, or the average of the faces around the
+// corner's vertex that share a smoothing bit with the face that made the corner.
+void morphCornerNormals(int32_t o)
+{
+    const MeshObject& obj = *objects[o];
+    for (uint32_t f = 0; f < obj.faceCount; ++f) morphedFaceNormal(obj, f, morphFaceNormal[f]);
+    const uint32_t* faceStart = morphAdjacency + morphFaceStart[o];
+    const uint32_t* aroundVertex = faceStart + obj.vertexCount + 1;
+    for (uint32_t s = splitFirst[o]; s < splitFirst[o + 1]; ++s) {
+        const uint32_t f = splitFace[s], v = splitSource[s];
+        const uint32_t mask = smoothingOf(obj, f);
+        double n[3] = {morphFaceNormal[f][0], morphFaceNormal[f][1], morphFaceNormal[f][2]};
+        if (mask != 0) {
+            n[0] = n[1] = n[2] = 0.0;
+            for (uint32_t i = faceStart[v]; i < faceStart[v + 1]; ++i) {
+                const uint32_t g = aroundVertex[i];
+                if (i > faceStart[v] && aroundVertex[i - 1] == g) continue;
+                if (!(smoothingOf(obj, g) & mask)) continue;
+                for (int c = 0; c < 3; ++c) n[c] += morphFaceNormal[g][c];
+            }
+            if (!normalise(n)) n[0] = n[1] = n[2] = 0.0;
+        }
+        for (int c = 0; c < 3; ++c) morphNormal[s][c] = float(n[c]);
     }
 }
 
@@ -411,6 +474,11 @@ void releaseLighting()
     std::free(splitNormal);
     std::free(splitMaterial);
     std::free(splitFirst);
+    std::free(splitFace);
+    std::free(morphFaceStart);
+    std::free(morphAdjacency);
+    std::free(morphFaceNormal);
+    std::free(morphNormal);
     std::free(frameLights);
     std::free(shiningLights);
     std::free(looks);
@@ -420,6 +488,11 @@ void releaseLighting()
     splitNormal = nullptr;
     splitMaterial = nullptr;
     splitFirst = nullptr;
+    splitFace = nullptr;
+    morphFaceStart = nullptr;
+    morphAdjacency = nullptr;
+    morphFaceNormal = nullptr;
+    morphNormal = nullptr;
     frameLights = nullptr;
     shiningLights = nullptr;
     looks = nullptr;
@@ -433,15 +506,27 @@ void prepareLighting()
 {
     releaseLighting();
     const int32_t count = tableCount(objectCount, objectCapacity);
-    size_t corners = 0;
-    uint32_t largestFaces = 0, largestVertices = 0;
+    size_t corners = 0, morphVertices = 0, morphCorners = 0;
+    uint32_t largestFaces = 0, largestVertices = 0, largestMorphFaces = 0;
     for (int32_t o = 0; o < count; ++o) {
         const MeshObject* obj = objects[o];
         if (!obj) continue;
         corners += size_t(obj->faceCount) * 3;
         if (obj->faceCount > largestFaces) largestFaces = obj->faceCount;
         if (obj->vertexCount > largestVertices) largestVertices = obj->vertexCount;
+        if (!morphedMesh(*obj)) continue;
+        morphVertices += size_t(obj->vertexCount) + 1;
+        morphCorners += size_t(obj->faceCount) * 3;
+        if (obj->faceCount > largestMorphFaces) largestMorphFaces = obj->faceCount;
     }
+    if (morphVertices) {
+        splitFace = allocateArray<uint32_t>(corners);
+        morphFaceStart = allocateArray<size_t>(size_t(count));
+        morphAdjacency = allocateArray<uint32_t>(morphVertices + morphCorners);
+        morphFaceNormal = static_cast<double(*)[3]>(allocateOrExit((largestMorphFaces + 1) * sizeof(double[3])));
+        morphNormal = static_cast<float(*)[3]>(allocateOrExit((corners ? corners : 1) * sizeof(float[3])));
+    }
+    size_t morphUsed = 0;
     litFaceCorners = allocateArray<uint32_t>(corners);
     splitSource = allocateArray<uint32_t>(corners);
     splitNormal = static_cast<float(*)[3]>(allocateOrExit((corners ? corners : 1) * sizeof(float[3])));
@@ -465,6 +550,13 @@ void prepareLighting()
         if (!obj || obj->faceCount == 0) continue;
         splitObject(*obj, s, litFaceCorners + 3 * face);
         face += obj->faceCount;
+        if (!morphFaceStart || !morphedMesh(*obj)) continue;
+        // The faces around each vertex, kept: offsets, then the faces.
+        morphFaceStart[o] = morphUsed;
+        std::memcpy(morphAdjacency + morphUsed, s.vertexFaceStart, (size_t(obj->vertexCount) + 1) * sizeof(uint32_t));
+        morphUsed += size_t(obj->vertexCount) + 1;
+        std::memcpy(morphAdjacency + morphUsed, s.vertexFaces, size_t(obj->faceCount) * 3 * sizeof(uint32_t));
+        morphUsed += size_t(obj->faceCount) * 3;
     }
     splitFirst[count] = splitTotal;
     std::free(s.faceNormal);
@@ -674,7 +766,7 @@ void lightCorners(const MeshObject& obj, uint32_t first, uint32_t end, const Lig
             morph ? Vec3d{morph[v].morphX, morph[v].morphY, morph[v].morphZ} : Vec3d{mv.localX, mv.localY, mv.localZ};
         Vec3d world;
         mat_transform_point(obj.transform, local, world);
-        const float* ln = splitNormal[s];
+        const float* ln = morph && morphNormal ? morphNormal[s] : splitNormal[s];
         double n[3];
         for (int r = 0; r < 3; ++r) n[r] = nm[r][0] * ln[0] + nm[r][1] * ln[1] + nm[r][2] * ln[2];
         if (!normalise(n)) n[0] = n[1] = n[2] = 0.0;
@@ -741,6 +833,9 @@ void lightScene()
     const int32_t count = tableCount(objectCount, objectCapacity);
     jobFrame = frame;
     jobObjects = litObjectCount < count ? litObjectCount : count;
+    if (morphNormal)
+        for (int32_t o = 0; o < jobObjects; ++o)
+            if (litThisFrame(o) && morphedMesh(*objects[o]) && objects[o]->morph) morphCornerNormals(o);
     // Small scenes are lit on this thread; larger ones in slices on the workers.
     constexpr uint32_t cornersPerSlice = 2048;
     const int32_t workers = platformWorkerCount();

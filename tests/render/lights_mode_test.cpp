@@ -266,6 +266,40 @@ TEST_F(LightsFrames, LightsComeFromTheFrameTheGeometryWasEvaluatedAt)
     EXPECT_EQ(evaluatedLights()[0].x, atZero);
 }
 
+// A square sheet facing the viewer that morphs, by frame 10, into itself turned by 75
+// degrees about the vertical, lit by a far light straight in front: the turned sheet's corners take a
+// quarter of the light (the cosine of 75 degrees), where the normals of the sheet as read
+// would take it all.
+TEST_F(LightsFrames, AMorphingMeshIsLitWithItsMorphedNormals)
+{
+    const std::vector<double> flat = {-300, -300, 0, 300, -300, 0, 300, 300, 0, -300, 300, 0};
+    std::vector<double> turned = flat;
+    const double angle = 75 * M_PI / 180;
+    for (size_t i = 0; i < turned.size(); i += 3) {
+        const double x = turned[i];
+        turned[i] = x * std::cos(angle);
+        turned[i + 2] = -x * std::sin(angle);
+    }
+    const std::vector<uint16_t> corners = {0, 1, 2, 0, 2, 3};
+    auto key = [](uint32_t frame, const char* shape) { return cat({u32(frame), u16(0), cstr(shape)}); };
+    const Bytes node =
+        chunk(0xB002, {chunk(0xB010, {cstr("sheet"), u16s({0, 0, 0xFFFF})}),
+                       chunk(0xB026, {u16(0), u32(0), u32(0), u32(2), key(0, "sheet"), key(10, "turned")})});
+    prepare(chunk(0x4D4D, {chunk(0x3D3D, {material(255, 255, 255), light("lamp", 0, 0, -100000),
+                                          mesh("sheet", flat, corners, 1), mesh("turned", turned, corners, 1)}),
+                           chunk(0xB000, {chunk(0xB008, {u32(0), u32(10)}), node})}));
+    frameAt(10);
+    int32_t sheet = -1;
+    for (int32_t o = 0; o < objectCount; ++o)
+        if (objects[o]->role == roleMorphing) sheet = o;
+    ASSERT_GE(sheet, 0);
+    const uint32_t* split = objectSplitCorners(sheet);
+    ASSERT_NE(split, nullptr);
+    const double expected = 255 * std::cos(angle);
+    for (int k = 0; k < 6; ++k)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(litColours[split[k]][c], expected, 2.0) << "corner " << k;
+}
+
 TEST_F(LightsFrames, BackgroundOfTheSceneAndOfTheCommandLine)
 {
     const Bytes file = chunk(0x4D4D, {chunk(0x3D3D, {chunk(0x1200, {chunk(0x0011, {raw({10, 20, 30})})}), chunk(0x1201),
