@@ -35,8 +35,8 @@ int32_t litObjectCount;
 
 // A morphing object's corners take their normals from its morphed mesh each frame, made
 // as the preparation makes them from the mesh as read: per split corner the face that
-// made it (splitFace), per morphing object the faces around each vertex (from
-// morphFaceStart[o]: vertexCount + 1 offsets into the object's run of morphFaces), the
+// made it (splitFace), per morphing object the faces around each vertex (its run of
+// morphAdjacency from morphFaceStart[o]: vertexCount + 1 offsets, then 3 faces a face), the
 // frame's face normals (morphFaceNormal, room for the largest) and the corners' normals
 // (morphNormal, per split corner; only those of morphing objects are written). All null
 // in a scene without a morphing object.
