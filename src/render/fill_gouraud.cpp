@@ -170,21 +170,20 @@ void colourPixels(uint32_t* out, GroupColours g)
 // coordinates; the map repeats, so only bits 16-23 of each count.
 void mapPixels(uint32_t* out, const MapImage& map, const SpanRuns& runs, GroupColours g)
 {
-    uint32_t index[spanLength];
     uint32_t u = uint32_t(runs.from[attrU]), v = uint32_t(runs.from[attrV]);
     const uint32_t du = uint32_t(runs.delta[attrU]), dv = uint32_t(runs.delta[attrV]);
-    for (int k = 0; k < spanLength; ++k) {
-        index[k] = ((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu);
+    const uint32_t* texel = map.pixels;
+    // The texel indices are made on the integer side, beside the vector work of the
+    // modulation.
+    auto next = [&]() {
+        const uint32_t index = ((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu);
         u += du;
         v += dv;
-    }
-    const uint32_t* texel = map.pixels;
+        return i32x4_fromInt(static_cast<int32_t>(texel[index]));
+    };
     for (int k = 0; k < spanLength; k += 4) {
-        const I32x4 t =
-            i64x2_interleaveLow(i32x4_interleaveLow(i32x4_fromInt(static_cast<int32_t>(texel[index[k]])),
-                                                    i32x4_fromInt(static_cast<int32_t>(texel[index[k + 1]]))),
-                                i32x4_interleaveLow(i32x4_fromInt(static_cast<int32_t>(texel[index[k + 2]])),
-                                                    i32x4_fromInt(static_cast<int32_t>(texel[index[k + 3]]))));
+        const I32x4 t0 = next(), t1 = next(), t2 = next(), t3 = next();
+        const I32x4 t = i64x2_interleaveLow(i32x4_interleaveLow(t0, t1), i32x4_interleaveLow(t2, t3));
         i32x4_store(out + k, modulate(t, g));
         stepGroup(g);
     }
