@@ -254,12 +254,15 @@ void lightPair(const LightingFrame& frame, const SurfaceLook& look, const double
             const F64x2 h = f64x2_and(f64x2_cmpgt(length, zero), f64x2_div(f64x2_add(diffuse, eyeSide), length));
             highlight = f64x2_and(f64x2_cmpgt(h, zero), f64x2_mul(strength, wholePowerPair(h, look.exponent)));
         }
+        // A lane the light does not reach adds +0 (its term, whatever it holds, masked
+        // away): the same colour as skipping the light, but for a -0 that becomes +0,
+        // which the clamp below makes 0 either way.
         const float lightColour[3] = {light.red, light.green, light.blue};
         for (int c = 0; c < 3; ++c) {
             const F64x2 term =
                 f64x2_mul(f64x2_mul(f64x2_splat(lightColour[c]), k),
                           f64x2_add(f64x2_mul(diffuse, lookDiffuse[c]), f64x2_mul(highlight, lookSpecular[c])));
-            colour[c] = select(lit, f64x2_add(colour[c], term), colour[c]);
+            colour[c] = f64x2_add(colour[c], f64x2_and(lit, term));
         }
     }
     const double s = look.selfIllumination;
