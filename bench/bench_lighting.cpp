@@ -1,5 +1,6 @@
 // The Lights mode's per-vertex lighting: 20,000 vertices lit by 11 omni lights (the
-// largest light count of the shared scenes) on one core, beside a plain loop over the
+// largest light count of the shared scenes) on one core, two at a time as the frames
+// light their corners (lightPoints), beside a plain loop over the
 // same points that only sums them, as the floor of touching the data. Meant to stay
 // under 1 ms a frame.
 #include <benchmark/benchmark.h>
