@@ -67,6 +67,7 @@ void fillSyntheticMaps()
 void buildGeneratedScene()
 {
     const int cells = 224;
+    static_assert((cells + 1) * (cells + 1) <= static_cast<int>(maxObjectVertices), "one object");
     const double size = 640.0 / cells;
     genVertices.assign(static_cast<size_t>(cells + 1) * (cells + 1), MeshVertex{});
     for (int y = 0; y <= cells; ++y) {
@@ -83,10 +84,10 @@ void buildGeneratedScene()
     genMaterials.clear();
     for (int y = 0; y < cells; ++y) {
         for (int x = 0; x < cells; ++x) {
-            const uint32_t a = static_cast<uint32_t>(y * (cells + 1) + x);
-            const uint32_t b = a + 1;
-            const uint32_t c = a + static_cast<uint32_t>(cells) + 1;
-            const uint32_t d = c + 1;
+            const uint16_t a = static_cast<uint16_t>(y * (cells + 1) + x);
+            const uint16_t b = static_cast<uint16_t>(a + 1);
+            const uint16_t c = static_cast<uint16_t>(a + cells + 1);
+            const uint16_t d = static_cast<uint16_t>(c + 1);
             const int16_t m = static_cast<int16_t>((x / 8 + y / 8) % 4);
             genFaces.push_back(MeshFace{a, b, c});
             genFaces.push_back(MeshFace{b, d, c});

@@ -90,9 +90,11 @@ inline void buildTriangles(int32_t triangles)
     meshFaces.clear();
     meshFaces.push_back(MeshFace{0, 1, 2});
     meshFaces.push_back(MeshFace{1, 3, 2});
+    // One object: its corners are 16-bit indices.
+    if (4 + 3 * static_cast<uint32_t>(triangles) > maxObjectVertices) std::abort();
     for (int32_t t = 0; t < triangles; ++t) {
-        const uint32_t v = 4 + 3 * static_cast<uint32_t>(t);
-        meshFaces.push_back(MeshFace{v, v + 1, v + 2});
+        const uint16_t v = static_cast<uint16_t>(4 + 3 * t);
+        meshFaces.push_back(MeshFace{v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2)});
     }
     faceMaterials.assign(meshFaces.size(), 0);
     faceNormals.assign(meshFaces.size() * 3, 0.0);

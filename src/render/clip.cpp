@@ -14,30 +14,24 @@
 
 namespace {
 
-// A WorkVertex starts with the leading fields of a FrameVertex, laid out alike, so a
-// corner's head is copied as one block.
+// A WorkVertex is the leading fields of a FrameVertex, laid out alike, so a
+// corner is copied as one block.
 static_assert(offsetof(FrameVertex, screenX) == offsetof(WorkVertex, screenX) &&
                   offsetof(FrameVertex, screenXi) == offsetof(WorkVertex, screenXi) &&
                   offsetof(FrameVertex, invZ) == offsetof(WorkVertex, invZ) &&
                   offsetof(FrameVertex, texUOverZ) == offsetof(WorkVertex, texU) &&
-                  offsetof(FrameVertex, texVOverZ) == offsetof(WorkVertex, texV),
+                  offsetof(FrameVertex, reflUOverZ) == offsetof(WorkVertex, reflU) &&
+                  offsetof(FrameVertex, reflVOverZ) == offsetof(WorkVertex, reflV),
               "WorkVertex mirrors the head of FrameVertex");
-constexpr size_t cornerHead = offsetof(WorkVertex, reflU);
-static_assert(offsetof(FrameVertex, texVOverZ) + sizeof(float) == cornerHead, "no padding to copy");
+static_assert(sizeof(WorkVertex) == offsetof(FrameVertex, reflVOverZ) + sizeof(float), "no padding to copy");
 
-// Corner `c` into the working polygon; its reflection coordinates over z only for a
-// face whose kind reads them (the others' fillers never look at them).
-void copyCorner(uint32_t c, bool reflection, WorkVertex& w)
+void copyCorner(uint32_t c, WorkVertex& w)
 {
-    std::memcpy(&w, &frameVertices[c], cornerHead);
-    if (reflection) {
-        const FrameNormal& n = frameNormals[c];
-        w.reflU = n.reflUOverZ;
-        w.reflV = n.reflVOverZ;
-    }
+    std::memcpy(&w, &frameVertices[c], sizeof(WorkVertex));
 }
 
-// Whether the face's corners carry reflection coordinates for its kind.
+// Whether the face's corners have normal records with reflection coordinates, which
+// its kind reads (the others' fillers never look at them).
 bool readsReflection(const RenderFace& face)
 {
     return frameNormals && face.shading < shadingKindCount && shadingNeedsNormals(face.shading);
@@ -97,7 +91,7 @@ int32_t clipNear(WorkVertex* polygon, const RenderFace& face)
         const bool aBehind = frameVertices[ring[k]].behindNear != 0;
         const bool bBehind = frameVertices[ring[k + 1]].behindNear != 0;
         if (!aBehind) {
-            copyCorner(ring[k], reflection, polygon[n++]);
+            copyCorner(ring[k], polygon[n++]);
             if (bBehind) intersectNear(ring[k], ring[k + 1], reflection, polygon[n++]);
         } else if (!bBehind) {
             intersectNear(ring[k], ring[k + 1], reflection, polygon[n++]);
@@ -130,10 +124,9 @@ void reverseCorners(WorkVertex* polygon, int32_t n)
 int32_t placeCorners(WorkVertex* polygon, const RenderFace& face)
 {
     if (face.crossesNear) return clipNear(polygon, face);
-    const bool reflection = readsReflection(face);
-    copyCorner(face.corner0, reflection, polygon[0]);
-    copyCorner(face.corner1, reflection, polygon[1]);
-    copyCorner(face.corner2, reflection, polygon[2]);
+    copyCorner(face.corner0, polygon[0]);
+    copyCorner(face.corner1, polygon[1]);
+    copyCorner(face.corner2, polygon[2]);
     return 3;
 }
 

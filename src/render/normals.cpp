@@ -136,7 +136,7 @@ bool needsReflection(const MeshObject* obj)
 void objectReflection(MeshObject& obj)
 {
     for (uint32_t i = 0; i < obj.vertexCount; ++i) {
-        const FrameVertex& v = obj.frame[i];
+        FrameVertex& v = obj.frame[i];
         if (!v.needsNormal) continue;
         FrameNormal& n = obj.normal[i];
         const float column = static_cast<float>(n.normalX + 128.0);
@@ -146,8 +146,8 @@ void objectReflection(MeshObject& obj)
         // Over z for the corners' working polygons; a corner behind the near
         // limit is never copied whole, only clipped, from reflU and reflV.
         if (!v.behindNear) {
-            n.reflUOverZ = overZ(n.reflU, v.invZ);
-            n.reflVOverZ = overZ(n.reflV, v.invZ);
+            v.reflUOverZ = overZ(n.reflU, v.invZ);
+            v.reflVOverZ = overZ(n.reflV, v.invZ);
         }
     }
 }

@@ -61,22 +61,25 @@ struct MorphVertex {
 };
 
 // What one frame makes of a vertex for culling and the working polygon: written by
-// the projection (and culling's needsNormal), read by culling, clipping and the
-// working polygon. The leading fields, screenX to texVOverZ, are the head of the
-// working-polygon corner (render/render.h's WorkVertex): keep their order. The
-// over-z values and 1/z are made once per vertex per frame, for vertices in front of
-// the near limit, exactly as the span fillers need them. Kept small: culling visits
-// the corners of every face each frame.
+// the projection, culling (needsNormal) and the reflection coordinates (reflUOverZ,
+// reflVOverZ), read by culling, clipping and the working polygon. The leading fields,
+// screenX to reflVOverZ, are the working-polygon corner (render/render.h's
+// WorkVertex): keep their order. The over-z values and 1/z are made once per vertex
+// per frame, for vertices in front of the near limit, exactly as the span fillers
+// need them. Kept small, and all a drawn corner reads in one record: culling visits
+// the corners of every face each frame, and the drawing those of the visible faces
+// in depth order.
 struct FrameVertex {
-    float screenX, screenY;      // projected position
-    int32_t screenXi, screenYi;  // the same truncated toward zero
-    double invZ;                 // 1 / camZ
-    float texUOverZ, texVOverZ;  // texU, texV times invZ (overZ)
-    int32_t depth;               // camZ truncated toward zero
-    uint8_t needsNormal;         // a corner of a visible face that needs normals this frame
-    uint8_t behindNear;          // before the near limit (or hidden) this frame: not projected
+    float screenX, screenY;        // projected position
+    int32_t screenXi, screenYi;    // the same truncated toward zero
+    double invZ;                   // 1 / camZ
+    float texUOverZ, texVOverZ;    // texU, texV times invZ (overZ)
+    float reflUOverZ, reflVOverZ;  // reflU, reflV times invZ, for corners that need normals
+    int32_t depth;                 // camZ truncated toward zero
+    uint8_t needsNormal;           // a corner of a visible face that needs normals this frame
+    uint8_t behindNear;            // before the near limit (or hidden) this frame: not projected
 };
-static_assert(sizeof(FrameVertex) == 40);
+static_assert(sizeof(FrameVertex) == 48);
 
 // A vertex in camera space this frame, written by the projection; read by clipping
 // (faces crossing the near limit), the face normals and the user camera's fit.
@@ -86,17 +89,20 @@ struct FramePosition {
 
 // A vertex's normal and environment coordinates this frame, for the objects whose
 // faces need normals: written and read by the normals pass, read by the working
-// polygon. Only a scene and render mode with such faces have these records.
+// polygon where it clips a face. Only a scene and render mode with such faces have
+// these records.
 struct FrameNormal {
     double normalX, normalY, normalZ;
-    float reflU, reflV;            // environment lookup: row (from normal y), column (from normal x)
-    float reflUOverZ, reflVOverZ;  // reflU, reflV times invZ, for corners in front of the near limit
+    float reflU, reflV;  // environment lookup: row (from normal y), column (from normal x)
 };
 
-// A face's corners: indices into its object's vertices, each below vertexCount.
+// A face's corners: indices into its object's vertices, each below vertexCount. The
+// file gives an object's vertex and face lists with 16-bit counts and indices, so an
+// object never has more vertices than 16 bits can name.
 struct MeshFace {
-    uint32_t vertA, vertB, vertC;
+    uint16_t vertA, vertB, vertC;
 };
+constexpr uint32_t maxObjectVertices = 65535;
 
 struct MeshObject {
     uint32_t faceCount;

@@ -180,8 +180,8 @@ struct RenderFixture : ::testing::Test {
         n.reflV = reflV;
         v.texUOverZ = overZ(texU, v.invZ);
         v.texVOverZ = overZ(texV, v.invZ);
-        n.reflUOverZ = overZ(reflU, v.invZ);
-        n.reflVOverZ = overZ(reflV, v.invZ);
+        v.reflUOverZ = overZ(reflU, v.invZ);
+        v.reflVOverZ = overZ(reflV, v.invZ);
     }
 
     // Appends a face to renderFaces, drawn as part of a plain mesh.
@@ -219,8 +219,8 @@ struct RenderFixture : ::testing::Test {
         }
         std::vector<MeshFace>& f = faceBlocks.emplace_back(corners.size());
         for (size_t i = 0; i < corners.size(); ++i)
-            f[i] = MeshFace{static_cast<uint32_t>(corners[i][0]), static_cast<uint32_t>(corners[i][1]),
-                            static_cast<uint32_t>(corners[i][2])};
+            f[i] = MeshFace{static_cast<uint16_t>(corners[i][0]), static_cast<uint16_t>(corners[i][1]),
+                            static_cast<uint16_t>(corners[i][2])};
         std::vector<int16_t>& m = materialBlocks.emplace_back(corners.size(), int16_t{-1});
         for (size_t i = 0; i < faceMaterials.size() && i < m.size(); ++i) m[i] = faceMaterials[i];
         std::vector<std::array<double, 3>>& n = normalBlocks.emplace_back(corners.size());
