@@ -8,12 +8,18 @@ using RunIndices = uint32_t[spanLength];  // map indices, row x 256 + column
 
 namespace {
 
+// The map index of 16.16 texel coordinates: row x 256 + column.
+inline uint32_t texelIndex(uint32_t u, uint32_t v)
+{
+    return ((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu);
+}
+
 // Texel indices of one run. u and v are 16.16 texel coordinates stepped in
 // 32-bit wrapping arithmetic; the map repeats, so only bits 16-23 of each count.
 void textureIndices(RunIndices& index, uint32_t u, uint32_t du, uint32_t v, uint32_t dv)
 {
     for (int k = 0; k < spanLength; ++k) {
-        index[k] = ((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu);
+        index[k] = texelIndex(u, v);
         u += du;
         v += dv;
     }
@@ -31,6 +37,38 @@ void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index, i
     }
 }
 
+// A span of at most spanLength pixels is one run, drawn here without the
+// scratch runs: its texels fetched as they are written. Opaque without the
+// depth test they go straight into the frame; behind it they are tested four
+// at a time, when those groups end within the row. False, with nothing drawn,
+// for any other span.
+[[gnu::always_inline]] inline bool drawShortSpan(const PolygonWalk& walk, const Span& span, const MapImage& map)
+{
+    if (span.count > spanLength) return false;
+    uint32_t* const frame = frameRow(span) + span.x;
+    const int32_t m = span.count;
+    if (walk.writeMode == writeOpaque) {
+        const TexelRun run = texelRun(walk, span, false);
+        uint32_t u = run.u, v = run.v;
+        for (int32_t k = 0; k < m; ++k, u += run.du, v += run.dv) frame[k] = map.pixels[texelIndex(u, v)];
+        return true;
+    }
+    if (walk.writeMode != writeDepth || span.x + ((m + 3) & ~3) > walk.width) return false;
+    const TexelRun run = texelRun(walk, span, true);
+    uint32_t u = run.u, v = run.v;
+    depthTestGroupsOf(frame, depthRow(span) + span.x, m, run.d, run.dd, [&](int32_t) {
+        const uint32_t t0 = map.pixels[texelIndex(u, v)];
+        const uint32_t t1 = map.pixels[texelIndex(u + run.du, v + run.dv)];
+        const uint32_t t2 = map.pixels[texelIndex(u + 2 * run.du, v + 2 * run.dv)];
+        const uint32_t t3 = map.pixels[texelIndex(u + 3 * run.du, v + 3 * run.dv)];
+        u += 4 * run.du;
+        v += 4 * run.dv;
+        return i32x4_set(static_cast<int32_t>(t0), static_cast<int32_t>(t1), static_cast<int32_t>(t2),
+                         static_cast<int32_t>(t3));
+    });
+    return true;
+}
+
 }  // namespace
 
 void fillTexture(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* texture)
@@ -43,7 +81,7 @@ void fillTexture(DrawBand& band, const RenderFace& face, int32_t n, const MapIma
     ScratchRun scratch;
     do {
         Span span;
-        if (!rowSpan(walk, row, span, leftEdgeTexture)) continue;
+        if (!rowSpan(walk, row, span, leftEdgeTexture) || drawShortSpan(walk, span, *texture)) continue;
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeTexture);
         while (nextRun(walk, runs, leftEdgeTexture)) {
