@@ -37,6 +37,33 @@ void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index, i
     }
 }
 
+// An opaque run of m pixels behind the depth test, its texels fetched as they
+// are tested, four at a time: without a scratch run, whose single stores a
+// vector load would have to wait for. Only for a run whose groups end within
+// the row (groupedDepthRun), as depthTestGroupsOf reads and writes whole groups.
+[[gnu::always_inline]] inline void depthTestTexels(uint32_t* frame, uint32_t* depth, const MapImage& map, int32_t m,
+                                                   const TexelRun& run)
+{
+    uint32_t u = run.u, v = run.v;
+    depthTestGroupsOf(frame, depth, m, run.d, run.dd, [&](int32_t) {
+        const uint32_t t0 = map.pixels[texelIndex(u, v)];
+        const uint32_t t1 = map.pixels[texelIndex(u + run.du, v + run.dv)];
+        const uint32_t t2 = map.pixels[texelIndex(u + 2 * run.du, v + 2 * run.dv)];
+        const uint32_t t3 = map.pixels[texelIndex(u + 3 * run.du, v + 3 * run.dv)];
+        u += 4 * run.du;
+        v += 4 * run.dv;
+        return i32x4_set(static_cast<int32_t>(t0), static_cast<int32_t>(t1), static_cast<int32_t>(t2),
+                         static_cast<int32_t>(t3));
+    });
+}
+
+// True for an opaque run of m pixels from x behind the depth test whose groups
+// of four end within the row: depthTestTexels draws it.
+inline bool groupedDepthRun(const PolygonWalk& walk, int32_t x, int32_t m)
+{
+    return walk.writeMode == writeDepth && x + ((m + 3) & ~3) <= walk.width;
+}
+
 // A span of at most spanLength pixels is one run, drawn here without the
 // scratch runs: its texels fetched as they are written. Opaque without the
 // depth test they go straight into the frame; behind it they are tested four
@@ -53,19 +80,8 @@ void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index, i
         for (int32_t k = 0; k < m; ++k, u += run.du, v += run.dv) frame[k] = map.pixels[texelIndex(u, v)];
         return true;
     }
-    if (walk.writeMode != writeDepth || span.x + ((m + 3) & ~3) > walk.width) return false;
-    const TexelRun run = texelRun(walk, span, true);
-    uint32_t u = run.u, v = run.v;
-    depthTestGroupsOf(frame, depthRow(span) + span.x, m, run.d, run.dd, [&](int32_t) {
-        const uint32_t t0 = map.pixels[texelIndex(u, v)];
-        const uint32_t t1 = map.pixels[texelIndex(u + run.du, v + run.dv)];
-        const uint32_t t2 = map.pixels[texelIndex(u + 2 * run.du, v + 2 * run.dv)];
-        const uint32_t t3 = map.pixels[texelIndex(u + 3 * run.du, v + 3 * run.dv)];
-        u += 4 * run.du;
-        v += 4 * run.dv;
-        return i32x4_set(static_cast<int32_t>(t0), static_cast<int32_t>(t1), static_cast<int32_t>(t2),
-                         static_cast<int32_t>(t3));
-    });
+    if (!groupedDepthRun(walk, span.x, m)) return false;
+    depthTestTexels(frame, depthRow(span) + span.x, map, m, texelRun(walk, span, true));
     return true;
 }
 
@@ -85,6 +101,14 @@ void fillTexture(DrawBand& band, const RenderFace& face, int32_t n, const MapIma
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeTexture);
         while (nextRun(walk, runs, leftEdgeTexture)) {
+            if (groupedDepthRun(walk, runs.x, runs.length)) {
+                const TexelRun run{
+                    static_cast<uint32_t>(runs.from[attrInvZ]), static_cast<uint32_t>(runs.delta[attrInvZ]),
+                    static_cast<uint32_t>(runs.from[attrU]),    static_cast<uint32_t>(runs.delta[attrU]),
+                    static_cast<uint32_t>(runs.from[attrV]),    static_cast<uint32_t>(runs.delta[attrV])};
+                depthTestTexels(runs.frame + runs.x, runs.depth + runs.x, *texture, runs.length, run);
+                continue;
+            }
             textureIndices(index, static_cast<uint32_t>(runs.from[attrU]), static_cast<uint32_t>(runs.delta[attrU]),
                            static_cast<uint32_t>(runs.from[attrV]), static_cast<uint32_t>(runs.delta[attrV]));
             uint32_t* out = runOutput(walk, runs, scratch);
