@@ -522,10 +522,11 @@ inline bool nextRun(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
 }
 
 // Pixel values of one run are made a full spanLength at a time (fixed-length
-// loops the compiler vectorises; values past the run's length are made and
-// dropped), or, by the texture filler, its groups of four, into the run's output: the frame buffer itself for a full opaque
-// run without depth test, else a scratch run, which commitRun then puts into
-// the frame buffer as it is, blended, or behind the depth test.
+// loops the compiler vectorises), or for a shorter run its groups of four
+// (values past the run's length are made and dropped), into the run's output:
+// the frame buffer itself for a full opaque run without depth test, else a
+// scratch run, which commitRun then puts into the frame buffer as it is,
+// blended, or behind the depth test.
 using ScratchRun = uint32_t[spanLength];
 
 inline uint32_t* runOutput(const PolygonWalk& walk, const SpanRuns& runs, ScratchRun& scratch)

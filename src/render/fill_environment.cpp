@@ -24,10 +24,11 @@ inline uint32_t pairIndex(uint32_t pair)
 
 // Texture and environment texels of one run, both pairs advanced by their
 // steps with one 32-bit addition per pixel.
-inline void gatherPairs(ScratchRun& base, ScratchRun& reflected, const MapImage& texture, const MapImage& environment,
-                        uint32_t p, uint32_t ps, uint32_t q, uint32_t qs)
+[[gnu::always_inline]] inline void gatherPairs(ScratchRun& base, ScratchRun& reflected, const MapImage& texture,
+                                               const MapImage& environment, uint32_t p, uint32_t ps, uint32_t q,
+                                               uint32_t qs, int32_t count)
 {
-    for (int k = 0; k < spanLength; ++k) {
+    for (int32_t k = 0; k < count; ++k) {
         base[k] = texture.pixels[pairIndex(p)];
         reflected[k] = environment.pixels[pairIndex(q)];
         p += ps;
@@ -36,9 +37,10 @@ inline void gatherPairs(ScratchRun& base, ScratchRun& reflected, const MapImage&
 }
 
 // Environment texels of one run addressed by one pair.
-inline void gatherPair(ScratchRun& reflected, const MapImage& environment, uint32_t p, uint32_t ps)
+[[gnu::always_inline]] inline void gatherPair(ScratchRun& reflected, const MapImage& environment, uint32_t p,
+                                              uint32_t ps, int32_t count)
 {
-    for (int k = 0; k < spanLength; ++k) {
+    for (int32_t k = 0; k < count; ++k) {
         reflected[k] = environment.pixels[pairIndex(p)];
         p += ps;
     }
@@ -48,11 +50,11 @@ inline void gatherPair(ScratchRun& reflected, const MapImage& environment, uint3
 // the texture's index: its lowest byte holds the horizontal height difference
 // and its second byte the vertical one; each is subtracted from the pair's
 // column and row byte modulo 256 (so 255 moves one texel on).
-inline void gatherBumpedPairs(ScratchRun& base, ScratchRun& reflected, const MapImage& texture,
-                              const MapImage& environment, const MapImage& bump, uint32_t p, uint32_t ps, uint32_t q,
-                              uint32_t qs)
+[[gnu::always_inline]] inline void gatherBumpedPairs(ScratchRun& base, ScratchRun& reflected, const MapImage& texture,
+                                                     const MapImage& environment, const MapImage& bump, uint32_t p,
+                                                     uint32_t ps, uint32_t q, uint32_t qs, int32_t count)
 {
-    for (int k = 0; k < spanLength; ++k) {
+    for (int32_t k = 0; k < count; ++k) {
         const uint32_t i = pairIndex(p);
         const uint32_t b = bump.pixels[i];
         const uint32_t column = ((q >> 8) - b) & 0xFFu;
@@ -78,14 +80,27 @@ inline uint32_t addHalfSaturate(uint32_t a, uint32_t e)
 }
 
 // __restrict: the output (frame buffer or scratch run) overlaps neither input.
-inline void addHalves(uint32_t* __restrict out, const ScratchRun& base, const ScratchRun& environment)
+[[gnu::always_inline]] inline void addHalves(uint32_t* __restrict out, const ScratchRun& base,
+                                             const ScratchRun& environment, int32_t count)
 {
-    for (int k = 0; k < spanLength; ++k) out[k] = addHalfSaturate(base[k], environment[k]);
+    for (int32_t k = 0; k < count; ++k) out[k] = addHalfSaturate(base[k], environment[k]);
 }
 
-inline void addHalvesToColour(uint32_t* __restrict out, uint32_t colour, const ScratchRun& environment)
+[[gnu::always_inline]] inline void addHalvesToColour(uint32_t* __restrict out, uint32_t colour,
+                                                     const ScratchRun& environment, int32_t count)
 {
-    for (int k = 0; k < spanLength; ++k) out[k] = addHalfSaturate(colour, environment[k]);
+    for (int32_t k = 0; k < count; ++k) out[k] = addHalfSaturate(colour, environment[k]);
+}
+
+// The pixels a run's values are made for: a full run's spanLength (a constant,
+// so that those loops are vectorised), or a shorter run's groups of four,
+// every value that writeRun reads of it.
+template <typename Make> [[gnu::always_inline]] inline void makeRunValues(const SpanRuns& runs, Make make)
+{
+    if (runs.length == spanLength)
+        make(spanLength);
+    else
+        make((runs.length + 3) & ~3);
 }
 
 // Texture pair and its step: row from v, column from u.
@@ -123,10 +138,12 @@ void fillTextureEnvironment(DrawBand& band, const RenderFace& face, int32_t n, c
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDual);
         while (nextRun(walk, runs, leftEdgeDual)) {
-            gatherPairs(base, reflected, *texture, *environment, texturePair(runs), textureStep(runs),
-                        environmentPair(runs), environmentStep(runs));
             uint32_t* out = runOutput(walk, runs, scratch);
-            addHalves(out, base, reflected);
+            makeRunValues(runs, [&](int32_t count) {
+                gatherPairs(base, reflected, *texture, *environment, texturePair(runs), textureStep(runs),
+                            environmentPair(runs), environmentStep(runs), count);
+                addHalves(out, base, reflected, count);
+            });
             commitRun(walk, runs, out);
         }
     } while (nextRow(walk, row, leftEdgeDual));
@@ -147,9 +164,11 @@ void fillColourEnvironment(DrawBand& band, const RenderFace& face, int32_t n, co
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeTexture);
         while (nextRun(walk, runs, leftEdgeTexture)) {
-            gatherPair(reflected, *environment, texturePair(runs), textureStep(runs));
             uint32_t* out = runOutput(walk, runs, scratch);
-            addHalvesToColour(out, face.colour, reflected);
+            makeRunValues(runs, [&](int32_t count) {
+                gatherPair(reflected, *environment, texturePair(runs), textureStep(runs), count);
+                addHalvesToColour(out, face.colour, reflected, count);
+            });
             commitRun(walk, runs, out);
         }
     } while (nextRow(walk, row, leftEdgeTexture));
@@ -169,10 +188,12 @@ void fillBumpEnvironment(DrawBand& band, const RenderFace& face, int32_t n, cons
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDual);
         while (nextRun(walk, runs, leftEdgeDual)) {
-            gatherBumpedPairs(base, reflected, *texture, *environment, *bump, texturePair(runs), textureStep(runs),
-                              environmentPair(runs), environmentStep(runs));
             uint32_t* out = runOutput(walk, runs, scratch);
-            addHalves(out, base, reflected);
+            makeRunValues(runs, [&](int32_t count) {
+                gatherBumpedPairs(base, reflected, *texture, *environment, *bump, texturePair(runs), textureStep(runs),
+                                  environmentPair(runs), environmentStep(runs), count);
+                addHalves(out, base, reflected, count);
+            });
             commitRun(walk, runs, out);
         }
     } while (nextRow(walk, row, leftEdgeDual));
