@@ -129,10 +129,15 @@ inline int32_t depthFromScaled(double scaled)
 // depthFromScaled of both lanes, in the low two 32-bit lanes of the result.
 inline I32x4 depthFromScaledPair(F64x2 scaled)
 {
+    // Both lanes nearer than z = 32768, as nearly every span is: the
+    // truncations, which the choice below would give them too.
+    const F64x2 farLanes = f64x2_cmpge(scaled, f64x2_splat(2147483648.0));
+    if (i32x4_signMask(f64x2_bits(farLanes)) == 0) [[likely]]
+        return fixedFromDoubles(scaled);
     const I32x4 bits = f64x2_bits(scaled);
     const I32x4 far = i32x4_add(i64x2_shiftRight<31>(i64x2_sub(bits, i64x2_splat(0x41E0000000000000ll))),
                                 i32x4_splat(static_cast<int32_t>(0x80000000u)));
-    const I32x4 isFar = f64x2_bits(f64x2_cmpge(scaled, f64x2_splat(2147483648.0)));
+    const I32x4 isFar = f64x2_bits(farLanes);
     // The low 32 bits of each 64-bit lane hold the far value; the choice is
     // made per lane and the two low halves then packed together.
     const I32x4 near = i32x4_shuffle<0, 2, 1, 3>(fixedFromDoubles(scaled));
