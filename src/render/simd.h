@@ -194,6 +194,12 @@ inline I32x4 i32x4_add(I32x4 a, I32x4 b)
     for (int k = 0; k < 4; ++k) r.lane[k] = a.lane[k] + b.lane[k];
     return r;
 }
+inline I32x4 i32x4_sub(I32x4 a, I32x4 b)
+{
+    I32x4 r;
+    for (int k = 0; k < 4; ++k) r.lane[k] = a.lane[k] - b.lane[k];
+    return r;
+}
 inline I32x4 i32x4_and(I32x4 a, I32x4 b)
 {
     I32x4 r;
@@ -575,6 +581,10 @@ inline void i32x4_storeAligned(void* p, I32x4 v)
 inline I32x4 i32x4_add(I32x4 a, I32x4 b)
 {
     return _mm_add_epi32(a, b);
+}
+inline I32x4 i32x4_sub(I32x4 a, I32x4 b)
+{
+    return _mm_sub_epi32(a, b);
 }
 inline I32x4 i32x4_and(I32x4 a, I32x4 b)
 {

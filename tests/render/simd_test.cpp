@@ -116,6 +116,7 @@ TEST(Simd, EveryIntegerOperationGivesTheBitsOfItsScalarTwin)
             const sse2::I32x4 x = sse2::i32x4_load(a), y = sse2::i32x4_load(b);
             const portable::I32x4 px = portable::i32x4_load(a), py = portable::i32x4_load(b);
             EXPECT_EQ(bytesOf(sse2::i32x4_add(x, y)), bytesOf(portable::i32x4_add(px, py)));
+            EXPECT_EQ(bytesOf(sse2::i32x4_sub(x, y)), bytesOf(portable::i32x4_sub(px, py)));
             EXPECT_EQ(bytesOf(sse2::i32x4_and(x, y)), bytesOf(portable::i32x4_and(px, py)));
             EXPECT_EQ(bytesOf(sse2::i32x4_or(x, y)), bytesOf(portable::i32x4_or(px, py)));
             EXPECT_EQ(bytesOf(sse2::i32x4_xor(x, y)), bytesOf(portable::i32x4_xor(px, py)));
