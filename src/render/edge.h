@@ -578,6 +578,14 @@ inline void depthTestGroups(uint32_t* frame, uint32_t* depth, const uint32_t* va
     depthTestGroupsOf(frame, depth, m, d, dd, [values](int32_t k) { return i32x4_load(values + k); });
 }
 
+// True for an opaque run of m pixels from x behind the depth test whose groups
+// of four end within the row, which the fillers then test and write a group at
+// a time (depthTestGroupsOf) with values made as they go, without a scratch run.
+inline bool groupedDepthRun(const PolygonWalk& walk, int32_t x, int32_t m)
+{
+    return walk.writeMode == writeDepth && x + ((m + 3) & ~3) <= walk.width;
+}
+
 // A span of at most spanLength pixels is a single run. For a filler that
 // carries u and v (leftEdgeTexture) its fixed-point values at the first pixel
 // and their per-pixel steps are made here straight from the span, with the

@@ -92,6 +92,35 @@ inline uint32_t addHalfSaturate(uint32_t a, uint32_t e)
     for (int32_t k = 0; k < count; ++k) out[k] = addHalfSaturate(colour, environment[k]);
 }
 
+// addHalfSaturate of four pixels of one colour A, one per lane.
+inline I32x4 addHalvesSaturate(uint32_t a, I32x4 e)
+{
+    const I32x4 half = i32x4_shiftRight<1>(i32x4_and(e, i32x4_splat(0x00FEFEFE)));
+    const I32x4 top = i32x4_splat(static_cast<int32_t>(a & 0x00808080u));
+    const I32x4 sum = i32x4_add(i32x4_splat(static_cast<int32_t>(a & 0x007F7F7Fu)), half);
+    const I32x4 over = i32x4_and(sum, top);
+    const I32x4 saturated = i32x4_sub(i32x4_shiftLeft<1>(over), i32x4_shiftRight<7>(over));
+    return i32x4_or(i32x4_or(i32x4_splat(static_cast<int32_t>(a & 0xFF000000u)), i32x4_xor(sum, top)), saturated);
+}
+
+// A run of m pixels of one colour plus half the environment behind the depth
+// test (groupedDepthRun), its texels fetched as they are tested, four at a
+// time: the pair p stepped by ps from the run's first pixel.
+[[gnu::always_inline]] inline void depthTestColourEnvironment(uint32_t* frame, uint32_t* depth,
+                                                              const MapImage& environment, uint32_t colour, int32_t m,
+                                                              uint32_t d, uint32_t dd, uint32_t p, uint32_t ps)
+{
+    depthTestGroupsOf(frame, depth, m, d, dd, [&](int32_t) {
+        const uint32_t e0 = environment.pixels[pairIndex(p)];
+        const uint32_t e1 = environment.pixels[pairIndex(p + ps)];
+        const uint32_t e2 = environment.pixels[pairIndex(p + 2 * ps)];
+        const uint32_t e3 = environment.pixels[pairIndex(p + 3 * ps)];
+        p += 4 * ps;
+        return addHalvesSaturate(colour, i32x4_set(static_cast<int32_t>(e0), static_cast<int32_t>(e1),
+                                                   static_cast<int32_t>(e2), static_cast<int32_t>(e3)));
+    });
+}
+
 // The pixels a run's values are made for: a full run's spanLength (a constant,
 // so that those loops are vectorised), or a shorter run's groups of four,
 // every value that writeRun reads of it.
@@ -161,9 +190,25 @@ void fillColourEnvironment(DrawBand& band, const RenderFace& face, int32_t n, co
     do {
         Span span;
         if (!rowSpan(walk, row, span, leftEdgeTexture)) continue;
+        if (span.count <= spanLength && groupedDepthRun(walk, span.x, span.count)) {
+            // A span of one run: its values straight from the span, without the runs.
+            const TexelRun run = texelRun(walk, span, true);
+            depthTestColourEnvironment(frameRow(span) + span.x, depthRow(span) + span.x, *environment, face.colour,
+                                       span.count, run.d, run.dd,
+                                       packPair(static_cast<int32_t>(run.v), static_cast<int32_t>(run.u)),
+                                       packPair(static_cast<int32_t>(run.dv), static_cast<int32_t>(run.du)));
+            continue;
+        }
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeTexture);
         while (nextRun(walk, runs, leftEdgeTexture)) {
+            if (groupedDepthRun(walk, runs.x, runs.length)) {
+                depthTestColourEnvironment(runs.frame + runs.x, runs.depth + runs.x, *environment, face.colour,
+                                           runs.length, static_cast<uint32_t>(runs.from[attrInvZ]),
+                                           static_cast<uint32_t>(runs.delta[attrInvZ]), texturePair(runs),
+                                           textureStep(runs));
+                continue;
+            }
             uint32_t* out = runOutput(walk, runs, scratch);
             makeRunValues(runs, [&](int32_t count) {
                 gatherPair(reflected, *environment, texturePair(runs), textureStep(runs), count);

@@ -57,13 +57,6 @@ void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index, i
     });
 }
 
-// True for an opaque run of m pixels from x behind the depth test whose groups
-// of four end within the row: depthTestTexels draws it.
-inline bool groupedDepthRun(const PolygonWalk& walk, int32_t x, int32_t m)
-{
-    return walk.writeMode == writeDepth && x + ((m + 3) & ~3) <= walk.width;
-}
-
 // A span of at most spanLength pixels is one run, drawn here without the
 // scratch runs: its texels fetched as they are written. Opaque without the
 // depth test they go straight into the frame; behind it they are tested four
