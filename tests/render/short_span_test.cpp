@@ -1,7 +1,7 @@
 // Spans of every length around the run length, whole and cut at either screen
-// edge, near and beyond 2^31 in depth, drawn by the texture and flat fillers
-// and compared pixel for pixel (colour and depth) with a one-pixel-at-a-time
-// model of the runs: exact values every 16 pixels from the span's start, the
+// edge, near and beyond 2^31 in depth, drawn by the texture, flat and colour
+// and environment fillers and compared pixel for pixel (colour and depth) with
+// a one-pixel-at-a-time model of the runs: exact values every 16 pixels from the span's start, the
 // end values a full run ahead even for a shorter last run, linear steps
 // between, the unsigned depth test and the blend.
 #include <memory>
@@ -31,10 +31,33 @@ void modelValues(const double* o, int32_t kind, bool depth, int32_t* out)
     for (int a = attrU; a < kind; ++a) out[a] = fixedFromDouble(o[a] * z);
 }
 
+// The fillers the spans are drawn by.
+enum class Filler { texture, flat, colourEnvironment };
+
+// The colour and environment filler's pixel: the face's colour plus half the
+// texel its packed pair addresses (8.8 row and column from the 16.16 values,
+// stepped as one word), each byte saturated at 255.
+uint32_t colourEnvironmentPixel(uint32_t colour, const MapImage& map, const int32_t* from, const int32_t* delta,
+                                int32_t k)
+{
+    const auto pack = [](int32_t row, int32_t column) {
+        return ((static_cast<uint32_t>(row) << 8) & 0xFFFF0000u) | ((static_cast<uint32_t>(column) >> 8) & 0xFFFFu);
+    };
+    const uint32_t pair = pack(from[attrV], from[attrU]) + static_cast<uint32_t>(k) * pack(delta[attrV], delta[attrU]);
+    const uint32_t e = map.pixels[((pair >> 16) & 0xFF00u) | ((pair >> 8) & 0xFFu)];
+    uint32_t out = colour & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t sum = ((colour >> shift) & 0xFFu) + (((e >> shift) & 0xFFu) >> 1);
+        out |= (sum > 255 ? 255u : sum) << shift;
+    }
+    return out;
+}
+
 // The whole polygon drawn by the model into `frame` and `depth`.
-void modelPolygon(const RenderFace& face, int32_t n, int32_t kind, const MapImage* map, std::vector<uint32_t>& frame,
+void modelPolygon(const RenderFace& face, int32_t n, Filler filler, const MapImage* map, std::vector<uint32_t>& frame,
                   std::vector<uint32_t>& depth)
 {
+    const int32_t kind = filler == Filler::flat ? leftEdgeDepth : leftEdgeTexture;
     PolygonWalk walk;
     if (!beginPolygon(walk, wholeFrame, face, n, kind)) return;
     const bool testDepth = walk.writeMode >= writeDepth;
@@ -58,7 +81,9 @@ void modelPolygon(const RenderFace& face, int32_t n, int32_t kind, const MapImag
             for (int32_t k = 0; k < length; ++k) {
                 const size_t at = static_cast<size_t>(span.y) * screenWidth + static_cast<size_t>(x + k);
                 uint32_t value = face.colour;
-                if (map) {
+                if (filler == Filler::colourEnvironment) {
+                    value = colourEnvironmentPixel(face.colour, *map, from, delta, k);
+                } else if (filler == Filler::texture) {
                     const uint32_t u = static_cast<uint32_t>(from[attrU]) + static_cast<uint32_t>(k) * delta[attrU];
                     const uint32_t v = static_cast<uint32_t>(from[attrV]) + static_cast<uint32_t>(k) * delta[attrV];
                     value = map->pixels[((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu)];
@@ -105,12 +130,13 @@ TEST_F(ShortSpans, EveryLengthAndCutMatchesTheRunModel)
     const Depths depths[] = {{2.0, 5.0}, {32000.0, 34000.0}};
     for (const bool depthTest : {false, true})
         for (const uint8_t transparency : {uint8_t{0}, uint8_t{1}})
-            for (const bool textured : {true, false})
+            for (const Filler filler : {Filler::texture, Filler::flat, Filler::colourEnvironment})
                 for (const Depths& z : depths)
                     for (const Cut cut : {inside, cutAtLeft, cutAtRight})
                         for (const int32_t length : lengths) {
-                            if (!textured && !depthTest) continue;  // no runs: one colour fill
-                            SCOPED_TRACE(std::string(textured ? "texture" : "flat") + (depthTest ? " depth" : "") +
+                            if (filler == Filler::flat && !depthTest) continue;  // no runs: one colour fill
+                            const char* const names[] = {"texture", "flat", "colour and environment"};
+                            SCOPED_TRACE(std::string(names[static_cast<int>(filler)]) + (depthTest ? " depth" : "") +
                                          (transparency ? " blended" : "") + " z " + std::to_string(z.left) + " cut " +
                                          std::to_string(cut) + " length " + std::to_string(length));
                             float left = 5.5f, right = 5.5f + static_cast<float>(length);
@@ -129,13 +155,14 @@ TEST_F(ShortSpans, EveryLengthAndCutMatchesTheRunModel)
                             std::vector<uint32_t> expectedFrame = frame, expectedDepth = depthValues;
                             const RenderFace face = flatFace(0x00A0B0C0, transparency);
                             int32_t n = setPolygon(corners);
-                            modelPolygon(face, n, textured ? leftEdgeTexture : leftEdgeDepth,
-                                         textured ? map.get() : nullptr, expectedFrame, expectedDepth);
+                            modelPolygon(face, n, filler, map.get(), expectedFrame, expectedDepth);
                             n = setPolygon(corners);
-                            if (textured)
+                            if (filler == Filler::texture)
                                 fillTexture(wholeFrame, face, n, map.get());
-                            else
+                            else if (filler == Filler::flat)
                                 fillFlat(wholeFrame, face, n);
+                            else
+                                fillColourEnvironment(wholeFrame, face, n, map.get());
                             EXPECT_EQ(frame, expectedFrame);
                             EXPECT_EQ(depthValues, expectedDepth);
                         }
