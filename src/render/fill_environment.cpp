@@ -92,15 +92,25 @@ inline uint32_t addHalfSaturate(uint32_t a, uint32_t e)
     for (int32_t k = 0; k < count; ++k) out[k] = addHalfSaturate(colour, environment[k]);
 }
 
-// addHalfSaturate of four pixels of one colour A, one per lane.
-inline I32x4 addHalvesSaturate(uint32_t a, I32x4 e)
+// addHalfSaturate of four pixels, one per lane.
+inline I32x4 addHalvesSaturate(I32x4 a, I32x4 e)
 {
     const I32x4 half = i32x4_shiftRight<1>(i32x4_and(e, i32x4_splat(0x00FEFEFE)));
-    const I32x4 top = i32x4_splat(static_cast<int32_t>(a & 0x00808080u));
-    const I32x4 sum = i32x4_add(i32x4_splat(static_cast<int32_t>(a & 0x007F7F7Fu)), half);
+    const I32x4 top = i32x4_and(a, i32x4_splat(0x00808080));
+    const I32x4 sum = i32x4_add(i32x4_and(a, i32x4_splat(0x007F7F7F)), half);
     const I32x4 over = i32x4_and(sum, top);
     const I32x4 saturated = i32x4_sub(i32x4_shiftLeft<1>(over), i32x4_shiftRight<7>(over));
-    return i32x4_or(i32x4_or(i32x4_splat(static_cast<int32_t>(a & 0xFF000000u)), i32x4_xor(sum, top)), saturated);
+    return i32x4_or(i32x4_or(i32x4_and(a, i32x4_splat(static_cast<int32_t>(0xFF000000u))), i32x4_xor(sum, top)),
+                    saturated);
+}
+
+// The texels of four pixels addressed by a pair p stepped by ps, one per lane.
+[[gnu::always_inline]] inline I32x4 pairTexels(const MapImage& map, uint32_t p, uint32_t ps)
+{
+    return i32x4_set(static_cast<int32_t>(map.pixels[pairIndex(p)]),
+                     static_cast<int32_t>(map.pixels[pairIndex(p + ps)]),
+                     static_cast<int32_t>(map.pixels[pairIndex(p + 2 * ps)]),
+                     static_cast<int32_t>(map.pixels[pairIndex(p + 3 * ps)]));
 }
 
 // A run of m pixels of one colour plus half the environment behind the depth
@@ -110,14 +120,27 @@ inline I32x4 addHalvesSaturate(uint32_t a, I32x4 e)
                                                               const MapImage& environment, uint32_t colour, int32_t m,
                                                               uint32_t d, uint32_t dd, uint32_t p, uint32_t ps)
 {
+    const I32x4 base = i32x4_splat(static_cast<int32_t>(colour));
     depthTestGroupsOf(frame, depth, m, d, dd, [&](int32_t) {
-        const uint32_t e0 = environment.pixels[pairIndex(p)];
-        const uint32_t e1 = environment.pixels[pairIndex(p + ps)];
-        const uint32_t e2 = environment.pixels[pairIndex(p + 2 * ps)];
-        const uint32_t e3 = environment.pixels[pairIndex(p + 3 * ps)];
+        const I32x4 reflected = pairTexels(environment, p, ps);
         p += 4 * ps;
-        return addHalvesSaturate(colour, i32x4_set(static_cast<int32_t>(e0), static_cast<int32_t>(e1),
-                                                   static_cast<int32_t>(e2), static_cast<int32_t>(e3)));
+        return addHalvesSaturate(base, reflected);
+    });
+}
+
+// The same with a texture's texel in place of the colour, at the pair t
+// stepped by ts.
+[[gnu::always_inline]] inline void depthTestTextureEnvironment(uint32_t* frame, uint32_t* depth,
+                                                               const MapImage& texture, const MapImage& environment,
+                                                               int32_t m, uint32_t d, uint32_t dd, uint32_t t,
+                                                               uint32_t ts, uint32_t p, uint32_t ps)
+{
+    depthTestGroupsOf(frame, depth, m, d, dd, [&](int32_t) {
+        const I32x4 base = pairTexels(texture, t, ts);
+        const I32x4 reflected = pairTexels(environment, p, ps);
+        t += 4 * ts;
+        p += 4 * ps;
+        return addHalvesSaturate(base, reflected);
     });
 }
 
@@ -167,6 +190,13 @@ void fillTextureEnvironment(DrawBand& band, const RenderFace& face, int32_t n, c
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDual);
         while (nextRun(walk, runs, leftEdgeDual)) {
+            if (groupedDepthRun(walk, runs.x, runs.length)) {
+                depthTestTextureEnvironment(runs.frame + runs.x, runs.depth + runs.x, *texture, *environment,
+                                            runs.length, static_cast<uint32_t>(runs.from[attrInvZ]),
+                                            static_cast<uint32_t>(runs.delta[attrInvZ]), texturePair(runs),
+                                            textureStep(runs), environmentPair(runs), environmentStep(runs));
+                continue;
+            }
             uint32_t* out = runOutput(walk, runs, scratch);
             makeRunValues(runs, [&](int32_t count) {
                 gatherPairs(base, reflected, *texture, *environment, texturePair(runs), textureStep(runs),
