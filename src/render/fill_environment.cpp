@@ -144,6 +144,30 @@ inline I32x4 addHalvesSaturate(I32x4 a, I32x4 e)
     });
 }
 
+// The same with the environment lookup displaced by the bump texel at the
+// texture's index, as gatherBumpedPairs displaces it.
+[[gnu::always_inline]] inline void depthTestBumpEnvironment(uint32_t* frame, uint32_t* depth, const MapImage& texture,
+                                                            const MapImage& environment, const MapImage& bump,
+                                                            int32_t m, uint32_t d, uint32_t dd, uint32_t t, uint32_t ts,
+                                                            uint32_t p, uint32_t ps)
+{
+    depthTestGroupsOf(frame, depth, m, d, dd, [&](int32_t) {
+        int32_t base[4], reflected[4];
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t i = pairIndex(t);
+            const uint32_t b = bump.pixels[i];
+            const uint32_t column = ((p >> 8) - b) & 0xFFu;
+            const uint32_t row = ((p >> 24) - (b >> 8)) & 0xFFu;
+            base[k] = static_cast<int32_t>(texture.pixels[i]);
+            reflected[k] = static_cast<int32_t>(environment.pixels[(row << 8) | column]);
+            t += ts;
+            p += ps;
+        }
+        return addHalvesSaturate(i32x4_set(base[0], base[1], base[2], base[3]),
+                                 i32x4_set(reflected[0], reflected[1], reflected[2], reflected[3]));
+    });
+}
+
 // The pixels a run's values are made for: a full run's spanLength (a constant,
 // so that those loops are vectorised), or a shorter run's groups of four,
 // every value that writeRun reads of it.
@@ -263,6 +287,13 @@ void fillBumpEnvironment(DrawBand& band, const RenderFace& face, int32_t n, cons
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDual);
         while (nextRun(walk, runs, leftEdgeDual)) {
+            if (groupedDepthRun(walk, runs.x, runs.length)) {
+                depthTestBumpEnvironment(runs.frame + runs.x, runs.depth + runs.x, *texture, *environment, *bump,
+                                         runs.length, static_cast<uint32_t>(runs.from[attrInvZ]),
+                                         static_cast<uint32_t>(runs.delta[attrInvZ]), texturePair(runs),
+                                         textureStep(runs), environmentPair(runs), environmentStep(runs));
+                continue;
+            }
             uint32_t* out = runOutput(walk, runs, scratch);
             makeRunValues(runs, [&](int32_t count) {
                 gatherBumpedPairs(base, reflected, *texture, *environment, *bump, texturePair(runs), textureStep(runs),

@@ -32,16 +32,21 @@ void modelValues(const double* o, int32_t kind, bool depth, int32_t* out)
 }
 
 // The fillers the spans are drawn by.
-enum class Filler { texture, flat, colourEnvironment, textureEnvironment };
+enum class Filler { texture, flat, colourEnvironment, textureEnvironment, bumpEnvironment };
 
-// The texel a packed pair addresses at pixel k of a run: 8.8 row and column
-// from the 16.16 values of slots `row` and `column`, stepped as one word.
-uint32_t pairTexel(const MapImage& map, const int32_t* from, const int32_t* delta, int row, int column, int32_t k)
+// The packed pair at pixel k of a run: 8.8 row and column from the 16.16
+// values of slots `row` and `column`, stepped as one word.
+uint32_t pairAt(const int32_t* from, const int32_t* delta, int row, int column, int32_t k)
 {
     const auto pack = [](int32_t r, int32_t c) {
         return ((static_cast<uint32_t>(r) << 8) & 0xFFFF0000u) | ((static_cast<uint32_t>(c) >> 8) & 0xFFFFu);
     };
-    const uint32_t pair = pack(from[row], from[column]) + static_cast<uint32_t>(k) * pack(delta[row], delta[column]);
+    return pack(from[row], from[column]) + static_cast<uint32_t>(k) * pack(delta[row], delta[column]);
+}
+
+// The texel a pair addresses: row = bits 24-31, column = bits 8-15.
+uint32_t pairTexel(const MapImage& map, uint32_t pair)
+{
     return map.pixels[((pair >> 16) & 0xFF00u) | ((pair >> 8) & 0xFFu)];
 }
 
@@ -58,11 +63,11 @@ uint32_t addHalf(uint32_t base, uint32_t e)
 
 // The whole polygon drawn by the model into `frame` and `depth`.
 void modelPolygon(const RenderFace& face, int32_t n, Filler filler, const MapImage* map, const MapImage* environment,
-                  std::vector<uint32_t>& frame, std::vector<uint32_t>& depth)
+                  const MapImage* bump, std::vector<uint32_t>& frame, std::vector<uint32_t>& depth)
 {
-    const int32_t kind = filler == Filler::flat                 ? leftEdgeDepth
-                         : filler == Filler::textureEnvironment ? leftEdgeDual
-                                                                : leftEdgeTexture;
+    const int32_t kind = filler == Filler::flat                                             ? leftEdgeDepth
+                         : filler == Filler::texture || filler == Filler::colourEnvironment ? leftEdgeTexture
+                                                                                            : leftEdgeDual;
     PolygonWalk walk;
     if (!beginPolygon(walk, wholeFrame, face, n, kind)) return;
     const bool testDepth = walk.writeMode >= writeDepth;
@@ -86,11 +91,18 @@ void modelPolygon(const RenderFace& face, int32_t n, Filler filler, const MapIma
             for (int32_t k = 0; k < length; ++k) {
                 const size_t at = static_cast<size_t>(span.y) * screenWidth + static_cast<size_t>(x + k);
                 uint32_t value = face.colour;
+                const uint32_t texturePair = pairAt(from, delta, attrV, attrU, k);
+                const uint32_t environmentPair = pairAt(from, delta, attrReflU, attrReflV, k);
                 if (filler == Filler::colourEnvironment) {
-                    value = addHalf(face.colour, pairTexel(*map, from, delta, attrV, attrU, k));
+                    value = addHalf(face.colour, pairTexel(*map, texturePair));
                 } else if (filler == Filler::textureEnvironment) {
-                    value = addHalf(pairTexel(*map, from, delta, attrV, attrU, k),
-                                    pairTexel(*environment, from, delta, attrReflU, attrReflV, k));
+                    value = addHalf(pairTexel(*map, texturePair), pairTexel(*environment, environmentPair));
+                } else if (filler == Filler::bumpEnvironment) {
+                    // The environment's column and row less the bump texel's two bytes, modulo 256.
+                    const uint32_t b = pairTexel(*bump, texturePair);
+                    const uint32_t column = ((environmentPair >> 8) - b) & 0xFFu;
+                    const uint32_t row = ((environmentPair >> 24) - (b >> 8)) & 0xFFu;
+                    value = addHalf(pairTexel(*map, texturePair), environment->pixels[(row << 8) | column]);
                 } else if (filler == Filler::texture) {
                     const uint32_t u = static_cast<uint32_t>(from[attrU]) + static_cast<uint32_t>(k) * delta[attrU];
                     const uint32_t v = static_cast<uint32_t>(from[attrV]) + static_cast<uint32_t>(k) * delta[attrV];
@@ -130,6 +142,8 @@ TEST_F(ShortSpans, EveryLengthAndCutMatchesTheRunModel)
 {
     const auto map = scrambledMap(2654435761u);
     const auto environment = scrambledMap(0x9E3779B1u * 7u);
+    // Height differences of every size in both bytes.
+    const auto bump = scrambledMap(0x85EBCA6Bu);
     const int32_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 31, 32, 33};
     enum Cut { inside, cutAtLeft, cutAtRight };
     struct Depths {
@@ -139,14 +153,14 @@ TEST_F(ShortSpans, EveryLengthAndCutMatchesTheRunModel)
     const Depths depths[] = {{2.0, 5.0}, {32000.0, 34000.0}};
     for (const bool depthTest : {false, true})
         for (const uint8_t transparency : {uint8_t{0}, uint8_t{1}})
-            for (const Filler filler :
-                 {Filler::texture, Filler::flat, Filler::colourEnvironment, Filler::textureEnvironment})
+            for (const Filler filler : {Filler::texture, Filler::flat, Filler::colourEnvironment,
+                                        Filler::textureEnvironment, Filler::bumpEnvironment})
                 for (const Depths& z : depths)
                     for (const Cut cut : {inside, cutAtLeft, cutAtRight})
                         for (const int32_t length : lengths) {
                             if (filler == Filler::flat && !depthTest) continue;  // no runs: one colour fill
                             const char* const names[] = {"texture", "flat", "colour and environment",
-                                                         "texture and environment"};
+                                                         "texture and environment", "bumps and environment"};
                             SCOPED_TRACE(std::string(names[static_cast<int>(filler)]) + (depthTest ? " depth" : "") +
                                          (transparency ? " blended" : "") + " z " + std::to_string(z.left) + " cut " +
                                          std::to_string(cut) + " length " + std::to_string(length));
@@ -167,7 +181,8 @@ TEST_F(ShortSpans, EveryLengthAndCutMatchesTheRunModel)
                             std::vector<uint32_t> expectedFrame = frame, expectedDepth = depthValues;
                             const RenderFace face = flatFace(0x00A0B0C0, transparency);
                             int32_t n = setPolygon(corners);
-                            modelPolygon(face, n, filler, map.get(), environment.get(), expectedFrame, expectedDepth);
+                            modelPolygon(face, n, filler, map.get(), environment.get(), bump.get(), expectedFrame,
+                                         expectedDepth);
                             n = setPolygon(corners);
                             if (filler == Filler::texture)
                                 fillTexture(wholeFrame, face, n, map.get());
@@ -175,8 +190,10 @@ TEST_F(ShortSpans, EveryLengthAndCutMatchesTheRunModel)
                                 fillFlat(wholeFrame, face, n);
                             else if (filler == Filler::colourEnvironment)
                                 fillColourEnvironment(wholeFrame, face, n, map.get());
-                            else
+                            else if (filler == Filler::textureEnvironment)
                                 fillTextureEnvironment(wholeFrame, face, n, map.get(), environment.get());
+                            else
+                                fillBumpEnvironment(wholeFrame, face, n, map.get(), environment.get(), bump.get());
                             EXPECT_EQ(frame, expectedFrame);
                             EXPECT_EQ(depthValues, expectedDepth);
                         }
