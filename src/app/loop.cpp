@@ -27,24 +27,18 @@ void drawEvaluatedScene()
 {
     // The Lights mode's corners lit and the colour behind the scene laid, on either path:
     // neither reads what culling, the normals or the sort make, and nothing is drawn yet.
-    if (renderSettings.mode == renderModeLights) lightScene();
+    if (frameSettings.mode == renderModeLights) lightScene();
     fillBackground();
     // On the workers, the same steps as stages of one hand-out.
     if (drawSceneInStages()) return;
     cullFaces();
     computeVertexNormals();
-    if (renderSettings.mode != renderModePlain) computeReflectionCoordinates();
+    if (frameSettings.mode != renderModePlain) computeReflectionCoordinates();
     // Two visible faces are sorted too: left in culling order the far one could paint
     // over the near one.
     if (visibleFaceCount >= 2) sortDepthList(0, static_cast<int32_t>(visibleFaceCount) - 1);
     drawVisibleFaces();
 }
-
-}  // namespace
-
-bool threadsByCost = false;
-
-namespace {
 
 // The choice of each frame's threads, and when the frame began.
 ThreadChoice frameThreads;
@@ -53,7 +47,7 @@ int64_t frameStart;
 // The threads of this frame, chosen before its first hand-out.
 void chooseFrameThreads()
 {
-    if (!threadsByCost) return;
+    if (frameSettings.threads != 0) return;
     const int32_t started = platformStartedWorkers();
     if (frameThreads.started != started) startThreadChoice(frameThreads, started, threadsForScene(started));
     platformUseWorkers(threadsForFrame(frameThreads));
@@ -62,16 +56,18 @@ void chooseFrameThreads()
 
 }  // namespace
 
-void drawFrame()
+void drawFrame(const RenderSettings& settings)
 {
+    useRenderSettings(settings);
     chooseFrameThreads();
     buildViewTransform(viewState, cameraIndex);
     evaluateScene();
     drawEvaluatedScene();
 }
 
-void drawFrameSceneFirst(int32_t passes)
+void drawFrameSceneFirst(const RenderSettings& settings, int32_t passes)
 {
+    useRenderSettings(settings);
     chooseFrameThreads();
     for (int32_t pass = 0; pass < passes; ++pass) animateScene();
     buildViewTransform(viewState, cameraIndex);
@@ -81,8 +77,8 @@ void drawFrameSceneFirst(int32_t passes)
 
 void finishFrame()
 {
-    if (renderSettings.zBuffer) clearDepthBuffer();
+    if (frameSettings.zBuffer) clearDepthBuffer();
     framesDrawn += 1.0f;
-    if (threadsByCost && frameStart != 0) noteFrameTime(frameThreads, platformNanoseconds() - frameStart);
+    if (frameSettings.threads == 0 && frameStart != 0) noteFrameTime(frameThreads, platformNanoseconds() - frameStart);
     frameStart = 0;
 }

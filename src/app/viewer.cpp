@@ -7,9 +7,9 @@
 #include "app/input.h"
 #include "app/navigate.h"
 #include "app/scenes.h"
+#include "app/settings.h"
 #include "platform/platform.h"
 #include "render/render.h"
-#include "render/settings.h"
 #include "scene/scene.h"
 
 bool viewerStartsFitted = false;
@@ -77,7 +77,7 @@ void showOverlay()
 void formatOverlayLine(double framesPerSecond, char* out, size_t size)
 {
     static const char* const modeNames[] = {"Plain", "Materials", "Chrome", "Lit"};
-    const char* mode = renderSettings.mode >= 0 && renderSettings.mode < 4 ? modeNames[renderSettings.mode] : "?";
+    const char* mode = chosenSettings.mode >= 0 && chosenSettings.mode < 4 ? modeNames[chosenSettings.mode] : "?";
     char camera[cameraNameSize + 16];
     if (cameraIndex >= 0 && cameraIndex < cameraCount)
         std::snprintf(camera, sizeof camera, "camera %.*s", cameraNameSize - 1, cameras[cameraIndex].name);

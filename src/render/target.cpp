@@ -6,7 +6,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "render/screen.h"
-#include "render/settings.h"
+#include "render/state.h"
 #include "scene/scene.h"
 
 uint32_t* FrameBuffer;
@@ -16,7 +16,7 @@ namespace {
 
 size_t pixelCount()
 {
-    return static_cast<size_t>(renderSettings.screen.width) * static_cast<size_t>(renderSettings.screen.height);
+    return static_cast<size_t>(frameSettings.screen.width) * static_cast<size_t>(frameSettings.screen.height);
 }
 
 }  // namespace
@@ -41,9 +41,9 @@ uint32_t channelByte(float unit)
 void fillBackground()
 {
     uint32_t colour = 0;
-    if (renderSettings.backgroundGiven)
-        colour = renderSettings.background;
-    else if (renderSettings.mode == renderModeLights && surroundings.useBackground)
+    if (frameSettings.backgroundGiven)
+        colour = frameSettings.background;
+    else if (frameSettings.mode == renderModeLights && surroundings.useBackground)
         colour = channelByte(surroundings.backgroundR) << 16 | channelByte(surroundings.backgroundG) << 8 |
                  channelByte(surroundings.backgroundB);
     if (colour == 0 || !FrameBuffer) return;
@@ -89,7 +89,7 @@ void allocatePixelBuffers()
 {
     FrameBuffer = static_cast<uint32_t*>(allocateOrExit(pixelCount() * 4));
     clearFrameBuffer();
-    if (renderSettings.zBuffer) {
+    if (frameSettings.zBuffer) {
         DepthBuffer = static_cast<uint32_t*>(allocateOrExit(pixelCount() * 4));
         clearDepthBuffer();
     }
@@ -99,7 +99,7 @@ void releasePixelBuffers()
 {
     std::free(FrameBuffer);
     FrameBuffer = nullptr;
-    if (renderSettings.zBuffer) {
+    if (frameSettings.zBuffer) {
         std::free(DepthBuffer);
         DepthBuffer = nullptr;
     }

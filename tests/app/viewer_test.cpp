@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/input.h"
+#include "app/settings.h"
 #include "app/viewer.h"
 #include "platform/platform.h"
 #include "render/render.h"
-#include "render/settings.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
 
@@ -26,7 +26,7 @@ void startValues()
     pendingRequests.store(0);
     pendingSteps.store(0);
     cameraIndex = -1;
-    renderSettings.mode = renderModeMaterials;
+    chosenSettings.mode = renderModeMaterials;
 }
 
 TEST(ViewerRequests, PauseStepsAndOverlay)
@@ -72,7 +72,7 @@ TEST(ViewerRequests, TheOverlayLine)
     };
     for (const Case& c : cases) {
         cameraIndex = c.camera;
-        renderSettings.mode = c.mode;
+        chosenSettings.mode = c.mode;
         animationPaused.store(c.paused);
         char line[overlayTextCapacity + 1];
         formatOverlayLine(c.fps, line, sizeof line);
