@@ -151,20 +151,24 @@ inline I32x4 addHalvesSaturate(I32x4 a, I32x4 e)
                                                             int32_t m, uint32_t d, uint32_t dd, uint32_t t, uint32_t ts,
                                                             uint32_t p, uint32_t ps)
 {
+    // One pixel's texture texel and displaced environment texel, from its pairs.
+    const auto texels = [&](uint32_t tk, uint32_t pk, int32_t& base, int32_t& reflected) {
+        const uint32_t i = pairIndex(tk);
+        const uint32_t b = bump.pixels[i];
+        const uint32_t column = ((pk >> 8) - b) & 0xFFu;
+        const uint32_t row = ((pk >> 24) - (b >> 8)) & 0xFFu;
+        base = static_cast<int32_t>(texture.pixels[i]);
+        reflected = static_cast<int32_t>(environment.pixels[(row << 8) | column]);
+    };
     depthTestGroupsOf(frame, depth, m, d, dd, [&](int32_t) {
-        int32_t base[4], reflected[4];
-        for (int k = 0; k < 4; ++k) {
-            const uint32_t i = pairIndex(t);
-            const uint32_t b = bump.pixels[i];
-            const uint32_t column = ((p >> 8) - b) & 0xFFu;
-            const uint32_t row = ((p >> 24) - (b >> 8)) & 0xFFu;
-            base[k] = static_cast<int32_t>(texture.pixels[i]);
-            reflected[k] = static_cast<int32_t>(environment.pixels[(row << 8) | column]);
-            t += ts;
-            p += ps;
-        }
-        return addHalvesSaturate(i32x4_set(base[0], base[1], base[2], base[3]),
-                                 i32x4_set(reflected[0], reflected[1], reflected[2], reflected[3]));
+        int32_t b0, b1, b2, b3, e0, e1, e2, e3;
+        texels(t, p, b0, e0);
+        texels(t + ts, p + ps, b1, e1);
+        texels(t + 2 * ts, p + 2 * ps, b2, e2);
+        texels(t + 3 * ts, p + 3 * ps, b3, e3);
+        t += 4 * ts;
+        p += 4 * ps;
+        return addHalvesSaturate(i32x4_set(b0, b1, b2, b3), i32x4_set(e0, e1, e2, e3));
     });
 }
 
