@@ -78,6 +78,29 @@ void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index, i
     return true;
 }
 
+// The runs of a longer span behind the depth test. Out of line, so that the
+// other spans' loop keeps its registers: a run whose groups end within the
+// row goes to depthTestTexels, the others through a scratch run.
+[[gnu::noinline]] void drawDepthSpan(const PolygonWalk& walk, const Span& span, const MapImage& map)
+{
+    SpanRuns runs;
+    beginRuns(walk, span, runs, leftEdgeTexture);
+    while (nextRun(walk, runs, leftEdgeTexture)) {
+        const TexelRun run{static_cast<uint32_t>(runs.from[attrInvZ]), static_cast<uint32_t>(runs.delta[attrInvZ]),
+                           static_cast<uint32_t>(runs.from[attrU]),    static_cast<uint32_t>(runs.delta[attrU]),
+                           static_cast<uint32_t>(runs.from[attrV]),    static_cast<uint32_t>(runs.delta[attrV])};
+        if (groupedDepthRun(walk, runs.x, runs.length)) {
+            depthTestTexels(runs.frame + runs.x, runs.depth + runs.x, map, runs.length, run);
+            continue;
+        }
+        RunIndices index;
+        ScratchRun scratch;
+        textureIndices(index, run.u, run.du, run.v, run.dv);
+        gatherTexels(scratch, map, index, runs.length);
+        writeRun(walk, runs, scratch);
+    }
+}
+
 }  // namespace
 
 void fillTexture(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* texture)
@@ -91,17 +114,13 @@ void fillTexture(DrawBand& band, const RenderFace& face, int32_t n, const MapIma
     do {
         Span span;
         if (!rowSpan(walk, row, span, leftEdgeTexture) || drawShortSpan(walk, span, *texture)) continue;
+        if (walk.writeMode == writeDepth) {
+            drawDepthSpan(walk, span, *texture);
+            continue;
+        }
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeTexture);
         while (nextRun(walk, runs, leftEdgeTexture)) {
-            if (groupedDepthRun(walk, runs.x, runs.length)) {
-                const TexelRun run{
-                    static_cast<uint32_t>(runs.from[attrInvZ]), static_cast<uint32_t>(runs.delta[attrInvZ]),
-                    static_cast<uint32_t>(runs.from[attrU]),    static_cast<uint32_t>(runs.delta[attrU]),
-                    static_cast<uint32_t>(runs.from[attrV]),    static_cast<uint32_t>(runs.delta[attrV])};
-                depthTestTexels(runs.frame + runs.x, runs.depth + runs.x, *texture, runs.length, run);
-                continue;
-            }
             textureIndices(index, static_cast<uint32_t>(runs.from[attrU]), static_cast<uint32_t>(runs.delta[attrU]),
                            static_cast<uint32_t>(runs.from[attrV]), static_cast<uint32_t>(runs.delta[attrV]));
             uint32_t* out = runOutput(walk, runs, scratch);
