@@ -69,6 +69,7 @@ TEST(ViewerRequests, TheOverlayLine)
     const Case cases[] = {
         {-1, renderModeMaterials, false, 57.4, "frame 10/100  user camera  Materials  57 fps  "},
         {0, renderModeLit, true, 1000.6, "frame 10/100 paused  camera Camera01  Lit  1001 fps  "},
+        {-1, renderModeLights, false, 60, "frame 10/100  user camera  Lights  60 fps  "},
     };
     for (const Case& c : cases) {
         cameraIndex = c.camera;
