@@ -134,7 +134,7 @@ int32_t placeCorners(WorkVertex* polygon, const RenderFace& face)
 // viewer; collinear first corners (V = 0) keep their order.
 bool turnsToViewer(const WorkVertex* polygon, int32_t n, const RenderFace& face)
 {
-    return n >= 3 && (faceLooks[face.look].transparency || frameSettings.twoSided) && winding(polygon) < 0;
+    return n >= 3 && (face.transparent || frameSettings.twoSided) && winding(polygon) < 0;
 }
 
 // The Lights mode's corner colours of face `f`, over z, for the corners placeCorners

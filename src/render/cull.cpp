@@ -134,7 +134,7 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* cost
         const bool crosses = c0.behindNear || c1.behindNear || c2.behindNear;
         if (face.crossesNear != crosses) face.crossesNear = crosses;
         if (!crosses) {
-            if (!eitherSide && !faceLooks[face.look].transparency && !facesViewer(c0, c1, c2)) continue;
+            if (!face.transparent && !eitherSide && !facesViewer(c0, c1, c2)) continue;
             if (offScreen(c0, c1, c2, width, height)) continue;
         }
         if (shadingNeedsNormals(face.shading)) {

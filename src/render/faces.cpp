@@ -242,6 +242,7 @@ void buildRenderFaces()
             if (shadingTraits[face.shading].textured) obj->textured = 1;
             face.drawn = obj->role != roleMorphTarget;
             face.crossesNear = false;
+            face.transparent = faceLooks[face.look].transparency != 0;
             const bool ownMaps = frameSettings.mode == renderModeMaterials || frameSettings.mode == renderModeLights;
             if (ownMaps && (look.reflective || look.bumped)) obj->needsNormals = 1;
         }

@@ -18,15 +18,6 @@ bool marked(const MeshObject& obj, const MeshFace& f)
     return obj.frame[f.vertA].needsNormal || obj.frame[f.vertB].needsNormal || obj.frame[f.vertC].needsNormal;
 }
 
-void addNormal(const MeshObject& obj, uint32_t v, const double n[3])
-{
-    if (!obj.frame[v].needsNormal) return;
-    FrameNormal& normal = obj.normal[v];
-    normal.normalX += n[0];
-    normal.normalY += n[1];
-    normal.normalZ += n[2];
-}
-
 }  // namespace
 
 namespace {
@@ -55,11 +46,17 @@ void computeObjectNormals(MeshObject& obj)
     }
     // Every face that uses a marked vertex has a marked corner and so a fresh
     // entry: larger faces weigh more.
+    const FrameVertex* const frame = obj.frame;
+    FrameNormal* const normals = obj.normal;
     for (uint32_t i = 0; i < obj.faceCount; ++i) {
         const MeshFace& f = obj.faces[i];
-        addNormal(obj, f.vertA, obj.faceNormals[i]);
-        addNormal(obj, f.vertB, obj.faceNormals[i]);
-        addNormal(obj, f.vertC, obj.faceNormals[i]);
+        const double* n = obj.faceNormals[i];
+        for (const uint32_t v : {f.vertA, f.vertB, f.vertC}) {
+            if (!frame[v].needsNormal) continue;
+            normals[v].normalX += n[0];
+            normals[v].normalY += n[1];
+            normals[v].normalZ += n[2];
+        }
     }
     for (uint32_t i = 0; i < obj.vertexCount; ++i) {
         if (!obj.frame[i].needsNormal) continue;

@@ -89,6 +89,7 @@ struct RenderFace {
     uint8_t shading;
     bool drawn : 1;        // false for a morph target's faces, which are never drawn
     bool crossesNear : 1;  // set by culling every frame
+    bool transparent : 1;  // its look's transparency is not 0: never back-face culled
 };
 static_assert(sizeof(RenderFace) == 16);
 

@@ -199,6 +199,7 @@ struct RenderFixture : ::testing::Test {
         lookStore.push_back(FaceLook{});
         lookStore.back().transparency = transparency;
         f.drawn = true;
+        f.transparent = transparency != 0;
         return f;
     }
 
