@@ -199,6 +199,10 @@ constexpr int32_t maxStages = 255;  // stages of one hand-out
 // Returns when the last stage is done; starts no thread and allocates nothing;
 // with one worker every item runs in order on the caller.
 void platformRunStages(const WorkerStage* stages, int32_t count);
+// The hand-outs to other threads so far (platformRunItems and platformRunStages
+// calls with more than one worker in use): what starting the workers costs is
+// paid once each.
+uint64_t platformHandOuts();
 
 // ---- The 80 x 25 colour text screen (the terminal) ----------------------------
 

@@ -57,6 +57,7 @@ PoolLine pool;
 int32_t singleCount;
 
 uint32_t lastGeneration;  // the handing-out thread's own count
+uint64_t handOuts;
 std::atomic<bool> workersStopping;
 std::atomic<int32_t> workersReady;  // threads that have reached their loop
 
@@ -213,6 +214,7 @@ void handOut(const WorkerStage* stages, int32_t count)
     pool.stages = stages;
     pool.stageCount = count;
     pool.generation = ++lastGeneration;
+    ++handOuts;
     // The workers are woken before the first stage is out: one that looks
     // early waits for the serial to change, and the caller, which claims
     // right after publishing, takes the first items.
@@ -306,6 +308,11 @@ void platformRunItems(WorkerJob job, int32_t count)
     singleCount = count;
     pool.single = WorkerStage{job, &singleCount};
     handOut(&pool.single, 1);
+}
+
+uint64_t platformHandOuts()
+{
+    return handOuts;
 }
 
 void stopWorkers()

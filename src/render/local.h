@@ -32,6 +32,16 @@ bool drawingInBands();
 // is drawn in bands (render/stages.cpp joins them). Each prepare function
 // runs on the handing-out thread before the hand-out and sets the item count
 // of its first stage; a stage of one item is a step for one thread.
+// The frame's start: the projection's slices (none when the projection was
+// made whole on the handing-out thread), the background's parts and the depth
+// buffer's clear in parts (none when there is nothing to fill), side by side.
+extern int32_t projectStageSlices;
+void prepareProjectStages();
+void projectStage(int32_t slice);
+extern int32_t backgroundStageParts, depthStageParts;
+void prepareTargetStages();
+void backgroundStage(int32_t part);
+void depthStage(int32_t part);
 // Culling: its slices, then their cost histograms added up in parts, then
 // the entries closed up and the bands cut (one item).
 extern int32_t cullStageSlices, costStageParts;

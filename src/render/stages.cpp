@@ -1,15 +1,40 @@
-// The frame's steps as stages of one hand-out (see stages.h).
+// A frame's steps, as stages of one hand-out when it is drawn in bands (see stages.h).
 #include "render/stages.h"
 
 #include "platform/platform.h"
 #include "render/bands.h"
+#include "render/cull.h"
+#include "render/draw.h"
+#include "render/lighting.h"
 #include "render/local.h"
+#include "render/normals.h"
+#include "render/project.h"
 #include "render/render.h"
+#include "render/settings.h"
+#include "render/sort.h"
 #include "render/state.h"
+#include "render/target.h"
 
 namespace {
 
 int32_t oneItem = 1;
+
+// The projection's slices first, so that they are taken first: culling waits
+// for them; then the background's parts and the depth clear's.
+int32_t startItems;
+
+void startStage(int32_t item)
+{
+    if (item < projectStageSlices) {
+        projectStage(item);
+        return;
+    }
+    item -= projectStageSlices;
+    if (item < backgroundStageParts)
+        backgroundStage(item);
+    else
+        depthStage(item - backgroundStageParts);
+}
 
 // The sort reads and writes only depthList, which the normals and the
 // reflection coordinates never touch, and they write only the vertices'
@@ -36,9 +61,11 @@ void tasksAndReflectionStage(int32_t item)
         reflectionStage(item - sortStageTasks);
 }
 
-// In the order the frame loop runs them one after the other, but for the
-// sort beside the normals and the reflection coordinates.
+// In the order drawAnimatedScene runs them one after the other, but for the
+// projection, the background and the depth clear side by side, and the sort
+// beside the normals and the reflection coordinates.
 const WorkerStage sceneStages[] = {
+    {startStage, &startItems},
     {cullSliceStage, &cullStageSlices},
     {addCostsStage, &costStageParts},
     {closeCullStage, &oneItem},
@@ -50,13 +77,37 @@ const WorkerStage sceneStages[] = {
 
 }  // namespace
 
-bool drawSceneInStages()
+void drawAnimatedScene()
 {
-    if (!drawingInBands() || !renderFaces || !depthList) return false;
+    // The Lights mode's corners are lit from the objects the projection found
+    // visible, and on their own hand-out: the projection then runs before it.
+    const bool lit = renderSettings.mode == renderModeLights;
+    if (!drawingInBands() || !renderFaces || !depthList) {
+        projectScene();
+        if (lit) lightScene();
+        fillBackground();
+        if (renderSettings.zBuffer) clearDepthBuffer();
+        cullFaces();
+        computeVertexNormals();
+        if (renderSettings.mode != renderModePlain) computeReflectionCoordinates();
+        // Two visible faces are sorted too: left in culling order the far one
+        // could paint over the near one.
+        if (visibleFaceCount >= 2) sortDepthList(0, static_cast<int32_t>(visibleFaceCount) - 1);
+        drawVisibleFaces();
+        return;
+    }
+    if (lit) {
+        projectScene();
+        lightScene();
+        projectStageSlices = 0;
+    } else {
+        prepareProjectStages();
+    }
+    prepareTargetStages();
+    startItems = projectStageSlices + backgroundStageParts + depthStageParts;
     prepareCullStages();
     prepareNormalStages();
     prepareDrawStages();
     topAndNormalsItems = 1 + normalStageObjects;
     platformRunStages(sceneStages, static_cast<int32_t>(sizeof sceneStages / sizeof sceneStages[0]));
-    return true;
 }

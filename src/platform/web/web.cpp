@@ -256,6 +256,11 @@ void platformRunItems(WorkerJob job, int32_t count)
     for (int32_t i = 0; i < count; ++i) job(i);
 }
 
+uint64_t platformHandOuts()
+{
+    return 0;
+}
+
 // ---- The text screen: a shadow only ------------------------------------------------
 
 namespace {
