@@ -55,10 +55,16 @@ extern int32_t normalStageObjects;
 void prepareNormalStages();
 void normalsStage(int32_t object);
 void reflectionStage(int32_t object);
-// The depth sort: its top partitions (one item, which sets the tasks' count,
-// or sorts a short list whole), then its tasks.
-extern int32_t sortStageTasks;
-void sortTopStage(int32_t);
+// The depth sort: its top partitions, level by level (sortLevelStages
+// stages at most, each begun by beginSortLevel but the first, begun by
+// beginSortStages on the list's range), then its ranges sorted each on its own
+// (begun by beginSortTasks). Each beginning sets its stage's count.
+constexpr int32_t sortLevelStages = 7;
+extern int32_t sortLevelItems, sortStageTasks;
+void beginSortStages(int32_t first, int32_t last);
+void beginSortLevel();
+void beginSortTasks();
+void sortLevelStage(int32_t item);
 void sortTaskStage(int32_t task);
 // Drawing: the entries' bands marked slice by slice, then one item per band
 // (bandCount, which culling's last step sets).

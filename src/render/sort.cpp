@@ -399,16 +399,19 @@ void sortDepthListWithStack(int32_t first, int32_t last, int32_t capacity)
 
 namespace {
 
-// The sort on worker threads. The first partitions are made here, exactly as
-// the sort above makes them, until there are ranges enough for every worker;
-// each range that remains is then sorted on its own. The sort above finishes
-// a range it starts with `pending` ranges waiting before it returns to them,
-// using only the stack entries above them, so a range sorted alone with a
-// stack of capacity - pending entries ends exactly the same, and ranges that
-// share no entry can be sorted at the same time (a small range finished at
-// once touches no entry outside the range its sort was called on). Where the
-// two sides of a partition share an entry, the left one is sorted first, so
-// both stay one task, in that order.
+// The sort on worker threads. Its first partitions are made as the sort above
+// makes them, level by level on the workers (the ranges of a level share no
+// entry, so they are partitioned side by side), until there are ranges enough
+// for every worker; each range that remains is then sorted on its own. The
+// sort above finishes a range it starts with `pending` ranges waiting before
+// it returns to them, using only the stack entries above them, so a range
+// sorted alone with a stack of capacity - pending entries ends exactly the
+// same, and ranges that share no entry can be sorted at the same time (a
+// small range finished at once touches no entry outside the range its sort
+// was called on). Where the two sides of a partition share an entry, the left
+// one is sorted first, so both stay one task, in that order. Which ranges are
+// partitioned here and which are sorted whole changes only who does the work:
+// the entries end the same.
 struct SortTask {
     SortRange first, then;  // `then` is empty (lo > hi) unless the sides share an entry
     int32_t firstPending, thenPending;
@@ -416,14 +419,24 @@ struct SortTask {
 
 constexpr int32_t maxSortTasks = 4 * maxWorkers;
 // Lists shorter than minParallelSort are sorted on one thread. Ranges shorter
-// than minSplitSize are not worth partitioning here: every partition made here
-// keeps the workers waiting, but ranges of a few hundred entries spread the
-// sort over all of them.
+// than minSplitSize are not worth partitioning here: every level keeps the
+// workers waiting for its largest range, but ranges of a few hundred entries
+// spread the sort over all of them.
 constexpr int32_t minParallelSort = 2048;
 constexpr int32_t minSplitSize = 512;
 
+// The ranges sorted whole (largest first once the levels are done), the
+// ranges a level partitions (one an item), and what each of them leaves: its
+// one or two sides, as tasks.
 SortTask sortTasks[maxSortTasks];
 int32_t sortTaskCount;
+SortTask splitTasks[maxSortTasks];
+int32_t splitCount;
+SortTask splitSides[maxSortTasks][2];
+int32_t splitSideCount[maxSortTasks];
+// The list's range; the levels the top takes at most, and the level next begun.
+int32_t sortFirst, sortLast;
+int32_t topLevels, nextLevel;
 
 int32_t rangeSize(const SortRange& r)
 {
@@ -435,54 +448,46 @@ void runSortRange(const SortRange& r, int32_t pending)
     if (r.lo < r.hi) sortDepthListWithStack(r.lo, r.hi, sortStackCapacity - pending);
 }
 
+// One range of a level partitioned; its sides are kept in splitSides.
+void splitJob(int32_t t)
+{
+    const SortTask& task = splitTasks[t];
+    SortTask* sides = splitSides[t];
+    const int32_t lo = task.first.lo, hi = task.first.hi, pending = task.firstPending;
+    const auto [i, j] = partitionSortRange(depthList, lo, hi);
+    const bool left = lo < j;
+    const bool right = i < hi;
+    int32_t count = 0;
+    if (left && right) {
+        if (j < i) {
+            // As the sort chooses: the larger range waits on the stack.
+            const auto [now, later] = orderSides(lo, hi, i, j);
+            sides[count++] = SortTask{now, {1, 0}, pending + 1, 0};
+            sides[count++] = SortTask{later, {1, 0}, pending, 0};
+        } else {
+            sides[count++] = SortTask{{lo, j}, {i, hi}, pending + 1, pending};
+        }
+    } else if (left) {
+        sides[count++] = SortTask{{lo, j}, {1, 0}, pending, 0};
+    } else if (right) {
+        sides[count++] = SortTask{{i, hi}, {1, 0}, pending, 0};
+    }
+    splitSideCount[t] = count;
+}
+
+// Whether the levels go on to partition `task`: a single range, large enough,
+// that the sort would push a side of onto its stack.
+bool splitsFurther(const SortTask& task)
+{
+    return task.then.lo > task.then.hi && rangeSize(task.first) >= minSplitSize &&
+           task.firstPending + 1 < sortStackCapacity;
+}
+
 void sortTaskJob(int32_t t)
 {
     const SortTask& task = sortTasks[t];
     runSortRange(task.first, task.firstPending);
     runSortRange(task.then, task.thenPending);
-}
-
-// Partitions the largest single range until every worker can have a few.
-void splitSortTasks(int32_t first, int32_t last, int32_t workers)
-{
-    sortTaskCount = 1;
-    sortTasks[0] = SortTask{{first, last}, {1, 0}, 0, 0};
-    const int32_t wanted = 2 * workers < maxSortTasks ? 2 * workers : maxSortTasks;
-    while (sortTaskCount < wanted) {
-        int32_t largest = -1;
-        for (int32_t t = 0; t < sortTaskCount; ++t) {
-            const SortTask& task = sortTasks[t];
-            if (task.then.lo <= task.then.hi || rangeSize(task.first) < minSplitSize) continue;
-            if (task.firstPending + 1 >= sortStackCapacity) continue;  // the sort would not push here
-            if (largest < 0 || rangeSize(task.first) > rangeSize(sortTasks[largest].first)) largest = t;
-        }
-        if (largest < 0) return;
-        SortTask& task = sortTasks[largest];
-        const int32_t lo = task.first.lo, hi = task.first.hi, pending = task.firstPending;
-        const auto [i, j] = partitionSortRange(depthList, lo, hi);
-        const bool left = lo < j;
-        const bool right = i < hi;
-        if (left && right) {
-            if (j < i) {
-                // As the sort chooses: the larger range waits on the stack.
-                const auto [now, later] = orderSides(lo, hi, i, j);
-                task.first = now;
-                task.firstPending = pending + 1;
-                sortTasks[sortTaskCount++] = SortTask{later, {1, 0}, pending, 0};
-            } else {
-                task.first = SortRange{lo, j};
-                task.firstPending = pending + 1;
-                task.then = SortRange{i, hi};
-                task.thenPending = pending;
-            }
-        } else if (left) {
-            task.first = SortRange{lo, j};
-        } else if (right) {
-            task.first = SortRange{i, hi};
-        } else {
-            task.first = SortRange{1, 0};
-        }
-    }
 }
 
 int64_t taskSize(const SortTask& task)
@@ -501,30 +506,97 @@ void orderSortTasks()
     }
 }
 
-}  // namespace
-
-int32_t sortStageTasks;
-
-void sortTopStage(int32_t)
+// The first level: the whole range, when it is long enough to share, else
+// one task; the levels are as many as make two ranges a worker.
+void beginFirstLevel()
 {
-    sortStageTasks = 0;
-    // Two visible faces are sorted too: left in culling order the far one
-    // could paint over the near one.
-    if (visibleFaceCount < 2) return;
-    const int32_t last = static_cast<int32_t>(visibleFaceCount) - 1;
-    if (last < minParallelSort) {
-        sortDepthListWithStack(0, last, sortStackCapacity);
+    sortTaskCount = splitCount = 0;
+    nextLevel = 1;
+    if (sortFirst >= sortLast) return;
+    const SortTask whole{{sortFirst, sortLast}, {1, 0}, 0, 0};
+    if (sortLast - sortFirst < minParallelSort) {
+        sortTasks[sortTaskCount++] = whole;
         return;
     }
-    splitSortTasks(0, last, platformWorkerCount());
+    const int32_t workers = platformWorkerCount();
+    const int32_t wanted = 2 * workers < maxSortTasks / 2 ? 2 * workers : maxSortTasks / 2;
+    topLevels = 1;
+    while (1 << topLevels < wanted) ++topLevels;
+    splitTasks[splitCount++] = whole;
+}
+
+// The next level: the sides the one before left, partitioned again or sorted
+// whole. After the last level every side is sorted whole.
+void beginNextLevel()
+{
+    const bool last = nextLevel >= topLevels;
+    ++nextLevel;
+    const int32_t parts = splitCount;
+    SortTask sides[2 * maxSortTasks / 2];
+    int32_t count = 0;
+    for (int32_t t = 0; t < parts; ++t)
+        for (int32_t k = 0; k < splitSideCount[t]; ++k) sides[count++] = splitSides[t][k];
+    splitCount = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        if (!last && splitsFurther(sides[k]))
+            splitTasks[splitCount++] = sides[k];
+        else
+            sortTasks[sortTaskCount++] = sides[k];
+    }
+}
+
+}  // namespace
+
+int32_t sortLevelItems, sortStageTasks;
+
+void beginSortStages(int32_t first, int32_t last)
+{
+    sortFirst = first;
+    sortLast = last;
+    beginFirstLevel();
+    sortLevelItems = splitCount;
+}
+
+void beginSortLevel()
+{
+    beginNextLevel();
+    sortLevelItems = splitCount;
+}
+
+void beginSortTasks()
+{
+    beginNextLevel();
     orderSortTasks();
     sortStageTasks = sortTaskCount;
+}
+
+void sortLevelStage(int32_t item)
+{
+    splitJob(item);
 }
 
 void sortTaskStage(int32_t t)
 {
     sortTaskJob(t);
 }
+
+namespace {
+
+void beginListSort()
+{
+    beginSortStages(sortFirst, sortLast);
+}
+
+// A list sorted alone: its levels, then its tasks.
+const WorkerStage listSortStages[] = {
+    {sortLevelStage, &sortLevelItems, beginListSort},  {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLevelStage, &sortLevelItems, beginSortLevel}, {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLevelStage, &sortLevelItems, beginSortLevel}, {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLevelStage, &sortLevelItems, beginSortLevel}, {sortTaskStage, &sortStageTasks, beginSortTasks},
+};
+static_assert(sizeof listSortStages / sizeof listSortStages[0] == sortLevelStages + 1);
+
+}  // namespace
 
 void sortDepthList(int32_t first, int32_t last)
 {
@@ -534,7 +606,7 @@ void sortDepthList(int32_t first, int32_t last)
         sortDepthListWithStack(first, last, sortStackCapacity);
         return;
     }
-    splitSortTasks(first, last, platformWorkerCount());
-    orderSortTasks();
-    platformRunItems(sortTaskJob, sortTaskCount);
+    sortFirst = first;
+    sortLast = last;
+    platformRunStages(listSortStages, sortLevelStages + 1);
 }

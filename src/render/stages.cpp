@@ -38,42 +38,60 @@ void startStage(int32_t item)
 
 // The sort reads and writes only depthList, which the normals and the
 // reflection coordinates never touch, and they write only the vertices'
-// records, which the sort never reads: so the sort's top partitions (item 0,
-// handed out first) run beside the objects' normals, and the sort's tasks
-// (largest first) beside their reflection coordinates.
-int32_t topAndNormalsItems, tasksAndReflectionItems;
+// records, which the sort never reads: so the sort's first level runs beside
+// the objects' normals, its second beside their reflection coordinates. The
+// sort's items come first, so that they are taken first: the sort's later
+// levels wait for them.
+int32_t levelAndNormalsItems, levelAndReflectionItems;
 
-void topAndNormalsStage(int32_t item)
+void beginLevelAndNormals()
 {
-    if (item > 0) {
-        normalsStage(item - 1);
-        return;
-    }
-    sortTopStage(0);
-    tasksAndReflectionItems = sortStageTasks + normalStageObjects;
+    beginSortStages(0, static_cast<int32_t>(visibleFaceCount) - 1);
+    levelAndNormalsItems = sortLevelItems + normalStageObjects;
 }
 
-void tasksAndReflectionStage(int32_t item)
+void beginLevelAndReflection()
 {
-    if (item < sortStageTasks)
-        sortTaskStage(item);
+    beginSortLevel();
+    levelAndReflectionItems = sortLevelItems + normalStageObjects;
+}
+
+void levelAndNormalsStage(int32_t item)
+{
+    if (item < sortLevelItems)
+        sortLevelStage(item);
     else
-        reflectionStage(item - sortStageTasks);
+        normalsStage(item - sortLevelItems);
+}
+
+void levelAndReflectionStage(int32_t item)
+{
+    if (item < sortLevelItems)
+        sortLevelStage(item);
+    else
+        reflectionStage(item - sortLevelItems);
 }
 
 // In the order drawAnimatedScene runs them one after the other, but for the
-// projection, the background and the depth clear side by side, and the sort
-// beside the normals and the reflection coordinates.
+// projection, the background and the depth clear side by side, and the sort's
+// first levels beside the normals and the reflection coordinates.
 const WorkerStage sceneStages[] = {
     {startStage, &startItems},
     {cullSliceStage, &cullStageSlices},
     {addCostsStage, &costStageParts},
     {closeCullStage, &oneItem},
-    {topAndNormalsStage, &topAndNormalsItems},
-    {tasksAndReflectionStage, &tasksAndReflectionItems},
+    {levelAndNormalsStage, &levelAndNormalsItems, beginLevelAndNormals},
+    {levelAndReflectionStage, &levelAndReflectionItems, beginLevelAndReflection},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortTaskStage, &sortStageTasks, beginSortTasks},
     {markStage, &markStageSlices},
     {drawBandStage, &bandCount},
 };
+static_assert(sizeof sceneStages / sizeof sceneStages[0] == sortLevelStages + 7);
 
 }  // namespace
 
@@ -108,6 +126,5 @@ void drawAnimatedScene()
     prepareCullStages();
     prepareNormalStages();
     prepareDrawStages();
-    topAndNormalsItems = 1 + normalStageObjects;
     platformRunStages(sceneStages, static_cast<int32_t>(sizeof sceneStages / sizeof sceneStages[0]));
 }

@@ -246,6 +246,7 @@ int32_t platformWorkerCount()
 void platformRunStages(const WorkerStage* stages, int32_t count)
 {
     for (int32_t s = 0; s < count; ++s) {
+        if (stages[s].begin) stages[s].begin();
         const int32_t items = stages[s].items ? *stages[s].items : 0;
         for (int32_t i = 0; i < items; ++i) stages[s].run(i);
     }
