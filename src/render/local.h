@@ -42,13 +42,15 @@ extern int32_t backgroundStageParts, depthStageParts;
 void prepareTargetStages();
 void backgroundStage(int32_t part);
 void depthStage(int32_t part);
-// Culling: its slices, then their cost histograms added up in parts, then
-// the entries closed up and the bands cut (one item).
+// Culling: its slices; then, once their entries are closed up (on the one
+// thread that begins the next stage), their cost histograms added up in parts;
+// then the bands cut (one item, which only the drawing waits for).
 extern int32_t cullStageSlices, costStageParts;
 void prepareCullStages();
 void cullSliceStage(int32_t slice);
+void closeCullSlices();
 void addCostsStage(int32_t part);
-void closeCullStage(int32_t);
+void cutBandsStage(int32_t);
 // Vertex normals and reflection coordinates: one item per object of the table
 // (none in Plain mode).
 extern int32_t normalStageObjects;

@@ -17,8 +17,6 @@
 
 namespace {
 
-int32_t oneItem = 1;
-
 // The projection's slices first, so that they are taken first: culling waits
 // for them; then the background's parts and the depth clear's.
 int32_t startItems;
@@ -39,15 +37,15 @@ void startStage(int32_t item)
 // The sort reads and writes only depthList, which the normals and the
 // reflection coordinates never touch, and they write only the vertices'
 // records, which the sort never reads: so the sort's first level runs beside
-// the objects' normals, its second beside their reflection coordinates. The
-// sort's items come first, so that they are taken first: the sort's later
-// levels wait for them.
+// the band cut and the objects' normals, its second beside their reflection
+// coordinates. The sort's items come first, so that they are taken first: the
+// sort's later levels wait for them.
 int32_t levelAndNormalsItems, levelAndReflectionItems;
 
 void beginLevelAndNormals()
 {
     beginSortStages(0, static_cast<int32_t>(visibleFaceCount) - 1);
-    levelAndNormalsItems = sortLevelItems + normalStageObjects;
+    levelAndNormalsItems = sortLevelItems + 1 + normalStageObjects;
 }
 
 void beginLevelAndReflection()
@@ -60,8 +58,10 @@ void levelAndNormalsStage(int32_t item)
 {
     if (item < sortLevelItems)
         sortLevelStage(item);
+    else if (item == sortLevelItems)
+        cutBandsStage(0);
     else
-        normalsStage(item - sortLevelItems);
+        normalsStage(item - sortLevelItems - 1);
 }
 
 void levelAndReflectionStage(int32_t item)
@@ -78,8 +78,7 @@ void levelAndReflectionStage(int32_t item)
 const WorkerStage sceneStages[] = {
     {startStage, &startItems},
     {cullSliceStage, &cullStageSlices},
-    {addCostsStage, &costStageParts},
-    {closeCullStage, &oneItem},
+    {addCostsStage, &costStageParts, closeCullSlices},
     {levelAndNormalsStage, &levelAndNormalsItems, beginLevelAndNormals},
     {levelAndReflectionStage, &levelAndReflectionItems, beginLevelAndReflection},
     {sortLevelStage, &sortLevelItems, beginSortLevel},
@@ -91,7 +90,7 @@ const WorkerStage sceneStages[] = {
     {markStage, &markStageSlices},
     {drawBandStage, &bandCount},
 };
-static_assert(sizeof sceneStages / sizeof sceneStages[0] == sortLevelStages + 7);
+static_assert(sizeof sceneStages / sizeof sceneStages[0] == sortLevelStages + 6);
 
 }  // namespace
 
