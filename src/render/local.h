@@ -58,15 +58,20 @@ void prepareNormalStages();
 void normalsStage(int32_t object);
 void reflectionStage(int32_t object);
 // The depth sort: its top partitions, level by level (sortLevelStages
-// stages at most, each begun by beginSortLevel but the first, begun by
-// beginSortStages on the list's range), then its ranges sorted each on its own
-// (begun by beginSortTasks). Each beginning sets its stage's count.
+// levels at most, the first begun by beginSortStages on the list's range, the
+// others by beginSortLevel), each level a stage of its ranges partitioned
+// whole and its large ranges' blocks counted, then two stages of their
+// partition (begun by beginSortLocate, then its swaps); then its ranges sorted
+// each on its own (begun by beginSortTasks). Each beginning sets the counts.
 constexpr int32_t sortLevelStages = 7;
-extern int32_t sortLevelItems, sortStageTasks;
+extern int32_t sortLevelItems, sortLocateItems, sortSwapItems, sortStageTasks;
 void beginSortStages(int32_t first, int32_t last);
 void beginSortLevel();
+void beginSortLocate();
 void beginSortTasks();
 void sortLevelStage(int32_t item);
+void sortLocateStage(int32_t item);
+void sortSwapStage(int32_t chunk);
 void sortTaskStage(int32_t task);
 // Drawing: the entries' bands marked slice by slice, then one item per band
 // (bandCount, which culling's last step sets).

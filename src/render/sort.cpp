@@ -448,13 +448,12 @@ void runSortRange(const SortRange& r, int32_t pending)
     if (r.lo < r.hi) sortDepthListWithStack(r.lo, r.hi, sortStackCapacity - pending);
 }
 
-// One range of a level partitioned; its sides are kept in splitSides.
-void splitJob(int32_t t)
+// The sides that partitioning split task t at (i, j) leaves, kept in splitSides.
+void keepSides(int32_t t, int32_t i, int32_t j)
 {
     const SortTask& task = splitTasks[t];
     SortTask* sides = splitSides[t];
     const int32_t lo = task.first.lo, hi = task.first.hi, pending = task.firstPending;
-    const auto [i, j] = partitionSortRange(depthList, lo, hi);
     const bool left = lo < j;
     const bool right = i < hi;
     int32_t count = 0;
@@ -473,6 +472,247 @@ void splitJob(int32_t t)
         sides[count++] = SortTask{{i, hi}, {1, 0}, pending, 0};
     }
     splitSideCount[t] = count;
+}
+
+// One range of a level partitioned on one thread.
+void splitJob(int32_t t)
+{
+    const SortTask& task = splitTasks[t];
+    const auto [i, j] = partitionSortRange(depthList, task.first.lo, task.first.hi);
+    keepSides(t, i, j);
+}
+
+// A range of a level too large for one thread while the level has fewer
+// ranges than workers is partitioned in blocks on all of them, with exactly
+// the reference partition's result. That partition's scans stop, from the
+// left, at the entries whose key is at most the pivot (its left stops), and
+// from the right at those whose key is at least the pivot (its right stops);
+// the k-th swap exchanges the k-th left stop with the k-th right stop from the
+// right for as long as the first lies before the second (m swaps), since the
+// entries between them are untouched until then. Where the scans end after
+// that follows from the stops next to the m-th ones alone. So the blocks'
+// stops are counted first (beside the ranges partitioned whole), then the
+// swaps are cut into chunks and each chunk's first stops found, with where
+// the partition ends, and then the chunks make their swaps. No step writes
+// what another one reads at the same time.
+constexpr int32_t blockEntries = 2048;
+constexpr int32_t minBlockedPartition = 8 * blockEntries;
+constexpr int32_t maxBlocks = 4096;
+
+struct BlockedRange {
+    int32_t task;  // in splitTasks
+    int32_t lo, hi, pivot;
+    int32_t firstBlock, blocks, blockSize;  // blocks of blockSize entries, the last one shorter
+    int32_t firstChunk, chunks;
+    int32_t swaps;  // m
+};
+BlockedRange blockedRanges[maxSortTasks];
+int32_t blockedCount, blockTotal, chunkTotal;
+// Split tasks partitioned whole in this level, by index.
+int32_t wholeTasks[maxSortTasks];
+int32_t wholeCount;
+// Each block's range and stop counts; each range's counts before each of its
+// blocks (left stops) and from each on (right stops), at firstBlock + the
+// range's index, one more than its blocks.
+int32_t blockRange[maxBlocks];
+int32_t blockLeftStops[maxBlocks], blockRightStops[maxBlocks];
+int32_t leftBefore[maxBlocks + maxSortTasks], rightFrom[maxBlocks + maxSortTasks];
+
+struct SwapChunk {
+    int32_t range;
+    int32_t firstSwap, endSwap;  // swaps firstSwap .. endSwap - 1, counted from 1
+    int32_t leftAt, rightAt;     // the first swap's left and right stops
+};
+SwapChunk swapChunks[maxBlocks];
+
+int32_t blockStart(const BlockedRange& r, int32_t b)
+{
+    const int64_t start = r.lo + static_cast<int64_t>(b) * r.blockSize;
+    return start < r.hi + 1 ? static_cast<int32_t>(start) : r.hi + 1;
+}
+
+int32_t countsAt(const BlockedRange& r)
+{
+    return r.firstBlock + static_cast<int32_t>(&r - blockedRanges);
+}
+
+// Position of the k-th left stop (k from 1 to the range's left stops).
+int32_t leftStop(const BlockedRange& r, int32_t k)
+{
+    const int32_t* before = leftBefore + countsAt(r);
+    int32_t low = 0, high = r.blocks - 1;  // the block holds it: before[b] < k <= before[b + 1]
+    while (low < high) {
+        const int32_t mid = (low + high + 1) / 2;
+        if (before[mid] < k)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    int32_t left = k - before[low];
+    int32_t p = blockStart(r, low);
+    for (;; ++p)
+        if (depthList[p].key <= r.pivot && --left == 0) return p;
+}
+
+// Position of the k-th right stop from the right.
+int32_t rightStop(const BlockedRange& r, int32_t k)
+{
+    const int32_t* from = rightFrom + countsAt(r);
+    int32_t low = 0, high = r.blocks - 1;  // the block holds it: from[b + 1] < k <= from[b]
+    while (low < high) {
+        const int32_t mid = (low + high + 1) / 2;
+        if (from[mid] >= k)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    int32_t left = k - from[low + 1];
+    int32_t p = blockStart(r, low + 1) - 1;
+    for (;; --p)
+        if (depthList[p].key >= r.pivot && --left == 0) return p;
+}
+
+// Where the reference partition of range r ends, from the stops around its
+// last swap.
+PartitionEnds blockedEnds(const BlockedRange& r)
+{
+    const int32_t m = r.swaps;
+    if (m == 0) {
+        // The first stops are both the pivot's entry, swapped with itself.
+        const int32_t at = leftStop(r, 1);
+        return PartitionEnds{at + 1, at - 1};
+    }
+    const int32_t lastLeft = leftStop(r, m), lastRight = rightStop(r, m);
+    if (lastRight - lastLeft <= 2) return PartitionEnds{lastLeft + 1, lastRight - 1};
+    // The scans go on from there: i stops at the next left stop, or at the
+    // entry the m-th swap put at lastRight; j likewise. They meet on one
+    // entry (the only one between that is both stops), or pass each other.
+    const int32_t* before = leftBefore + countsAt(r);
+    const int32_t* from = rightFrom + countsAt(r);
+    const int32_t nextLeft = m < before[r.blocks] ? leftStop(r, m + 1) : lastRight;
+    const int32_t nextRight = m < from[0] ? rightStop(r, m + 1) : lastLeft;
+    const int32_t i = nextLeft < lastRight ? nextLeft : lastRight;
+    const int32_t j = nextRight > lastLeft ? nextRight : lastLeft;
+    if (i == j) return PartitionEnds{i + 1, j - 1};
+    return PartitionEnds{i, j};
+}
+
+void countBlockJob(int32_t block)
+{
+    const BlockedRange& r = blockedRanges[blockRange[block]];
+    const int32_t b = block - r.firstBlock;
+    const int32_t end = blockStart(r, b + 1);
+    int32_t left = 0, right = 0;
+    for (int32_t p = blockStart(r, b); p < end; ++p) {
+        const int32_t key = depthList[p].key;
+        left += key <= r.pivot;
+        right += key >= r.pivot;
+    }
+    blockLeftStops[block] = left;
+    blockRightStops[block] = right;
+}
+
+// The counts summed, the swaps counted and cut into chunks (on one thread).
+void planSwaps(BlockedRange& r)
+{
+    int32_t* before = leftBefore + countsAt(r);
+    int32_t* from = rightFrom + countsAt(r);
+    before[0] = 0;
+    for (int32_t b = 0; b < r.blocks; ++b) before[b + 1] = before[b] + blockLeftStops[r.firstBlock + b];
+    from[r.blocks] = 0;
+    for (int32_t b = r.blocks - 1; b >= 0; --b) from[b] = from[b + 1] + blockRightStops[r.firstBlock + b];
+    // m is the most, over the places x between entries, of the smaller of the
+    // left stops before x and the right stops after it; the first falls and
+    // the second grows towards the range's start, so the most lies in the
+    // first block at whose end the left stops have caught up.
+    int32_t b = 1;
+    while (b < r.blocks && before[b] < from[b]) ++b;
+    int32_t leftSoFar = before[b - 1], rightOn = from[b - 1];
+    int32_t m = leftSoFar < rightOn ? leftSoFar : rightOn;
+    const int32_t end = blockStart(r, b);
+    for (int32_t p = blockStart(r, b - 1); p < end; ++p) {
+        const int32_t key = depthList[p].key;
+        leftSoFar += key <= r.pivot;
+        rightOn -= key >= r.pivot;
+        const int32_t here = leftSoFar < rightOn ? leftSoFar : rightOn;
+        if (here > m) m = here;
+    }
+    r.swaps = m;
+    r.firstChunk = chunkTotal;
+    r.chunks = m < r.blocks ? m : r.blocks;
+    for (int32_t c = 0; c < r.chunks; ++c) {
+        SwapChunk& chunk = swapChunks[chunkTotal++];
+        chunk.range = static_cast<int32_t>(&r - blockedRanges);
+        chunk.firstSwap = 1 + static_cast<int32_t>(static_cast<int64_t>(m) * c / r.chunks);
+        chunk.endSwap = 1 + static_cast<int32_t>(static_cast<int64_t>(m) * (c + 1) / r.chunks);
+    }
+}
+
+void locateChunkJob(int32_t c)
+{
+    SwapChunk& chunk = swapChunks[c];
+    const BlockedRange& r = blockedRanges[chunk.range];
+    chunk.leftAt = leftStop(r, chunk.firstSwap);
+    chunk.rightAt = rightStop(r, chunk.firstSwap);
+}
+
+void blockedEndsJob(int32_t k)
+{
+    const BlockedRange& r = blockedRanges[k];
+    const auto [i, j] = blockedEnds(r);
+    keepSides(r.task, i, j);
+}
+
+void swapChunkJob(int32_t c)
+{
+    const SwapChunk& chunk = swapChunks[c];
+    const int32_t pivot = blockedRanges[chunk.range].pivot;
+    DepthEntry* const list = depthList;
+    int32_t p = chunk.leftAt, q = chunk.rightAt;
+    for (int32_t k = chunk.firstSwap; k < chunk.endSwap; ++k) {
+        while (list[p].key > pivot) ++p;
+        while (list[q].key < pivot) --q;
+        swapEntries(list[p], list[q]);
+        ++p;
+        --q;
+    }
+}
+
+// Which of the level's ranges are partitioned whole and which in blocks.
+void planLevel()
+{
+    wholeCount = blockedCount = blockTotal = chunkTotal = 0;
+    const int32_t workers = platformWorkerCount();
+    int32_t blocked = 0;
+    int64_t blockedEntries = 0;
+    for (int32_t t = 0; t < splitCount; ++t) {
+        const int32_t size = rangeSize(splitTasks[t].first);
+        if (splitCount < workers && size >= minBlockedPartition) {
+            ++blocked;
+            blockedEntries += size;
+        }
+    }
+    // Blocks of blockEntries, or longer ones when there would be too many.
+    int32_t blockSize = blockEntries;
+    while (blockedEntries / blockSize + blocked > maxBlocks) blockSize *= 2;
+    for (int32_t t = 0; t < splitCount; ++t) {
+        const SortTask& task = splitTasks[t];
+        const int32_t size = rangeSize(task.first);
+        if (!(splitCount < workers && size >= minBlockedPartition)) {
+            wholeTasks[wholeCount++] = t;
+            continue;
+        }
+        BlockedRange& r = blockedRanges[blockedCount];
+        r.task = t;
+        r.lo = task.first.lo;
+        r.hi = task.first.hi;
+        r.pivot = depthList[(r.lo + r.hi) >> 1].key;
+        r.blockSize = blockSize;
+        r.blocks = (size + blockSize - 1) / blockSize;
+        r.firstBlock = blockTotal;
+        for (int32_t b = 0; b < r.blocks; ++b) blockRange[blockTotal++] = blockedCount;
+        ++blockedCount;
+    }
 }
 
 // Whether the levels go on to partition `task`: a single range, large enough,
@@ -511,6 +751,7 @@ void orderSortTasks()
 void beginFirstLevel()
 {
     sortTaskCount = splitCount = 0;
+    wholeCount = blockedCount = blockTotal = chunkTotal = 0;
     nextLevel = 1;
     if (sortFirst >= sortLast) return;
     const SortTask whole{{sortFirst, sortLast}, {1, 0}, 0, 0};
@@ -547,20 +788,51 @@ void beginNextLevel()
 
 }  // namespace
 
-int32_t sortLevelItems, sortStageTasks;
+int32_t sortLevelItems, sortLocateItems, sortSwapItems, sortStageTasks;
 
 void beginSortStages(int32_t first, int32_t last)
 {
     sortFirst = first;
     sortLast = last;
     beginFirstLevel();
-    sortLevelItems = splitCount;
+    planLevel();
+    sortLevelItems = wholeCount + blockTotal;
 }
 
 void beginSortLevel()
 {
     beginNextLevel();
-    sortLevelItems = splitCount;
+    planLevel();
+    sortLevelItems = wholeCount + blockTotal;
+}
+
+void beginSortLocate()
+{
+    chunkTotal = 0;
+    for (int32_t k = 0; k < blockedCount; ++k) planSwaps(blockedRanges[k]);
+    sortLocateItems = chunkTotal + blockedCount;
+    sortSwapItems = chunkTotal;
+}
+
+void sortLevelStage(int32_t item)
+{
+    if (item < wholeCount)
+        splitJob(wholeTasks[item]);
+    else
+        countBlockJob(item - wholeCount);
+}
+
+void sortLocateStage(int32_t item)
+{
+    if (item < chunkTotal)
+        locateChunkJob(item);
+    else
+        blockedEndsJob(item - chunkTotal);
+}
+
+void sortSwapStage(int32_t chunk)
+{
+    swapChunkJob(chunk);
 }
 
 void beginSortTasks()
@@ -568,11 +840,6 @@ void beginSortTasks()
     beginNextLevel();
     orderSortTasks();
     sortStageTasks = sortTaskCount;
-}
-
-void sortLevelStage(int32_t item)
-{
-    splitJob(item);
 }
 
 void sortTaskStage(int32_t t)
@@ -587,14 +854,34 @@ void beginListSort()
     beginSortStages(sortFirst, sortLast);
 }
 
-// A list sorted alone: its levels, then its tasks.
+// A list sorted alone: its levels, each with the two further steps of its
+// blocked partitions, then its tasks.
 const WorkerStage listSortStages[] = {
-    {sortLevelStage, &sortLevelItems, beginListSort},  {sortLevelStage, &sortLevelItems, beginSortLevel},
-    {sortLevelStage, &sortLevelItems, beginSortLevel}, {sortLevelStage, &sortLevelItems, beginSortLevel},
-    {sortLevelStage, &sortLevelItems, beginSortLevel}, {sortLevelStage, &sortLevelItems, beginSortLevel},
-    {sortLevelStage, &sortLevelItems, beginSortLevel}, {sortTaskStage, &sortStageTasks, beginSortTasks},
+    {sortLevelStage, &sortLevelItems, beginListSort},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortTaskStage, &sortStageTasks, beginSortTasks},
 };
-static_assert(sizeof listSortStages / sizeof listSortStages[0] == sortLevelStages + 1);
+constexpr int32_t listSortStageCount = sizeof listSortStages / sizeof listSortStages[0];
+static_assert(listSortStageCount == 3 * sortLevelStages + 1);
 
 }  // namespace
 
@@ -608,5 +895,5 @@ void sortDepthList(int32_t first, int32_t last)
     }
     sortFirst = first;
     sortLast = last;
-    platformRunStages(listSortStages, sortLevelStages + 1);
+    platformRunStages(listSortStages, listSortStageCount);
 }

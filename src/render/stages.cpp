@@ -80,17 +80,31 @@ const WorkerStage sceneStages[] = {
     {cullSliceStage, &cullStageSlices},
     {addCostsStage, &costStageParts, closeCullSlices},
     {levelAndNormalsStage, &levelAndNormalsItems, beginLevelAndNormals},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
     {levelAndReflectionStage, &levelAndReflectionItems, beginLevelAndReflection},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
     {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
     {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
     {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
     {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
     {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
     {sortTaskStage, &sortStageTasks, beginSortTasks},
     {markStage, &markStageSlices},
     {drawBandStage, &bandCount},
 };
-static_assert(sizeof sceneStages / sizeof sceneStages[0] == sortLevelStages + 6);
+static_assert(sizeof sceneStages / sizeof sceneStages[0] == 3 * sortLevelStages + 6);
 
 }  // namespace
 
