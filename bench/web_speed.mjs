@@ -1,13 +1,15 @@
 // Frames per second of the web page beside the program on one thread, measured in the
 // same run: vorantix-render --bench --threads 1, then the page in headless Chromium
 // drawing the same frames of the same scene again and again for about two seconds,
-// rounds interleaved. Prints both rates and their ratio per round, and the median.
+// rounds interleaved. The page gets the scene with every other file of its folder but
+// the scenes, as the program finds its maps there. Prints both rates and their ratio
+// per round, and the median.
 //
 // Usage (from the source tree, with tests/browser's packages installed and the page
 // built by make web):
 //   node bench/web_speed.mjs build/release/vorantix-render build/web SCENE.3ds [CAMERA] [SIZE] [ROUNDS]
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
@@ -21,9 +23,12 @@ const puppeteer = (await import(pathToFileURL(require.resolve('puppeteer-core'))
 const [renderer, webDir, scene, camera = '0', size = '640x480', roundsText = '5'] = process.argv.slice(2);
 const rounds = Number(roundsText);
 const frames = '0:100';
+const sceneDir = path.dirname(path.resolve(scene));
+const maps = readdirSync(sceneDir).filter((n) => !/\.3ds$/i.test(n) && statSync(path.join(sceneDir, n)).isFile());
 const server = createServer((request, response) => {
-  const url = request.url.split('?')[0];
-  const file = url === '/scene.3ds' ? scene : path.join(webDir, path.basename(url));
+  const url = decodeURIComponent(request.url.split('?')[0]);
+  const file = url === '/scene.3ds' ? scene : url.startsWith('/maps/') ? path.join(sceneDir, path.basename(url))
+    : path.join(webDir, path.basename(url));
   try {
     const body = readFileSync(file);
     const type = file.endsWith('.wasm') ? 'application/wasm' : file.endsWith('.js') ? 'text/javascript' : 'text/html';
@@ -52,10 +57,14 @@ try {
     const out = execFileSync(renderer, [scene, '--camera', camera, '--size', size, '--frames', frames, '--threads', '1',
       '--bench'], { cwd: path.dirname(scene), encoding: 'latin1' });
     const native = Number(/([0-9.]+) frames per second/.exec(out)[1]);
-    const web = await page.evaluate(async (camera, size) => {
-      const bytes = new Uint8Array(await (await fetch('/scene.3ds')).arrayBuffer());
-      return window.vorantixPage.benchFrames([{ path: 'scene.3ds', bytes }], 'scene.3ds', { camera, size }, 0, 100, 2000);
-    }, camera, size);
+    const web = await page.evaluate(async (camera, size, maps) => {
+      const files = [{ path: 'scene.3ds', bytes: new Uint8Array(await (await fetch('/scene.3ds')).arrayBuffer()) }];
+      for (const name of maps) {
+        const bytes = new Uint8Array(await (await fetch('/maps/' + encodeURIComponent(name))).arrayBuffer());
+        files.push({ path: name, bytes: await window.vorantixPage.prepareFile(name, bytes) });
+      }
+      return window.vorantixPage.benchFrames(files, 'scene.3ds', { camera, size }, 0, 100, 2000);
+    }, camera, size, maps);
     natives.push(native);
     webs.push(web);
     console.log(`round ${r + 1}: native ${native.toFixed(1)} fps, page ${web.toFixed(1)} fps, ${(web / native).toFixed(2)} of native`);

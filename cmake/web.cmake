@@ -11,7 +11,7 @@
 # emulated form that rounds toward zero during frames (tools/web/towardzero.py), so
 # the page computes the same bits as a PC.
 
-set(WEB_OUT ${CMAKE_SOURCE_DIR}/build/web)
+set(WEB_OUT ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "where the page's three files go")
 
 function(vorantix_web_sources out)
   set(all)
@@ -31,7 +31,7 @@ vorantix_web_sources(WEB_SOURCES)
 add_executable(vorantix-web ${WEB_SOURCES})
 target_include_directories(vorantix-web PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(vorantix-web PRIVATE VORANTIX_SCALAR)
-set(WEB_EXPORTS _vorantixWebPrepare,_vorantixWebRender,_vorantixWebWidth,_vorantixWebHeight,_vorantixWebPlay,_vorantixWebStep,_vorantixWebKey,_malloc,_free)
+set(WEB_EXPORTS _vorantixWebPrepare,_vorantixWebRender,_vorantixWebDraw,_vorantixWebWidth,_vorantixWebHeight,_vorantixWebPlay,_vorantixWebStep,_vorantixWebKey,_vorantixWebMouse,_malloc,_free)
 # The emulated operations are exported so that linking keeps them for the rewrite.
 foreach(op AddF32 SubF32 MulF32 DivF32 SqrtF32 NearestF32 AddF64 SubF64 MulF64 DivF64 SqrtF64 NearestF64 DemoteF64
         FromI32 FromU32 FromI64 FromU64 FromI64F64 FromU64F64)

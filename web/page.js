@@ -30,14 +30,14 @@
     Insert: 0x52, NumpadDecimal: 0x53, Delete: 0x53, F11: 0x57, F12: 0x58, NumpadEnter: 0x1c,
     ControlRight: 0x1d, AltRight: 0x38, NumpadDivide: 0x35,
   };
-  const PIXELS_PER_TURN = 4;
   // The same bounds as the program's readers: a map file larger than this is refused
   // unread, a side beyond this before it is decoded.
   const MAX_MAP_BYTES = 2 * 1024 * 1024 * 1024;
   const MAX_SIDE = 16384;
 
   const page = {
-    canvas: null, messages: null, module: null, playing: false, lastMessages: [],
+    canvas: null, messages: null, overlay: null, overlayText: '', problem: '', problemUntil: 0,
+    module: null, playing: false, lastMessages: [],
     created: [],  // every module made, weakly: the tests count those still alive
   };
 
@@ -121,11 +121,17 @@
   }
 
   async function newModule() {
-    const module = await createVorantix({
+    let module = null;
+    module = await createVorantix({
       print: say,
       printErr: say,
       vorantixPutFrame: (image, fourByThree) => putImage(image, fourByThree),
       vorantixSaveScreenshot: () => saveScreenshot(),
+      vorantixOverlay: (text) => {
+        if (page.module !== module) return;
+        page.overlayText = text;
+        showOverlay();
+      },
       locateFile: (path) => path,
     });
     module.FS.mkdir('/scene');
@@ -244,7 +250,7 @@
     const start = performance.now();
     let frames = 0, elapsed = 0;
     do {
-      for (let f = first; f <= last; ++f) module._vorantixWebRender(f);
+      for (let f = first; f <= last; ++f) module._vorantixWebDraw(f);
       frames += last - first + 1;
       elapsed = performance.now() - start;
     } while (elapsed < ms);
@@ -255,19 +261,24 @@
     return page.lastMessages.length ? page.lastMessages[page.lastMessages.length - 1] : 'failed';
   }
 
+  // Plays a scene in a fresh module. One that cannot be played keeps the scene playing
+  // now, if any, and says why, in the message line and over the picture.
   async function play(files, sceneName, o) {
-    stop();
     let module;
     try {
       module = await newModule();
       writeFiles(module, files);
       if (!callWithLines(module, 'vorantixWebPlay', optionLines(sceneName, o))) throw new Error(lastMessage());
     } catch (e) {
-      say(isExit(e) ? 'The scene could not be played.' : String(e && e.message ? e.message : e));
+      const why = isExit(e) ? lastMessage() : String(e && e.message ? e.message : e);
+      say(isExit(e) ? 'The scene could not be played.' : why);
+      if (page.playing) overlayProblem(why);
       return;
     }
     page.module = module;
     page.playing = true;
+    page.overlayText = '';
+    showOverlay();
     const step = () => {
       if (!page.playing || page.module !== module) return;
       let going = 0;
@@ -278,7 +289,11 @@
         going = 0;
       }
       if (going) requestAnimationFrame(step);
-      else page.playing = false;
+      else {
+        page.playing = false;
+        page.overlayText = '';
+        showOverlay();
+      }
     };
     requestAnimationFrame(step);
   }
@@ -301,26 +316,50 @@
     page.module._vorantixWebKey(code | 0x80);
   }
 
-  // A left drag turns (every 4 pixels one Left, Right, Home or End press), a wheel
-  // notch is one Up or Down press, as in the player's window.
+  // The mouse as in the player's window: a left drag orbits, a right or middle drag
+  // pans (canvas pixels), a wheel notch moves toward the centre or away from it; the
+  // engine's mouse hook takes them at its next frame.
+  const MOUSE_ORBIT = 0, MOUSE_PAN = 1, MOUSE_WHEEL = 2;
   function mouse() {
-    let dragX = 0, dragY = 0, down = false;
-    page.canvas.addEventListener('mousedown', (e) => { if (e.button === 0) { down = true; dragX = dragY = 0; } });
-    window.addEventListener('mouseup', (e) => { if (e.button === 0) down = false; });
+    let dragging = -1;
+    const send = (kind, dx, dy) => {
+      if (page.playing && page.module) page.module._vorantixWebMouse(kind, dx, dy);
+    };
+    page.canvas.addEventListener('mousedown', (e) => {
+      dragging = e.button === 0 ? MOUSE_ORBIT : e.button === 1 || e.button === 2 ? MOUSE_PAN : -1;
+      if (dragging >= 0) e.preventDefault();
+    });
+    page.canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    window.addEventListener('mouseup', () => { dragging = -1; });
     window.addEventListener('mousemove', (e) => {
-      if (!down) return;
-      dragX += e.movementX;
-      dragY += e.movementY;
-      for (; dragX >= PIXELS_PER_TURN; dragX -= PIXELS_PER_TURN) pressKey(0x4d);
-      for (; dragX <= -PIXELS_PER_TURN; dragX += PIXELS_PER_TURN) pressKey(0x4b);
-      for (; dragY >= PIXELS_PER_TURN; dragY -= PIXELS_PER_TURN) pressKey(0x4f);
-      for (; dragY <= -PIXELS_PER_TURN; dragY += PIXELS_PER_TURN) pressKey(0x47);
+      if (dragging < 0 || !e.buttons) return;
+      if (e.movementX || e.movementY) send(dragging, Math.trunc(e.movementX), Math.trunc(e.movementY));
     });
     page.canvas.addEventListener('wheel', (e) => {
       e.preventDefault();
-      if (e.deltaY < 0) pressKey(0x48);
-      else if (e.deltaY > 0) pressKey(0x50);
+      if (e.deltaY) send(MOUSE_WHEEL, 0, e.deltaY < 0 ? 1 : -1);
     }, { passive: false });
+  }
+
+  // The line over the picture's top left: the engine's (H, a refused scene), or for a
+  // while the reason a dropped set could not be played.
+  const PROBLEM_SHOWN_MS = 6000;
+  function showOverlay() {
+    const line = page.overlay;
+    if (!line) return;
+    const problem = page.problem && performance.now() < page.problemUntil ? page.problem : '';
+    const text = problem || page.overlayText || '';
+    line.textContent = text;
+    line.style.display = text ? 'block' : 'none';
+    line.style.left = page.canvas.offsetLeft + 'px';
+    line.style.top = page.canvas.offsetTop + 'px';
+  }
+
+  function overlayProblem(text) {
+    page.problem = text;
+    page.problemUntil = performance.now() + PROBLEM_SHOWN_MS;
+    showOverlay();
+    setTimeout(showOverlay, PROBLEM_SHOWN_MS + 50);
   }
 
   // Files from the picker or a drop: each with its path inside the chosen set.
@@ -375,6 +414,7 @@
       const scenes = files.filter((f) => /\.3ds$/i.test(f.path));
       if (!scenes.length) {
         say('No .3ds scene among the files given.');
+        if (page.playing) overlayProblem('No .3ds scene among the files given.');
         return;
       }
       say('Playing ' + scenes[0].path);
@@ -415,9 +455,10 @@
   function start() {
     page.canvas = document.getElementById('screen');
     page.messages = document.getElementById('messages');
+    page.overlay = document.getElementById('overlay');
     window.addEventListener('keydown', (e) => key(e, false));
     window.addEventListener('keyup', (e) => key(e, true));
-    window.addEventListener('resize', fitCanvas);
+    window.addEventListener('resize', () => { fitCanvas(); showOverlay(); });
     mouse();
     const picker = document.getElementById('files');
     if (picker) picker.addEventListener('change', () => playFiles(picker.files));
@@ -436,7 +477,7 @@
   // For the tests and for anyone driving the page from its console.
   window.vorantixPage = {
     renderFrames, benchFrames, prepareFile, play, stop, say, playList: playFiles, messages: () => page.lastMessages.slice(),
-    liveModules: () => page.created.filter((r) => r.deref() !== undefined).length,
+    liveModules: () => page.created.filter((r) => r.deref() !== undefined).length, playing: () => page.playing,
   };
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
   else start();

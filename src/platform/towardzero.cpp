@@ -1,5 +1,6 @@
 #include "platform/towardzero.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -33,6 +34,44 @@ double stepF64(double x)
     --u;
     std::memcpy(&x, &u, sizeof u);
     return x;
+}
+
+double fromBits(uint64_t u)
+{
+    double d;
+    std::memcpy(&d, &u, sizeof d);
+    return d;
+}
+
+uint64_t bitsOf(double d)
+{
+    uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
+// The bits of |d|: ordered as the magnitudes are, a NaN above infinity.
+uint64_t magnitudeBits(double d)
+{
+    return bitsOf(d) & 0x7fffffffffffffffu;
+}
+
+uint64_t exponentField(uint64_t u)
+{
+    return (u >> 52) & 0x7ff;
+}
+
+// A normal number's exponent field: neither zero and subnormals (0) nor infinities and
+// NaNs (0x7ff).
+bool normalField(uint64_t e)
+{
+    return e - 1 < 0x7fe;
+}
+
+// A normal number's 53-bit significand, the leading one included.
+uint64_t significand(uint64_t u)
+{
+    return (u & 0xfffffffffffffu) | 0x10000000000000u;
 }
 
 // The float toward zero of the double d plus a remainder e smaller than half of d's
@@ -119,22 +158,26 @@ float towardZeroSqrtF32(float a)
     return static_cast<double>(r) * r > static_cast<double>(a) ? stepF32(r) : r;
 }
 
+[[gnu::noinline]] double towardZeroSlowAddF64(double a, double b, double s)
+{
+    // An infinite sum of finite operands overflowed: toward zero it is the largest value.
+    return (std::isinf(s) && std::isfinite(a) && std::isfinite(b)) ? stepF64(s) : s;
+}
+
 double towardZeroAddF64(double a, double b)
 {
     const double s = a + b;
     if (!towardZeroActive) return s;
-    // Away from the ends of the range Knuth's two-sum is exact and cannot overflow (a
-    // NaN fails the test and takes the general path).
-    if (std::fabs(a) < 0x1p1022 && std::fabs(b) < 0x1p1022) {
-        const double bb = s - a;
-        const double e = (a - (s - bb)) + (b - bb);
-        return (e != 0.0 && (e < 0.0) != (s < 0.0)) ? stepF64(s) : s;
-    }
-    if (!std::isfinite(s)) return (std::isinf(s) && std::isfinite(a) && std::isfinite(b)) ? stepF64(s) : s;
-    // The larger operand first: the error is then exact and no step overflows.
-    const double big = std::fabs(a) >= std::fabs(b) ? a : b, small = std::fabs(a) >= std::fabs(b) ? b : a;
+    const uint64_t us = bitsOf(s);
+    if (exponentField(us) == 0x7ff) return towardZeroSlowAddF64(a, b, s);
+    // With the larger operand first, Dekker's fast two-sum gives the sum's error exactly
+    // whenever the sum is finite (subnormals included): s - big is exact, and so is
+    // small minus it.
+    const bool aLarger = magnitudeBits(a) >= magnitudeBits(b);
+    const double big = aLarger ? a : b, small = aLarger ? b : a;
     const double e = small - (s - big);
-    return (e != 0.0 && (e < 0.0) != (s < 0.0)) ? stepF64(s) : s;
+    // s lies beyond a + b when the error has the other sign (a zero error has none).
+    return fromBits(us - ((e != 0.0) & ((bitsOf(e) ^ us) >> 63)));
 }
 
 double towardZeroSubF64(double a, double b)
@@ -142,17 +185,8 @@ double towardZeroSubF64(double a, double b)
     return towardZeroAddF64(a, -b);
 }
 
-double towardZeroMulF64(double a, double b)
+[[gnu::noinline]] double towardZeroSlowMulF64(double a, double b, double p)
 {
-    const double p = a * b;
-    if (!towardZeroActive) return p;
-    // Inside the range the product's error is exact as Veltkamp's split gives it (a
-    // NaN, an infinity or a zero fails the test and takes the general path).
-    const double ap = std::fabs(p);
-    if (ap >= 0x1p-960 && ap < 0x1p1000 && std::fabs(a) < 0x1p995 && std::fabs(b) < 0x1p995) {
-        const double e = productError(a, b, p);
-        return (e != 0.0 && (e < 0.0) != (p < 0.0)) ? stepF64(p) : p;
-    }
     if (!std::isfinite(a) || !std::isfinite(b)) return p;
     if (std::isinf(p)) return stepF64(p);
     if (a == 0.0 || b == 0.0) return p;
@@ -167,20 +201,27 @@ double towardZeroMulF64(double a, double b)
     return subnormalTowardZero(ps, es, exponent);
 }
 
-double towardZeroDivF64(double a, double b)
+double towardZeroMulF64(double a, double b)
 {
-    const double q = a / b;
-    if (!towardZeroActive || !std::isfinite(a) || !std::isfinite(b) || b == 0.0 || a == 0.0) return q;
+    const double p = a * b;
+    if (!towardZeroActive) return p;
+    const uint64_t ua = bitsOf(a), ub = bitsOf(b), up = bitsOf(p);
+    const uint64_t ea = exponentField(ua), eb = exponentField(ub), ep = exponentField(up);
+    // Operands and product all normal: with a = ma·2^(ea-1075), b and p alike, the
+    // product's error in units of 2^(ea+eb-2150) is ma·mb - mp·2^k, k = ep-ea-eb+1075
+    // (52 to 54). It is at most half of p's last place, under 2^54, so the low 64 bits of
+    // that difference, taken as signed, are the error itself.
+    if (!normalField(ea) || !normalField(eb) || !normalField(ep)) return towardZeroSlowMulF64(a, b, p);
+    const uint64_t k = ep - ea - eb + 1075;
+    const uint64_t error = significand(ua) * significand(ub) - (significand(up) << k);
+    // A negative error: p lies beyond the product.
+    return fromBits(up - (error >> 63));
+}
+
+[[gnu::noinline]] double towardZeroSlowDivF64(double a, double b, double q)
+{
+    if (!std::isfinite(a) || !std::isfinite(b) || b == 0.0 || a == 0.0) return q;
     if (std::isinf(q)) return stepF64(q);
-    // Inside the range the remainder a - q·b is exact as it stands.
-    const double aa = std::fabs(a), ab = std::fabs(b), aq = std::fabs(q);
-    if (aa > 0x1p-900 && aa < 0x1p900 && ab > 0x1p-900 && ab < 0x1p900 && aq > 0x1p-900 && aq < 0x1p900) {
-        const double p = q * b;
-        const double r = (a - p) - productError(q, b, p);
-        if (r == 0.0) return q;
-        // The true quotient is q + r/b: q lies beyond it when r/b has the other sign.
-        return ((r < 0.0) == (b < 0.0)) == (q < 0.0) ? stepF64(q) : q;
-    }
     int ea = 0, eb = 0;
     const double ma = std::frexp(a, &ea), mb = std::frexp(b, &eb);
     const double qs = ma / mb;  // in (1/2, 2)
@@ -190,6 +231,22 @@ double towardZeroDivF64(double a, double b)
     const double below = (r == 0.0) ? 0.0 : ((r < 0.0) == (mb < 0.0) ? 1.0 : -1.0);
     if (std::fabs(q) >= 0x1p-1022) return (below != 0.0 && (below < 0.0) != (q < 0.0)) ? stepF64(q) : q;
     return subnormalTowardZero(qs, below, ea - eb);
+}
+
+double towardZeroDivF64(double a, double b)
+{
+    const double q = a / b;
+    if (!towardZeroActive) return q;
+    const uint64_t ua = bitsOf(a), ub = bitsOf(b), uq = bitsOf(q);
+    const uint64_t ea = exponentField(ua), eb = exponentField(ub), eq = exponentField(uq);
+    // Operands and quotient all normal: ma·2^s = mq·mb + r exactly, s = ea-eb-eq+1075
+    // (52 or 53), where the remainder r is under mb/2 < 2^52 in magnitude, so the low 64
+    // bits of ma·2^s - mq·mb, taken as signed, are r itself.
+    if (!normalField(ea) || !normalField(eb) || !normalField(eq)) return towardZeroSlowDivF64(a, b, q);
+    const uint64_t s = ea - eb - eq + 1075;
+    const uint64_t remainder = (significand(ua) << s) - significand(uq) * significand(ub);
+    // A negative remainder: q lies beyond the quotient.
+    return fromBits(uq - (remainder >> 63));
 }
 
 double towardZeroSqrtF64(double a)
@@ -210,8 +267,10 @@ double towardZeroSqrtF64(double a)
 float towardZeroDemoteF64(double a)
 {
     const float f = static_cast<float>(a);
-    if (!towardZeroActive || !std::isfinite(a)) return f;
-    return std::fabs(static_cast<double>(f)) > std::fabs(a) ? stepF32(f) : f;
+    if (!towardZeroActive) return f;
+    // f lies beyond a when its magnitude is larger (an infinity or a NaN never is).
+    const uint64_t magnitude = magnitudeBits(a);
+    return magnitudeBits(static_cast<double>(f)) > magnitude && magnitude < 0x7ff0000000000000u ? stepF32(f) : f;
 }
 
 float towardZeroFromI32(int32_t a)

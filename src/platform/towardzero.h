@@ -28,6 +28,12 @@ double towardZeroSubF64(double a, double b);
 double towardZeroMulF64(double a, double b);
 double towardZeroDivF64(double a, double b);
 double towardZeroSqrtF64(double a);
+// The rare cases of the three above (operands or results out at the ends of the range,
+// subnormals, zeros, infinities, NaNs), given the nearest result; kept out of line so
+// that the common case is small enough to be inlined where it is called.
+double towardZeroSlowAddF64(double a, double b, double sum);
+double towardZeroSlowMulF64(double a, double b, double product);
+double towardZeroSlowDivF64(double a, double b, double quotient);
 // Conversions that round: a double to a float, and integers too wide for the target.
 float towardZeroDemoteF64(double a);
 float towardZeroFromI32(int32_t a);

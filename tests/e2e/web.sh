@@ -5,7 +5,8 @@
 # vorantix-render's PNG of the same frame, byte for byte (tests/browser/web_pixels.mjs).
 # Then it plays the demo for 30 s with random keys and drops of other files, some
 # of them no scene or a damaged one: no console error, memory flat
-# (tests/browser/web_soak.mjs). Skipped (status 77) when the page is not built (make web: Debian's emscripten), or
+# (tests/browser/web_soak.mjs). Last the viewer's features: the mouse, the overlay
+# line, V, PageDown and a refused drop (tests/browser/web_viewer.mjs). Skipped (status 77) when the page is not built (make web: Debian's emscripten), or
 # without Node, Chromium or the packages of tests/browser (npm ci there).
 # Usage: web.sh <vorantix> <vorantix-render>, VORANTIX_SOURCE_DIR set.
 set -u
@@ -23,4 +24,5 @@ done
 export CHROMIUM=$(command -v chromium)
 node "$browser/web_pixels.mjs" "$render" "$web" "${TMPDIR:-/tmp}" 320x240 0,20,40 "${scenes[@]}" || exit 1
 other=${scenes[${#scenes[@]} - 1]}
-node "$browser/web_soak.mjs" "$web" 30 "${scenes[0]}" "$other"
+node "$browser/web_soak.mjs" "$web" 30 "${scenes[0]}" "$other" || exit 1
+node "$browser/web_viewer.mjs" "$web" "${scenes[0]}" "$other"

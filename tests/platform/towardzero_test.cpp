@@ -172,6 +172,55 @@ TEST(TowardZero, ArithmeticAsTheProcessorRoundsIt)
         }
 }
 
+// Products and quotients of normal operands whose results land at the edges the
+// common case must hand over or still get right: the smallest normal (just above and
+// below it, where the nearest result may round up to it), the largest finite value, and
+// significands whose product rounds up to the next power of two; sums around 2^1022,
+// sums that overflow and sums of subnormals.
+TEST(TowardZero, EdgesOfTheCommonCase)
+{
+    std::mt19937_64 rng{20270104};
+    // A significand in [1, 2): random, or within a few units of 1 or of 2.
+    const auto significandOf = [&rng](int kind) {
+        const uint64_t few = rng() % 8;
+        const uint64_t bits = kind == 0 ? (rng() >> 12) : kind == 1 ? few : 0xfffffffffffffu - few;
+        return 1.0 + std::ldexp(static_cast<double>(bits), -52);
+    };
+    struct Edge {
+        const char* name;
+        double (*ours)(double, double);
+        double (*cpu)(double, double);
+        int aExponent, resultExponent;  // of the operand a and of the result
+    } edges[] = {
+        {"mul at the smallest normal", towardZeroMulF64, [](double a, double b) { return a * b; }, -500, -1022},
+        {"mul under the smallest normal", towardZeroMulF64, [](double a, double b) { return a * b; }, 300, -1023},
+        {"mul at the largest", towardZeroMulF64, [](double a, double b) { return a * b; }, 700, 1023},
+        {"mul near one", towardZeroMulF64, [](double a, double b) { return a * b; }, 0, 0},
+        {"div at the smallest normal", towardZeroDivF64, [](double a, double b) { return a / b; }, -600, -1022},
+        {"div under the smallest normal", towardZeroDivF64, [](double a, double b) { return a / b; }, -1000, -1023},
+        {"div at the largest", towardZeroDivF64, [](double a, double b) { return a / b; }, 1000, 1023},
+        {"div near one", towardZeroDivF64, [](double a, double b) { return a / b; }, 0, 0},
+        {"add near 2^1022", towardZeroAddF64, [](double a, double b) { return a + b; }, 1021, 1021},
+        {"sub near 2^1022", towardZeroSubF64, [](double a, double b) { return a - b; }, 1021, 1021},
+        {"add overflowing", towardZeroAddF64, [](double a, double b) { return a + b; }, 1023, 1023},
+        {"add of subnormals", towardZeroAddF64, [](double a, double b) { return a + b; }, -1022, -1022},
+        {"sub of subnormals", towardZeroSubF64, [](double a, double b) { return a - b; }, -1022, -1022},
+    };
+    for (const Edge& edge : edges)
+        for (int i = 0; i < 30000; ++i) {
+            const double a = std::ldexp(significandOf(i % 3), edge.aExponent) * ((i & 4) ? -1.0 : 1.0);
+            const double sb = significandOf((i / 3) % 3) * ((i & 8) ? -1.0 : 1.0);
+            // b puts the result's exponent at (or one off) the edge.
+            const int bExponent = edge.ours == towardZeroDivF64   ? edge.aExponent - edge.resultExponent
+                                  : edge.ours == towardZeroMulF64 ? edge.resultExponent - edge.aExponent
+                                                                  : edge.resultExponent - static_cast<int>(rng() % 60);
+            const double b = std::ldexp(sb, bExponent - static_cast<int>(rng() % 2));
+            const double want = hardware(a, b, edge.cpu), got = emulated(a, b, edge.ours);
+            ASSERT_TRUE(same(want, got)) << edge.name << std::hexfloat << " " << a << " " << b << ": " << want << " vs "
+                                         << got;
+        }
+}
+
 TEST(TowardZero, ConversionsAsTheProcessorRoundsThem)
 {
     Operands g;

@@ -5,7 +5,8 @@
 // `vorantixWebRender` draws one frame exactly as `vorantix-render` does and hands back
 // its RGB pixels; `vorantixWebPlay` starts the player's frame loop without its text
 // screens, and `vorantixWebStep` runs one iteration of it per animation frame of the
-// page. A scene or a map that fails ends the module as the programs end (exit with a
+// page, the viewer's requests (pause, the overlay line, the scene switches) and the
+// mouse included. A scene or a map that fails ends the module as the programs end (exit with a
 // status); the page reports it and starts a fresh module for the next scene.
 #include <emscripten.h>
 
@@ -17,10 +18,13 @@
 #include "app/frame.h"
 #include "app/input.h"
 #include "app/loop.h"
+#include "app/navigate.h"
 #include "app/render_options.h"
+#include "app/scenes.h"
 #include "app/screenshot.h"
 #include "app/snapshot.h"
 #include "app/startup.h"
+#include "app/viewer.h"
 #include "base/memory.h"
 #include "image/image.h"
 #include "math/rounding.h"
@@ -126,9 +130,9 @@ EMSCRIPTEN_KEEPALIVE int vorantixWebPrepare(const char* lines)
     return 1;
 }
 
-// Draws animation frame `frame` as vorantix-render draws it; returns its RGB pixels,
-// width x height x 3 bytes, valid until the next call.
-EMSCRIPTEN_KEEPALIVE const uint8_t* vorantixWebRender(double frame)
+// Draws animation frame `frame` as vorantix-render draws it, into the presented bytes:
+// the work `vorantix-render --bench` measures.
+EMSCRIPTEN_KEEPALIVE void vorantixWebDraw(double frame)
 {
     // Past the animation's end the frames loop, as the player's do.
     currentFrame = animationFrameAt(frame);
@@ -136,6 +140,13 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vorantixWebRender(double frame)
     drawFrameSceneFirst(passes);
     presentToMemory(displayBytes);
     finishFrame();
+}
+
+// Draws animation frame `frame` and returns its RGB pixels, width x height x 3 bytes,
+// valid until the next call.
+EMSCRIPTEN_KEEPALIVE const uint8_t* vorantixWebRender(double frame)
+{
+    vorantixWebDraw(frame);
     displayToRgb(displayBytes, renderSettings.screen, rgbBytes);
     return rgbBytes;
 }
@@ -163,8 +174,11 @@ EMSCRIPTEN_KEEPALIVE int vorantixWebPlay(const char* lines)
     prepareResources();
     placeUserCamera();
     buildRenderFaces();
+    rememberScenePath(options.scene);
+    platformSetMouseVector(mouseHandler);
     useFrameRounding();
     platformStartWorkers(1);
+    viewerStartsFitted = options.fit;
     if (options.fit) fitUserCamera();
     return 1;
 }
@@ -178,6 +192,7 @@ EMSCRIPTEN_KEEPALIVE int vorantixWebStep()
         shutDown();
         return 0;
     }
+    applyViewerRequests();
     applyKeyCommand();
     drawFrame();
     applyUserMove();
@@ -193,5 +208,11 @@ EMSCRIPTEN_KEEPALIVE int vorantixWebStep()
 EMSCRIPTEN_KEEPALIVE void vorantixWebKey(int scanCode)
 {
     platformWebKey(scanCode);
+}
+
+// A drag (kind 0 orbits, 1 pans) by dx, dy canvas pixels, or dy wheel notches (kind 2).
+EMSCRIPTEN_KEEPALIVE void vorantixWebMouse(int kind, int dx, int dy)
+{
+    platformWebMouse(kind, dx, dy);
 }
 }

@@ -4,8 +4,11 @@
 // translated into PC set-1 scan codes by the page (web/page.js), and are delivered at
 // the next poll; the timer runs no thread: the page calls platformWebAdvanceClock
 // before each frame, and every tick whose time has come runs the timer hook then.
-// There is one worker, the page's own thread. The text screen is the page's message
-// line: what the menus would draw is kept in the shadow only. No program can be run.
+// The mouse's drags and notches are queued by the page as well and delivered at the
+// same poll; the overlay line is an element over the
+// canvas (web/page.js). There is one worker, the page's own thread. The text screen is
+// the page's message line: what the menus would draw is kept in the shadow only. No
+// program can be run.
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -179,6 +182,89 @@ void platformWebKey(int scanCode)
         pendingKeys[pendingKeyCount++] = static_cast<uint8_t>(scanCode);
 }
 
+// ---- The mouse, dropped files and the overlay line ------------------------------------
+
+namespace {
+
+MouseVector mouseVector;
+// The drags and notches since the last poll, one sum for each MouseKind.
+constexpr int mouseKinds = 3;
+int32_t mouseMoved[mouseKinds][2];
+bool mouseAny[mouseKinds];
+char overlayText[overlayTextCapacity + 1];
+
+// Adds without overflow: a sum that would leave the 32-bit range stays at its end.
+int32_t addClamped(int32_t a, int b)
+{
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
+}
+
+void deliverMouse()
+{
+    for (int kind = 0; kind < mouseKinds; ++kind) {
+        if (!mouseAny[kind]) continue;
+        const MouseEvent event{static_cast<MouseKind>(kind), mouseMoved[kind][0], mouseMoved[kind][1]};
+        mouseAny[kind] = false;
+        mouseMoved[kind][0] = mouseMoved[kind][1] = 0;
+        if (mouseVector) mouseVector(event);
+    }
+}
+
+}  // namespace
+
+// clang-format off
+EM_JS(void, webShowOverlay, (const char* text), { Module.vorantixOverlay(UTF8ToString(text)); });
+// clang-format on
+
+MouseVector platformMouseVector()
+{
+    return mouseVector;
+}
+
+void platformSetMouseVector(MouseVector vector)
+{
+    mouseVector = vector;
+}
+
+void platformWebMouse(int kind, int dx, int dy)
+{
+    if (kind < 0 || kind >= mouseKinds) return;
+    mouseMoved[kind][0] = addClamped(mouseMoved[kind][0], dx);
+    mouseMoved[kind][1] = addClamped(mouseMoved[kind][1], dy);
+    mouseAny[kind] = true;
+}
+
+// Files dropped on the page start a fresh module with them (web/page.js): none reach
+// the one playing.
+bool platformTakeDroppedFile(char*, size_t)
+{
+    return false;
+}
+
+void platformSetOverlayText(const char* text)
+{
+    char line[overlayTextCapacity + 1];
+    int length = 0;
+    for (; text && text[length] && length < overlayTextCapacity; ++length) {
+        const unsigned char c = static_cast<unsigned char>(text[length]);
+        line[length] = (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
+    }
+    line[length] = 0;
+    // The page is told only of a change: the line is set once a frame.
+    if (std::strcmp(line, overlayText) == 0) return;
+    std::memcpy(overlayText, line, static_cast<size_t>(length) + 1);
+    webShowOverlay(overlayText);
+}
+
+// The page has neither a desktop size to tell nor a fullscreen of its own.
+bool platformDesktopSize(int&, int&)
+{
+    return false;
+}
+
+void platformSetFullscreen(bool) {}
+
 void platformPollKeyboard()
 {
     for (int i = 0; i < pendingKeyCount; ++i) {
@@ -186,6 +272,7 @@ void platformPollKeyboard()
         deliverScanCode(code);
     }
     pendingKeyCount = 0;
+    deliverMouse();
 }
 
 uint32_t platformMilliseconds()
