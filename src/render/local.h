@@ -60,9 +60,11 @@ void reflectionStage(int32_t object);
 // The depth sort: its top partitions, level by level (sortLevelStages
 // levels at most, the first begun by beginSortStages on the list's range, the
 // others by beginSortLevel), each level a stage of its ranges partitioned
-// whole and its large ranges' blocks counted, then two stages of their
-// partition (begun by beginSortLocate, then its swaps); then its ranges sorted
-// each on its own (begun by beginSortTasks). Each beginning sets the counts.
+// whole, its large ranges' blocks counted and the ranges the level before
+// left to be sorted whole, then two stages of the large ranges' partition
+// (begun by beginSortLocate, then its swaps); then the ranges the last level
+// left, sorted each on its own (begun by beginSortTasks). Each beginning sets
+// the counts.
 constexpr int32_t sortLevelStages = 7;
 extern int32_t sortLevelItems, sortLocateItems, sortSwapItems, sortStageTasks;
 void beginSortStages(int32_t first, int32_t last);

@@ -425,9 +425,9 @@ constexpr int32_t maxSortTasks = 4 * maxWorkers;
 constexpr int32_t minParallelSort = 2048;
 constexpr int32_t minSplitSize = 512;
 
-// The ranges sorted whole (largest first once the levels are done), the
-// ranges a level partitions (one an item), and what each of them leaves: its
-// one or two sides, as tasks.
+// The ranges sorted whole (each in the stage after the level that left it,
+// largest first), the ranges a level partitions (one an item), and what each
+// of them leaves: its one or two sides, as tasks.
 SortTask sortTasks[maxSortTasks];
 int32_t sortTaskCount;
 SortTask splitTasks[maxSortTasks];
@@ -735,13 +735,16 @@ int64_t taskSize(const SortTask& task)
     return rangeSize(task.first) + (task.then.lo <= task.then.hi ? rangeSize(task.then) : 0);
 }
 
+// The tasks a stage sorts, sortTasks[newTasks ..]: those its beginning found.
+int32_t newTasks;
+
 // Largest first, so that the workers start on them and the small ones fill in.
-void orderSortTasks()
+void orderNewTasks()
 {
-    for (int32_t t = 1; t < sortTaskCount; ++t) {
+    for (int32_t t = newTasks + 1; t < sortTaskCount; ++t) {
         const SortTask task = sortTasks[t];
         int32_t k = t;
-        for (; k > 0 && taskSize(sortTasks[k - 1]) < taskSize(task); --k) sortTasks[k] = sortTasks[k - 1];
+        for (; k > newTasks && taskSize(sortTasks[k - 1]) < taskSize(task); --k) sortTasks[k] = sortTasks[k - 1];
         sortTasks[k] = task;
     }
 }
@@ -750,7 +753,7 @@ void orderSortTasks()
 // one task; the levels are as many as make two ranges a worker.
 void beginFirstLevel()
 {
-    sortTaskCount = splitCount = 0;
+    sortTaskCount = splitCount = newTasks = 0;
     wholeCount = blockedCount = blockTotal = chunkTotal = 0;
     nextLevel = 1;
     if (sortFirst >= sortLast) return;
@@ -767,11 +770,13 @@ void beginFirstLevel()
 }
 
 // The next level: the sides the one before left, partitioned again or sorted
-// whole. After the last level every side is sorted whole.
+// whole (in this stage, beside the partitions: they share no entry). After the
+// last level every side is sorted whole.
 void beginNextLevel()
 {
     const bool last = nextLevel >= topLevels;
     ++nextLevel;
+    newTasks = sortTaskCount;
     const int32_t parts = splitCount;
     SortTask sides[2 * maxSortTasks / 2];
     int32_t count = 0;
@@ -796,14 +801,16 @@ void beginSortStages(int32_t first, int32_t last)
     sortLast = last;
     beginFirstLevel();
     planLevel();
-    sortLevelItems = wholeCount + blockTotal;
+    orderNewTasks();
+    sortLevelItems = wholeCount + blockTotal + sortTaskCount - newTasks;
 }
 
 void beginSortLevel()
 {
     beginNextLevel();
     planLevel();
-    sortLevelItems = wholeCount + blockTotal;
+    orderNewTasks();
+    sortLevelItems = wholeCount + blockTotal + sortTaskCount - newTasks;
 }
 
 void beginSortLocate()
@@ -818,8 +825,10 @@ void sortLevelStage(int32_t item)
 {
     if (item < wholeCount)
         splitJob(wholeTasks[item]);
-    else
+    else if (item < wholeCount + blockTotal)
         countBlockJob(item - wholeCount);
+    else
+        sortTaskJob(newTasks + item - wholeCount - blockTotal);
 }
 
 void sortLocateStage(int32_t item)
@@ -838,13 +847,13 @@ void sortSwapStage(int32_t chunk)
 void beginSortTasks()
 {
     beginNextLevel();
-    orderSortTasks();
-    sortStageTasks = sortTaskCount;
+    orderNewTasks();
+    sortStageTasks = sortTaskCount - newTasks;
 }
 
 void sortTaskStage(int32_t t)
 {
-    sortTaskJob(t);
+    sortTaskJob(newTasks + t);
 }
 
 namespace {
