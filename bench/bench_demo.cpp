@@ -21,7 +21,6 @@
 #include "render/faces.h"
 #include "render/render.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
@@ -42,7 +41,7 @@ void prepareDemo()
     static bool prepared = false;
     if (prepared) return;
     const std::string scene = demoScene();
-    renderSettings.screen = ScreenMode{0, 640, 480, 640 * 4, 32};
+    frameSettings.screen = ScreenMode{0, 640, 480, 640 * 4, 32};
     // The loading messages go to /dev/null; the benchmark's table keeps stdout.
     std::fflush(stdout);
     const int savedOut = dup(STDOUT_FILENO);
@@ -50,7 +49,7 @@ void prepareDemo()
     if (nullOut >= 0) dup2(nullOut, STDOUT_FILENO);
     loadScene(scene.c_str());
     setSceneDirectory(scene.c_str());
-    prepareResourcesHeadless();
+    prepareResourcesHeadless(frameSettings);
     std::fflush(stdout);
     if (savedOut >= 0) dup2(savedOut, STDOUT_FILENO);
     if (nullOut >= 0) close(nullOut);
@@ -61,7 +60,7 @@ void prepareDemo()
 
 double memcpyNanoseconds()
 {
-    const size_t pixels = static_cast<size_t>(renderSettings.screen.width) * renderSettings.screen.height;
+    const size_t pixels = static_cast<size_t>(frameSettings.screen.width) * frameSettings.screen.height;
     std::vector<uint32_t> source(pixels, 0x00808080), target(pixels);
     double best = 1e30;
     for (int rep = 0; rep < 200; ++rep) {
@@ -78,15 +77,14 @@ double memcpyNanoseconds()
 void BM_DemoFrame(benchmark::State& state)
 {
     prepareDemo();
-    renderSettings.mode = static_cast<int32_t>(state.range(0));
+    frameSettings.mode = static_cast<int32_t>(state.range(0));
     buildRenderFaces();
-    std::vector<uint8_t> display(static_cast<size_t>(renderSettings.screen.bytesPerLine) *
-                                 renderSettings.screen.height);
+    std::vector<uint8_t> display(static_cast<size_t>(frameSettings.screen.bytesPerLine) * frameSettings.screen.height);
     const double copyNs = memcpyNanoseconds();
 
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        drawFrame();
+        drawFrame(frameSettings);
         presentToMemory(display.data());
         finishFrame();
         // The animation advances as the timer would, one frame per frame.

@@ -14,7 +14,6 @@
 #include "render/lighting.h"
 #include "render/render.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/target.h"
 
@@ -31,11 +30,11 @@ MapImage texture, environment, bump;
 
 void prepareScreen(bool depthTest)
 {
-    renderSettings.screen.width = width;
-    renderSettings.screen.height = height;
+    frameSettings.screen.width = width;
+    frameSettings.screen.height = height;
     FrameBuffer = frame.data();
     DepthBuffer = depth.data();
-    renderSettings.zBuffer = depthTest ? 1 : 0;
+    frameSettings.zBuffer = depthTest ? 1 : 0;
     uint32_t seed = 12345;
     for (int i = 0; i < mapPixels; ++i) {
         seed = seed * 1664525u + 1013904223u;

@@ -21,7 +21,6 @@
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
@@ -165,14 +164,14 @@ void prepare(FrameSetup& s, SceneKind kind, int32_t width, int32_t height, int32
     fillSyntheticMaps();
     engineReflectionMap = &syntheticMaps[2];
 
-    renderSettings.screen = ScreenMode{0, width, height, width * 4, 32};
+    frameSettings.screen = ScreenMode{0, width, height, width * 4, 32};
     screenCentreX = width / 2;
     screenCentreY = height / 2;
     projDistance = 600;
     nearLimit = 10;
-    renderSettings.zBuffer = depthBuffer;
-    renderSettings.twoSided = 0;
-    renderSettings.mode = renderModeMaterials;
+    frameSettings.zBuffer = depthBuffer;
+    frameSettings.twoSided = 0;
+    frameSettings.mode = renderModeMaterials;
     viewState.position[0] = viewState.position[1] = 0.0f;
     viewState.position[2] = -420.0f;
     viewState.pitch = viewState.yaw = viewState.roll = 0;
@@ -240,7 +239,7 @@ void BM_Frame(benchmark::State& state, SceneKind kind, bool hidden)
     const float lastFrame = endFrame > 0 ? endFrame : 0.0f;
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        drawFrame();
+        drawFrame(frameSettings);
         presentToMemory(s.display.data());
         finishFrame();
         // The animation advances as the timer would, one frame per frame.

@@ -75,8 +75,9 @@ template <typename Frame> double msPerFrame(Frame frame)
 double engineMs(benchScene::Frames& f, int32_t threads)
 {
     platformStartWorkers(threads);
+    frameSettings.threads = threads;
     return msPerFrame([&f] {
-        drawFrame();
+        drawFrame(frameSettings);
         presentToMemory(f.display.data());
         finishFrame();
     });

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "render/screen.h"
-#include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "video/present.h"
 
@@ -34,8 +34,8 @@ void setUp(int format, int size, std::vector<uint32_t>& display)
 {
     const int w = sizes[size][0], h = sizes[size][1];
     releasePixelBuffers();
-    renderSettings.zBuffer = 0;
-    renderSettings.screen = {0x100, w, h, w * bytesPerPixel(formats[format]), formats[format]};
+    frameSettings.zBuffer = 0;
+    frameSettings.screen = {0x100, w, h, w * bytesPerPixel(formats[format]), formats[format]};
     allocatePixelBuffers();
     for (int i = 0; i < w * h; ++i) FrameBuffer[i] = static_cast<uint32_t>(i) * 2654435761u & 0xFFFFFF;
     display.assign(static_cast<size_t>(w) * h, 0);  // room for 4 bytes a pixel

@@ -103,8 +103,9 @@ bool prepare(const Workload& w, benchScene::Frames& f)
 double timeFrames(benchScene::Frames& f, int32_t frames)
 {
     const auto start = std::chrono::steady_clock::now();
+    frameSettings.threads = platformStartedWorkers();  // every started worker
     for (int32_t k = 0; k < frames; ++k) {
-        drawFrame();
+        drawFrame(frameSettings);
         presentToMemory(f.display.data());
         finishFrame();
     }

@@ -20,7 +20,6 @@
 #include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
@@ -132,14 +131,14 @@ struct Frames {
 // face list.
 inline void setUpFrames(Frames& f, int32_t width, int32_t height, int32_t depthBuffer)
 {
-    renderSettings.screen = ScreenMode{0, width, height, width * 4, 32};
+    frameSettings.screen = ScreenMode{0, width, height, width * 4, 32};
     screenCentreX = width / 2;
     screenCentreY = height / 2;
     projDistance = static_cast<int32_t>(projection);
     nearLimit = 10;
-    renderSettings.zBuffer = depthBuffer;
-    renderSettings.twoSided = 0;
-    renderSettings.mode = renderModeMaterials;
+    frameSettings.zBuffer = depthBuffer;
+    frameSettings.twoSided = 0;
+    frameSettings.mode = renderModeMaterials;
     viewState.position[0] = viewState.position[1] = 0.0f;
     viewState.position[2] = static_cast<float>(eyeZ);
     viewState.pitch = viewState.yaw = viewState.roll = 0;

@@ -7,7 +7,6 @@
 #include "math/elementary.h"
 #include "render/project.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/view.h"
 #include "scene/animate.h"
@@ -179,8 +178,9 @@ bool placeAlong(const FitHeading& heading, FitPlace& place)
     // the near limit.
     place.centre[0] = (low[0] + high[0]) * 0.5;
     place.centre[1] = (low[1] + high[1]) * 0.5;
-    const double halfWidth = renderSettings.screen.width > 1 ? renderSettings.screen.width * 0.5 : 1.0;
-    const double halfHeight = renderSettings.screen.height > 1 ? renderSettings.screen.height * 0.5 : 1.0;
+    // The picture is the renderer's (frameSettings), whose projection the fit runs.
+    const double halfWidth = frameSettings.screen.width > 1 ? frameSettings.screen.width * 0.5 : 1.0;
+    const double halfHeight = frameSettings.screen.height > 1 ? frameSettings.screen.height * 0.5 : 1.0;
     const double slopeX = projDistance * projScaleX / (halfWidth * fitFill);
     const double slopeY = projDistance * projScaleY / (halfHeight * fitFill);
     place.eyeZ = HUGE_VAL;
@@ -215,8 +215,8 @@ double edgeSide(const ScreenPoint& a, const ScreenPoint& b, double x, double y)
 
 void coverTriangle(const ScreenPoint p[3], uint8_t cells[coverRows][coverColumns])
 {
-    const double cellWidth = renderSettings.screen.width / static_cast<double>(coverColumns);
-    const double cellHeight = renderSettings.screen.height / static_cast<double>(coverRows);
+    const double cellWidth = frameSettings.screen.width / static_cast<double>(coverColumns);
+    const double cellHeight = frameSettings.screen.height / static_cast<double>(coverRows);
     const double lowX = std::fmin(p[0].x, std::fmin(p[1].x, p[2].x));
     const double highX = std::fmax(p[0].x, std::fmax(p[1].x, p[2].x));
     const double lowY = std::fmin(p[0].y, std::fmin(p[1].y, p[2].y));
@@ -265,12 +265,12 @@ int32_t coveredCells(const FitPlace& place)
                     drawn = false;
                     break;
                 }
-                p[k].x = kx * (v.camX - place.centre[0]) / z + renderSettings.screen.width / 2;
-                p[k].y = ky * (v.camY + place.centre[1]) / z + renderSettings.screen.height / 2;
+                p[k].x = kx * (v.camX - place.centre[0]) / z + frameSettings.screen.width / 2;
+                p[k].y = ky * (v.camY + place.centre[1]) / z + frameSettings.screen.height / 2;
             }
             if (!drawn) continue;
             const double area = (p[2].x - p[0].x) * (p[1].y - p[0].y) - (p[1].x - p[0].x) * (p[2].y - p[0].y);
-            if (!(area > 0) && !(renderSettings.twoSided && area < 0)) continue;
+            if (!(area > 0) && !(frameSettings.twoSided && area < 0)) continue;
             coverTriangle(p, cells);
         }
     }

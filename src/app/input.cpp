@@ -6,10 +6,10 @@
 #include "app/fit.h"
 #include "app/navigate.h"
 #include "app/screenshot.h"
+#include "app/settings.h"
 #include "math/vecmath.h"
 #include "render/faces.h"
 #include "render/render.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/view.h"
 #include "scene/scene.h"
@@ -144,7 +144,8 @@ void applyKeyCommand()
     if (command == commandFaster) viewState.speed.fetch_add(2);
     if (command >= scanF1 && command <= scanF5) {
         // Rebuilt even when the mode does not change.
-        renderSettings.mode = command - scanF1;
+        chosenSettings.mode = command - scanF1;
+        useRenderSettings(chosenSettings);
         buildRenderFaces();
     }
     if (command == commandReset) {

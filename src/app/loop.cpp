@@ -5,12 +5,11 @@
 #include "platform/platform.h"
 #include "render/settings.h"
 #include "render/stages.h"
+#include "render/state.h"
 #include "render/threads.h"
 #include "render/view.h"
 #include "scene/animate.h"
 #include "scene/scene.h"
-
-bool threadsByCost = false;
 
 namespace {
 
@@ -21,7 +20,7 @@ int64_t frameStart;
 // The threads of this frame, chosen before its first hand-out.
 void chooseFrameThreads()
 {
-    if (!threadsByCost) return;
+    if (frameSettings.threads != 0) return;
     const int32_t started = platformStartedWorkers();
     if (frameThreads.started != started) startThreadChoice(frameThreads, started, threadsForScene(started));
     platformUseWorkers(threadsForFrame(frameThreads));
@@ -30,16 +29,18 @@ void chooseFrameThreads()
 
 }  // namespace
 
-void drawFrame()
+void drawFrame(const RenderSettings& settings)
 {
+    useRenderSettings(settings);
     chooseFrameThreads();
     buildViewTransform(viewState, cameraIndex);
     animateScene();
     drawAnimatedScene();
 }
 
-void drawFrameSceneFirst(int32_t passes)
+void drawFrameSceneFirst(const RenderSettings& settings, int32_t passes)
 {
+    useRenderSettings(settings);
     chooseFrameThreads();
     for (int32_t pass = 0; pass < passes; ++pass) animateScene();
     buildViewTransform(viewState, cameraIndex);
@@ -49,6 +50,6 @@ void drawFrameSceneFirst(int32_t passes)
 void finishFrame()
 {
     framesDrawn += 1.0f;
-    if (threadsByCost && frameStart != 0) noteFrameTime(frameThreads, platformNanoseconds() - frameStart);
+    if (frameSettings.threads == 0 && frameStart != 0) noteFrameTime(frameThreads, platformNanoseconds() - frameStart);
     frameStart = 0;
 }

@@ -13,6 +13,7 @@
 #include "app/overlay.h"
 #include "app/scenes.h"
 #include "app/screenshot.h"
+#include "app/settings.h"
 #include "app/startup.h"
 #include "app/version.h"
 #include "app/viewer.h"
@@ -22,7 +23,6 @@
 #include "platform/platform.h"
 #include "render/faces.h"
 #include "render/render.h"
-#include "render/settings.h"
 #include "render/target.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
@@ -83,7 +83,7 @@ PlayerStart readCommandLine(int argc, char** argv)
 // than the desktop is refused before the scene is read.
 void useStartMode(const PlayerStart& start)
 {
-    useDisplayMode(start.width, start.height, start.bits);
+    useDisplayMode(start.width, start.height, start.bits, chosenSettings.screen);
     int desktopWidth, desktopHeight;
     if (platformDesktopSize(desktopWidth, desktopHeight) &&
         (start.width > desktopWidth || start.height > desktopHeight)) {
@@ -102,14 +102,14 @@ void useStartOptions(const PlayerStart& start)
                      cameraCount == 1 ? "" : "s");
         exitProgram(2);
     }
-    renderSettings.twoSided = start.twoSided;
-    renderSettings.zBuffer = start.zBuffer;
+    chosenSettings.twoSided = start.twoSided;
+    chosenSettings.zBuffer = start.zBuffer;
     cameraIndex = start.camera;
     startFitted = start.fit;
 }
 
-// VORANTIX_THREADS=N (1 to 64) draws on N threads; unset or anything else, one
-// per core.
+// VORANTIX_THREADS=N (1 to 64) draws on N threads; unset or anything else, on
+// one started per core, as many of them each frame as its work is worth.
 // The threads VORANTIX_THREADS asks for, or 0.
 int32_t drawingThreads()
 {
@@ -131,7 +131,7 @@ void runFrameLoop()
     while (!frameLoopEnds()) {
         applyViewerRequests();
         applyKeyCommand();
-        drawFrame();
+        drawFrame(chosenSettings);
         applyUserMove();
         if (screenshotRequested)
             presentWithScreenshot();
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     if (start.direct)
         useStartMode(start);
     else
-        chooseDisplayMode();
+        chooseDisplayMode(chosenSettings.screen);
     loadScene(start.scene);
     rememberScenePath(start.scene);
     setSceneDirectory(start.scene);  // maps beside the scene are found after every other place
@@ -159,18 +159,18 @@ int main(int argc, char** argv)
         useStartOptions(start);
     else
         runOptionsOverlay();
-    prepareResources();
-    if (start.direct) renderSettings.mode = start.mode;
+    prepareResources(chosenSettings);
+    if (start.direct) chosenSettings.mode = start.mode;
     if (start.fullscreen) platformSetFullscreen(true);
     platformSetMouseVector(mouseHandler);
     prepareScreenshots();
+    useRenderSettings(chosenSettings);
     buildRenderFaces();
     // Toward zero from the first frame to the end of the run. The drawing workers are
     // started after the switch: a new thread takes its creator's rounding.
     useFrameRounding();
-    const int32_t asked = drawingThreads();
-    platformStartWorkers(asked > 0 ? asked : platformCoreCount());
-    threadsByCost = asked == 0;
+    chosenSettings.threads = drawingThreads();
+    platformStartWorkers(chosenSettings.threads > 0 ? chosenSettings.threads : platformCoreCount());
     viewerStartsFitted = startFitted;
     if (startFitted) fitUserCamera();
     runFrameLoop();

@@ -9,11 +9,11 @@
 
 #include "app/fit.h"
 #include "app/input.h"
+#include "app/settings.h"
 #include "math/elementary.h"
 #include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
@@ -254,7 +254,7 @@ int formatViewOptions(const char* scenePath, char* out, size_t size)
 {
     static const char* const modeNames[] = {"plain", "materials", "chrome", "lit", "lights"};
     const char* mode =
-        renderSettings.mode >= 0 && renderSettings.mode < 5 ? modeNames[renderSettings.mode] : "materials";
+        chosenSettings.mode >= 0 && chosenSettings.mode < 5 ? modeNames[chosenSettings.mode] : "materials";
     char view[192];
     if (cameraIndex >= 0 && cameraIndex < cameraCount)
         std::snprintf(view, sizeof view, "--camera %d", cameraIndex);
@@ -272,8 +272,8 @@ int formatViewOptions(const char* scenePath, char* out, size_t size)
     }
     const size_t at = static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size;
     n += std::snprintf(out + at, size - at, "' --size %dx%d --bits %d --mode %s%s%s %s --frames %.9g",
-                       renderSettings.screen.width, renderSettings.screen.height, renderSettings.screen.pixelBits, mode,
-                       renderSettings.twoSided ? " --two-sided" : "", renderSettings.zBuffer ? " --zbuffer" : "", view,
+                       chosenSettings.screen.width, chosenSettings.screen.height, chosenSettings.screen.pixelBits, mode,
+                       chosenSettings.twoSided ? " --two-sided" : "", chosenSettings.zBuffer ? " --zbuffer" : "", view,
                        static_cast<double>(currentFrame.load()));
     return n;
 }

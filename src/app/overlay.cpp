@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "app/input.h"
+#include "app/settings.h"
 #include "platform/platform.h"
-#include "render/settings.h"
 #include "render/target.h"
 #include "scene/scene.h"
 
@@ -27,9 +27,9 @@ bool startFitted = false;
 void formatOptionLine(int32_t line, char* out, size_t size)
 {
     if (line == 0) {
-        std::snprintf(out, size, "%s", renderSettings.twoSided ? "Two Sided: ON/off" : "Two Sided: OFF/on");
+        std::snprintf(out, size, "%s", chosenSettings.twoSided ? "Two Sided: ON/off" : "Two Sided: OFF/on");
     } else if (line == 1) {
-        std::snprintf(out, size, "%s", renderSettings.zBuffer ? "Zbuffer: ON/off" : "Zbuffer: OFF/on");
+        std::snprintf(out, size, "%s", chosenSettings.zBuffer ? "Zbuffer: ON/off" : "Zbuffer: OFF/on");
     } else if (startFitted) {
         std::snprintf(out, size, "Camera: fit to the scene");
     } else if (cameraIndex == -1 && cameraCount == 0) {
@@ -48,8 +48,8 @@ bool applyOverlayKey(int32_t& line, int32_t key)
     if (key == overlayKeyDown && line < lastLine) ++line;
     if (key == overlayKeyUp && line > 0) --line;
     if (key == ' ') {
-        if (line == 0) renderSettings.twoSided = !renderSettings.twoSided;
-        if (line == 1) renderSettings.zBuffer = !renderSettings.zBuffer;
+        if (line == 0) chosenSettings.twoSided = !chosenSettings.twoSided;
+        if (line == 1) chosenSettings.zBuffer = !chosenSettings.zBuffer;
         if (line == 2 && startFitted) {
             startFitted = false;  // round to the user camera
         } else if (line == 2) {
@@ -77,8 +77,8 @@ void runOptionsOverlay()
 {
     textSetMode3();
     textMoveCursor(optionColumn, firstOptionRow);
-    renderSettings.twoSided = 0;
-    renderSettings.zBuffer = 0;
+    chosenSettings.twoSided = 0;
+    chosenSettings.zBuffer = 0;
     cameraIndex = -1;
     startFitted = false;
     int32_t line = 0;

@@ -1,6 +1,6 @@
 // The options screen shown on the text screen after the scene is read: two-sided
 // faces, the depth buffer and the starting camera. Writes the two options of
-// renderSettings (render/settings.h), cameraIndex (app/input.h) and startFitted; reads the
+// chosenSettings (app/settings.h), cameraIndex (app/input.h) and startFitted; reads the
 // scene's cameras.
 #pragma once
 #include <cstddef>

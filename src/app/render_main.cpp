@@ -18,6 +18,7 @@
 #include "app/loop.h"
 #include "app/movie.h"
 #include "app/render_options.h"
+#include "app/settings.h"
 #include "app/snapshot.h"
 #include "app/startup.h"
 #include "app/trackdump.h"
@@ -33,7 +34,6 @@
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/target.h"
 #include "scene/animate.h"
 #include "scene/reader.h"
@@ -113,20 +113,20 @@ bool sceneHasMaps()
 // the command line in place of the start values they replace.
 void prepareOffline(const RenderOptions& o)
 {
-    prepareResourcesHeadless();
+    prepareResourcesHeadless(chosenSettings);
     for (int k = 0; k < 3; ++k) viewState.position[k] = o.eye[k];
     viewState.pitch = o.angles[0];
     viewState.yaw = o.angles[1];
     viewState.roll = o.angles[2];
-    renderSettings.mode = o.autoMode && !sceneHasMaps() ? renderModeLit : o.mode;
-    renderSettings.backgroundGiven = o.background >= 0;
-    renderSettings.background = o.background >= 0 ? static_cast<uint32_t>(o.background) : 0u;
+    chosenSettings.mode = o.autoMode && !sceneHasMaps() ? renderModeLit : o.mode;
+    chosenSettings.backgroundGiven = o.background >= 0;
+    chosenSettings.background = o.background >= 0 ? static_cast<uint32_t>(o.background) : 0u;
 }
 
 void writePng(const char* path, const uint8_t* rgb)
 {
     char error[128];
-    if (!writeRgbPng(path, rgb, renderSettings.screen.width, renderSettings.screen.height, error, sizeof error)) {
+    if (!writeRgbPng(path, rgb, chosenSettings.screen.width, chosenSettings.screen.height, error, sizeof error)) {
         std::fprintf(stderr, "vorantix-render: cannot write %s: %s\n", path, error);
         exitProgram(1);
     }
@@ -151,7 +151,7 @@ void renderOne(const Frames& f, uint32_t index)
     // Past the animation's end the frames loop, as the player's do.
     currentFrame = animationFrameAt(f.options->firstFrame + index * f.options->frameStep);
     if (f.options->fit) fitUserCamera(f.passes);
-    drawFrameSceneFirst(f.passes);
+    drawFrameSceneFirst(chosenSettings, f.passes);
     presentToMemory(f.display);
     finishFrame();
 }
@@ -162,7 +162,7 @@ void renderSequence(const Frames& f)
     for (uint32_t i = 0; i < f.count; ++i) {
         renderOne(f, i);
         if (f.options->out && isMovie(f.options->outKind)) {
-            displayToRgb(f.display, renderSettings.screen, f.rgb);
+            displayToRgb(f.display, chosenSettings.screen, f.rgb);
             if (!writeMovieFrame(f.rgb)) {
                 char error[128];
                 if (finishMovie(error, sizeof error))
@@ -180,7 +180,7 @@ void renderSequence(const Frames& f)
                 std::fprintf(stderr, "vorantix-render: output name too long\n");
                 exitProgram(1);
             }
-            displayToRgb(f.display, renderSettings.screen, f.rgb);
+            displayToRgb(f.display, chosenSettings.screen, f.rgb);
             writePng(path, f.rgb);
         }
         if (progress) std::fprintf(stderr, "\rframe %u of %u", i + 1, f.count);
@@ -253,9 +253,9 @@ int main(int argc, char** argv)
         std::snprintf(bound, sizeof bound, "%d MB", megabytes);
         fail("the frame buffers of this size alone take more than the memory bound", bound);
     }
-    renderSettings.screen = screenModeForSize(options.width, options.height, options.bits);
-    renderSettings.twoSided = options.twoSided;
-    renderSettings.zBuffer = options.zBuffer;
+    chosenSettings.screen = screenModeForSize(options.width, options.height, options.bits);
+    chosenSettings.twoSided = options.twoSided;
+    chosenSettings.zBuffer = options.zBuffer;
 
     loadScene(options.scene);
     if (options.allFrames) {
@@ -276,25 +276,26 @@ int main(int argc, char** argv)
     ::confineMaps = options.confineMaps;
     prepareOffline(options);
     if (isExport(options.outKind)) exportScene(options);
+    useRenderSettings(chosenSettings);
     buildRenderFaces();
     frames.passes = settlingPasses();
     // Toward zero from the first frame to the end of the run, as in the player. The
     // drawing workers are started after the switch: a new thread takes its creator's
     // rounding.
     useFrameRounding();
-    platformStartWorkers(options.threads > 0 ? options.threads : platformCoreCount());
-    threadsByCost = options.threads <= 0;
+    chosenSettings.threads = options.threads > 0 ? options.threads : 0;
+    platformStartWorkers(chosenSettings.threads > 0 ? chosenSettings.threads : platformCoreCount());
 
-    const size_t displayBytes = static_cast<size_t>(renderSettings.screen.bytesPerLine) * renderSettings.screen.height;
+    const size_t displayBytes = static_cast<size_t>(chosenSettings.screen.bytesPerLine) * chosenSettings.screen.height;
     frames.display = static_cast<uint8_t*>(allocateOrExit(displayBytes));
     std::memset(frames.display, 0, displayBytes);
     frames.rgb = static_cast<uint8_t*>(
-        allocateOrExit(static_cast<size_t>(renderSettings.screen.width) * renderSettings.screen.height * 3));
+        allocateOrExit(static_cast<size_t>(chosenSettings.screen.width) * chosenSettings.screen.height * 3));
 
     if (options.out && isMovie(options.outKind)) {
         char error[160];
         const double fps = options.fps > 0.0 ? options.fps : animationFramesPerSecond / options.frameStep;
-        if (!startMovie(options.out, options.outKind, renderSettings.screen.width, renderSettings.screen.height, fps,
+        if (!startMovie(options.out, options.outKind, chosenSettings.screen.width, chosenSettings.screen.height, fps,
                         error, sizeof error)) {
             std::fprintf(stderr, "vorantix-render: %s\n", error);
             exitProgram(1);

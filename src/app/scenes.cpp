@@ -10,11 +10,11 @@
 #include "app/fit.h"
 #include "app/input.h"
 #include "app/navigate.h"
+#include "app/settings.h"
 #include "app/startup.h"
 #include "image/image.h"
 #include "platform/platform.h"
 #include "render/faces.h"
-#include "render/settings.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
 
@@ -71,6 +71,7 @@ bool switchScene(const char* path, bool keepView, bool fitted)
     rememberScenePath(chosen);
     setSceneDirectory(scenePath);
     loadSceneResources();
+    useRenderSettings(chosenSettings);
     buildRenderFaces();
     std::fflush(stdout);
 

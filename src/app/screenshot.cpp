@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/settings.h"
 #include "app/snapshot.h"
 #include "base/memory.h"
 #include "platform/platform.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "video/present.h"
 
 bool screenshotRequested = false;
@@ -24,7 +24,7 @@ int32_t lastNumber;  // the search for a free name starts after it
 
 size_t displayBytes()
 {
-    return static_cast<size_t>(renderSettings.screen.bytesPerLine) * static_cast<size_t>(renderSettings.screen.height);
+    return static_cast<size_t>(chosenSettings.screen.bytesPerLine) * static_cast<size_t>(chosenSettings.screen.height);
 }
 
 }  // namespace
@@ -33,8 +33,8 @@ void prepareScreenshots()
 {
     shotDisplay = static_cast<uint8_t*>(allocateOrExit(displayBytes()));
     std::memset(shotDisplay, 0, displayBytes());
-    shotRgb = static_cast<uint8_t*>(allocateOrExit(static_cast<size_t>(renderSettings.screen.width) *
-                                                   static_cast<size_t>(renderSettings.screen.height) * 3));
+    shotRgb = static_cast<uint8_t*>(allocateOrExit(static_cast<size_t>(chosenSettings.screen.width) *
+                                                   static_cast<size_t>(chosenSettings.screen.height) * 3));
 }
 
 int32_t nextScreenshotName(int32_t from, char* name, size_t size)
@@ -66,9 +66,9 @@ void presentWithScreenshot()
         std::fflush(stdout);
         return;
     }
-    displayToRgb(shotDisplay, renderSettings.screen, shotRgb);
+    displayToRgb(shotDisplay, chosenSettings.screen, shotRgb);
     char error[128];
-    if (writeRgbPng(name, shotRgb, renderSettings.screen.width, renderSettings.screen.height, error, sizeof error)) {
+    if (writeRgbPng(name, shotRgb, chosenSettings.screen.width, chosenSettings.screen.height, error, sizeof error)) {
         lastNumber = number;
         std::printf("Screenshot written to %s\n", name);
     } else {

@@ -6,6 +6,7 @@
 #include "app/frame.h"
 #include "app/input.h"
 #include "app/maps.h"
+#include "app/settings.h"
 #include "base/memory.h"
 #include "platform/platform.h"
 #include "render/faces.h"
@@ -14,7 +15,6 @@
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
@@ -55,7 +55,7 @@ void setStartValues()
     for (std::atomic<int32_t>& d : viewState.pendingMove) d.store(0);
     currentFrame.store(0.0f);
     framesDrawn = 0.0f;
-    renderSettings.mode = renderModeMaterials;
+    chosenSettings.mode = renderModeMaterials;
 }
 
 }  // namespace
@@ -115,32 +115,33 @@ void loadResources()
 // The screen centre and the pixel buffers, once the mode and the hooks are in. An
 // allocation failure here comes after the hooks are in:
 // allocateOrExit restores the platform (window, hooks, terminal) before it exits.
-void prepareBuffers()
+void prepareBuffers(const RenderSettings& settings)
 {
-    screenCentreX = static_cast<double>(renderSettings.screen.width / 2);
-    screenCentreY = static_cast<double>(renderSettings.screen.height / 2);
+    useRenderSettings(settings);
+    screenCentreX = static_cast<double>(settings.screen.width / 2);
+    screenCentreY = static_cast<double>(settings.screen.height / 2);
     allocatePixelBuffers();
 }
 
 }  // namespace
 
-void prepareResources()
+void prepareResources(const RenderSettings& settings)
 {
     setStartValues();
     loadResources();
-    setDisplayMode();
+    setDisplayMode(settings.screen);
     clockStart = platformMilliseconds();  // after the mode switch: it costs no frame time
     installHandlers();
-    prepareBuffers();
+    prepareBuffers(settings);
     prepareLighting();
 }
 
-void prepareResourcesHeadless()
+void prepareResourcesHeadless(const RenderSettings& settings)
 {
     setStartValues();
     loadResources();
     clockStart = platformMilliseconds();
-    prepareBuffers();
+    prepareBuffers(settings);
     prepareLighting();
 }
 

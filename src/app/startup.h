@@ -5,15 +5,18 @@
 // by the frame loop.
 #pragma once
 
-// The player's start-up, in this order: start values; light table; configuration
-// file; renderFaces and depthList; material maps; the engine's reflection map;
-// setDisplayMode (nothing is printed after it); clockStart; installHandlers;
-// screenCentreX/Y; FrameBuffer and, with renderSettings.zBuffer, DepthBuffer (both cleared).
-void prepareResources();
+#include "render/settings.h"
+
+// The player's start-up, in this order: start values (chosenSettings' mode among
+// them); light table; configuration file; renderFaces and depthList; material maps;
+// the engine's reflection map; setDisplayMode for settings.screen (nothing is printed
+// after it); clockStart; installHandlers; `settings` handed to the renderer;
+// screenCentreX/Y; FrameBuffer and, with settings.zBuffer, DepthBuffer (both cleared).
+void prepareResources(const RenderSettings& settings);
 // The same steps without the display mode and the hooks, for the offline
 // renderer and the tests: nothing is opened and nothing runs behind the caller's
 // back. clockStart is still taken where the display mode would have been set.
-void prepareResourcesHeadless();
+void prepareResourcesHeadless(const RenderSettings& settings);
 // Frees what the start-up allocated (the light table, the engine's reflection map,
 // renderFaces, depthList and the pixel buffers) and sets the pointers to null, so
 // that a test can run the start-up again. The material maps stay with the scene.

@@ -7,9 +7,9 @@
 #include "app/input.h"
 #include "app/navigate.h"
 #include "app/scenes.h"
+#include "app/settings.h"
 #include "platform/platform.h"
 #include "render/render.h"
-#include "render/settings.h"
 #include "scene/scene.h"
 
 bool viewerStartsFitted = false;
@@ -76,8 +76,12 @@ void showOverlay()
 
 void formatOverlayLine(double framesPerSecond, char* out, size_t size)
 {
-    static const char* const modeNames[] = {"Plain", "Materials", "Chrome", "Lit"};
-    const char* mode = renderSettings.mode >= 0 && renderSettings.mode < 4 ? modeNames[renderSettings.mode] : "?";
+    // Indexed by the render mode, renderModePlain to renderModeLights.
+    static const char* const modeNames[] = {"Plain", "Materials", "Chrome", "Lit", "Lights"};
+    constexpr int32_t modeCount = sizeof modeNames / sizeof modeNames[0];
+    static_assert(modeCount == renderModeLights + 1, "a name for every render mode");
+    const char* mode =
+        chosenSettings.mode >= 0 && chosenSettings.mode < modeCount ? modeNames[chosenSettings.mode] : "?";
     char camera[cameraNameSize + 16];
     if (cameraIndex >= 0 && cameraIndex < cameraCount)
         std::snprintf(camera, sizeof camera, "camera %.*s", cameraNameSize - 1, cameras[cameraIndex].name);

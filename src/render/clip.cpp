@@ -9,7 +9,6 @@
 #include "render/lighting.h"
 #include "render/local.h"
 #include "render/project.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/target.h"
 
@@ -105,7 +104,7 @@ int32_t placeCorners(WorkVertex* polygon, const RenderFace& face)
 // viewer; collinear first corners (V = 0) keep their order.
 bool turnsToViewer(const WorkVertex* polygon, int32_t n, const RenderFace& face)
 {
-    return n >= 3 && (face.transparency || renderSettings.twoSided) && winding(polygon) < 0;
+    return n >= 3 && (face.transparency || frameSettings.twoSided) && winding(polygon) < 0;
 }
 
 // The Lights mode's corner colours of face `f`, over z, for the corners placeCorners

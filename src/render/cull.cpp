@@ -11,7 +11,6 @@
 #include "render/local.h"
 #include "render/render.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/simd.h"
 #include "render/state.h"
 #include "render/target.h"
@@ -80,12 +79,12 @@ void setFaceRows(FaceRows& rows, const RenderFace& face, const FrameVertex& c0, 
                  const FrameVertex& c2, RowCosts& costs)
 {
     const int32_t height =
-        renderSettings.screen.height < maxBandedHeight ? renderSettings.screen.height : maxBandedHeight;
+        frameSettings.screen.height < maxBandedHeight ? frameSettings.screen.height : maxBandedHeight;
     int32_t first = 0, end = height;
     if (!face.crossesNear) {
         first = clampTo(min3(c0.screenYi, c1.screenYi, c2.screenYi), height);
         end = clampTo(max3(c0.screenYi, c1.screenYi, c2.screenYi), height);
-        const int32_t width = renderSettings.screen.width;
+        const int32_t width = frameSettings.screen.width;
         const int32_t columns = clampTo(max3(c0.screenXi, c1.screenXi, c2.screenXi), width) -
                                 clampTo(min3(c0.screenXi, c1.screenXi, c2.screenXi), width);
         addFaceCost(costs, first, end, columns, height);
@@ -104,8 +103,8 @@ uint32_t cullRange(uint32_t begin, uint32_t end, DepthEntry* out, RowCosts* cost
     // Read once: the stores below could otherwise point into any of them, and
     // the compiler would fetch them again for every face.
     RenderFace* const faces = renderFaces;
-    const bool eitherSide = renderSettings.twoSided != 0;
-    const int32_t width = renderSettings.screen.width, height = renderSettings.screen.height;
+    const bool eitherSide = frameSettings.twoSided != 0;
+    const int32_t width = frameSettings.screen.width, height = frameSettings.screen.height;
     uint32_t visible = 0;
     for (uint32_t i = begin; i < end; ++i) {
         // On the workers the corners were just projected on another thread:
@@ -218,7 +217,7 @@ void closeCullSlices()
 
 void cutBandsStage(int32_t)
 {
-    cutBandsFromSums(bandsFor(platformWorkerCount()), renderSettings.screen.height);
+    cutBandsFromSums(bandsFor(platformWorkerCount()), frameSettings.screen.height);
 }
 
 void cullFaces()

@@ -6,7 +6,6 @@
 #include "render/fill.h"
 #include "render/lighting.h"
 #include "render/sampled.h"
-#include "render/settings.h"
 #include "render/state.h"
 
 namespace {
@@ -25,7 +24,7 @@ void reflectionAsTexture(WorkVertex* polygon, int32_t n)
 // the maps as the Materials mode does.
 const MapImage* environmentMap(ShadingEnvironment environment, const RenderFace& face)
 {
-    const bool materialMaps = renderSettings.mode == renderModeMaterials || renderSettings.mode == renderModeLights;
+    const bool materialMaps = frameSettings.mode == renderModeMaterials || frameSettings.mode == renderModeLights;
     switch (environment) {
     case environmentNone: break;
     case environmentMaterialOrEngine: return materialMaps ? face.reflectionMap : engineReflectionMap;
@@ -97,7 +96,7 @@ void drawLitEntry(DrawBand& band, const DepthEntry& entry)
 
 void drawEntry(DrawBand& band, const DepthEntry& entry)
 {
-    if (renderSettings.mode == renderModeLights && litFaceCorners) [[unlikely]] {
+    if (frameSettings.mode == renderModeLights && litFaceCorners) [[unlikely]] {
         drawLitEntry(band, entry);
         return;
     }

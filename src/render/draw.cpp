@@ -11,7 +11,6 @@
 #include "render/local.h"
 #include "render/render.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/simd.h"
 #include "render/state.h"
 
@@ -151,8 +150,8 @@ void drawBandJob(int32_t item)
 
 bool drawingInBands()
 {
-    return platformWorkerCount() > 1 && renderSettings.screen.height > 0 &&
-           renderSettings.screen.height <= maxBandedHeight && faceRows != nullptr && depthFirstBand != nullptr &&
+    return platformWorkerCount() > 1 && frameSettings.screen.height > 0 &&
+           frameSettings.screen.height <= maxBandedHeight && faceRows != nullptr && depthFirstBand != nullptr &&
            depthLastBand != nullptr;
 }
 

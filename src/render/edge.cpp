@@ -1,12 +1,12 @@
 // The scan conversion every span filler shares (see edge.h).
 #include "render/edge.h"
-#include "render/settings.h"
+#include "render/state.h"
 
 #include <cstring>
 
 bool depthTesting()
 {
-    return renderSettings.zBuffer != 0 && DepthBuffer != nullptr;
+    return frameSettings.zBuffer != 0 && DepthBuffer != nullptr;
 }
 
 void advanceRightEdge(PolygonWalk& walk)
@@ -109,8 +109,8 @@ bool skipEdgeRows(PolygonWalk& walk, bool leftSide, int64_t rows)
 
 bool beginPolygon(PolygonWalk& walk, DrawBand& band, const RenderFace& face, int32_t n, int32_t leftKind)
 {
-    const int32_t width = renderSettings.screen.width;
-    const int32_t height = renderSettings.screen.height;
+    const int32_t width = frameSettings.screen.width;
+    const int32_t height = frameSettings.screen.height;
     if (n < 3 || n > 4 || FrameBuffer == nullptr || width <= 0 || height <= 0) return false;
     PolygonRows rows;
     if (!polygonRows(band, n, width, height, rows)) return false;

@@ -10,8 +10,8 @@
 #include "image/mapimage.h"
 #include "render/render.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/simd.h"
+#include "render/state.h"
 #include "render/target.h"
 
 // Attribute slots carried down the left edge and interpolated across a span.
@@ -393,11 +393,11 @@ inline bool nextRow(PolygonWalk& walk)
 // Frame and depth buffer rows of a span.
 inline uint32_t* frameRow(const Span& span)
 {
-    return FrameBuffer + static_cast<size_t>(span.y) * static_cast<size_t>(renderSettings.screen.width);
+    return FrameBuffer + static_cast<size_t>(span.y) * static_cast<size_t>(frameSettings.screen.width);
 }
 inline uint32_t* depthRow(const Span& span)
 {
-    return DepthBuffer + static_cast<size_t>(span.y) * static_cast<size_t>(renderSettings.screen.width);
+    return DepthBuffer + static_cast<size_t>(span.y) * static_cast<size_t>(frameSettings.screen.width);
 }
 
 // The per-run stepping is inline and takes the filler's left kind as a

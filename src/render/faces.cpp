@@ -9,7 +9,6 @@
 #include "base/memory.h"
 #include "render/render.h"
 #include "render/sampled.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "scene/scene.h"
 
@@ -24,9 +23,9 @@ struct FaceLook {
 
 uint8_t chooseShading(const FaceLook& look)
 {
-    if (renderSettings.mode == renderModePlain) return look.textured ? shadeTexture : shadeFlatColour;
-    if (renderSettings.mode == renderModeChrome) return shadeEnvironment;
-    if (renderSettings.mode == renderModeLit) return look.textured ? shadeTextureEnvironment : shadeColourEnvironment;
+    if (frameSettings.mode == renderModePlain) return look.textured ? shadeTexture : shadeFlatColour;
+    if (frameSettings.mode == renderModeChrome) return shadeEnvironment;
+    if (frameSettings.mode == renderModeLit) return look.textured ? shadeTextureEnvironment : shadeColourEnvironment;
     // Materials, and Lights, which draws each kind's maps lit: a bump map on an
     // untextured material is ignored.
     if (!look.textured) return look.reflective ? shadeEnvironment : shadeFlatColour;
@@ -122,7 +121,7 @@ void buildRenderFaces()
     bindFrameVertices();
     renderFaceCount = 0;
     if (!renderFaces) return;
-    const bool normalsByMode = renderSettings.mode == renderModeChrome || renderSettings.mode == renderModeLit;
+    const bool normalsByMode = frameSettings.mode == renderModeChrome || frameSettings.mode == renderModeLit;
     const int32_t count = tableCount(objectCount, objectCapacity);
     for (int32_t o = 0; o < count; ++o) {
         MeshObject* obj = objects[o];
@@ -142,7 +141,7 @@ void buildRenderFaces()
             if (shadingTraits[face.shading].textured) obj->textured = 1;
             face.drawn = obj->role;
             face.crossesNear = 0;
-            const bool ownMaps = renderSettings.mode == renderModeMaterials || renderSettings.mode == renderModeLights;
+            const bool ownMaps = frameSettings.mode == renderModeMaterials || frameSettings.mode == renderModeLights;
             if (ownMaps && (look.reflective || look.bumped)) obj->needsNormals = 1;
         }
     }

@@ -5,7 +5,7 @@
 
 #include "render/edge.h"
 #include "render/fill.h"
-#include "render/settings.h"
+#include "render/state.h"
 
 namespace {
 
@@ -258,8 +258,8 @@ void flatDepthRows(const FlatEdge& left, const FlatEdge& right, const FlatEdge& 
 // by row: the general walk takes it.
 template <bool depth> bool fillFlatTriangle(const DrawBand& band, const RenderFace& face)
 {
-    const int32_t width = renderSettings.screen.width;
-    const int32_t height = renderSettings.screen.height;
+    const int32_t width = frameSettings.screen.width;
+    const int32_t height = frameSettings.screen.height;
     if (FrameBuffer == nullptr || width <= 0 || height <= 0) return true;
     PolygonRows rows;
     if (!polygonRows(band, 3, width, height, rows)) return true;

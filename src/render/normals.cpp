@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "render/local.h"
 #include "render/render.h"
-#include "render/settings.h"
+#include "render/state.h"
 #include "scene/scene.h"
 
 namespace {
@@ -114,7 +114,7 @@ int32_t normalStageObjects;
 
 void prepareNormalStages()
 {
-    normalStageObjects = renderSettings.mode == renderModePlain ? 0 : tableCount(objectCount, objectCapacity);
+    normalStageObjects = frameSettings.mode == renderModePlain ? 0 : tableCount(objectCount, objectCapacity);
 }
 
 void normalsStage(int32_t o)
@@ -124,7 +124,7 @@ void normalsStage(int32_t o)
 
 void computeVertexNormals()
 {
-    if (renderSettings.mode == renderModePlain) return;
+    if (frameSettings.mode == renderModePlain) return;
     runObjectJobs(objectNormalsJob);
 }
 

@@ -1,6 +1,7 @@
 // A display mode: its number, size, row length and pixel format. The one chosen at
-// start-up is renderSettings.screen (render/settings.h), written once by the mode menu
-// (or by the offline renderer from its options) and read for the whole run.
+// start-up is the screen of the programs' settings (render/settings.h), written once by
+// the mode menu (or from a command line's size) and read for the whole run, by the
+// renderer as frameSettings.screen (render/state.h).
 #pragma once
 #include <cstdint>
 

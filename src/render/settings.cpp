@@ -1,5 +1,8 @@
 #include "render/settings.h"
 
-#include "render/render.h"
+#include "render/state.h"
 
-RenderSettings renderSettings = {renderModeMaterials, 0, 0, {}, 0, 0};
+void useRenderSettings(const RenderSettings& settings)
+{
+    frameSettings = settings;
+}

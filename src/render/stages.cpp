@@ -10,7 +10,6 @@
 #include "render/normals.h"
 #include "render/project.h"
 #include "render/render.h"
-#include "render/settings.h"
 #include "render/sort.h"
 #include "render/state.h"
 #include "render/target.h"
@@ -112,15 +111,15 @@ void drawAnimatedScene()
 {
     // The Lights mode's corners are lit from the objects the projection found
     // visible, and on their own hand-out: the projection then runs before it.
-    const bool lit = renderSettings.mode == renderModeLights;
+    const bool lit = frameSettings.mode == renderModeLights;
     if (!drawingInBands() || !renderFaces || !depthList) {
         projectScene();
         if (lit) lightScene();
         fillBackground();
-        if (renderSettings.zBuffer) clearDepthBuffer();
+        if (frameSettings.zBuffer) clearDepthBuffer();
         cullFaces();
         computeVertexNormals();
-        if (renderSettings.mode != renderModePlain) computeReflectionCoordinates();
+        if (frameSettings.mode != renderModePlain) computeReflectionCoordinates();
         // Two visible faces are sorted too: left in culling order the far one
         // could paint over the near one.
         if (visibleFaceCount >= 2) sortDepthList(0, static_cast<int32_t>(visibleFaceCount) - 1);

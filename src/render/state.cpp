@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+RenderSettings frameSettings = {renderModeMaterials, 0, 0, {}, 0, 0, 0};
+
 int32_t projDistance = 600;
 int32_t nearLimit = 10;
 double screenCentreX, screenCentreY;

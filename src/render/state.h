@@ -1,7 +1,7 @@
 // The renderer's state between its stages: every global a frame (or the start-up
 // before it) writes and a later stage reads, declared here together with who writes
-// and who reads it. The settings the application chooses are render/settings.h's; the
-// pixel buffers render/target.h's; the sampled maps render/sampled.h's. What one
+// and who reads it. The record of the settings is render/settings.h's; the pixel
+// buffers render/target.h's; the sampled maps render/sampled.h's. What one
 // stage's file shares only with its own worker jobs stays in that file.
 // resetRenderState puts every value here back to its program-start state.
 #pragma once
@@ -10,6 +10,15 @@
 #include "math/vecmath.h"
 #include "render/bands.h"
 #include "render/render.h"
+#include "render/settings.h"
+
+// ---- The settings the frame is drawn with: a copy of the record app/ hands over,
+// written by useRenderSettings (render/settings.h) alone, first in each frame's drawing
+// (app/loop's drawFrame) and between frames before the face list or the pixel buffers
+// are made; read by every stage (faces, culling, normals, the band cut, dispatch,
+// clipping, the fillers), the target's buffers, the thread choice and presentation
+// (video/present). resetRenderState leaves it: the next hand-over writes it whole ----
+extern RenderSettings frameSettings;
 
 // ---- Set at start-up (app/startup, or the offline renderer), read every frame ----
 // The projection: x' = screenCentreX + projDistance * projScaleX * x / z (y likewise,

@@ -7,7 +7,7 @@
 #include "render/local.h"
 #include "render/render.h"
 #include "render/screen.h"
-#include "render/settings.h"
+#include "render/state.h"
 #include "scene/scene.h"
 
 uint32_t* FrameBuffer;
@@ -17,7 +17,7 @@ namespace {
 
 size_t pixelCount()
 {
-    return static_cast<size_t>(renderSettings.screen.width) * static_cast<size_t>(renderSettings.screen.height);
+    return static_cast<size_t>(frameSettings.screen.width) * static_cast<size_t>(frameSettings.screen.height);
 }
 
 }  // namespace
@@ -40,8 +40,8 @@ uint32_t channelByte(float unit)
 // The colour behind the scene this frame (0: nothing to fill).
 uint32_t backgroundColour()
 {
-    if (renderSettings.backgroundGiven) return renderSettings.background;
-    if (renderSettings.mode == renderModeLights && surroundings.useBackground)
+    if (frameSettings.backgroundGiven) return frameSettings.background;
+    if (frameSettings.mode == renderModeLights && surroundings.useBackground)
         return channelByte(surroundings.backgroundR) << 16 | channelByte(surroundings.backgroundG) << 8 |
                channelByte(surroundings.backgroundB);
     return 0;
@@ -100,7 +100,7 @@ void prepareTargetStages()
 {
     stageColour = backgroundColour();
     backgroundStageParts = stageColour != 0 && FrameBuffer ? partsFor(pixelCount()) : 0;
-    depthStageParts = renderSettings.zBuffer && DepthBuffer ? partsFor(pixelCount()) : 0;
+    depthStageParts = frameSettings.zBuffer && DepthBuffer ? partsFor(pixelCount()) : 0;
 }
 
 void backgroundStage(int32_t part)
@@ -117,7 +117,7 @@ void allocatePixelBuffers()
 {
     FrameBuffer = static_cast<uint32_t*>(allocateOrExit(pixelCount() * 4));
     clearFrameBuffer();
-    if (renderSettings.zBuffer) {
+    if (frameSettings.zBuffer) {
         DepthBuffer = static_cast<uint32_t*>(allocateOrExit(pixelCount() * 4));
         clearDepthBuffer();
     }
@@ -127,7 +127,7 @@ void releasePixelBuffers()
 {
     std::free(FrameBuffer);
     FrameBuffer = nullptr;
-    if (renderSettings.zBuffer) {
+    if (frameSettings.zBuffer) {
         std::free(DepthBuffer);
         DepthBuffer = nullptr;
     }

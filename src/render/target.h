@@ -1,6 +1,6 @@
 // The render target: the two per-pixel buffers the fillers draw into and
-// presentation reads, sized by the chosen mode (renderSettings.screen), the depth
-// buffer only with renderSettings.zBuffer.
+// presentation reads, sized by the settings' mode (frameSettings.screen, render/state.h),
+// the depth buffer only with frameSettings.zBuffer.
 #pragma once
 #include <cstdint>
 
@@ -27,7 +27,7 @@ void fillBackground();
 void clearFrameBuffer();
 // With worker threads a large depth buffer is cleared in parts on the workers.
 void clearDepthBuffer();
-// Allocates FrameBuffer (and DepthBuffer with the option on) for renderSettings.screen and clears them.
+// Allocates FrameBuffer (and DepthBuffer with the option on) for frameSettings.screen and clears them.
 void allocatePixelBuffers();
 // Releases both buffers (shut-down).
 void releasePixelBuffers();

@@ -1,7 +1,7 @@
 // The threads each frame is drawn on (see threads.h).
 #include "render/threads.h"
 
-#include "render/settings.h"
+#include "render/state.h"
 #include "scene/scene.h"
 
 namespace {
@@ -124,6 +124,6 @@ void noteFrameTime(ThreadChoice& choice, int64_t nanoseconds)
 
 int32_t threadsForScene(int32_t started)
 {
-    const int64_t pixels = static_cast<int64_t>(renderSettings.screen.width) * renderSettings.screen.height;
+    const int64_t pixels = static_cast<int64_t>(frameSettings.screen.width) * frameSettings.screen.height;
     return threadsForWork(estimatedFrameWork(pixels, totalFaces, totalVertices, totalFaces / 2), started);
 }

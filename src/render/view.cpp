@@ -9,7 +9,6 @@
 #include "math/vecmath.h"
 #include "render/project.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "scene/animate.h"
 #include "scene/scene.h"
@@ -39,7 +38,7 @@ void baseScales(double width, double height, double& scaleX, double& scaleY)
 {
     scaleX = width * (1.0 / 640);
     scaleY = height * (1.0 / 480);
-    if (!renderSettings.screen.squarePixels) return;
+    if (!frameSettings.screen.squarePixels) return;
     if (scaleX < scaleY)
         scaleY = scaleX;
     else
@@ -114,8 +113,8 @@ void buildCameraView(const CameraRecord& cam, double width, double height)
 
 void buildViewTransform(const ViewState& view, int32_t camera)
 {
-    const double width = renderSettings.screen.width;
-    const double height = renderSettings.screen.height;
+    const double width = frameSettings.screen.width;
+    const double height = frameSettings.screen.height;
     // An index that names no camera of this scene shows the user camera.
     const CameraRecord* cam = camera == -1 ? nullptr : linkedCamera(camera);
     if (cam)

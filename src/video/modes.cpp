@@ -5,7 +5,6 @@
 
 #include "base/memory.h"
 #include "render/screen.h"
-#include "render/settings.h"
 
 ModeList modeLists[modeColumnCount];
 
@@ -149,23 +148,23 @@ void requireSomeMode()
 
 }  // namespace
 
-void useDisplayMode(int32_t width, int32_t height, int32_t pixelBits)
+void useDisplayMode(int32_t width, int32_t height, int32_t pixelBits, ScreenMode& screen)
 {
     requireSomeMode();
-    renderSettings.screen = screenModeForSize(width, height, pixelBits);
+    screen = screenModeForSize(width, height, pixelBits);
     // A size and layout of the menu's is that mode, under its number.
     for (int32_t column = 0; column < modeColumnCount; ++column) {
         if (columnPixelBits[column] != pixelBits) continue;
         const ModeList& list = modeLists[column];
         for (int32_t i = 0; i < list.count; ++i)
             if (list.entries[i].width == width && list.entries[i].height == height) {
-                renderSettings.screen.modeNumber = list.entries[i].modeNumber;
-                renderSettings.screen.bytesPerLine = list.entries[i].bytesPerLine;
+                screen.modeNumber = list.entries[i].modeNumber;
+                screen.bytesPerLine = list.entries[i].bytesPerLine;
             }
     }
 }
 
-void chooseDisplayMode()
+void chooseDisplayMode(ScreenMode& screen)
 {
     requireSomeMode();
 
@@ -182,9 +181,9 @@ void chooseDisplayMode()
     }
 
     const ModeEntry& chosen = modeLists[menu.column].entries[menu.row];
-    renderSettings.screen.modeNumber = chosen.modeNumber;
-    renderSettings.screen.width = chosen.width;
-    renderSettings.screen.height = chosen.height;
-    renderSettings.screen.bytesPerLine = chosen.bytesPerLine;
-    renderSettings.screen.pixelBits = columnPixelBits[menu.column];
+    screen.modeNumber = chosen.modeNumber;
+    screen.width = chosen.width;
+    screen.height = chosen.height;
+    screen.bytesPerLine = chosen.bytesPerLine;
+    screen.pixelBits = columnPixelBits[menu.column];
 }

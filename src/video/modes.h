@@ -1,12 +1,11 @@
 // Display mode discovery and the mode menu. Owns the four mode lists (15-, 16-,
 // 24- and 32-bit, in menu column order), filled once from the platform's mode
-// information and read only by the menu, which writes renderSettings.screen (render/settings.h).
+// information and read only by the menu, which writes the screen it is given.
 #pragma once
 #include <cstdint>
 
 #include "platform/platform.h"
 #include "render/screen.h"
-#include "render/settings.h"
 
 // One usable mode, as the mode information block gives it.
 struct ModeEntry {
@@ -70,11 +69,11 @@ void settleModeMenu(ModeMenu& menu);
 // on an empty column or on the title line is ignored).
 bool applyModeMenuKey(ModeMenu& menu, int32_t key);
 // Shows the menu on the text screen, waits for the user's choice and fills
-// renderSettings.screen. With no usable mode at all it prints why and ends the program with
+// `screen` with it (its square-pixel flag is left as it was). With no usable mode at all it prints why and ends the program with
 // status 1.
-void chooseDisplayMode();
-// The menu's end without the menu (the player's --size): renderSettings.screen for
+void chooseDisplayMode(ScreenMode& screen);
+// The menu's end without the menu (the player's --size): `screen` for
 // width x height in the layout of `pixelBits`, as screenModeForSize makes it, under
 // the number of the listed mode of that size and layout. Ends the program as
 // chooseDisplayMode does when there is no usable mode.
-void useDisplayMode(int32_t width, int32_t height, int32_t pixelBits);
+void useDisplayMode(int32_t width, int32_t height, int32_t pixelBits, ScreenMode& screen);

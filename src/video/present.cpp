@@ -7,8 +7,8 @@
 #include "base/memory.h"
 #include "platform/platform.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/simd.h"
+#include "render/state.h"
 #include "render/target.h"
 
 namespace {
@@ -93,9 +93,9 @@ int32_t presentParts;
 
 void presentPart(int32_t part)
 {
-    const size_t width = static_cast<size_t>(renderSettings.screen.width);
-    const size_t height = static_cast<size_t>(renderSettings.screen.height);
-    const int32_t bits = renderSettings.screen.pixelBits;
+    const size_t width = static_cast<size_t>(frameSettings.screen.width);
+    const size_t height = static_cast<size_t>(frameSettings.screen.height);
+    const int32_t bits = frameSettings.screen.pixelBits;
     const size_t units = bits == 24 ? height : bits == 32 ? width * height / 8 : width * height / 2;
     const size_t begin = units * static_cast<size_t>(part) / static_cast<size_t>(presentParts);
     const size_t end = units * static_cast<size_t>(part + 1) / static_cast<size_t>(presentParts);
@@ -104,7 +104,7 @@ void presentPart(int32_t part)
     case 15: presentPairs<15>(out + begin, FrameBuffer + 2 * begin, end - begin); break;
     case 16: presentPairs<16>(out + begin, FrameBuffer + 2 * begin, end - begin); break;
     case 24: {
-        const size_t bytesPerLine = static_cast<size_t>(renderSettings.screen.bytesPerLine);
+        const size_t bytesPerLine = static_cast<size_t>(frameSettings.screen.bytesPerLine);
         presentRows24(presentDisplay + begin * bytesPerLine, FrameBuffer + begin * width, width, end - begin,
                       bytesPerLine);
         break;
@@ -121,7 +121,7 @@ void presentToMemory(uint8_t* display)
     // With worker threads a large frame is presented in parts, two a worker.
     constexpr size_t minParallelPixels = 65536;
     const size_t pixels =
-        static_cast<size_t>(renderSettings.screen.width) * static_cast<size_t>(renderSettings.screen.height);
+        static_cast<size_t>(frameSettings.screen.width) * static_cast<size_t>(frameSettings.screen.height);
     presentDisplay = display;
     if (platformWorkerCount() > 1 && pixels >= minParallelPixels) {
         presentParts = 2 * platformWorkerCount();
@@ -132,12 +132,11 @@ void presentToMemory(uint8_t* display)
     presentPart(0);
 }
 
-void setDisplayMode()
+void setDisplayMode(const ScreenMode& screen)
 {
-    if (platformOpenWindow(renderSettings.screen.width, renderSettings.screen.height, renderSettings.screen.pixelBits,
-                           renderSettings.screen.bytesPerLine, !renderSettings.screen.squarePixels))
+    if (platformOpenWindow(screen.width, screen.height, screen.pixelBits, screen.bytesPerLine, !screen.squarePixels))
         return;
-    std::printf("Cannot set the display mode 0x%x: %s\n", renderSettings.screen.modeNumber, platformDisplayError());
+    std::printf("Cannot set the display mode 0x%x: %s\n", screen.modeNumber, platformDisplayError());
     exitProgram(1);
 }
 

@@ -1,11 +1,14 @@
 // Presentation: setting the chosen mode on the platform display, and converting
 // FrameBuffer (render/target.h) into the mode's pixel format and display layout once
-// per frame, clearing it in the same pass. Reads renderSettings.screen; the player and the
+// per frame, clearing it in the same pass. Reads the frame's screen (frameSettings.screen,
+// render/state.h); the player and the
 // offline renderer both present through presentToMemory.
 #pragma once
 #include <cstdint>
 
-// Converts FrameBuffer into `display` in renderSettings.screen's format and layout and sets
+#include "render/screen.h"
+
+// Converts FrameBuffer into `display` in the frame's screen's format and layout and sets
 // every presented FrameBuffer pixel to 0, in one pass:
 //   15 bits  0RRRRRGGGGGBBBBB, 16 bits RRRRRGGGGG0BBBBB (the lowest green bit stays 0),
 //            both little-endian, two pixels per 32-bit store (even pixel low);
@@ -17,9 +20,9 @@
 // `display` is 4-byte aligned and holds the whole layout. With worker threads a
 // large frame is converted in parts on the workers, to the same bytes.
 void presentToMemory(uint8_t* display);
-// Opens the window for renderSettings.screen. When the display refuses, prints why and ends
+// Opens the window for `screen`. When the display refuses, prints why and ends
 // the program with status 1.
-void setDisplayMode();
+void setDisplayMode(const ScreenMode& screen);
 // Once a frame, after drawing: converts, clears and shows the frame, without waiting for the
 // display's retrace.
 void presentFrame();

@@ -10,9 +10,9 @@
 
 #include "app/fit.h"
 #include "app/input.h"
+#include "app/settings.h"
 #include "render/project.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/view.h"
 #include "scene/scene.h"
@@ -117,7 +117,8 @@ void startScene(int32_t width, int32_t height)
     resetScene();
     reserveSceneTables();
     objectCount = 0;
-    renderSettings.screen = ScreenMode{0, width, height, width * 4, 32};
+    chosenSettings.screen = ScreenMode{0, width, height, width * 4, 32};
+    useRenderSettings(chosenSettings);  // the projection the fit runs reads the renderer's copy
     screenCentreX = width / 2;
     screenCentreY = height / 2;
     projDistance = 600;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/input.h"
+#include "app/settings.h"
 #include "render/render.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/view.h"
 #include "scene/scene.h"
@@ -28,7 +28,7 @@ void startValues()
     for (auto& d : viewState.pendingMove) d.store(0);
     pendingCommand.store(0);
     cameraIndex = -1;
-    renderSettings.mode = renderModeMaterials;
+    chosenSettings.mode = renderModeMaterials;
     identityRotation();
 }
 
@@ -134,10 +134,10 @@ TEST(KeyCommands, TheLaterOfTwoCommandsWins)
     keyboardHandler(0x3B);  // F1
     applyKeyCommand();
     EXPECT_EQ(viewState.speed.load(), 6);
-    EXPECT_EQ(renderSettings.mode, renderModePlain);
+    EXPECT_EQ(chosenSettings.mode, renderModePlain);
     EXPECT_EQ(pendingCommand.load(), 0);
     applyKeyCommand();  // nothing left
-    EXPECT_EQ(renderSettings.mode, renderModePlain);
+    EXPECT_EQ(chosenSettings.mode, renderModePlain);
 }
 
 TEST(KeyCommands, Speed)
@@ -167,7 +167,7 @@ TEST(KeyCommands, RenderModes)
         startValues();
         keyboardHandler(keys[mode]);
         applyKeyCommand();
-        EXPECT_EQ(renderSettings.mode, mode);
+        EXPECT_EQ(chosenSettings.mode, mode);
     }
 }
 

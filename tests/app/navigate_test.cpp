@@ -8,10 +8,10 @@
 
 #include "app/input.h"
 #include "app/navigate.h"
+#include "app/settings.h"
 #include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
@@ -29,7 +29,8 @@ void startView(int32_t pitch, int32_t yaw, const Point& eye, const Point& centre
     resetScene();
     reserveSceneTables();
     cameraIndex = -1;
-    renderSettings.screen = ScreenMode{0, 640, 480, 640 * 4, 32};
+    chosenSettings.screen = ScreenMode{0, 640, 480, 640 * 4, 32};
+    useRenderSettings(chosenSettings);  // the projection the pan runs reads the renderer's copy
     screenCentreX = 320;
     screenCentreY = 240;
     projDistance = 600;
@@ -259,10 +260,10 @@ TEST(ViewOptions, ThePrintedLine)
         reserveSceneTables();
         cameraCount = 2;
         cameraIndex = c.camera;
-        renderSettings.mode = c.mode;
-        renderSettings.twoSided = c.twoSided;
-        renderSettings.zBuffer = c.zBuffer;
-        renderSettings.screen = ScreenMode{0x10D, 320, 200, 640, c.bits};
+        chosenSettings.mode = c.mode;
+        chosenSettings.twoSided = c.twoSided;
+        chosenSettings.zBuffer = c.zBuffer;
+        chosenSettings.screen = ScreenMode{0x10D, 320, 200, 640, c.bits};
         viewState.position[0] = 1.5f;
         viewState.position[1] = -2.0f;
         viewState.position[2] = -420.25f;
@@ -279,8 +280,8 @@ TEST(ViewOptions, ThePrintedLine)
         EXPECT_EQ(formatViewOptions(c.path, shortLine, sizeof shortLine), n);
         EXPECT_EQ(std::string(shortLine), std::string(c.line).substr(0, 19));
     }
-    renderSettings.twoSided = 0;
-    renderSettings.zBuffer = 0;
+    chosenSettings.twoSided = 0;
+    chosenSettings.zBuffer = 0;
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include "app/input.h"
 #include "app/overlay.h"
+#include "app/settings.h"
 #include "platform/platform.h"
-#include "render/settings.h"
 #include "render/target.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
@@ -36,12 +36,12 @@ TEST(Overlay, LineTexts)
 {
     resetScene();
     reserveSceneTables();
-    renderSettings.twoSided = renderSettings.zBuffer = 0;
+    chosenSettings.twoSided = chosenSettings.zBuffer = 0;
     cameraIndex = -1;
     EXPECT_EQ(lineText(0), "Two Sided: OFF/on");
     EXPECT_EQ(lineText(1), "Zbuffer: OFF/on");
     EXPECT_EQ(lineText(2), "Camera: The User Camera(No More 3DS Cameras)");
-    renderSettings.twoSided = renderSettings.zBuffer = 1;
+    chosenSettings.twoSided = chosenSettings.zBuffer = 1;
     EXPECT_EQ(lineText(0), "Two Sided: ON/off");
     EXPECT_EQ(lineText(1), "Zbuffer: ON/off");
 
@@ -89,15 +89,15 @@ TEST(Overlay, Keys)
         resetScene();
         reserveSceneTables();
         cameraCount = c.cameras;
-        renderSettings.twoSided = renderSettings.zBuffer = 0;
+        chosenSettings.twoSided = chosenSettings.zBuffer = 0;
         cameraIndex = -1;
         startFitted = false;
         int32_t line = 0;
         bool done = false;
         for (int32_t key : c.keys) done = applyOverlayKey(line, key);
         EXPECT_EQ(line, c.line);
-        EXPECT_EQ(renderSettings.twoSided, c.twoSided);
-        EXPECT_EQ(renderSettings.zBuffer, c.zBuffer);
+        EXPECT_EQ(chosenSettings.twoSided, c.twoSided);
+        EXPECT_EQ(chosenSettings.zBuffer, c.zBuffer);
         EXPECT_EQ(cameraIndex, c.cameraIndex);
         EXPECT_EQ(done, c.done);
         EXPECT_EQ(startFitted, c.fitted);
@@ -110,8 +110,8 @@ TEST(Overlay, Keys)
 TEST(Overlay, RunsOnTheTextScreen)
 {
     threeCameras();
-    renderSettings.twoSided = 1;
-    renderSettings.zBuffer = 1;
+    chosenSettings.twoSided = 1;
+    chosenSettings.zBuffer = 1;
     cameraIndex = 2;
 
     // Down Space Down, Space seven times (past the longest name and the fit view,
@@ -124,8 +124,8 @@ TEST(Overlay, RunsOnTheTextScreen)
     restoreStdin(saved);
 
     EXPECT_EQ(out, "\n");
-    EXPECT_EQ(renderSettings.twoSided, 0);
-    EXPECT_EQ(renderSettings.zBuffer, 1);
+    EXPECT_EQ(chosenSettings.twoSided, 0);
+    EXPECT_EQ(chosenSettings.zBuffer, 1);
     EXPECT_EQ(cameraIndex, 1);
     EXPECT_EQ(screenText(5, 5, 17), "Two Sided: OFF/on");
     EXPECT_EQ(screenText(5, 6, 15), "Zbuffer: ON/off");

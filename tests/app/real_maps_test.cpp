@@ -33,20 +33,21 @@ struct RealScene {
 
 // Draws one frame of the loaded scene in Materials mode through `camera` at
 // `frame` into `pixels`.
-void drawOne(std::vector<uint32_t>& pixels, std::vector<uint32_t>& depths, int32_t camera, float frame)
+void drawOne(const RenderSettings& settings, std::vector<uint32_t>& pixels, std::vector<uint32_t>& depths,
+             int32_t camera, float frame)
 {
     std::vector<RenderFace> faces(totalFaces);
     std::vector<DepthEntry> entries(totalFaces);
     renderFaces = faces.data();
     depthList = entries.data();
-    renderSettings.mode = renderModeMaterials;
+    useRenderSettings(settings);
     buildRenderFaces();
     cameraIndex = camera;
     resetUserCamera();
     currentFrame = frame;
     std::fill(pixels.begin(), pixels.end(), 0u);
     std::fill(depths.begin(), depths.end(), depthClearValue);
-    drawFrame();
+    drawFrame(settings);
     finishFrame();
     renderFaces = nullptr;
     depthList = nullptr;
@@ -66,11 +67,10 @@ TEST(RealSceneMaps, EveryMapLoadsAndIsDrawn)
     };
     constexpr int width = 320, height = 240;
     std::vector<uint32_t> textured(width * height), flat(width * height), depths(width * height);
-    renderSettings.screen = ScreenMode{0, width, height, width * 4, 32};
+    RenderSettings settings = {renderModeMaterials, 0, 1, ScreenMode{0, width, height, width * 4, 32}, 0, 0, 0};
     screenCentreX = width / 2;
     screenCentreY = height / 2;
     DepthBuffer = depths.data();
-    renderSettings.zBuffer = 1;
     if (!LightTable) buildLightTable();
     searchDirectoryCount = 0;
 
@@ -107,14 +107,14 @@ TEST(RealSceneMaps, EveryMapLoadsAndIsDrawn)
         // The same frame with the maps and with the materials' textures taken away.
         const int32_t camera = cameraCount > 0 ? 0 : -1;
         FrameBuffer = textured.data();
-        drawOne(textured, depths, camera, 0.0f);
+        drawOne(settings, textured, depths, camera, 0.0f);
         std::vector<const MapImage*> kept;
         for (int i = 0; i < materialCount; i++) {
             kept.push_back(materials[i].textureMap);
             materials[i].hasTexture = 0;
         }
         FrameBuffer = flat.data();
-        drawOne(flat, depths, camera, 0.0f);
+        drawOne(settings, flat, depths, camera, 0.0f);
         size_t differing = 0;
         for (size_t k = 0; k < textured.size(); k++) differing += textured[k] != flat[k];
         EXPECT_GT(differing, textured.size() / 100) << "the maps change less than 1% of the frame";
@@ -126,7 +126,8 @@ TEST(RealSceneMaps, EveryMapLoadsAndIsDrawn)
         setSceneDirectory(nullptr);
     }
     FrameBuffer = DepthBuffer = nullptr;
-    renderSettings.zBuffer = 0;
+    settings.zBuffer = 0;
+    useRenderSettings(settings);
 }
 
 }  // namespace

@@ -13,13 +13,13 @@
 #include "app/input.h"
 #include "app/loop.h"
 #include "app/scenes.h"
+#include "app/settings.h"
 #include "app/startup.h"
 #include "image/image.h"
 #include "render/faces.h"
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/target.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
@@ -48,13 +48,13 @@ struct SceneFolder {
 // The player's start-up, headless, on the scene at `path`.
 void startWith(const std::string& path)
 {
-    renderSettings.screen = ScreenMode{0x10D, 320, 200, 640, 15};
-    renderSettings.twoSided = 0;
-    renderSettings.zBuffer = 0;
+    chosenSettings.screen = ScreenMode{0x10D, 320, 200, 640, 15};
+    chosenSettings.twoSided = 0;
+    chosenSettings.zBuffer = 0;
     loadScene(path.c_str());
     rememberScenePath(path.c_str());
     setSceneDirectory(path.c_str());
-    prepareResourcesHeadless();
+    prepareResourcesHeadless(chosenSettings);
     buildRenderFaces();
     cameraIndex = -1;
 }
@@ -99,7 +99,7 @@ TEST(SwitchScene, NewSceneReloadAndRefusal)
     EXPECT_EQ(sceneProblem[0], 0);
     EXPECT_EQ(viewState.position[2], -420.0f);  // the start view
     EXPECT_EQ(currentFrame.load(), 0.0f);
-    drawFrame();
+    drawFrame(chosenSettings);
 
     // A reload keeps the user camera, the frame and the selected camera.
     viewState.yaw.store(33);
@@ -112,7 +112,7 @@ TEST(SwitchScene, NewSceneReloadAndRefusal)
     EXPECT_EQ(viewState.position[0], 12.5f);
     EXPECT_EQ(currentFrame.load(), 40.0f);
     EXPECT_EQ(cameraIndex, cameraCount - 1);
-    drawFrame();
+    drawFrame(chosenSettings);
 
     // Files that are refused leave the demo playing and say why.
     struct Refused {
@@ -131,7 +131,7 @@ TEST(SwitchScene, NewSceneReloadAndRefusal)
         EXPECT_EQ(std::string(scenePath), demo);
         EXPECT_EQ(totalFaces, demoFaces);
         EXPECT_EQ(cameraIndex, cameraCount - 1);
-        drawFrame();
+        drawFrame(chosenSettings);
     }
 
     // Back to a scene without cameras: the selected camera goes back to the user's,
@@ -146,7 +146,7 @@ TEST(SwitchScene, NewSceneReloadAndRefusal)
     EXPECT_EQ(viewState.pitch.load(), pitch);
     EXPECT_EQ(viewState.yaw.load(), yaw);
     EXPECT_EQ(viewState.position[2], z);
-    drawFrame();
+    drawFrame(chosenSettings);
     finish();
 }
 

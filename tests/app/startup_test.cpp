@@ -10,13 +10,13 @@
 
 #include "app/frame.h"
 #include "app/input.h"
+#include "app/settings.h"
 #include "app/startup.h"
 #include "base/memory.h"
 #include "platform/platform.h"
 #include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
@@ -35,7 +35,7 @@ void dirtyEverything()
     viewState.pendingMove[1].store(7);
     currentFrame.store(12.0f);
     framesDrawn = 99.0f;
-    renderSettings.mode = renderModeLit;
+    chosenSettings.mode = renderModeLit;
 }
 
 TEST(Startup, HeadlessStartValuesAndBuffers)
@@ -50,15 +50,15 @@ TEST(Startup, HeadlessStartValuesAndBuffers)
         {321, 201, 1, 160.0, 100.0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " renderSettings.zBuffer " << c.zBuffer);
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " chosenSettings.zBuffer " << c.zBuffer);
         resetScene();
         reserveSceneTables();
         totalFaces = 5;
         dirtyEverything();
-        renderSettings.screen = {0x111, c.width, c.height, c.width * 2, 16};
-        renderSettings.zBuffer = c.zBuffer;
+        chosenSettings.screen = {0x111, c.width, c.height, c.width * 2, 16};
+        chosenSettings.zBuffer = c.zBuffer;
         DepthBuffer = nullptr;
-        prepareResourcesHeadless();
+        prepareResourcesHeadless(chosenSettings);
 
         EXPECT_EQ(projDistance, 600);
         EXPECT_EQ(nearLimit, 10);
@@ -69,7 +69,7 @@ TEST(Startup, HeadlessStartValuesAndBuffers)
         EXPECT_EQ(viewState.pendingMove[1].load(), 0);
         EXPECT_EQ(currentFrame.load(), 0.0f);
         EXPECT_EQ(framesDrawn, 0.0f);
-        EXPECT_EQ(renderSettings.mode, renderModeMaterials);
+        EXPECT_EQ(chosenSettings.mode, renderModeMaterials);
         EXPECT_EQ(screenCentreX, c.centreX);
         EXPECT_EQ(screenCentreY, c.centreY);
         EXPECT_NE(renderFaces, nullptr);

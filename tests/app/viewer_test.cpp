@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/input.h"
+#include "app/settings.h"
 #include "app/viewer.h"
 #include "platform/platform.h"
 #include "render/render.h"
-#include "render/settings.h"
 #include "scene/scene.h"
 #include "support/scene_tables.h"
 
@@ -26,7 +26,7 @@ void startValues()
     pendingRequests.store(0);
     pendingSteps.store(0);
     cameraIndex = -1;
-    renderSettings.mode = renderModeMaterials;
+    chosenSettings.mode = renderModeMaterials;
 }
 
 TEST(ViewerRequests, PauseStepsAndOverlay)
@@ -69,10 +69,11 @@ TEST(ViewerRequests, TheOverlayLine)
     const Case cases[] = {
         {-1, renderModeMaterials, false, 57.4, "frame 10/100  user camera  Materials  57 fps  "},
         {0, renderModeLit, true, 1000.6, "frame 10/100 paused  camera Camera01  Lit  1001 fps  "},
+        {-1, renderModeLights, false, 60, "frame 10/100  user camera  Lights  60 fps  "},
     };
     for (const Case& c : cases) {
         cameraIndex = c.camera;
-        renderSettings.mode = c.mode;
+        chosenSettings.mode = c.mode;
         animationPaused.store(c.paused);
         char line[overlayTextCapacity + 1];
         formatOverlayLine(c.fps, line, sizeof line);

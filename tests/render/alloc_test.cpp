@@ -15,7 +15,6 @@
 #include "platform/platform.h"
 #include "render/faces.h"
 #include "render/sampled.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/target.h"
 #include "render_fixture.h"
@@ -93,7 +92,7 @@ struct FrameAllocations : RenderFixture {
     {
         RenderFixture::SetUp();
         reset(4096);
-        renderSettings.zBuffer = 1;
+        frameSettings.zBuffer = 1;
         pixels.assign(640 * 480, 0);
         depths.assign(640 * 480, depthClearValue);
         display.assign(640 * 480 * 4, 0);
@@ -198,7 +197,8 @@ struct FrameAllocations : RenderFixture {
 
     void frame()
     {
-        drawFrame();
+        frameSettings.threads = platformStartedWorkers();  // every started worker, none chosen away
+        drawFrame(frameSettings);
         presentToMemory(display.data());
         finishFrame();
     }
@@ -214,8 +214,8 @@ TEST_F(FrameAllocations, FrameStepsAllocateNothing)
         platformStartWorkers(workers);
         for (int32_t mode = 0; mode < 4; ++mode) {
             for (int32_t sided = 0; sided < 2; ++sided) {
-                renderSettings.mode = mode;
-                renderSettings.twoSided = sided;
+                frameSettings.mode = mode;
+                frameSettings.twoSided = sided;
                 buildRenderFaces();
                 frame();  // first frame outside the count
                 allocations = 0;
@@ -238,7 +238,7 @@ TEST_F(FrameAllocations, ViewerControlsAllocateNothing)
 {
     ASSERT_EQ(hooksInstalled, 1);
     buildScene();
-    renderSettings.mode = renderModeMaterials;
+    frameSettings.mode = renderModeMaterials;
     buildRenderFaces();
     frame();
     overlayShown = false;

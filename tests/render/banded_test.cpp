@@ -29,7 +29,6 @@
 #include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
@@ -106,12 +105,13 @@ struct Picture {
 Picture drawPicture()
 {
     Picture p;
-    const size_t pixels = static_cast<size_t>(renderSettings.screen.width) * renderSettings.screen.height;
+    const size_t pixels = static_cast<size_t>(frameSettings.screen.width) * frameSettings.screen.height;
     clearFrameBuffer();
-    drawFrame();
+    frameSettings.threads = platformStartedWorkers();  // every started worker, none chosen away
+    drawFrame(frameSettings);
     p.frame.assign(FrameBuffer, FrameBuffer + pixels);
     if (DepthBuffer) p.depth.assign(DepthBuffer, DepthBuffer + pixels);
-    p.display.assign(static_cast<size_t>(renderSettings.screen.bytesPerLine) * renderSettings.screen.height, 0);
+    p.display.assign(static_cast<size_t>(frameSettings.screen.bytesPerLine) * frameSettings.screen.height, 0);
     presentToMemory(p.display.data());
     finishFrame();
     return p;
@@ -120,12 +120,12 @@ Picture drawPicture()
 void prepare(const SceneCase& c, const View& v, int32_t depth, int32_t sided)
 {
     releaseScene();
-    renderSettings.screen = ScreenMode{0, v.width, v.height, v.width * bytesPerPixel(v.bits), v.bits};
-    renderSettings.twoSided = sided;
-    renderSettings.zBuffer = depth;
+    frameSettings.screen = ScreenMode{0, v.width, v.height, v.width * bytesPerPixel(v.bits), v.bits};
+    frameSettings.twoSided = sided;
+    frameSettings.zBuffer = depth;
     testing::internal::CaptureStdout();
     loadScene(c.path.c_str());
-    prepareResourcesHeadless();
+    prepareResourcesHeadless(frameSettings);
     testing::internal::GetCapturedStdout();
 }
 
@@ -137,7 +137,7 @@ std::vector<Picture> drawEveryMode()
     const float midFrame = static_cast<float>(std::max<int32_t>(endFrame, 0) / 2);
     std::vector<Picture> pictures;
     for (int32_t mode = renderModePlain; mode <= renderModeLights; ++mode) {
-        renderSettings.mode = mode;
+        frameSettings.mode = mode;
         buildRenderFaces();
         for (int32_t shot = 0; shot < shots; ++shot) {
             cameraIndex = shot - 1;
@@ -202,7 +202,7 @@ TEST(BandedDrawing, AFrameStartsTheWorkersTwice)
                  {renderModeLit, 2, 2},
                  {renderModeLights, 2, 4}};
     for (const auto& c : cases) {
-        renderSettings.mode = c.mode;
+        frameSettings.mode = c.mode;
         buildRenderFaces();
         drawPicture();
         const uint64_t before = platformHandOuts();
@@ -321,7 +321,7 @@ TEST_P(ParallelProjection, SameRecordsOnEveryThreadCount)
     const SceneCase& c = GetParam();
     if (!fs::exists(c.path)) GTEST_SKIP() << "missing " << c.path;
     prepare(c, View{320, 240, 32}, 0, 0);
-    renderSettings.mode = renderModeMaterials;
+    frameSettings.mode = renderModeMaterials;
     buildRenderFaces();
     expectSameProjection(projectViews);
     releaseResources();
@@ -380,7 +380,7 @@ TEST(ParallelProjectionCases, ObjectsAcrossSlicesHiddenAndMorphing)
                 meshes[k].morph[i] = MorphVertex{next(), next(), next()};
     for (size_t k = 0; k < std::size(pieces); ++k)
         if (!pieces[k].bound) meshes[k].frame = nullptr;
-    renderSettings.screen = ScreenMode{0, 320, 240, 320 * 4, 32};
+    frameSettings.screen = ScreenMode{0, 320, 240, 320 * 4, 32};
     screenCentreX = 160.0;
     screenCentreY = 120.0;
     cameraIndex = -1;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "render/clip.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render_fixture.h"
 
@@ -128,7 +127,7 @@ TEST_F(Clipping, CornersTurnTowardsTheViewer)
     };
     for (const Case& c : cases) {
         reset();
-        renderSettings.twoSided = c.twoSided;
+        frameSettings.twoSided = c.twoSided;
         FrameVertex& p0 = screenVertex(100, 100);
         FrameVertex& p1 = c.collinear ? screenVertex(200, 200) : screenVertex(100, 200);
         FrameVertex& p2 = c.collinear ? screenVertex(300, 300) : screenVertex(200, 100);

@@ -24,7 +24,6 @@
 #include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/target.h"
 #include "scene/reader.h"
@@ -99,13 +98,13 @@ struct Options {
 void prepare(const CorpusCase& c, const Options& options)
 {
     releaseScene();
-    renderSettings.screen = ScreenMode{0, 160, 120, 160 * 4, 32};
-    renderSettings.twoSided = options.twoSided;
-    renderSettings.zBuffer = options.zBuffer;
+    frameSettings.screen = ScreenMode{0, 160, 120, 160 * 4, 32};
+    frameSettings.twoSided = options.twoSided;
+    frameSettings.zBuffer = options.zBuffer;
     testing::internal::CaptureStdout();
     loadScene(c.path.c_str());
-    prepareResourcesHeadless();
-    renderSettings.mode = c.mode;
+    prepareResourcesHeadless(frameSettings);
+    frameSettings.mode = c.mode;
     buildRenderFaces();
     testing::internal::GetCapturedStdout();
 }
@@ -143,7 +142,7 @@ TEST_P(CorpusRender, EveryFrameFromEveryCamera)
         SCOPED_TRACE(::testing::Message() << "two-sided " << options.twoSided << ", depth buffer " << options.zBuffer);
         prepare(c, options);
         ASSERT_EQ(renderFaceCount, totalFaces);
-        std::vector<uint32_t> display(static_cast<size_t>(renderSettings.screen.width) * renderSettings.screen.height);
+        std::vector<uint32_t> display(static_cast<size_t>(frameSettings.screen.width) * frameSettings.screen.height);
         const int32_t lastFrame = std::max<int32_t>(endFrame, 0);
         std::vector<float> frames;
         for (int32_t frame = 0; frame <= lastFrame; ++frame) frames.push_back(static_cast<float>(frame));
@@ -156,7 +155,7 @@ TEST_P(CorpusRender, EveryFrameFromEveryCamera)
             bool shown = false;
             for (float frame : frames) {
                 currentFrame.store(frame);
-                drawFrame();
+                drawFrame(frameSettings);
                 presentToMemory(reinterpret_cast<uint8_t*>(display.data()));
                 finishFrame();
                 SCOPED_TRACE(::testing::Message() << "camera " << camera << ", frame " << frame);

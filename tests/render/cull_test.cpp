@@ -4,7 +4,6 @@
 
 #include "render/cull.h"
 #include "render/faces.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render_fixture.h"
 
@@ -63,7 +62,7 @@ TEST_F(Culling, WhichFacesEnterTheList)
     };
     for (const Case& c : cases) {
         reset();
-        renderSettings.twoSided = c.twoSided;
+        frameSettings.twoSided = c.twoSided;
         FrameVertex& v0 = c.c0.behind ? behindVertex(c.c0.x, c.c0.y, 10) : screenVertex(c.c0.x, c.c0.y, 10);
         FrameVertex& v1 = c.c1.behind ? behindVertex(c.c1.x, c.c1.y, 20) : screenVertex(c.c1.x, c.c1.y, 20);
         FrameVertex& v2 = c.c2.behind ? behindVertex(c.c2.x, c.c2.y, 30) : screenVertex(c.c2.x, c.c2.y, 30);

@@ -4,7 +4,6 @@
 
 #include "render/draw.h"
 #include "render/sampled.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render_fixture.h"
 
@@ -22,7 +21,7 @@ struct DispatchMaps : RenderFixture {
     void SetUp() override
     {
         RenderFixture::SetUp();
-        renderSettings.screen = ScreenMode{0, 64, 64, 64 * 4, 32};
+        frameSettings.screen = ScreenMode{0, 64, 64, 64 * 4, 32};
         screenCentreX = screenCentreY = 32;
         pixels.assign(64 * 64, 0);
         FrameBuffer = pixels.data();
@@ -47,7 +46,7 @@ struct DispatchMaps : RenderFixture {
     {
         pixels.assign(64 * 64, 0);
         renderFaceCount = 0;
-        renderSettings.mode = mode;
+        frameSettings.mode = mode;
         FrameVertex& a = screenVertex(-10, -10);
         FrameVertex& b = screenVertex(-10, 100);
         FrameVertex& c = screenVertex(100, -10);
@@ -133,7 +132,7 @@ TEST_F(DispatchMaps, EveryEntryIsDrawnOnceInListOrder)
     for (uint32_t count : {1u, 31u, 32u, 33u, 64u, 100u}) {
         SCOPED_TRACE(::testing::Message() << count << " entries");
         reset(count);
-        renderSettings.screen = ScreenMode{0, 64, 64, 64 * 4, 32};
+        frameSettings.screen = ScreenMode{0, 64, 64, 64 * 4, 32};
         pixels.assign(64 * 64, 0);
         for (uint32_t k = 0; k < count; ++k) {
             const float x = static_cast<float>(k % 8 * 8), y = static_cast<float>(k / 8 % 8 * 8);

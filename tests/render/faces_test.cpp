@@ -4,7 +4,6 @@
 
 #include "render/faces.h"
 #include "render/sampled.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render_fixture.h"
 
@@ -78,7 +77,7 @@ TEST_F(FaceList, ShadingKindAndNormalsByMaterialAndMode)
         reset();
         for (const Case& c : cases)
             oneFaceMesh(c.material ? addMaterial(c.texture, c.reflection, c.bump, c.loaded) : int16_t{-1});
-        renderSettings.mode = mode;
+        frameSettings.mode = mode;
         buildRenderFaces();
         ASSERT_EQ(renderFaceCount, std::size(cases));
         for (size_t i = 0; i < std::size(cases); ++i) {
@@ -140,7 +139,7 @@ TEST_F(FaceList, MaterialIndexNamingNoMaterialCountsAsNone)
         addMaterial(false, false, false);
         materialCount = count;
         for (int32_t mode = 0; mode < 4; ++mode) {
-            renderSettings.mode = mode;
+            frameSettings.mode = mode;
             buildRenderFaces();
             SCOPED_TRACE(::testing::Message() << count << " materials, mode " << mode);
             EXPECT_EQ(renderFaces[0].shading, count ? flat[mode] : none[mode]);
@@ -158,9 +157,9 @@ TEST_F(FaceList, ModeSwitchRebuildsTheSameList)
     addMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}, {-1});
     buildRenderFaces();
     const std::vector<RenderFace> fresh(renderFaces, renderFaces + renderFaceCount);
-    renderSettings.mode = renderModePlain;
+    frameSettings.mode = renderModePlain;
     buildRenderFaces();
-    renderSettings.mode = renderModeMaterials;
+    frameSettings.mode = renderModeMaterials;
     buildRenderFaces();
     ASSERT_EQ(renderFaceCount, fresh.size());
     EXPECT_EQ(std::memcmp(fresh.data(), renderFaces, fresh.size() * sizeof(RenderFace)), 0);

@@ -10,7 +10,6 @@
 #include "render/edge.h"
 #include "render/render.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/target.h"
 
@@ -54,11 +53,11 @@ struct FillTest : testing::Test {
 
     void openScreen(int32_t width, int32_t height, bool depth = false, uint32_t background = 0)
     {
-        renderSettings.screen.width = width;
-        renderSettings.screen.height = height;
+        frameSettings.screen.width = width;
+        frameSettings.screen.height = height;
         frame.assign(static_cast<size_t>(width) * height, background);
         FrameBuffer = frame.data();
-        renderSettings.zBuffer = depth ? 1 : 0;
+        frameSettings.zBuffer = depth ? 1 : 0;
         if (depth) {
             depthValues.assign(static_cast<size_t>(width) * height, depthClearValue);
             DepthBuffer = depthValues.data();
@@ -67,16 +66,16 @@ struct FillTest : testing::Test {
             DepthBuffer = nullptr;
         }
     }
-    uint32_t& pixel(int32_t x, int32_t y) { return frame[static_cast<size_t>(y) * renderSettings.screen.width + x]; }
+    uint32_t& pixel(int32_t x, int32_t y) { return frame[static_cast<size_t>(y) * frameSettings.screen.width + x]; }
     uint32_t& depthAt(int32_t x, int32_t y)
     {
-        return depthValues[static_cast<size_t>(y) * renderSettings.screen.width + x];
+        return depthValues[static_cast<size_t>(y) * frameSettings.screen.width + x];
     }
     // Pixels of row y that differ from `background`, as [first, last + 1); {0, 0} when none.
     std::pair<int32_t, int32_t> drawnRange(int32_t y, uint32_t background = 0)
     {
         int32_t first = -1, last = -1;
-        for (int32_t x = 0; x < renderSettings.screen.width; ++x)
+        for (int32_t x = 0; x < frameSettings.screen.width; ++x)
             if (pixel(x, y) != background) {
                 if (first < 0) first = x;
                 last = x;
@@ -94,9 +93,9 @@ struct FillTest : testing::Test {
     {
         FrameBuffer = nullptr;
         DepthBuffer = nullptr;
-        renderSettings.zBuffer = 0;
-        renderSettings.screen.width = 0;
-        renderSettings.screen.height = 0;
+        frameSettings.zBuffer = 0;
+        frameSettings.screen.width = 0;
+        frameSettings.screen.height = 0;
     }
 };
 

@@ -5,7 +5,6 @@
 
 #include "fill_fixture.h"
 #include "render/fill.h"
-#include "render/settings.h"
 #include "render/state.h"
 
 namespace {
@@ -146,7 +145,7 @@ TEST(DepthValue, GrowsWithZForEveryDepth)
 TEST_F(FlatFill, DepthOptionWithoutDepthBufferDrawsUntested)
 {
     openScreen(12, 8);
-    renderSettings.zBuffer = 1;  // option on, but no buffer to test against
+    frameSettings.zBuffer = 1;  // option on, but no buffer to test against
     fillFlat(wholeFrame, flatFace(0x00FFFFFF), setRectangle(4.0));
     EXPECT_EQ(drawnCount(), 32);
 }

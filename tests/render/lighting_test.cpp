@@ -11,7 +11,7 @@
 #include "math/vecmath.h"
 #include "render/lighting.h"
 #include "render/render.h"
-#include "render/settings.h"
+#include "render/state.h"
 #include "render/view.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
@@ -161,10 +161,10 @@ protected:
         for (int32_t o = 0; o < objectCount; ++o) objects[o]->visible = 1;
         mat_identity(viewMatrix);
         mat_translate(-eye[0], -eye[1], -eye[2], viewMatrix, viewMatrix);
-        renderSettings.mode = renderModeLights;
+        frameSettings.mode = renderModeLights;
         lightScene();
         printed = testing::internal::GetCapturedStdout();
-        renderSettings.mode = renderModeMaterials;
+        frameSettings.mode = renderModeMaterials;
     }
 
     const float* cornerColour(uint32_t face, int corner) { return litColours[litFaceCorners[3 * face + corner]]; }
@@ -276,9 +276,9 @@ TEST_F(LightingTest, ASceneWithoutLightIsLitFromTheViewerAndSaysSoOnce)
     const float none[3] = {0, 0, 0};
     EXPECT_NEAR(cornerColour(0, 0)[0], expectedColour(quadCorners[0], {atEye}, m, none, eye)[0], 0.01);
     testing::internal::CaptureStdout();
-    renderSettings.mode = renderModeLights;
+    frameSettings.mode = renderModeLights;
     lightScene();
-    renderSettings.mode = renderModeMaterials;
+    frameSettings.mode = renderModeMaterials;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 

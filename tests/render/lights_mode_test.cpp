@@ -17,7 +17,7 @@
 #include "render/lighting.h"
 #include "render/render.h"
 #include "render/screen.h"
-#include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "render_fixture.h"
 #include "scene/reader.h"
@@ -84,21 +84,21 @@ protected:
     {
         releaseResources();
         releaseScene();
-        renderSettings.backgroundGiven = 0;
-        renderSettings.twoSided = 0;
+        frameSettings.backgroundGiven = 0;
+        frameSettings.twoSided = 0;
     }
 
     // The offline renderer's preparation of `file` at 640 x 480, in the Lights mode.
     void prepare(const Bytes& file)
     {
         releaseScene();
-        renderSettings.screen = ScreenMode{0, width, height, width * 4, 32};
-        renderSettings.zBuffer = 1;
-        renderSettings.twoSided = 1;
+        frameSettings.screen = ScreenMode{0, width, height, width * 4, 32};
+        frameSettings.zBuffer = 1;
+        frameSettings.twoSided = 1;
         testing::internal::CaptureStdout();
         ASSERT_TRUE(loadSceneFromMemory(file.data(), file.size()));
-        prepareResourcesHeadless();
-        renderSettings.mode = renderModeLights;
+        prepareResourcesHeadless(frameSettings);
+        frameSettings.mode = renderModeLights;
         buildRenderFaces();
         cameraIndex = -1;
         resetUserCamera();
@@ -110,7 +110,7 @@ protected:
         testing::internal::CaptureStdout();
         currentFrame.store(frame);
         clearFrameBuffer();
-        drawFrame();
+        drawFrame(frameSettings);
         std::vector<uint32_t> pixels(FrameBuffer, FrameBuffer + width * height);
         finishFrame();
         testing::internal::GetCapturedStdout();
@@ -220,10 +220,10 @@ TEST_F(LightsFrames, BackgroundOfTheSceneAndOfTheCommandLine)
     };
     for (const Case& c : cases) {
         prepare(file);
-        renderSettings.mode = c.mode;
+        frameSettings.mode = c.mode;
         buildRenderFaces();
-        renderSettings.backgroundGiven = c.override >= 0;
-        renderSettings.background = c.override >= 0 ? uint32_t(c.override) : 0u;
+        frameSettings.backgroundGiven = c.override >= 0;
+        frameSettings.background = c.override >= 0 ? uint32_t(c.override) : 0u;
         EXPECT_EQ(frameAt(0)[0], c.corner) << c.mode << " " << c.override;
         releaseResources();
     }
@@ -327,7 +327,7 @@ TEST_F(GouraudFill, ModulatesWhatTheFirstFillerDrew)
     RenderFace face{};
     for (int32_t depthTest = 0; depthTest < 2; ++depthTest) {
         SCOPED_TRACE(depthTest);
-        renderSettings.zBuffer = depthTest;
+        frameSettings.zBuffer = depthTest;
         std::fill(frame.begin(), frame.end(), 0u);
         std::fill(depth.begin(), depth.end(), depthClearValue);
         setQuad();
@@ -359,7 +359,7 @@ TEST_F(GouraudFill, ModulatesWhatTheFirstFillerDrew)
         EXPECT_GT(lit, 90000);
         EXPECT_EQ(kept > 0, depthTest == 1);
     }
-    renderSettings.zBuffer = 0;
+    frameSettings.zBuffer = 0;
     FrameBuffer = nullptr;
     DepthBuffer = nullptr;
 }

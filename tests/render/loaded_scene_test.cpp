@@ -209,7 +209,7 @@ TEST_F(ParentAfterChild, FrameAloneTakesTheParentAtThatFrame)
     buildRenderFaces();
     ASSERT_EQ(settlingPasses(), 2);
     currentFrame = 5.0f;
-    drawFrameSceneFirst(settlingPasses());
+    drawFrameSceneFirst(frameSettings, settlingPasses());
     EXPECT_FLOAT_EQ(objects[0]->transform.m[0][3], 5.0f);
     EXPECT_FLOAT_EQ(objects[0]->transform.m[0][0], 1.0f);
     releaseScene();

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "render/normals.h"
-#include "render/settings.h"
+#include "render/state.h"
 #include "render_fixture.h"
 
 namespace {
@@ -145,7 +145,7 @@ TEST_F(Normals, SkippedObjectsAreLeftAlone)
             obj.frame[i].normalZ = 3.0;
             obj.frame[i].reflU = obj.frame[i].reflV = 5.0f;
         }
-        if (off == plainMode) renderSettings.mode = renderModePlain;
+        if (off == plainMode) frameSettings.mode = renderModePlain;
         if (off == notVisible) obj.visible = 0;
         if (off == noNormalsNeeded) obj.needsNormals = 0;
         if (off == morphTarget) obj.role = roleMorphTarget;

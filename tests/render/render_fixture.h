@@ -13,7 +13,6 @@
 #include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/target.h"
 #include "scene/scene.h"
@@ -56,15 +55,15 @@ struct RenderFixture : ::testing::Test {
         resetScene();
         resetRenderState();
         reserveSceneTables();
-        renderSettings.screen = ScreenMode{0, 640, 480, 640 * 4, 32};
+        frameSettings.screen = ScreenMode{0, 640, 480, 640 * 4, 32};
         screenCentreX = 320.0;
         screenCentreY = 240.0;
         projScaleX = projScaleY = 1.0;
         projDistance = 600;
         nearLimit = 10;
-        renderSettings.twoSided = 0;
-        renderSettings.zBuffer = 0;
-        renderSettings.mode = renderModeMaterials;
+        frameSettings.twoSided = 0;
+        frameSettings.zBuffer = 0;
+        frameSettings.mode = renderModeMaterials;
         faceStore.assign(capacity, RenderFace{});
         depthStore.assign(capacity, DepthEntry{});
         rowStore.assign(capacity, FaceRows{});

@@ -8,7 +8,6 @@
 #include "math/rounding.h"
 #include "render/project.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/view.h"
 #include "scene/scene.h"
@@ -36,7 +35,7 @@ int32_t projectedColumn()
     mat_identity(object.transform);
     objects[0] = &object;
     objectCount = 1;
-    renderSettings.screen = ScreenMode{0, 640, 480, 640 * 4, 32};
+    frameSettings.screen = ScreenMode{0, 640, 480, 640 * 4, 32};
     screenCentreX = 320.0;
     screenCentreY = 240.0;
     ViewState view{};

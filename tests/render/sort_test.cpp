@@ -370,7 +370,7 @@ TEST_F(FrameOrder, TwoOrMoreVisibleFacesAreSortedFarFirst)
         for (int32_t depth : c.depths) addQuadAt(depth);
         totalFaces = static_cast<uint32_t>(c.depths.size());
         buildRenderFaces();
-        drawFrame();
+        drawFrame(frameSettings);
         ASSERT_EQ(visibleFaceCount, static_cast<uint32_t>(c.depths.size()));
         for (size_t i = 0; i < c.keys.size(); ++i) EXPECT_EQ(depthList[i].key, c.keys[i]);
     }

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "render/project.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/view.h"
 #include "support/scene_fixture.h"
@@ -50,8 +49,8 @@ TEST_F(View, UserCameraPositionAndAngles)
 
 TEST_F(View, ProjectionScaleFollowsTheDisplaySize)
 {
-    renderSettings.screen.width = 1024;
-    renderSettings.screen.height = 768;
+    frameSettings.screen.width = 1024;
+    frameSettings.screen.height = 768;
     screenCentreX = 512;
     screenCentreY = 384;
     MeshObject& obj = addObject({{10, 5, 100}});

@@ -19,7 +19,6 @@
 #include "render/render.h"
 #include "render/sampled.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/target.h"
 #include "render/view.h"
@@ -60,7 +59,7 @@ void prepareSharedMaps()
 // picked by `choice`.
 void setFrameStart(size_t choice)
 {
-    renderSettings.screen = ScreenMode{0x10F, frameWidth, frameHeight, frameWidth * 4, 32};
+    frameSettings.screen = ScreenMode{0x10F, frameWidth, frameHeight, frameWidth * 4, 32};
     projDistance = 600 * frameWidth / 64;
     nearLimit = 10;
     screenCentreX = double(frameWidth / 2);
@@ -72,9 +71,9 @@ void setFrameStart(size_t choice)
     viewState.yaw.store(0);
     viewState.roll.store(0);
     currentFrame.store(0.0f);
-    renderSettings.mode = int32_t(choice % 4);
-    renderSettings.zBuffer = int32_t(choice / 4 % 2);
-    renderSettings.twoSided = int32_t(choice / 8 % 2);
+    frameSettings.mode = int32_t(choice % 4);
+    frameSettings.zBuffer = int32_t(choice / 4 % 2);
+    frameSettings.twoSided = int32_t(choice / 8 % 2);
     cameraIndex = (choice / 16 % 2 && cameraCount > 0) ? 0 : -1;
 }
 
@@ -100,7 +99,7 @@ void drawOneFrame(size_t choice)
     allocatePixelBuffers();
 
     buildRenderFaces();
-    drawFrame();
+    drawFrame(frameSettings);
     static uint8_t display[frameWidth * frameHeight * 4];
     presentToMemory(display);
     finishFrame();

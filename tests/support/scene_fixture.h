@@ -11,7 +11,6 @@
 #include "math/vecmath.h"
 #include "render/project.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/view.h"
 #include "scene/reader.h"
@@ -38,7 +37,7 @@ struct SceneFixture : ::testing::Test {
     {
         resetScene();
         reserveSceneTables();
-        renderSettings.screen = ScreenMode{0, 640, 480, 640 * 4, 32};
+        frameSettings.screen = ScreenMode{0, 640, 480, 640 * 4, 32};
         screenCentreX = 320.0;
         screenCentreY = 240.0;
         projDistance = 600;

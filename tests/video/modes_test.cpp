@@ -10,7 +10,6 @@
 #include "platform/platform.h"
 #include "render/project.h"
 #include "render/screen.h"
-#include "render/settings.h"
 #include "render/state.h"
 #include "render/view.h"
 #include "support/text_screen.h"
@@ -133,14 +132,14 @@ TEST(CommandLineSize, ScalesOfTheProjection)
     ViewState view{};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        renderSettings.screen = screenModeForSize(c.width, c.height, 16);
-        EXPECT_EQ(renderSettings.screen.bytesPerLine, c.width * 2);
-        EXPECT_EQ(renderSettings.screen.squarePixels, c.square);
+        frameSettings.screen = screenModeForSize(c.width, c.height, 16);
+        EXPECT_EQ(frameSettings.screen.bytesPerLine, c.width * 2);
+        EXPECT_EQ(frameSettings.screen.squarePixels, c.square);
         buildViewTransform(view, -1);
         EXPECT_DOUBLE_EQ(projScaleX, c.scaleX);
         EXPECT_DOUBLE_EQ(projScaleY, c.scaleY);
     }
-    renderSettings.screen = ScreenMode{};
+    frameSettings.screen = ScreenMode{};
 }
 
 void setCounts(int c0, int c1, int c2, int c3)
@@ -223,14 +222,15 @@ TEST(ModeMenu, ChooseFromTheScreen)
     listModesFrom(list);
 
     const int saved = feedKeys("\x1b[C\x1b[B\x1b[A\x1b[B\r");  // Right, Down, Up, Down, Enter
-    chooseDisplayMode();
+    ScreenMode screen{};
+    chooseDisplayMode(screen);
     restoreStdin(saved);
 
-    EXPECT_EQ(renderSettings.screen.modeNumber, 0x111);
-    EXPECT_EQ(renderSettings.screen.width, 640);
-    EXPECT_EQ(renderSettings.screen.height, 480);
-    EXPECT_EQ(renderSettings.screen.bytesPerLine, 1280);
-    EXPECT_EQ(renderSettings.screen.pixelBits, 16);
+    EXPECT_EQ(screen.modeNumber, 0x111);
+    EXPECT_EQ(screen.width, 640);
+    EXPECT_EQ(screen.height, 480);
+    EXPECT_EQ(screen.bytesPerLine, 1280);
+    EXPECT_EQ(screen.pixelBits, 16);
 
     EXPECT_EQ(screenText(1, 3, 66), "15Bit Highcolor  16Bit Highcolor  24Bit Truecolor  32Bit Truecolor");
     EXPECT_EQ(screenText(1, 4, 16), "320x200 (0x10d) ");
@@ -258,7 +258,8 @@ TEST(ModeMenuDeathTest, EscapeOrQQuits)
             {
                 dup2(STDERR_FILENO, STDOUT_FILENO);
                 feedKeys(keys);
-                chooseDisplayMode();
+                ScreenMode screen{};
+                chooseDisplayMode(screen);
                 std::fputs("a mode was chosen\n", stdout);
                 std::exit(3);
             },
@@ -273,7 +274,8 @@ TEST(ModeMenuDeathTest, NoUsableMode)
     EXPECT_EXIT(
         {
             dup2(STDERR_FILENO, STDOUT_FILENO);
-            chooseDisplayMode();
+            ScreenMode screen{};
+            chooseDisplayMode(screen);
         },
         testing::ExitedWithCode(1), "No usable display mode\n");
 
@@ -283,7 +285,8 @@ TEST(ModeMenuDeathTest, NoUsableMode)
         {
             dup2(STDERR_FILENO, STDOUT_FILENO);
             listDisplayModes();
-            chooseDisplayMode();
+            ScreenMode screen{};
+            chooseDisplayMode(screen);
         },
         testing::ExitedWithCode(1), "No display available: no X11 or Wayland display found\n");
     unsetenv("SDL_VIDEODRIVER");

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "render/screen.h"
-#include "render/settings.h"
+#include "render/state.h"
 #include "render/target.h"
 #include "video/present.h"
 
@@ -16,8 +16,8 @@ namespace {
 void useMode(int width, int height, int pixelBits, int bytesPerLine)
 {
     releasePixelBuffers();
-    renderSettings.zBuffer = 0;
-    renderSettings.screen = {0x100, width, height, bytesPerLine, pixelBits};
+    frameSettings.zBuffer = 0;
+    frameSettings.screen = {0x100, width, height, bytesPerLine, pixelBits};
     allocatePixelBuffers();
 }
 
@@ -180,11 +180,11 @@ TEST(PresentDeathTest, NoDisplayForTheMode)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    renderSettings.screen = {0x111, 640, 480, 1280, 16};
+    const ScreenMode screen = {0x111, 640, 480, 1280, 16};
     EXPECT_EXIT(
         {
             dup2(STDERR_FILENO, STDOUT_FILENO);
-            setDisplayMode();
+            setDisplayMode(screen);
         },
         testing::ExitedWithCode(1), "Cannot set the display mode 0x111: no X11 or Wayland display found\n");
     unsetenv("SDL_VIDEODRIVER");

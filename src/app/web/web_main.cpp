@@ -22,6 +22,7 @@
 #include "app/render_options.h"
 #include "app/scenes.h"
 #include "app/screenshot.h"
+#include "app/settings.h"
 #include "app/snapshot.h"
 #include "app/startup.h"
 #include "app/viewer.h"
@@ -32,7 +33,6 @@
 #include "platform/web/web.h"
 #include "render/faces.h"
 #include "render/render.h"
-#include "render/settings.h"
 #include "scene/animate.h"
 #include "scene/reader.h"
 #include "scene/scene.h"
@@ -74,9 +74,9 @@ bool readOptions(const char* lines)
 // The choices of the options that both forms set before the scene is read.
 void chooseScreen()
 {
-    renderSettings.screen = screenModeForSize(options.width, options.height, options.bits);
-    renderSettings.twoSided = options.twoSided;
-    renderSettings.zBuffer = options.zBuffer;
+    chosenSettings.screen = screenModeForSize(options.width, options.height, options.bits);
+    chosenSettings.twoSided = options.twoSided;
+    chosenSettings.zBuffer = options.zBuffer;
 }
 
 bool chooseCamera()
@@ -96,7 +96,7 @@ void placeUserCamera()
     viewState.pitch = options.angles[0];
     viewState.yaw = options.angles[1];
     viewState.roll = options.angles[2];
-    renderSettings.mode = options.mode;
+    chosenSettings.mode = options.mode;
 }
 
 }  // namespace
@@ -117,16 +117,18 @@ EMSCRIPTEN_KEEPALIVE int vorantixWebPrepare(const char* lines)
     loadScene(options.scene);
     if (!chooseCamera()) return 0;
     setSceneDirectory(options.scene);
-    prepareResourcesHeadless();
+    prepareResourcesHeadless(chosenSettings);
     placeUserCamera();
+    useRenderSettings(chosenSettings);
     buildRenderFaces();
     passes = settlingPasses();
     useFrameRounding();
-    platformStartWorkers(1);
-    const size_t bytes = static_cast<size_t>(renderSettings.screen.bytesPerLine) * renderSettings.screen.height;
+    chosenSettings.threads = 1;
+    platformStartWorkers(chosenSettings.threads);
+    const size_t bytes = static_cast<size_t>(chosenSettings.screen.bytesPerLine) * chosenSettings.screen.height;
     displayBytes = static_cast<uint8_t*>(allocateZeroedOrExit(bytes));
     rgbBytes = static_cast<uint8_t*>(
-        allocateOrExit(static_cast<size_t>(renderSettings.screen.width) * renderSettings.screen.height * 3));
+        allocateOrExit(static_cast<size_t>(chosenSettings.screen.width) * chosenSettings.screen.height * 3));
     return 1;
 }
 
@@ -137,7 +139,7 @@ EMSCRIPTEN_KEEPALIVE void vorantixWebDraw(double frame)
     // Past the animation's end the frames loop, as the player's do.
     currentFrame = animationFrameAt(frame);
     if (options.fit) fitUserCamera(passes);
-    drawFrameSceneFirst(passes);
+    drawFrameSceneFirst(chosenSettings, passes);
     presentToMemory(displayBytes);
     finishFrame();
 }
@@ -147,18 +149,18 @@ EMSCRIPTEN_KEEPALIVE void vorantixWebDraw(double frame)
 EMSCRIPTEN_KEEPALIVE const uint8_t* vorantixWebRender(double frame)
 {
     vorantixWebDraw(frame);
-    displayToRgb(displayBytes, renderSettings.screen, rgbBytes);
+    displayToRgb(displayBytes, chosenSettings.screen, rgbBytes);
     return rgbBytes;
 }
 
 EMSCRIPTEN_KEEPALIVE int vorantixWebWidth()
 {
-    return renderSettings.screen.width;
+    return chosenSettings.screen.width;
 }
 
 EMSCRIPTEN_KEEPALIVE int vorantixWebHeight()
 {
-    return renderSettings.screen.height;
+    return chosenSettings.screen.height;
 }
 
 // The player without its text screens: the start-up of `vorantix` with the page's
@@ -171,13 +173,15 @@ EMSCRIPTEN_KEEPALIVE int vorantixWebPlay(const char* lines)
     loadScene(options.scene);
     if (!chooseCamera()) return 0;
     setSceneDirectory(options.scene);
-    prepareResources();
+    prepareResources(chosenSettings);
     placeUserCamera();
+    useRenderSettings(chosenSettings);
     buildRenderFaces();
     rememberScenePath(options.scene);
     platformSetMouseVector(mouseHandler);
     useFrameRounding();
-    platformStartWorkers(1);
+    chosenSettings.threads = 1;
+    platformStartWorkers(chosenSettings.threads);
     viewerStartsFitted = options.fit;
     if (options.fit) fitUserCamera();
     return 1;
@@ -194,7 +198,7 @@ EMSCRIPTEN_KEEPALIVE int vorantixWebStep()
     }
     applyViewerRequests();
     applyKeyCommand();
-    drawFrame();
+    drawFrame(chosenSettings);
     applyUserMove();
     presentFrame();
     if (screenshotRequested) {
