@@ -1,5 +1,6 @@
 // The Lights mode's per-vertex lighting: 20,000 vertices lit by 11 omni lights (the
-// largest light count of the shared scenes) on one core, beside a plain loop over the
+// largest light count of the shared scenes) on one core, two at a time as the frames
+// light their corners (lightPoints), beside a plain loop over the
 // same points that only sums them, as the floor of touching the data. Meant to stay
 // under 1 ms a frame.
 #include <benchmark/benchmark.h>
@@ -58,7 +59,7 @@ void BM_LightVertices(benchmark::State& state)
     look.exponent = 33;
     look.strength = 0.5f;
     for (auto _ : state) {
-        for (int i = 0; i < vertexCount; ++i) lightPoint(frame, look, &s.p[3 * i], &s.n[3 * i], &s.out[3 * i]);
+        lightPoints(frame, look, s.p.data(), s.n.data(), s.out.data(), vertexCount);
         benchmark::DoNotOptimize(s.out.data());
         benchmark::ClobberMemory();
     }

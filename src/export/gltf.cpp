@@ -304,8 +304,8 @@ void addCameraNodes(Export& e, Layout& layout)
 }
 
 // Scene lights: every light that is not switched off on a root node of its own (the
-// renderer places a light where its tracks say, in world axes, whatever its node's
-// parent), which a spotlight's target turns; glTF light l is the l-th light kept.
+// renderer places a light in world axes, its node's parent already applied), which a
+// spotlight's target turns; glTF light l is the l-th light kept.
 void addLightNodes(Export& e, Layout& layout)
 {
     const int32_t lightTotal = tableCount(lightCount, lightCapacity);

@@ -45,147 +45,163 @@ ColourPlane colourPlane(const WorkVertex* c, const LitCorner* colour)
 constexpr double colourScale = 65536.0;
 constexpr double factorScale = 65536.0 * 256.0 / 255.0;
 
-struct RunColours {
-    int32_t from[3], delta[3];
-};
-
 // The colours along one span, a run at a time: colour over z and 1/z at the current
 // position (attributes sampled as the walker samples them, a pixel on from the pixel's
-// own corner), stepped a full run at a time as the walker steps its over-z values.
+// own corner), stepped a full run at a time as the walker steps its over-z values. The
+// channels go in pairs, blue and green, then red beside a 0 that stays 0.
 struct SpanColours {
-    double overZ[3], invZ;
-    double step[3], invZStep;
+    F64x2 blueGreen, red;
+    F64x2 blueGreenStep, redStep;
+    double invZ, invZStep;
     double scale;
 };
 
 SpanColours spanColours(const ColourPlane& plane, const PolygonWalk& walk, const Span& span, double scale)
 {
-    SpanColours s;
     const double px = double(span.x) + 1.0 - plane.x0, py = double(span.y) + 1.0 - plane.y0;
+    double overZ[3], step[3];
     for (int ch = 0; ch < 3; ++ch) {
-        s.overZ[ch] = plane.at[ch] + px * plane.dx[ch] + py * plane.dy[ch];
-        s.step[ch] = plane.dx[ch] * spanLengthF;
+        overZ[ch] = plane.at[ch] + px * plane.dx[ch] + py * plane.dy[ch];
+        step[ch] = plane.dx[ch] * spanLengthF;
     }
+    SpanColours s;
+    s.blueGreen = f64x2_set(overZ[2], overZ[1]);
+    s.red = f64x2_set(overZ[0], 0.0);
+    s.blueGreenStep = f64x2_set(step[2], step[1]);
+    s.redStep = f64x2_set(step[0], 0.0);
     s.invZ = span.start[attrInvZ];
     s.invZStep = walk.gradient16[attrInvZ];
     s.scale = scale;
     return s;
 }
 
-// The fixed-point colours at the cursor, clamped to 0..255 before they are scaled.
-inline void colourHere(const SpanColours& s, int32_t out[3])
+// Each lane of c clamped to 0..top (not-a-number to 0) before it is truncated; chosen
+// without branches, as near a colour of 0 the product's sign flips from run to run.
+inline I32x4 clampedFixed(F64x2 c, F64x2 top)
+{
+    return f64x2_truncToI32(f64x2_min(f64x2_max(c, f64x2_zero()), top));
+}
+
+// The fixed-point colours at the cursor, clamped to 0..255 before they are scaled:
+// blue, green, red and 0 in the four lanes.
+inline I32x4 colourHere(const SpanColours& s)
 {
     const double z = s.invZ != 0.0 ? s.scale / s.invZ : 0.0;
-    for (int ch = 0; ch < 3; ++ch) {
-        double c = s.overZ[ch] * z;
-        const double top = 255.0 * s.scale;
-        if (!(c > 0.0)) c = 0.0;
-        if (c > top) c = top;
-        out[ch] = int32_t(c);
-    }
+    const F64x2 zz = f64x2_splat(z), top = f64x2_splat(255.0 * s.scale);
+    return i64x2_interleaveLow(clampedFixed(f64x2_mul(s.blueGreen, zz), top), clampedFixed(f64x2_mul(s.red, zz), top));
 }
 
 // The cursor a full run on.
 inline void stepColours(SpanColours& s)
 {
-    for (int ch = 0; ch < 3; ++ch) s.overZ[ch] += s.step[ch];
+    s.blueGreen = f64x2_add(s.blueGreen, s.blueGreenStep);
+    s.red = f64x2_add(s.red, s.redStep);
     s.invZ += s.invZStep;
 }
 
-// The steps of one run from its first pixel's colours to those a full run on. The
-// division truncates toward zero, so that every pixel of the run stays between the two
+// A run's colours four pixels at a time, one register a channel: lane k holds the
+// 16.16 colour of pixel k of the group, and each step moves all four pixels on.
+struct GroupColours {
+    I32x4 blue, green, red;
+    I32x4 blueStep, greenStep, redStep;
+};
+
+// The groups of one run from its first pixel's colours to those a full run on (blue,
+// green, red, 0 in each). The per-pixel step is the difference divided by the run's
+// length, truncated toward zero, so that every pixel of the run stays between the two
 // ends and within 0..255.
-void runColours(RunColours& run, const int32_t from[3], const int32_t to[3])
+inline GroupColours groupColours(I32x4 from, I32x4 to)
 {
-    for (int ch = 0; ch < 3; ++ch) {
-        run.from[ch] = from[ch];
-        run.delta[ch] = (to[ch] - from[ch]) / spanLength;
-    }
+    const I32x4 difference = i32x4_sub(to, from);
+    const I32x4 bias = i32x4_and(i32x4_shiftRightArith<31>(difference), i32x4_splat(spanLength - 1));
+    const I32x4 delta = i32x4_shiftRightArith<spanShift>(i32x4_add(difference, bias));
+    // The first four pixels' colours, turned from a register a pixel into a register a
+    // channel.
+    const I32x4 c1 = i32x4_add(from, delta), c2 = i32x4_add(c1, delta), c3 = i32x4_add(c2, delta);
+    const I32x4 low01 = i32x4_interleaveLow(from, c1), low23 = i32x4_interleaveLow(c2, c3);
+    const I32x4 high01 = i32x4_interleaveHigh(from, c1), high23 = i32x4_interleaveHigh(c2, c3);
+    GroupColours g;
+    g.blue = i64x2_interleaveLow(low01, low23);
+    g.green = i64x2_interleaveHigh(low01, low23);
+    g.red = i64x2_interleaveLow(high01, high23);
+    const I32x4 step = i32x4_shiftLeft<2>(delta);
+    g.blueStep = i32x4_shuffle<0, 0, 0, 0>(step);
+    g.greenStep = i32x4_shuffle<1, 1, 1, 1>(step);
+    g.redStep = i32x4_shuffle<2, 2, 2, 2>(step);
+    return g;
 }
 
-// The factors of four pixels of a run, from `c` (blue, green, red in 16.16, stepped by
-// `d` a pixel), as 16-bit lanes: blue, green, red, 0 of each pixel, two pixels a register.
-inline void runFactors(I32x4& c, const I32x4 d, I32x4& f01, I32x4& f23)
+inline void stepGroup(GroupColours& g)
 {
-    I32x4 f[4];
-    for (I32x4& v : f) {
-        v = i32x4_shiftRight<16>(c);
-        c = i32x4_add(c, d);
-    }
-    f01 = i32x4_pack16(f[0], f[1]);
-    f23 = i32x4_pack16(f[2], f[3]);
+    g.blue = i32x4_add(g.blue, g.blueStep);
+    g.green = i32x4_add(g.green, g.greenStep);
+    g.red = i32x4_add(g.red, g.redStep);
 }
 
-inline I32x4 runStart(const RunColours& run)
+// Four pixels times the group's factors (0..256, each channel's whole part), each
+// product shifted right by 8. Taken as 16-bit lanes, a pixel 0x00RRGGBB is blue and red
+// in the low bytes of its two halves and green above blue: blue and red are multiplied
+// by one register of factors and shifted down, green by another and kept in place. A
+// product stays below 2^16, so the 16-bit multiply keeps it whole.
+inline I32x4 modulate(I32x4 pixels, const GroupColours& g)
 {
-    return i32x4_set(run.from[2], run.from[1], run.from[0], 0);
-}
-inline I32x4 runStep(const RunColours& run)
-{
-    return i32x4_set(run.delta[2], run.delta[1], run.delta[0], 0);
-}
-
-// Four pixels times their factors, shifted right by 8: a product stays below 2^16, so
-// the 16-bit multiply keeps it whole.
-inline I32x4 modulate(I32x4 pixels, I32x4 f01, I32x4 f23)
-{
-    const I32x4 low = i16x8_shiftRight<8>(i16x8_mulLow(i8x16_widenLow(pixels), f01));
-    const I32x4 high = i16x8_shiftRight<8>(i16x8_mulLow(i8x16_widenHigh(pixels), f23));
-    return i16x8_packUnsigned8(low, high);
+    const I32x4 lowHalves = i32x4_splat(0x0000FFFF);
+    const I32x4 blueRedFactors = i32x4_or(i32x4_shiftRight<16>(g.blue), i32x4_andnot(lowHalves, g.red));
+    const I32x4 greenFactors = i32x4_shiftRight<16>(g.green);
+    const I32x4 blueRed = i32x4_and(pixels, i32x4_splat(0x00FF00FF));
+    const I32x4 green = i16x8_shiftRight<8>(pixels);
+    return i32x4_or(i16x8_shiftRight<8>(i16x8_mulLow(blueRed, blueRedFactors)),
+                    i32x4_and(i16x8_mulLow(green, greenFactors), i32x4_splat(0x0000FF00)));
 }
 
-// A run's pixels of the colour itself: each channel's whole part.
-void colourPixels(uint32_t* out, const RunColours& run)
+// A run's pixels of the colour itself: each channel's whole part (0..255).
+void colourPixels(uint32_t* out, GroupColours g)
 {
-    I32x4 c = runStart(run);
-    const I32x4 d = runStep(run);
     for (int k = 0; k < spanLength; k += 4) {
-        I32x4 f01, f23;
-        runFactors(c, d, f01, f23);
-        i32x4_store(out + k, i16x8_packUnsigned8(f01, f23));
+        const I32x4 blue = i32x4_shiftRight<16>(g.blue);
+        const I32x4 green = i32x4_and(i32x4_shiftRight<8>(g.green), i32x4_splat(0x0000FF00));
+        const I32x4 red = i32x4_and(g.red, i32x4_splat(0x00FF0000));
+        i32x4_store(out + k, i32x4_or(blue, i32x4_or(green, red)));
+        stepGroup(g);
     }
 }
 
 // A run's texels modulated by the factors (0..256). u and v are 16.16 texel
 // coordinates; the map repeats, so only bits 16-23 of each count.
-void mapPixels(uint32_t* out, const MapImage& map, const SpanRuns& runs, const RunColours& run)
+void mapPixels(uint32_t* out, const MapImage& map, const SpanRuns& runs, GroupColours g)
 {
-    uint32_t index[spanLength];
     uint32_t u = uint32_t(runs.from[attrU]), v = uint32_t(runs.from[attrV]);
     const uint32_t du = uint32_t(runs.delta[attrU]), dv = uint32_t(runs.delta[attrV]);
-    for (int k = 0; k < spanLength; ++k) {
-        index[k] = ((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu);
+    const uint32_t* texel = map.pixels;
+    // The texel indices are made on the integer side, beside the vector work of the
+    // modulation.
+    auto next = [&]() {
+        const uint32_t index = ((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu);
         u += du;
         v += dv;
-    }
-    I32x4 c = runStart(run);
-    const I32x4 d = runStep(run);
-    const uint32_t* texel = map.pixels;
+        return i32x4_fromInt(static_cast<int32_t>(texel[index]));
+    };
     for (int k = 0; k < spanLength; k += 4) {
-        I32x4 f01, f23;
-        runFactors(c, d, f01, f23);
-        const I32x4 t = i32x4_set(static_cast<int32_t>(texel[index[k]]), static_cast<int32_t>(texel[index[k + 1]]),
-                                  static_cast<int32_t>(texel[index[k + 2]]), static_cast<int32_t>(texel[index[k + 3]]));
-        i32x4_store(out + k, modulate(t, f01, f23));
+        const I32x4 t0 = next(), t1 = next(), t2 = next(), t3 = next();
+        const I32x4 t = i64x2_interleaveLow(i32x4_interleaveLow(t0, t1), i32x4_interleaveLow(t2, t3));
+        i32x4_store(out + k, modulate(t, g));
+        stepGroup(g);
     }
 }
 
 // The frame pixels of a run as the face's own filler left them, modulated by the
 // factors, as a map's texels are; behind the depth test only the pixels whose depth is
 // this polygon's own, which that filler drew. Only the run's own pixels are read.
-void modulateFrame(const PolygonWalk& walk, const SpanRuns& runs, const RunColours& run)
+void modulateFrame(const PolygonWalk& walk, const SpanRuns& runs, GroupColours g)
 {
     uint32_t* frame = runs.frame + runs.x;
     const int32_t m = runs.length;
     uint32_t pixels[spanLength] = {};
     for (int32_t k = 0; k < m; ++k) pixels[k] = frame[k];
     uint32_t lit[spanLength];
-    I32x4 c = runStart(run);
-    const I32x4 d = runStep(run);
     for (int k = 0; k < spanLength; k += 4) {
-        I32x4 f01, f23;
-        runFactors(c, d, f01, f23);
-        i32x4_store(lit + k, modulate(i32x4_load(pixels + k), f01, f23));
+        i32x4_store(lit + k, modulate(i32x4_load(pixels + k), g));
+        stepGroup(g);
     }
     if (walk.writeMode < writeDepth) {
         for (int32_t k = 0; k < m; ++k) frame[k] = lit[k];
@@ -198,15 +214,15 @@ void modulateFrame(const PolygonWalk& walk, const SpanRuns& runs, const RunColou
         if (depth[k] == z) frame[k] = lit[k];
 }
 
-// One walk for both forms: `leftKind` is a constant at each call below, so that each gets
-// the row and run stepping compiled for its slots.
-inline void fillLit(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* map, const LitCorner* colours,
-                    int32_t leftKind, bool modulate)
+// One walk for every form: the slots, the map and the second pass are constants of each
+// form, so that each gets the row and run stepping compiled for just what it carries.
+template <int32_t leftKind, bool withMap, bool modulate>
+void fillLit(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* map, const LitCorner* colours)
 {
     PolygonWalk walk;
     if (!beginPolygon(walk, band, face, n, leftKind)) return;
     const ColourPlane plane = colourPlane(band.polygon, colours);
-    const double scale = map || modulate ? factorScale : colourScale;
+    const double scale = withMap || modulate ? factorScale : colourScale;
     RowCursor row = rowCursor(walk, leftKind);
     ScratchRun scratch;
     do {
@@ -217,26 +233,23 @@ inline void fillLit(DrawBand& band, const RenderFace& face, int32_t n, const Map
         // The colours of each run's end are made a run early, as the walker makes its
         // own, so that the division overlaps the pixels of the run before.
         SpanColours cursor = spanColours(plane, walk, span, scale);
-        int32_t end[3], ahead[3];
-        colourHere(cursor, end);
+        I32x4 end = colourHere(cursor);
         stepColours(cursor);
-        colourHere(cursor, ahead);
+        I32x4 ahead = colourHere(cursor);
         while (nextRun(walk, runs, leftKind)) {
-            const int32_t from[3] = {end[0], end[1], end[2]};
-            for (int ch = 0; ch < 3; ++ch) end[ch] = ahead[ch];
-            const int32_t* next = end;
+            const I32x4 from = end;
+            end = ahead;
             if (runs.remaining > 0) {
                 stepColours(cursor);
-                colourHere(cursor, ahead);
+                ahead = colourHere(cursor);
             }
-            RunColours run;
-            runColours(run, from, next);
-            if (modulate) {
+            const GroupColours run = groupColours(from, end);
+            if constexpr (modulate) {
                 modulateFrame(walk, runs, run);
                 continue;
             }
             uint32_t* out = runOutput(walk, runs, scratch);
-            if (map)
+            if constexpr (withMap)
                 mapPixels(out, *map, runs, run);
             else
                 colourPixels(out, run);
@@ -250,9 +263,9 @@ inline void fillLit(DrawBand& band, const RenderFace& face, int32_t n, const Map
 void fillGouraud(DrawBand& band, const RenderFace& face, int32_t n, const MapImage* map, const LitCorner* colours)
 {
     if (map)
-        fillLit(band, face, n, map, colours, leftEdgeTexture, false);
+        fillLit<leftEdgeTexture, true, false>(band, face, n, map, colours);
     else
-        fillLit(band, face, n, nullptr, colours, leftEdgeDepth, false);
+        fillLit<leftEdgeDepth, false, false>(band, face, n, nullptr, colours);
 }
 
 // Walked as the fillers with maps walk (leftEdgeTexture and leftEdgeDual make the same
@@ -260,5 +273,5 @@ void fillGouraud(DrawBand& band, const RenderFace& face, int32_t n, const MapIma
 // filler wrote.
 void modulateGouraud(DrawBand& band, const RenderFace& face, int32_t n, const LitCorner* colours)
 {
-    fillLit(band, face, n, nullptr, colours, leftEdgeTexture, true);
+    fillLit<leftEdgeTexture, false, true>(band, face, n, nullptr, colours);
 }

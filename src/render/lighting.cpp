@@ -13,7 +13,9 @@
 #include "math/tracks.h"
 #include "math/vecmath.h"
 #include "platform/platform.h"
+#include "render/simd.h"
 #include "render/view.h"
+#include "scene/animate.h"
 #include "scene/scene.h"
 
 uint32_t* litFaceCorners;
@@ -31,10 +33,26 @@ uint32_t splitTotal;
 uint32_t* splitFirst;
 int32_t litObjectCount;
 
+// A morphing object's corners take their normals from its morphed mesh each frame, made
+// as the preparation makes them from the mesh as read: per split corner the face that
+// made it (splitFace), per morphing object the faces around each vertex (its run of
+// morphAdjacency from morphFaceStart[o]: vertexCount + 1 offsets, then 3 faces a face), the
+// frame's face normals (morphFaceNormal, room for the largest) and the corners' normals
+// (morphNormal, per split corner; only those of morphing objects are written). All null
+// in a scene without a morphing object.
+uint32_t* splitFace;
+size_t* morphFaceStart;
+uint32_t* morphAdjacency;
+double (*morphFaceNormal)[3];
+float (*morphNormal)[3];
+
 // The lights of this frame (the file's, or the one at the viewer) and each material's look
 // (entry 0 for faces without a material, entry m + 1 for material m).
 LightSource* frameLights;
 int32_t frameLightCapacity;
+// The lights of this frame that give any light (not off, not black), which the corners
+// are lit by: a light of colour 0 adds exactly 0 to every corner.
+LightSource* shiningLights;
 SurfaceLook* looks;
 int32_t lookCount;
 bool fromTheViewer;
@@ -140,6 +158,131 @@ void lightPoint(const LightingFrame& frame, const SurfaceLook& look, const doubl
     for (int c = 0; c < 3; ++c) out[c] = clampChannel(colour[c] * (1.0 - s) + look.diffuse[c] * s);
 }
 
+namespace {
+
+// The lanes of `set` where `mask` is set, the lanes of `clear` elsewhere.
+inline F64x2 select(F64x2 mask, F64x2 set, F64x2 clear)
+{
+    return f64x2_or(f64x2_and(mask, set), f64x2_andnot(mask, clear));
+}
+
+inline F64x2 dot3Pair(const F64x2 a[3], const F64x2 b[3])
+{
+    return f64x2_add(f64x2_add(f64x2_mul(a[0], b[0]), f64x2_mul(a[1], b[1])), f64x2_mul(a[2], b[2]));
+}
+
+inline F64x2 wholePowerPair(F64x2 x, int32_t e)
+{
+    F64x2 result = f64x2_splat(1.0);
+    while (e > 0) {
+        if (e & 1) result = f64x2_mul(result, x);
+        x = f64x2_mul(x, x);
+        e >>= 1;
+    }
+    return result;
+}
+
+// Two points of one look lit side by side: lane 0 is p0, n0 and lane 1 p1, n1, and each
+// lane takes the operations of lightPoint in its order, what lightPoint skips masked out
+// instead, so that both give lightPoint's colours to the bit.
+void lightPair(const LightingFrame& frame, const SurfaceLook& look, const double* p0, const double* n0,
+               const double* p1, const double* n1, float* out0, float* out1)
+{
+    const F64x2 zero = f64x2_zero(), one = f64x2_splat(1.0);
+    F64x2 p[3], n[3], colour[3];
+    for (int c = 0; c < 3; ++c) {
+        p[c] = f64x2_set(p0[c], p1[c]);
+        n[c] = f64x2_set(n0[c], n1[c]);
+        colour[c] = f64x2_splat(double(frame.ambient[c]) * look.ambient[c]);
+    }
+    const bool highlights =
+        look.strength > 0.0f && (look.specular[0] > 0.0f || look.specular[1] > 0.0f || look.specular[2] > 0.0f);
+    F64x2 toEye[3] = {zero, zero, zero};
+    if (highlights) {
+        toEye[0] = f64x2_sub(f64x2_splat(frame.eyeX), p[0]);
+        toEye[1] = f64x2_sub(f64x2_splat(frame.eyeY), p[1]);
+        toEye[2] = f64x2_sub(f64x2_splat(frame.eyeZ), p[2]);
+        const F64x2 length = f64x2_sqrt(dot3Pair(toEye, toEye));
+        const F64x2 some = f64x2_cmpgt(length, zero);
+        const F64x2 inverse = f64x2_div(one, length);
+        for (F64x2& v : toEye) v = select(some, f64x2_mul(v, inverse), v);
+    }
+    const F64x2 eyeSide = dot3Pair(n, toEye);
+    const F64x2 strength = f64x2_splat(double(look.strength));
+    const F64x2 lookDiffuse[3] = {f64x2_splat(look.diffuse[0]), f64x2_splat(look.diffuse[1]),
+                                  f64x2_splat(look.diffuse[2])};
+    const F64x2 lookSpecular[3] = {f64x2_splat(look.specular[0]), f64x2_splat(look.specular[1]),
+                                   f64x2_splat(look.specular[2])};
+    for (int32_t i = 0; i < frame.lightCount; ++i) {
+        const LightSource& light = frame.lights[i];
+        F64x2 toLight[3] = {f64x2_sub(f64x2_splat(light.x), p[0]), f64x2_sub(f64x2_splat(light.y), p[1]),
+                            f64x2_sub(f64x2_splat(light.z), p[2])};
+        const F64x2 facing = dot3Pair(n, toLight);
+        F64x2 lit = f64x2_cmpgt(facing, zero);
+        if (i32x4_signMask(f64x2_bits(lit)) == 0) continue;
+        const F64x2 distance = f64x2_sqrt(dot3Pair(toLight, toLight));
+        const F64x2 inverse = f64x2_div(one, distance);
+        for (F64x2& v : toLight) v = f64x2_mul(v, inverse);
+        const F64x2 diffuse = f64x2_mul(facing, inverse);
+        // The reach: the spotlight cone, then the attenuation ranges.
+        F64x2 k = one;
+        F64x2 none = zero;
+        if (light.spot) {
+            const F64x2 minus = f64x2_splat(-1.0);
+            const F64x2 c = f64x2_add(f64x2_add(f64x2_mul(f64x2_mul(toLight[0], minus), f64x2_splat(light.dirX)),
+                                                f64x2_mul(f64x2_mul(toLight[1], minus), f64x2_splat(light.dirY))),
+                                      f64x2_mul(f64x2_mul(toLight[2], minus), f64x2_splat(light.dirZ)));
+            const F64x2 cosFalloff = f64x2_splat(light.cosFalloff), cosHotspot = f64x2_splat(light.cosHotspot);
+            none = f64x2_cmpge(cosFalloff, c);
+            const F64x2 fade = f64x2_div(f64x2_sub(c, cosFalloff), f64x2_sub(cosHotspot, cosFalloff));
+            k = select(f64x2_cmpgt(cosHotspot, c), fade, k);
+        }
+        if (light.attenuate) {
+            const F64x2 outer = f64x2_splat(light.outerRange), inner = f64x2_splat(light.innerRange);
+            none = f64x2_or(none, f64x2_cmpge(distance, outer));
+            const F64x2 fade = f64x2_mul(k, f64x2_div(f64x2_sub(outer, distance), f64x2_sub(outer, inner)));
+            k = select(f64x2_cmpgt(distance, inner), fade, k);
+        }
+        k = f64x2_andnot(none, k);
+        lit = f64x2_andnot(f64x2_cmpge(zero, k), lit);
+        if (i32x4_signMask(f64x2_bits(lit)) == 0) continue;
+        F64x2 highlight = zero;
+        if (highlights) {
+            const F64x2 half[3] = {f64x2_add(toLight[0], toEye[0]), f64x2_add(toLight[1], toEye[1]),
+                                   f64x2_add(toLight[2], toEye[2])};
+            const F64x2 length = f64x2_sqrt(dot3Pair(half, half));
+            const F64x2 h = f64x2_and(f64x2_cmpgt(length, zero), f64x2_div(f64x2_add(diffuse, eyeSide), length));
+            highlight = f64x2_and(f64x2_cmpgt(h, zero), f64x2_mul(strength, wholePowerPair(h, look.exponent)));
+        }
+        // A lane the light does not reach adds +0 (its term, whatever it holds, masked
+        // away): the same colour as skipping the light, but for a -0 that becomes +0,
+        // which the clamp below makes 0 either way.
+        const float lightColour[3] = {light.red, light.green, light.blue};
+        for (int c = 0; c < 3; ++c) {
+            const F64x2 term =
+                f64x2_mul(f64x2_mul(f64x2_splat(lightColour[c]), k),
+                          f64x2_add(f64x2_mul(diffuse, lookDiffuse[c]), f64x2_mul(highlight, lookSpecular[c])));
+            colour[c] = f64x2_add(colour[c], f64x2_and(lit, term));
+        }
+    }
+    const double s = look.selfIllumination;
+    for (int c = 0; c < 3; ++c) {
+        out0[c] = clampChannel(f64x2_low(colour[c]) * (1.0 - s) + look.diffuse[c] * s);
+        out1[c] = clampChannel(f64x2_high(colour[c]) * (1.0 - s) + look.diffuse[c] * s);
+    }
+}
+
+}  // namespace
+
+void lightPoints(const LightingFrame& frame, const SurfaceLook& look, const double* p, const double* n, float* out,
+                 int32_t count)
+{
+    int32_t i = 0;
+    for (; i + 1 < count; i += 2)
+        lightPair(frame, look, p + 3 * i, n + 3 * i, p + 3 * i + 3, n + 3 * i + 3, out + 3 * i, out + 3 * i + 3);
+    if (i < count) lightPoint(frame, look, p + 3 * i, n + 3 * i, out + 3 * i);
+}
+
 SurfaceLook surfaceLook(int32_t m)
 {
     SurfaceLook look{};
@@ -181,6 +324,28 @@ void localFaceNormal(const MeshObject& obj, uint32_t f, double out[3])
     const MeshVertex& c = *face.vertC;
     const double u[3] = {c.localX - a.localX, c.localY - a.localY, c.localZ - a.localZ};
     const double v[3] = {b.localX - a.localX, b.localY - a.localY, b.localZ - a.localZ};
+    out[0] = u[1] * v[2] - u[2] * v[1];
+    out[1] = u[2] * v[0] - u[0] * v[2];
+    out[2] = u[0] * v[1] - u[1] * v[0];
+    if (!normalise(out)) out[0] = out[1] = out[2] = 0.0;
+}
+
+// A morphing object: its corners are lit with its morphed mesh's normals (once its
+// morphed vertices are bound, which happens after the preparation).
+bool morphedMesh(const MeshObject& obj)
+{
+    return obj.role == roleMorphing && obj.faceCount > 0;
+}
+
+// localFaceNormal of face f of the morphed mesh.
+void morphedFaceNormal(const MeshObject& obj, uint32_t f, double out[3])
+{
+    const MeshFace& face = obj.faces[f];
+    const MorphVertex& a = obj.morph[face.vertA - obj.vertices];
+    const MorphVertex& b = obj.morph[face.vertB - obj.vertices];
+    const MorphVertex& c = obj.morph[face.vertC - obj.vertices];
+    const double u[3] = {c.morphX - a.morphX, c.morphY - a.morphY, c.morphZ - a.morphZ};
+    const double v[3] = {b.morphX - a.morphX, b.morphY - a.morphY, b.morphZ - a.morphZ};
     out[0] = u[1] * v[2] - u[2] * v[1];
     out[1] = u[2] * v[0] - u[0] * v[2];
     out[2] = u[0] * v[1] - u[1] * v[0];
@@ -259,6 +424,7 @@ void splitObject(const MeshObject& obj, const Scratch& s, uint32_t* corners)
             if (found == noSplit) {
                 found = splitTotal++;
                 splitSource[found] = v;
+                if (splitFace) splitFace[found] = f;
                 std::memcpy(splitNormal[found], kept, sizeof kept);
                 splitMaterial[found] = material;
                 s.splitNext[found - first] = s.splitHead[v];
@@ -266,6 +432,33 @@ void splitObject(const MeshObject& obj, const Scratch& s, uint32_t* corners)
             }
             corners[3 * f + uint32_t(k)] = found;
         }
+    }
+}
+
+// The normals of object o's split corners from its morphed mesh, each made as splitObject
+// made it from the mesh as read: the face's own, or the average of the faces around the
+// corner's vertex that share a smoothing bit with the face that made the corner.
+void morphCornerNormals(int32_t o)
+{
+    const MeshObject& obj = *objects[o];
+    for (uint32_t f = 0; f < obj.faceCount; ++f) morphedFaceNormal(obj, f, morphFaceNormal[f]);
+    const uint32_t* faceStart = morphAdjacency + morphFaceStart[o];
+    const uint32_t* aroundVertex = faceStart + obj.vertexCount + 1;
+    for (uint32_t s = splitFirst[o]; s < splitFirst[o + 1]; ++s) {
+        const uint32_t f = splitFace[s], v = splitSource[s];
+        const uint32_t mask = smoothingOf(obj, f);
+        double n[3] = {morphFaceNormal[f][0], morphFaceNormal[f][1], morphFaceNormal[f][2]};
+        if (mask != 0) {
+            n[0] = n[1] = n[2] = 0.0;
+            for (uint32_t i = faceStart[v]; i < faceStart[v + 1]; ++i) {
+                const uint32_t g = aroundVertex[i];
+                if (i > faceStart[v] && aroundVertex[i - 1] == g) continue;
+                if (!(smoothingOf(obj, g) & mask)) continue;
+                for (int c = 0; c < 3; ++c) n[c] += morphFaceNormal[g][c];
+            }
+            if (!normalise(n)) n[0] = n[1] = n[2] = 0.0;
+        }
+        for (int c = 0; c < 3; ++c) morphNormal[s][c] = float(n[c]);
     }
 }
 
@@ -284,7 +477,13 @@ void releaseLighting()
     std::free(splitNormal);
     std::free(splitMaterial);
     std::free(splitFirst);
+    std::free(splitFace);
+    std::free(morphFaceStart);
+    std::free(morphAdjacency);
+    std::free(morphFaceNormal);
+    std::free(morphNormal);
     std::free(frameLights);
+    std::free(shiningLights);
     std::free(looks);
     litFaceCorners = nullptr;
     litColours = nullptr;
@@ -292,7 +491,13 @@ void releaseLighting()
     splitNormal = nullptr;
     splitMaterial = nullptr;
     splitFirst = nullptr;
+    splitFace = nullptr;
+    morphFaceStart = nullptr;
+    morphAdjacency = nullptr;
+    morphFaceNormal = nullptr;
+    morphNormal = nullptr;
     frameLights = nullptr;
+    shiningLights = nullptr;
     looks = nullptr;
     splitTotal = 0;
     litObjectCount = 0;
@@ -304,15 +509,27 @@ void prepareLighting()
 {
     releaseLighting();
     const int32_t count = tableCount(objectCount, objectCapacity);
-    size_t corners = 0;
-    uint32_t largestFaces = 0, largestVertices = 0;
+    size_t corners = 0, morphVertices = 0, morphCorners = 0;
+    uint32_t largestFaces = 0, largestVertices = 0, largestMorphFaces = 0;
     for (int32_t o = 0; o < count; ++o) {
         const MeshObject* obj = objects[o];
         if (!obj) continue;
         corners += size_t(obj->faceCount) * 3;
         if (obj->faceCount > largestFaces) largestFaces = obj->faceCount;
         if (obj->vertexCount > largestVertices) largestVertices = obj->vertexCount;
+        if (!morphedMesh(*obj)) continue;
+        morphVertices += size_t(obj->vertexCount) + 1;
+        morphCorners += size_t(obj->faceCount) * 3;
+        if (obj->faceCount > largestMorphFaces) largestMorphFaces = obj->faceCount;
     }
+    if (morphVertices) {
+        splitFace = allocateArray<uint32_t>(corners);
+        morphFaceStart = allocateArray<size_t>(size_t(count));
+        morphAdjacency = allocateArray<uint32_t>(morphVertices + morphCorners);
+        morphFaceNormal = static_cast<double(*)[3]>(allocateOrExit((largestMorphFaces + 1) * sizeof(double[3])));
+        morphNormal = static_cast<float(*)[3]>(allocateOrExit((corners ? corners : 1) * sizeof(float[3])));
+    }
+    size_t morphUsed = 0;
     litFaceCorners = allocateArray<uint32_t>(corners);
     splitSource = allocateArray<uint32_t>(corners);
     splitNormal = static_cast<float(*)[3]>(allocateOrExit((corners ? corners : 1) * sizeof(float[3])));
@@ -336,6 +553,13 @@ void prepareLighting()
         if (!obj || obj->faceCount == 0) continue;
         splitObject(*obj, s, litFaceCorners + 3 * face);
         face += obj->faceCount;
+        if (!morphFaceStart || !morphedMesh(*obj)) continue;
+        // The faces around each vertex, kept: offsets, then the faces.
+        morphFaceStart[o] = morphUsed;
+        std::memcpy(morphAdjacency + morphUsed, s.vertexFaceStart, (size_t(obj->vertexCount) + 1) * sizeof(uint32_t));
+        morphUsed += size_t(obj->vertexCount) + 1;
+        std::memcpy(morphAdjacency + morphUsed, s.vertexFaces, size_t(obj->faceCount) * 3 * sizeof(uint32_t));
+        morphUsed += size_t(obj->faceCount) * 3;
     }
     splitFirst[count] = splitTotal;
     std::free(s.faceNormal);
@@ -348,6 +572,7 @@ void prepareLighting()
     viewerLightTold = false;
     frameLightCapacity = fromTheViewer ? 1 : tableCount(lightCount, lightCapacity);
     frameLights = allocateArray<LightSource>(size_t(frameLightCapacity));
+    shiningLights = allocateArray<LightSource>(size_t(frameLightCapacity));
     lookCount = tableCount(materialCount, materialCapacity) + 1;
     looks = allocateArray<SurfaceLook>(size_t(lookCount));
 }
@@ -414,6 +639,23 @@ LightSource sourceOf(const LightRecord& light, const double position[3], const d
 
 // The lights at `frame`: each light's record, moved and coloured by the tracks of the
 // nodes that drive it. Returns how many; sets the frame's ambient light.
+namespace {
+
+// A light node's point moved by its parent, as a child object is: the evaluation leaves
+// a light node the transform of its parent (its own starts from the identity), so it
+// is that transform. A node without a parent in the table keeps the point as it is.
+void underParent(const KeyframeNode& node, int32_t nodesRead, double point[3])
+{
+    if (node.parent < 0 || node.parent >= nodesRead) return;
+    Vec3d world;
+    mat_transform_point(node.transform, Vec3d{point[0], point[1], point[2]}, world);
+    point[0] = world.x;
+    point[1] = world.y;
+    point[2] = world.z;
+}
+
+}  // namespace
+
 int32_t evaluateLights(float frame, float ambient[3], const double eye[3])
 {
     ambient[0] = surroundings.ambientR;
@@ -445,6 +687,7 @@ int32_t evaluateLights(float frame, float ambient[3], const double eye[3])
                     target[1] = v.y;
                     target[2] = v.z;
                 }
+                underParent(node, nodesRead, target);
                 continue;
             }
             if (hasKeys(positionTracks[n])) {
@@ -453,6 +696,7 @@ int32_t evaluateLights(float frame, float ambient[3], const double eye[3])
                 position[1] = v.y;
                 position[2] = v.z;
             }
+            underParent(node, nodesRead, position);
             if (hasKeys(colourTracks[n])) {
                 track_eval_vector(&colourTracks[n], frame, v);
                 colour[0] = float(v.x);
@@ -514,6 +758,10 @@ void lightCorners(const MeshObject& obj, uint32_t first, uint32_t end, const Lig
     double nm[3][3];
     normalMatrix(obj.transform, nm);
     const MorphVertex* morph = obj.role == roleMorphing ? obj.morph : nullptr;
+    // Corners are lit two at a time when they share a look: one waits for the next.
+    double heldP[3], heldN[3];
+    int32_t heldLook = -1;
+    uint32_t held = 0;
     for (uint32_t s = first; s < end; ++s) {
         const uint32_t v = splitSource[s];
         const MeshVertex& mv = obj.vertices[v];
@@ -521,15 +769,25 @@ void lightCorners(const MeshObject& obj, uint32_t first, uint32_t end, const Lig
             morph ? Vec3d{morph[v].morphX, morph[v].morphY, morph[v].morphZ} : Vec3d{mv.localX, mv.localY, mv.localZ};
         Vec3d world;
         mat_transform_point(obj.transform, local, world);
-        const float* ln = splitNormal[s];
+        const float* ln = morph && morphNormal ? morphNormal[s] : splitNormal[s];
         double n[3];
         for (int r = 0; r < 3; ++r) n[r] = nm[r][0] * ln[0] + nm[r][1] * ln[1] + nm[r][2] * ln[2];
         if (!normalise(n)) n[0] = n[1] = n[2] = 0.0;
         const double p[3] = {world.x, world.y, world.z};
         const int32_t m = splitMaterial[s];
         const int32_t look = m + 1 < lookCount ? m + 1 : 0;
-        lightPoint(frame, looks[look], p, n, litColours[s]);
+        if (look == heldLook) {
+            lightPair(frame, looks[look], heldP, heldN, p, n, litColours[held], litColours[s]);
+            heldLook = -1;
+            continue;
+        }
+        if (heldLook >= 0) lightPoint(frame, looks[heldLook], heldP, heldN, litColours[held]);
+        std::memcpy(heldP, p, sizeof heldP);
+        std::memcpy(heldN, n, sizeof heldN);
+        heldLook = look;
+        held = s;
     }
+    if (heldLook >= 0) lightPoint(frame, looks[heldLook], heldP, heldN, litColours[held]);
 }
 
 // The frame the workers light by: set before the job, only read by it.
@@ -565,8 +823,12 @@ void lightScene()
     double eye[3];
     viewerPosition(eye);
     LightingFrame frame{};
-    frame.lights = frameLights;
-    frame.lightCount = evaluateLights(currentFrame.load(), frame.ambient, eye);
+    const int32_t evaluated = evaluateLights(animatedFrame, frame.ambient, eye);
+    frame.lights = shiningLights;
+    for (int32_t i = 0; i < evaluated; ++i) {
+        const LightSource& light = frameLights[i];
+        if (light.red != 0.0f || light.green != 0.0f || light.blue != 0.0f) shiningLights[frame.lightCount++] = light;
+    }
     frame.eyeX = eye[0];
     frame.eyeY = eye[1];
     frame.eyeZ = eye[2];
@@ -574,6 +836,9 @@ void lightScene()
     const int32_t count = tableCount(objectCount, objectCapacity);
     jobFrame = frame;
     jobObjects = litObjectCount < count ? litObjectCount : count;
+    if (morphNormal)
+        for (int32_t o = 0; o < jobObjects; ++o)
+            if (litThisFrame(o) && morphedMesh(*objects[o]) && objects[o]->morph) morphCornerNormals(o);
     // Small scenes are lit on this thread; larger ones in slices on the workers.
     constexpr uint32_t cornersPerSlice = 2048;
     const int32_t workers = platformWorkerCount();

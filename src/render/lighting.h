@@ -44,6 +44,11 @@ struct LightingFrame {
 void lightPoint(const LightingFrame& frame, const SurfaceLook& look, const double p[3], const double n[3],
                 float out[3]);
 
+// lightPoint of `count` points of one look, p and n three doubles a point, out three
+// floats: the same colours, two points at a time.
+void lightPoints(const LightingFrame& frame, const SurfaceLook& look, const double* p, const double* n, float* out,
+                 int32_t count);
+
 // The look of material m (or of a face without one, m = -1) for the lighting.
 SurfaceLook surfaceLook(int32_t m);
 
@@ -72,14 +77,16 @@ const float* splitCornerNormal(uint32_t split);
 // True when the scene gives no light, so that the frames light it from the viewer.
 bool lightingFromTheViewer();
 
-// The lights at the current frame (their nodes' position, target, colour, hotspot and
-// falloff tracks) and the colour of every split corner of the objects drawn, in world
-// space after the frame's evaluation. Reads viewMatrix for the viewer's position.
+// The lights at the frame the scene was evaluated at (animatedFrame: their nodes'
+// position, target, colour, hotspot and falloff tracks, and their parents) and the colour
+// of every split corner of the objects drawn, in world space after the frame's
+// evaluation. Reads viewMatrix for the viewer's position.
 void lightScene();
 
 // The lights at `frame` into the frame's light table, from their records and the tracks
-// of the nodes that drive them, in world (engine) axes; a light that is off comes out
-// black. Sets the scene's ambient light at that frame. Returns how many (one, the
+// of the nodes that drive them, in world (engine) axes: a node under a parent is moved
+// by the parent's transform as the last animateScene left it. A light that is off comes
+// out black. Sets the scene's ambient light at that frame. Returns how many (one, the
 // viewer's light at `eye`, for a scene without lights). Needs prepareLighting.
 int32_t evaluateLights(float frame, float ambient[3], const double eye[3]);
 const LightSource* evaluatedLights();

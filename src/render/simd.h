@@ -9,6 +9,7 @@
 // elsewhere or with VORANTIX_SCALAR defined (the CMake option of that name).
 // No other file includes a vector intrinsics header.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -123,6 +124,25 @@ inline F64x2 f64x2_cmpge(F64x2 a, F64x2 b)
 {
     return F64x2{{laneMask(a.lane[0] >= b.lane[0]), laneMask(a.lane[1] >= b.lane[1])}};
 }
+inline F64x2 f64x2_cmpgt(F64x2 a, F64x2 b)
+{
+    return F64x2{{laneMask(a.lane[0] > b.lane[0]), laneMask(a.lane[1] > b.lane[1])}};
+}
+// The larger (smaller) of each pair of lanes: b's where they are equal or either is
+// not-a-number, as the SSE2 instructions choose.
+inline F64x2 f64x2_max(F64x2 a, F64x2 b)
+{
+    return F64x2{{a.lane[0] > b.lane[0] ? a.lane[0] : b.lane[0], a.lane[1] > b.lane[1] ? a.lane[1] : b.lane[1]}};
+}
+inline F64x2 f64x2_min(F64x2 a, F64x2 b)
+{
+    return F64x2{{a.lane[0] < b.lane[0] ? a.lane[0] : b.lane[0], a.lane[1] < b.lane[1] ? a.lane[1] : b.lane[1]}};
+}
+// The correctly rounded square root of each lane.
+inline F64x2 f64x2_sqrt(F64x2 v)
+{
+    return F64x2{{std::sqrt(v.lane[0]), std::sqrt(v.lane[1])}};
+}
 inline F64x2 f64x2_and(F64x2 a, F64x2 b)
 {
     return F64x2{{doubleOf(bitsOf(a.lane[0]) & bitsOf(b.lane[0])), doubleOf(bitsOf(a.lane[1]) & bitsOf(b.lane[1]))}};
@@ -192,6 +212,12 @@ inline I32x4 i32x4_add(I32x4 a, I32x4 b)
 {
     I32x4 r;
     for (int k = 0; k < 4; ++k) r.lane[k] = a.lane[k] + b.lane[k];
+    return r;
+}
+inline I32x4 i32x4_sub(I32x4 a, I32x4 b)
+{
+    I32x4 r;
+    for (int k = 0; k < 4; ++k) r.lane[k] = a.lane[k] - b.lane[k];
     return r;
 }
 inline I32x4 i32x4_and(I32x4 a, I32x4 b)
@@ -279,6 +305,24 @@ template <int from0, int from1, int from2, int from3> I32x4 i32x4_shuffle(I32x4 
 inline I32x4 i32x4_oddLanes(I32x4 a, I32x4 b)
 {
     return I32x4{{a.lane[1], a.lane[3], b.lane[1], b.lane[3]}};
+}
+// Lanes 0 and 1 (or 2 and 3) of a and b in turn: a0 b0 a1 b1 (a2 b2 a3 b3).
+inline I32x4 i32x4_interleaveLow(I32x4 a, I32x4 b)
+{
+    return I32x4{{a.lane[0], b.lane[0], a.lane[1], b.lane[1]}};
+}
+inline I32x4 i32x4_interleaveHigh(I32x4 a, I32x4 b)
+{
+    return I32x4{{a.lane[2], b.lane[2], a.lane[3], b.lane[3]}};
+}
+// The low (or high) 64-bit halves of a and b: a's, then b's.
+inline I32x4 i64x2_interleaveLow(I32x4 a, I32x4 b)
+{
+    return I32x4{{a.lane[0], a.lane[1], b.lane[0], b.lane[1]}};
+}
+inline I32x4 i64x2_interleaveHigh(I32x4 a, I32x4 b)
+{
+    return I32x4{{a.lane[2], a.lane[3], b.lane[2], b.lane[3]}};
 }
 // Bit k: the top bit of lane k.
 inline uint32_t i32x4_signMask(I32x4 v)
@@ -518,6 +562,22 @@ inline F64x2 f64x2_cmpge(F64x2 a, F64x2 b)
 {
     return _mm_cmpge_pd(a, b);
 }
+inline F64x2 f64x2_cmpgt(F64x2 a, F64x2 b)
+{
+    return _mm_cmpgt_pd(a, b);
+}
+inline F64x2 f64x2_max(F64x2 a, F64x2 b)
+{
+    return _mm_max_pd(a, b);
+}
+inline F64x2 f64x2_min(F64x2 a, F64x2 b)
+{
+    return _mm_min_pd(a, b);
+}
+inline F64x2 f64x2_sqrt(F64x2 v)
+{
+    return _mm_sqrt_pd(v);
+}
 inline F64x2 f64x2_and(F64x2 a, F64x2 b)
 {
     return _mm_and_pd(a, b);
@@ -576,6 +636,10 @@ inline I32x4 i32x4_add(I32x4 a, I32x4 b)
 {
     return _mm_add_epi32(a, b);
 }
+inline I32x4 i32x4_sub(I32x4 a, I32x4 b)
+{
+    return _mm_sub_epi32(a, b);
+}
 inline I32x4 i32x4_and(I32x4 a, I32x4 b)
 {
     return _mm_and_si128(a, b);
@@ -631,6 +695,22 @@ template <int from0, int from1, int from2, int from3> I32x4 i32x4_shuffle(I32x4 
 inline I32x4 i32x4_oddLanes(I32x4 a, I32x4 b)
 {
     return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+inline I32x4 i32x4_interleaveLow(I32x4 a, I32x4 b)
+{
+    return _mm_unpacklo_epi32(a, b);
+}
+inline I32x4 i32x4_interleaveHigh(I32x4 a, I32x4 b)
+{
+    return _mm_unpackhi_epi32(a, b);
+}
+inline I32x4 i64x2_interleaveLow(I32x4 a, I32x4 b)
+{
+    return _mm_unpacklo_epi64(a, b);
+}
+inline I32x4 i64x2_interleaveHigh(I32x4 a, I32x4 b)
+{
+    return _mm_unpackhi_epi64(a, b);
 }
 inline uint32_t i32x4_signMask(I32x4 v)
 {

@@ -152,9 +152,12 @@ void objectNodeMotion(int32_t n, float frame, NodeMotion& out)
     track_eval_hide(&hideTracks[n], frame, out.hidden);
 }
 
+float animatedFrame = 0.0f;
+
 void animateScene()
 {
     const float frame = currentFrame.load();
+    animatedFrame = frame;
     const int32_t count = tableCount(nodeCount, nodeCapacity);
     evaluateNodes(frame, count);
     morphObjects(frame);

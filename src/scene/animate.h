@@ -30,6 +30,9 @@ void objectNodeMotion(int32_t n, float frame, NodeMotion& out);
 // The node hierarchy with its tracks at currentFrame, morphing, and the results
 // copied into the object and camera records.
 void animateScene();
+// The frame the last animateScene evaluated: the rest of that picture's work (the Lights
+// mode's lights) evaluates at it too, wherever the player's clock has moved since.
+extern float animatedFrame;
 
 // How many runs of the node evaluation bring every node to the current frame. A node
 // takes its parent's transform as it stands when the node is evaluated, so a parent

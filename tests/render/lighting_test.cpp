@@ -3,6 +3,7 @@
 // by smoothing group.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <set>
 #include <string>
@@ -337,3 +338,84 @@ TEST_F(LightingTest, CornersSplitWhereGroupsDiffer)
 }
 
 }  // namespace
+
+// Points lit two at a time take the same colours, to the bit, as points lit one by one,
+// whichever branch each of a pair takes: in front of a light or behind it, inside, across
+// or outside a spot cone, before, between or past the attenuation ranges (also the wrong
+// way round), at the light
+// itself, with and without a highlight.
+TEST(LightingPairs, GiveTheColoursOfOnePointAtATime)
+{
+    std::vector<LightSource> sources;
+    for (int i = 0; i < 7; ++i) {
+        LightSource l{};
+        l.x = 3.0 * std::cos(i * 1.1);
+        l.y = 2.0 - i;
+        l.z = 3.0 * std::sin(i * 1.1);
+        l.red = 0.9f - 0.1f * float(i);
+        l.green = 0.5f;
+        l.blue = i == 4 ? 0.0f : 1.2f;
+        if (i % 2 == 1) {
+            l.spot = 1;
+            const double d[3] = {-l.x, -l.y, -l.z}, length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            l.dirX = d[0] / length;
+            l.dirY = d[1] / length;
+            l.dirZ = d[2] / length;
+            l.cosHotspot = 0.99f;
+            l.cosFalloff = 0.9f;
+        }
+        if (i >= 3) {
+            l.attenuate = 1;
+            // The last one's ranges the wrong way round: nothing from its outer range on.
+            l.innerRange = i == 6 ? 5.0f : 2.0f;
+            l.outerRange = i == 6 ? 3.5f : 4.5f;
+        }
+        sources.push_back(l);
+    }
+    // One point at the first light itself.
+    std::vector<double> p, n;
+    for (int i = 0; i < 41; ++i) {
+        const double a = 0.37 * i, b = 0.23 * i;
+        const double dir[3] = {std::cos(a) * std::sin(b), std::cos(b), std::sin(a) * std::sin(b)};
+        for (int c = 0; c < 3; ++c) {
+            p.push_back(i == 7 ? (c == 0 ? sources[0].x : c == 1 ? sources[0].y : sources[0].z) : 1.5 * dir[c]);
+            n.push_back(i % 5 == 0 ? -dir[c] : dir[c]);
+        }
+    }
+    const int32_t count = int32_t(p.size() / 3);
+    struct Look {
+        const char* what;
+        float specular, strength;
+        int32_t exponent;
+        float selfIllumination;
+    };
+    const Look cases[] = {
+        {"dull", 0, 0, 1, 0},
+        {"a wide highlight", 255, 1, 1, 0},
+        {"a tight highlight, half self-illuminated", 200, 0.5f, 128, 0.5f},
+    };
+    for (const Look& c : cases) {
+        SCOPED_TRACE(c.what);
+        SurfaceLook look{};
+        for (int ch = 0; ch < 3; ++ch) {
+            look.ambient[ch] = 40.0f * float(ch);
+            look.diffuse[ch] = 250.0f - 60.0f * float(ch);
+            look.specular[ch] = c.specular;
+        }
+        look.strength = c.strength;
+        look.exponent = c.exponent;
+        look.selfIllumination = c.selfIllumination;
+        const double eyes[2][3] = {{0.5, 6.0, -4.0}, {0.0, 0.0, 0.0}};
+        for (const auto& eye : eyes) {
+            const LightingFrame frame{sources.data(), int32_t(sources.size()), {0.1f, 0.2f, 0.3f}, eye[0], eye[1],
+                                      eye[2]};
+            std::vector<float> one(p.size()), pairs(p.size());
+            for (int32_t i = 0; i < count; ++i) lightPoint(frame, look, &p[3 * i], &n[3 * i], &one[3 * i]);
+            lightPoints(frame, look, p.data(), n.data(), pairs.data(), count);
+            for (int32_t i = 0; i < count; ++i)
+                for (int ch = 0; ch < 3; ++ch)
+                    EXPECT_EQ(std::bit_cast<uint32_t>(pairs[3 * i + ch]), std::bit_cast<uint32_t>(one[3 * i + ch]))
+                        << "point " << i << " channel " << ch;
+        }
+    }
+}

@@ -15,6 +15,7 @@
 #include "render/faces.h"
 #include "render/fill.h"
 #include "render/lighting.h"
+#include "render/project.h"
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/state.h"
@@ -201,6 +202,102 @@ TEST_F(LightsFrames, TracksMoveAndColourTheLight)
         EXPECT_EQ(channel(v, 2), 0);
         EXPECT_EQ(channel(v, 1 - c.strong), 0);
     }
+}
+
+// A small wall and a lamp whose node moves it from left to right over frames 0 to 10,
+// under the wall's node (moved by (30, 40, 50) in the file's axes) or under none.
+Bytes lampScene(bool underTheWall)
+{
+    const Bytes wall = mesh("wall", {-300, -300, 0, 300, -300, 0, 300, 300, 0, -300, 300, 0}, {0, 1, 2, 0, 2, 3}, 1);
+    auto key = [](uint32_t frame, std::initializer_list<float> v) { return cat({u32(frame), u16(0), f32s(v)}); };
+    auto track = [](uint16_t id, const Bytes& keys, uint32_t count) {
+        return chunk(id, {u16(0), u32(0), u32(0), u32(count), keys});
+    };
+    const Bytes wallNode =
+        chunk(0xB002, {chunk(0xB010, {cstr("wall"), u16s({0, 0, 0xFFFF})}), track(0xB020, key(0, {30, 40, 50}), 1)});
+    const Bytes lampNode =
+        chunk(0xB005, {chunk(0xB010, {cstr("lamp"), u16s({0, 0, uint16_t(underTheWall ? 0 : 0xFFFF)})}),
+                       track(0xB020, cat({key(0, {-150, -100, 0}), key(10, {150, -100, 0})}), 2)});
+    return chunk(0x4D4D, {chunk(0x3D3D, {material(255, 255, 255), light("lamp", 0, 0, -100), wall}),
+                          chunk(0xB000, {chunk(0xB008, {u32(0), u32(10)}), wallNode, lampNode})});
+}
+
+TEST_F(LightsFrames, ALampUnderAParentMovesWithIt)
+{
+    double alone[3][3];
+    const float frames[3] = {0, 5, 10};
+    prepare(lampScene(false));
+    for (int f = 0; f < 3; ++f) {
+        frameAt(frames[f]);
+        const LightSource& lamp = evaluatedLights()[0];
+        alone[f][0] = lamp.x, alone[f][1] = lamp.y, alone[f][2] = lamp.z;
+    }
+    releaseResources();
+    prepare(lampScene(true));
+    for (int f = 0; f < 3; ++f) {
+        SCOPED_TRACE(frames[f]);
+        frameAt(frames[f]);
+        // The wall's node only moves it: the lamp is its own position moved as far.
+        const Matrix34& parent = nodes[0].transform;
+        const LightSource& lamp = evaluatedLights()[0];
+        EXPECT_NE(parent.m[0][3], 0.0f);
+        EXPECT_NEAR(lamp.x, alone[f][0] + parent.m[0][3], 1e-3);
+        EXPECT_NEAR(lamp.y, alone[f][1] + parent.m[1][3], 1e-3);
+        EXPECT_NEAR(lamp.z, alone[f][2] + parent.m[2][3], 1e-3);
+    }
+}
+
+// In the player the clock moves on its own thread: the lights of a picture are those of
+// the frame its geometry was evaluated at, even when the clock has moved since.
+TEST_F(LightsFrames, LightsComeFromTheFrameTheGeometryWasEvaluatedAt)
+{
+    prepare(lampScene(false));
+    frameAt(0);
+    const double atZero = evaluatedLights()[0].x;
+    frameAt(10);
+    const double atTen = evaluatedLights()[0].x;
+    ASSERT_NE(atZero, atTen);
+    currentFrame.store(0);
+    evaluateScene();
+    currentFrame.store(10);
+    testing::internal::CaptureStdout();
+    lightScene();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(evaluatedLights()[0].x, atZero);
+}
+
+// A square sheet facing the viewer that morphs, by frame 10, into itself turned by 75
+// degrees about the vertical, lit by a far light straight in front: the turned sheet's corners take a
+// quarter of the light (the cosine of 75 degrees), where the normals of the sheet as read
+// would take it all.
+TEST_F(LightsFrames, AMorphingMeshIsLitWithItsMorphedNormals)
+{
+    const std::vector<double> flat = {-300, -300, 0, 300, -300, 0, 300, 300, 0, -300, 300, 0};
+    std::vector<double> turned = flat;
+    const double angle = 75 * M_PI / 180;
+    for (size_t i = 0; i < turned.size(); i += 3) {
+        const double x = turned[i];
+        turned[i] = x * std::cos(angle);
+        turned[i + 2] = -x * std::sin(angle);
+    }
+    const std::vector<uint16_t> corners = {0, 1, 2, 0, 2, 3};
+    auto key = [](uint32_t frame, const char* shape) { return cat({u32(frame), u16(0), cstr(shape)}); };
+    const Bytes node =
+        chunk(0xB002, {chunk(0xB010, {cstr("sheet"), u16s({0, 0, 0xFFFF})}),
+                       chunk(0xB026, {u16(0), u32(0), u32(0), u32(2), key(0, "sheet"), key(10, "turned")})});
+    prepare(chunk(0x4D4D, {chunk(0x3D3D, {material(255, 255, 255), light("lamp", 0, 0, -100000),
+                                          mesh("sheet", flat, corners, 1), mesh("turned", turned, corners, 1)}),
+                           chunk(0xB000, {chunk(0xB008, {u32(0), u32(10)}), node})}));
+    frameAt(10);
+    int32_t sheet = -1;
+    for (int32_t o = 0; o < objectCount; ++o)
+        if (objects[o]->role == roleMorphing) sheet = o;
+    ASSERT_GE(sheet, 0);
+    const uint32_t* split = objectSplitCorners(sheet);
+    ASSERT_NE(split, nullptr);
+    const double expected = 255 * std::cos(angle);
+    for (int k = 0; k < 6; ++k)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(litColours[split[k]][c], expected, 2.0) << "corner " << k;
 }
 
 TEST_F(LightsFrames, BackgroundOfTheSceneAndOfTheCommandLine)

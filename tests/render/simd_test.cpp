@@ -82,6 +82,10 @@ TEST(Simd, EveryDoubleOperationGivesTheBitsOfItsScalarTwin)
         EXPECT_TRUE(sameDoubles(sse2::f64x2_div(x, y), portable::f64x2_div(px, py)));
         EXPECT_EQ(bytesOf(sse2::f64x2_cmpeq(x, y)), bytesOf(portable::f64x2_cmpeq(px, py)));
         EXPECT_EQ(bytesOf(sse2::f64x2_cmpge(x, y)), bytesOf(portable::f64x2_cmpge(px, py)));
+        EXPECT_EQ(bytesOf(sse2::f64x2_cmpgt(x, y)), bytesOf(portable::f64x2_cmpgt(px, py)));
+        EXPECT_TRUE(sameDoubles(sse2::f64x2_sqrt(x), portable::f64x2_sqrt(px)));
+        EXPECT_EQ(bytesOf(sse2::f64x2_max(x, y)), bytesOf(portable::f64x2_max(px, py)));
+        EXPECT_EQ(bytesOf(sse2::f64x2_min(x, y)), bytesOf(portable::f64x2_min(px, py)));
         EXPECT_EQ(bytesOf(sse2::f64x2_and(x, y)), bytesOf(portable::f64x2_and(px, py)));
         EXPECT_EQ(bytesOf(sse2::f64x2_or(x, y)), bytesOf(portable::f64x2_or(px, py)));
         EXPECT_EQ(bytesOf(sse2::f64x2_andnot(x, y)), bytesOf(portable::f64x2_andnot(px, py)));
@@ -116,6 +120,7 @@ TEST(Simd, EveryIntegerOperationGivesTheBitsOfItsScalarTwin)
             const sse2::I32x4 x = sse2::i32x4_load(a), y = sse2::i32x4_load(b);
             const portable::I32x4 px = portable::i32x4_load(a), py = portable::i32x4_load(b);
             EXPECT_EQ(bytesOf(sse2::i32x4_add(x, y)), bytesOf(portable::i32x4_add(px, py)));
+            EXPECT_EQ(bytesOf(sse2::i32x4_sub(x, y)), bytesOf(portable::i32x4_sub(px, py)));
             EXPECT_EQ(bytesOf(sse2::i32x4_and(x, y)), bytesOf(portable::i32x4_and(px, py)));
             EXPECT_EQ(bytesOf(sse2::i32x4_or(x, y)), bytesOf(portable::i32x4_or(px, py)));
             EXPECT_EQ(bytesOf(sse2::i32x4_xor(x, y)), bytesOf(portable::i32x4_xor(px, py)));
@@ -132,6 +137,11 @@ TEST(Simd, EveryIntegerOperationGivesTheBitsOfItsScalarTwin)
             EXPECT_EQ(bytesOf(sse2::i32x4_shuffle<0, 2, 1, 3>(x)), bytesOf(portable::i32x4_shuffle<0, 2, 1, 3>(px)));
             EXPECT_EQ(bytesOf(sse2::i32x4_shuffle<0, 2, 3, 3>(x)), bytesOf(portable::i32x4_shuffle<0, 2, 3, 3>(px)));
             EXPECT_EQ(bytesOf(sse2::i32x4_oddLanes(x, y)), bytesOf(portable::i32x4_oddLanes(px, py)));
+            EXPECT_EQ(bytesOf(sse2::i32x4_interleaveLow(x, y)), bytesOf(portable::i32x4_interleaveLow(px, py)));
+            EXPECT_EQ(bytesOf(sse2::i32x4_interleaveHigh(x, y)), bytesOf(portable::i32x4_interleaveHigh(px, py)));
+            EXPECT_EQ(bytesOf(sse2::i64x2_interleaveLow(x, y)), bytesOf(portable::i64x2_interleaveLow(px, py)));
+            EXPECT_EQ(bytesOf(sse2::i64x2_interleaveHigh(x, y)), bytesOf(portable::i64x2_interleaveHigh(px, py)));
+            EXPECT_EQ(bytesOf(sse2::i32x4_shiftRightArith<31>(x)), bytesOf(portable::i32x4_shiftRightArith<31>(px)));
             EXPECT_EQ(sse2::i32x4_signMask(x), portable::i32x4_signMask(px));
             EXPECT_EQ(sse2::i32x4_first(x), portable::i32x4_first(px));
             EXPECT_EQ(bytesOf(sse2::i32x4_pack16(x, y)), bytesOf(portable::i32x4_pack16(px, py)));
