@@ -23,8 +23,10 @@ void chooseFrameThreads()
     if (frameSettings.threads != 0) return;
     const int32_t started = platformStartedWorkers();
     if (frameThreads.started != started) startThreadChoice(frameThreads, started, threadsForScene(started));
-    platformUseWorkers(threadsForFrame(frameThreads));
+    // Timed from before the count is taken, so that what waking the threads
+    // taken on costs counts against the frames that take them.
     frameStart = platformNanoseconds();
+    platformUseWorkers(threadsForFrame(frameThreads));
 }
 
 }  // namespace

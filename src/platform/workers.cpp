@@ -271,13 +271,18 @@ int32_t platformUseWorkers(int32_t count)
     if (count < 1) count = 1;
     if (count > workerCount) count = workerCount;
     if (count != usedWorkers) {
+        const bool more = count > usedWorkers;
         usedWorkers = count;
         // Sequentially consistent, as every store a notify follows: the notify
         // looks whether any thread waits, and a release store could still sit
         // in this processor's store buffer while it looks, so that a thread
         // that has just gone to sleep on the old value would not be woken.
         usedWord.store(count, std::memory_order_seq_cst);
-        usedWord.notify_all();
+        // Only the threads beyond the count sleep on it, and fewer in use
+        // leaves them beyond it: a wake (a system call for each sleeper) is
+        // needed only when more are taken on. A thread still in use drops out
+        // when it sees the next hand-out.
+        if (more) usedWord.notify_all();
     }
     return usedWorkers;
 }
