@@ -175,9 +175,12 @@ double towardZeroAddF64(double a, double b)
     // small minus it.
     const bool aLarger = magnitudeBits(a) >= magnitudeBits(b);
     const double big = aLarger ? a : b, small = aLarger ? b : a;
-    const double e = small - (s - big);
-    // s lies beyond a + b when the error has the other sign (a zero error has none).
-    return fromBits(us - ((e != 0.0) & ((bitsOf(e) ^ us) >> 63)));
+    const double t = s - big;
+    // The error small - t has the other sign than s (s lies beyond a + b) when small
+    // lies below t for a positive s, above it for a negative one. A zero s is the exact
+    // sum: with subnormals, no nonzero sum rounds to zero.
+    const bool beyond = s > 0.0 ? small < t : small > t;
+    return fromBits(us - beyond);
 }
 
 double towardZeroSubF64(double a, double b)

@@ -30,14 +30,18 @@ F64x2 screenPosition(const FrameVertex& v)
 // is a face with a non-finite corner, for which A > 0 is false as well.
 // A = (x2 - x0) (y1 - y0) - (x1 - x0) (y2 - y0) in doubles, made with x and y
 // side by side: the same differences and products, rounded as one at a time.
+// A > 0 is taken as P > Q for A = P - Q, which needs no rounding at all: with
+// gradual underflow the difference of two different doubles is never zero, and
+// rounding (in any mode) never changes the sign of a nonzero result, nor turns
+// a finite one into 0 or NaN; and P - Q is NaN only when P or Q is NaN or both
+// are the same infinity, where P > Q is false as well.
 bool facesViewer(const FrameVertex& c0, const FrameVertex& c1, const FrameVertex& c2)
 {
     const F64x2 p0 = screenPosition(c0);
     const F64x2 d1 = f64x2_sub(screenPosition(c1), p0);    // x1 - x0, y1 - y0
     const F64x2 d2 = f64x2_sub(screenPosition(c2), p0);    // x2 - x0, y2 - y0
     const F64x2 products = f64x2_mul(d2, f64x2_swap(d1));  // (x2 - x0)(y1 - y0), (y2 - y0)(x1 - x0)
-    const double a = f64x2_low(products) - f64x2_high(products);
-    return a > 0.0;
+    return f64x2_low(products) > f64x2_high(products);
 }
 
 int32_t min3(int32_t a, int32_t b, int32_t c)

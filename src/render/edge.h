@@ -129,10 +129,15 @@ inline int32_t depthFromScaled(double scaled)
 // depthFromScaled of both lanes, in the low two 32-bit lanes of the result.
 inline I32x4 depthFromScaledPair(F64x2 scaled)
 {
+    // Both lanes nearer than z = 32768, as nearly every span is: the
+    // truncations, which the choice below would give them too.
+    const F64x2 farLanes = f64x2_cmpge(scaled, f64x2_splat(2147483648.0));
+    if (i32x4_signMask(f64x2_bits(farLanes)) == 0) [[likely]]
+        return fixedFromDoubles(scaled);
     const I32x4 bits = f64x2_bits(scaled);
     const I32x4 far = i32x4_add(i64x2_shiftRight<31>(i64x2_sub(bits, i64x2_splat(0x41E0000000000000ll))),
                                 i32x4_splat(static_cast<int32_t>(0x80000000u)));
-    const I32x4 isFar = f64x2_bits(f64x2_cmpge(scaled, f64x2_splat(2147483648.0)));
+    const I32x4 isFar = f64x2_bits(farLanes);
     // The low 32 bits of each 64-bit lane hold the far value; the choice is
     // made per lane and the two low halves then packed together.
     const I32x4 near = i32x4_shuffle<0, 2, 1, 3>(fixedFromDoubles(scaled));
@@ -522,10 +527,11 @@ inline bool nextRun(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
 }
 
 // Pixel values of one run are made a full spanLength at a time (fixed-length
-// loops the compiler vectorises; values past the run's length are made and
-// dropped), or, by the texture filler, its groups of four, into the run's output: the frame buffer itself for a full opaque
-// run without depth test, else a scratch run, which commitRun then puts into
-// the frame buffer as it is, blended, or behind the depth test.
+// loops the compiler vectorises), or for a shorter run its groups of four
+// (values past the run's length are made and dropped), into the run's output:
+// the frame buffer itself for a full opaque run without depth test, else a
+// scratch run, which commitRun then puts into the frame buffer as it is,
+// blended, or behind the depth test.
 using ScratchRun = uint32_t[spanLength];
 
 inline uint32_t* runOutput(const PolygonWalk& walk, const SpanRuns& runs, ScratchRun& scratch)
@@ -539,9 +545,10 @@ inline uint32_t* runOutput(const PolygonWalk& walk, const SpanRuns& runs, Scratc
 // group may reach up to three pixels past the run; those lanes never pass the
 // test, so their pixels are read and written back as they were. The caller
 // makes sure those pixels lie within the run's row, which only the band
-// drawing it touches. values holds at least the groups' pixels.
-inline void depthTestGroups(uint32_t* frame, uint32_t* depth, const uint32_t* values, int32_t m, uint32_t d,
-                            uint32_t dd)
+// drawing it touches. colours(k) gives the four values of pixels k .. k + 3.
+template <typename Colours>
+[[gnu::always_inline]] inline void depthTestGroupsOf(uint32_t* frame, uint32_t* depth, int32_t m, uint32_t d,
+                                                     uint32_t dd, Colours colours)
 {
     const I32x4 sign = i32x4_splat(INT32_MIN);  // unsigned order through the signed compare
     I32x4 z = i32x4_xor(i32x4_set(static_cast<int32_t>(d), static_cast<int32_t>(d + dd),
@@ -555,12 +562,66 @@ inline void depthTestGroups(uint32_t* frame, uint32_t* depth, const uint32_t* va
         uint32_t* const b = depth + k;
         const I32x4 old = i32x4_load(b);
         const I32x4 drawn = i32x4_and(i32x4_cmplt(lane, count), i32x4_cmpgt(i32x4_xor(old, sign), z));
-        const I32x4 colour = i32x4_load(values + k);
+        const I32x4 colour = colours(k);
         i32x4_store(f, i32x4_or(i32x4_and(drawn, colour), i32x4_andnot(drawn, i32x4_load(f))));
         i32x4_store(b, i32x4_or(i32x4_and(drawn, i32x4_xor(z, sign)), i32x4_andnot(drawn, old)));
         z = i32x4_add(z, zStep);
         lane = i32x4_add(lane, i32x4_splat(4));
     }
+}
+
+// The same with the values of the run's pixels in `values`, which holds at
+// least the groups' pixels.
+inline void depthTestGroups(uint32_t* frame, uint32_t* depth, const uint32_t* values, int32_t m, uint32_t d,
+                            uint32_t dd)
+{
+    depthTestGroupsOf(frame, depth, m, d, dd, [values](int32_t k) { return i32x4_load(values + k); });
+}
+
+// True for an opaque run of m pixels from x behind the depth test whose groups
+// of four end within the row, which the fillers then test and write a group at
+// a time (depthTestGroupsOf) with values made as they go, without a scratch run.
+inline bool groupedDepthRun(const PolygonWalk& walk, int32_t x, int32_t m)
+{
+    return walk.writeMode == writeDepth && x + ((m + 3) & ~3) <= walk.width;
+}
+
+// A span of at most spanLength pixels is a single run. For a filler that
+// carries u and v (leftEdgeTexture) its fixed-point values at the first pixel
+// and their per-pixel steps are made here straight from the span, with the
+// bits beginRuns and nextRun give them (the run's end a full spanLength
+// ahead), so that a short span needs no SpanRuns. `depth` as runs.depth: the
+// depth value of 65536 z behind the depth test, else its truncation.
+struct TexelRun {
+    uint32_t d, dd;  // depth and its step
+    uint32_t u, du;  // 16.16 texel column and its step
+    uint32_t v, dv;  // 16.16 texel row and its step
+};
+
+inline TexelRun texelRun(const PolygonWalk& walk, const Span& span, bool depth)
+{
+    const double endInvZ = span.start[attrInvZ] + walk.gradient16[attrInvZ];
+    const F64x2 z = depthScalePair(f64x2_set(span.start[attrInvZ], endInvZ));
+    const I32x4 zValues = depth ? depthFromScaledPair(z) : fixedFromDoubles(z);
+    const F64x2 startUV = f64x2_load(span.start + attrU);
+    const F64x2 endUV = f64x2_add(startUV, f64x2_load(walk.gradient16 + attrU));
+    const I32x4 from = fixedFromDoubles(f64x2_mul(startUV, f64x2_splatLow(z)));
+    const I32x4 to = fixedFromDoubles(f64x2_mul(endUV, f64x2_splatHigh(z)));
+    const auto step = [](uint32_t a, uint32_t b) {
+        return static_cast<uint32_t>(static_cast<int32_t>(b - a) >> spanShift);
+    };
+    TexelRun run;
+    run.d = static_cast<uint32_t>(lane0(zValues));
+    const uint32_t dEnd = static_cast<uint32_t>(lane0(i32x4_moveDown<1>(zValues)));
+    // Behind the depth test the ends are unsigned and may lie more than 2^31
+    // apart, so their difference is taken in 64 bits (as depthRunStep does).
+    run.dd = depth ? static_cast<uint32_t>((static_cast<int64_t>(dEnd) - static_cast<int64_t>(run.d)) >> spanShift)
+                   : step(run.d, dEnd);
+    run.u = static_cast<uint32_t>(lane0(from));
+    run.v = static_cast<uint32_t>(lane0(i32x4_moveDown<1>(from)));
+    run.du = step(run.u, static_cast<uint32_t>(lane0(to)));
+    run.dv = step(run.v, static_cast<uint32_t>(lane0(i32x4_moveDown<1>(to))));
+    return run;
 }
 
 // Puts a scratch run's values into the frame buffer (and depth buffer).

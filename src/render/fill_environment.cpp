@@ -24,10 +24,11 @@ inline uint32_t pairIndex(uint32_t pair)
 
 // Texture and environment texels of one run, both pairs advanced by their
 // steps with one 32-bit addition per pixel.
-inline void gatherPairs(ScratchRun& base, ScratchRun& reflected, const MapImage& texture, const MapImage& environment,
-                        uint32_t p, uint32_t ps, uint32_t q, uint32_t qs)
+[[gnu::always_inline]] inline void gatherPairs(ScratchRun& base, ScratchRun& reflected, const MapImage& texture,
+                                               const MapImage& environment, uint32_t p, uint32_t ps, uint32_t q,
+                                               uint32_t qs, int32_t count)
 {
-    for (int k = 0; k < spanLength; ++k) {
+    for (int32_t k = 0; k < count; ++k) {
         base[k] = texture.pixels[pairIndex(p)];
         reflected[k] = environment.pixels[pairIndex(q)];
         p += ps;
@@ -36,9 +37,10 @@ inline void gatherPairs(ScratchRun& base, ScratchRun& reflected, const MapImage&
 }
 
 // Environment texels of one run addressed by one pair.
-inline void gatherPair(ScratchRun& reflected, const MapImage& environment, uint32_t p, uint32_t ps)
+[[gnu::always_inline]] inline void gatherPair(ScratchRun& reflected, const MapImage& environment, uint32_t p,
+                                              uint32_t ps, int32_t count)
 {
-    for (int k = 0; k < spanLength; ++k) {
+    for (int32_t k = 0; k < count; ++k) {
         reflected[k] = environment.pixels[pairIndex(p)];
         p += ps;
     }
@@ -48,11 +50,11 @@ inline void gatherPair(ScratchRun& reflected, const MapImage& environment, uint3
 // the texture's index: its lowest byte holds the horizontal height difference
 // and its second byte the vertical one; each is subtracted from the pair's
 // column and row byte modulo 256 (so 255 moves one texel on).
-inline void gatherBumpedPairs(ScratchRun& base, ScratchRun& reflected, const MapImage& texture,
-                              const MapImage& environment, const MapImage& bump, uint32_t p, uint32_t ps, uint32_t q,
-                              uint32_t qs)
+[[gnu::always_inline]] inline void gatherBumpedPairs(ScratchRun& base, ScratchRun& reflected, const MapImage& texture,
+                                                     const MapImage& environment, const MapImage& bump, uint32_t p,
+                                                     uint32_t ps, uint32_t q, uint32_t qs, int32_t count)
 {
-    for (int k = 0; k < spanLength; ++k) {
+    for (int32_t k = 0; k < count; ++k) {
         const uint32_t i = pairIndex(p);
         const uint32_t b = bump.pixels[i];
         const uint32_t column = ((q >> 8) - b) & 0xFFu;
@@ -78,14 +80,107 @@ inline uint32_t addHalfSaturate(uint32_t a, uint32_t e)
 }
 
 // __restrict: the output (frame buffer or scratch run) overlaps neither input.
-inline void addHalves(uint32_t* __restrict out, const ScratchRun& base, const ScratchRun& environment)
+[[gnu::always_inline]] inline void addHalves(uint32_t* __restrict out, const ScratchRun& base,
+                                             const ScratchRun& environment, int32_t count)
 {
-    for (int k = 0; k < spanLength; ++k) out[k] = addHalfSaturate(base[k], environment[k]);
+    for (int32_t k = 0; k < count; ++k) out[k] = addHalfSaturate(base[k], environment[k]);
 }
 
-inline void addHalvesToColour(uint32_t* __restrict out, uint32_t colour, const ScratchRun& environment)
+[[gnu::always_inline]] inline void addHalvesToColour(uint32_t* __restrict out, uint32_t colour,
+                                                     const ScratchRun& environment, int32_t count)
 {
-    for (int k = 0; k < spanLength; ++k) out[k] = addHalfSaturate(colour, environment[k]);
+    for (int32_t k = 0; k < count; ++k) out[k] = addHalfSaturate(colour, environment[k]);
+}
+
+// addHalfSaturate of four pixels, one per lane.
+inline I32x4 addHalvesSaturate(I32x4 a, I32x4 e)
+{
+    const I32x4 half = i32x4_shiftRight<1>(i32x4_and(e, i32x4_splat(0x00FEFEFE)));
+    const I32x4 top = i32x4_and(a, i32x4_splat(0x00808080));
+    const I32x4 sum = i32x4_add(i32x4_and(a, i32x4_splat(0x007F7F7F)), half);
+    const I32x4 over = i32x4_and(sum, top);
+    const I32x4 saturated = i32x4_sub(i32x4_shiftLeft<1>(over), i32x4_shiftRight<7>(over));
+    return i32x4_or(i32x4_or(i32x4_and(a, i32x4_splat(static_cast<int32_t>(0xFF000000u))), i32x4_xor(sum, top)),
+                    saturated);
+}
+
+// The texels of four pixels addressed by a pair p stepped by ps, one per lane.
+[[gnu::always_inline]] inline I32x4 pairTexels(const MapImage& map, uint32_t p, uint32_t ps)
+{
+    return i32x4_set(static_cast<int32_t>(map.pixels[pairIndex(p)]),
+                     static_cast<int32_t>(map.pixels[pairIndex(p + ps)]),
+                     static_cast<int32_t>(map.pixels[pairIndex(p + 2 * ps)]),
+                     static_cast<int32_t>(map.pixels[pairIndex(p + 3 * ps)]));
+}
+
+// A run of m pixels of one colour plus half the environment behind the depth
+// test (groupedDepthRun), its texels fetched as they are tested, four at a
+// time: the pair p stepped by ps from the run's first pixel.
+[[gnu::always_inline]] inline void depthTestColourEnvironment(uint32_t* frame, uint32_t* depth,
+                                                              const MapImage& environment, uint32_t colour, int32_t m,
+                                                              uint32_t d, uint32_t dd, uint32_t p, uint32_t ps)
+{
+    const I32x4 base = i32x4_splat(static_cast<int32_t>(colour));
+    depthTestGroupsOf(frame, depth, m, d, dd, [&](int32_t) {
+        const I32x4 reflected = pairTexels(environment, p, ps);
+        p += 4 * ps;
+        return addHalvesSaturate(base, reflected);
+    });
+}
+
+// The same with a texture's texel in place of the colour, at the pair t
+// stepped by ts.
+[[gnu::always_inline]] inline void depthTestTextureEnvironment(uint32_t* frame, uint32_t* depth,
+                                                               const MapImage& texture, const MapImage& environment,
+                                                               int32_t m, uint32_t d, uint32_t dd, uint32_t t,
+                                                               uint32_t ts, uint32_t p, uint32_t ps)
+{
+    depthTestGroupsOf(frame, depth, m, d, dd, [&](int32_t) {
+        const I32x4 base = pairTexels(texture, t, ts);
+        const I32x4 reflected = pairTexels(environment, p, ps);
+        t += 4 * ts;
+        p += 4 * ps;
+        return addHalvesSaturate(base, reflected);
+    });
+}
+
+// The same with the environment lookup displaced by the bump texel at the
+// texture's index, as gatherBumpedPairs displaces it.
+[[gnu::always_inline]] inline void depthTestBumpEnvironment(uint32_t* frame, uint32_t* depth, const MapImage& texture,
+                                                            const MapImage& environment, const MapImage& bump,
+                                                            int32_t m, uint32_t d, uint32_t dd, uint32_t t, uint32_t ts,
+                                                            uint32_t p, uint32_t ps)
+{
+    // One pixel's texture texel and displaced environment texel, from its pairs.
+    const auto texels = [&](uint32_t tk, uint32_t pk, int32_t& base, int32_t& reflected) {
+        const uint32_t i = pairIndex(tk);
+        const uint32_t b = bump.pixels[i];
+        const uint32_t column = ((pk >> 8) - b) & 0xFFu;
+        const uint32_t row = ((pk >> 24) - (b >> 8)) & 0xFFu;
+        base = static_cast<int32_t>(texture.pixels[i]);
+        reflected = static_cast<int32_t>(environment.pixels[(row << 8) | column]);
+    };
+    depthTestGroupsOf(frame, depth, m, d, dd, [&](int32_t) {
+        int32_t b0, b1, b2, b3, e0, e1, e2, e3;
+        texels(t, p, b0, e0);
+        texels(t + ts, p + ps, b1, e1);
+        texels(t + 2 * ts, p + 2 * ps, b2, e2);
+        texels(t + 3 * ts, p + 3 * ps, b3, e3);
+        t += 4 * ts;
+        p += 4 * ps;
+        return addHalvesSaturate(i32x4_set(b0, b1, b2, b3), i32x4_set(e0, e1, e2, e3));
+    });
+}
+
+// The pixels a run's values are made for: a full run's spanLength (a constant,
+// so that those loops are vectorised), or a shorter run's groups of four,
+// every value that writeRun reads of it.
+template <typename Make> [[gnu::always_inline]] inline void makeRunValues(const SpanRuns& runs, Make make)
+{
+    if (runs.length == spanLength)
+        make(spanLength);
+    else
+        make((runs.length + 3) & ~3);
 }
 
 // Texture pair and its step: row from v, column from u.
@@ -123,10 +218,19 @@ void fillTextureEnvironment(DrawBand& band, const RenderFace& face, int32_t n, c
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDual);
         while (nextRun(walk, runs, leftEdgeDual)) {
-            gatherPairs(base, reflected, *texture, *environment, texturePair(runs), textureStep(runs),
-                        environmentPair(runs), environmentStep(runs));
+            if (groupedDepthRun(walk, runs.x, runs.length)) {
+                depthTestTextureEnvironment(runs.frame + runs.x, runs.depth + runs.x, *texture, *environment,
+                                            runs.length, static_cast<uint32_t>(runs.from[attrInvZ]),
+                                            static_cast<uint32_t>(runs.delta[attrInvZ]), texturePair(runs),
+                                            textureStep(runs), environmentPair(runs), environmentStep(runs));
+                continue;
+            }
             uint32_t* out = runOutput(walk, runs, scratch);
-            addHalves(out, base, reflected);
+            makeRunValues(runs, [&](int32_t count) {
+                gatherPairs(base, reflected, *texture, *environment, texturePair(runs), textureStep(runs),
+                            environmentPair(runs), environmentStep(runs), count);
+                addHalves(out, base, reflected, count);
+            });
             commitRun(walk, runs, out);
         }
     } while (nextRow(walk, row, leftEdgeDual));
@@ -144,12 +248,30 @@ void fillColourEnvironment(DrawBand& band, const RenderFace& face, int32_t n, co
     do {
         Span span;
         if (!rowSpan(walk, row, span, leftEdgeTexture)) continue;
+        if (span.count <= spanLength && groupedDepthRun(walk, span.x, span.count)) {
+            // A span of one run: its values straight from the span, without the runs.
+            const TexelRun run = texelRun(walk, span, true);
+            depthTestColourEnvironment(frameRow(span) + span.x, depthRow(span) + span.x, *environment, face.colour,
+                                       span.count, run.d, run.dd,
+                                       packPair(static_cast<int32_t>(run.v), static_cast<int32_t>(run.u)),
+                                       packPair(static_cast<int32_t>(run.dv), static_cast<int32_t>(run.du)));
+            continue;
+        }
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeTexture);
         while (nextRun(walk, runs, leftEdgeTexture)) {
-            gatherPair(reflected, *environment, texturePair(runs), textureStep(runs));
+            if (groupedDepthRun(walk, runs.x, runs.length)) {
+                depthTestColourEnvironment(runs.frame + runs.x, runs.depth + runs.x, *environment, face.colour,
+                                           runs.length, static_cast<uint32_t>(runs.from[attrInvZ]),
+                                           static_cast<uint32_t>(runs.delta[attrInvZ]), texturePair(runs),
+                                           textureStep(runs));
+                continue;
+            }
             uint32_t* out = runOutput(walk, runs, scratch);
-            addHalvesToColour(out, face.colour, reflected);
+            makeRunValues(runs, [&](int32_t count) {
+                gatherPair(reflected, *environment, texturePair(runs), textureStep(runs), count);
+                addHalvesToColour(out, face.colour, reflected, count);
+            });
             commitRun(walk, runs, out);
         }
     } while (nextRow(walk, row, leftEdgeTexture));
@@ -169,10 +291,19 @@ void fillBumpEnvironment(DrawBand& band, const RenderFace& face, int32_t n, cons
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDual);
         while (nextRun(walk, runs, leftEdgeDual)) {
-            gatherBumpedPairs(base, reflected, *texture, *environment, *bump, texturePair(runs), textureStep(runs),
-                              environmentPair(runs), environmentStep(runs));
+            if (groupedDepthRun(walk, runs.x, runs.length)) {
+                depthTestBumpEnvironment(runs.frame + runs.x, runs.depth + runs.x, *texture, *environment, *bump,
+                                         runs.length, static_cast<uint32_t>(runs.from[attrInvZ]),
+                                         static_cast<uint32_t>(runs.delta[attrInvZ]), texturePair(runs),
+                                         textureStep(runs), environmentPair(runs), environmentStep(runs));
+                continue;
+            }
             uint32_t* out = runOutput(walk, runs, scratch);
-            addHalves(out, base, reflected);
+            makeRunValues(runs, [&](int32_t count) {
+                gatherBumpedPairs(base, reflected, *texture, *environment, *bump, texturePair(runs), textureStep(runs),
+                                  environmentPair(runs), environmentStep(runs), count);
+                addHalves(out, base, reflected, count);
+            });
             commitRun(walk, runs, out);
         }
     } while (nextRow(walk, row, leftEdgeDual));

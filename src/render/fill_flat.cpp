@@ -191,10 +191,10 @@ struct DepthRow {
 };
 constexpr int32_t depthRowBatch = 32;
 
-// The spans of rows[0 .. n - 1]. A span of up to four pixels that ends within
-// the row is one group of the depth test's four lanes. Its depth values are
-// those of its first run: 65536 z at its first pixel and a run on, stepped by
-// their difference over the run's length.
+// The spans of rows[0 .. n - 1]. A span of one run (up to spanLength pixels)
+// whose groups of the depth test's four lanes end within the row is tested a
+// group at a time, with the depth values of that run: 65536 z at its first
+// pixel and a run on, stepped by their difference over the run's length.
 void drawDepthRows(const DepthRow* rows, int32_t n, const PolygonWalk& walk, const ScratchRun& colours, uint32_t colour)
 {
     const int32_t width = walk.width;
@@ -205,7 +205,7 @@ void drawDepthRows(const DepthRow* rows, int32_t n, const PolygonWalk& walk, con
         span.y = row.y;
         span.x = row.x;
         span.count = row.count;
-        if (row.count > 4 || row.x + 4 > width) [[unlikely]] {
+        if (row.count > spanLength || row.x + ((row.count + 3) & ~3) > width) [[unlikely]] {
             span.start[attrInvZ] = row.start;
             fillDepthSpan(walk, span, colours, colour);
             continue;
@@ -214,7 +214,14 @@ void drawDepthRows(const DepthRow* rows, int32_t n, const PolygonWalk& walk, con
         const uint32_t d = static_cast<uint32_t>(lane0(z));
         const uint32_t next = static_cast<uint32_t>(lane0(i32x4_moveDown<1>(z)));
         const uint32_t dd = static_cast<uint32_t>((static_cast<int64_t>(next) - static_cast<int64_t>(d)) >> spanShift);
-        depthTestGroups(frameRow(span) + span.x, depthRow(span) + span.x, colours, span.count, d, dd);
+        uint32_t* const frame = frameRow(span) + span.x;
+        uint32_t* const depth = depthRow(span) + span.x;
+        // The most common span, of one group, has a call of its own, which the
+        // compiler makes without the loop over the groups.
+        if (row.count <= 4) [[likely]]
+            depthTestGroups(frame, depth, colours, row.count, d, dd);
+        else
+            depthTestGroups(frame, depth, colours, span.count, d, dd);
     }
 }
 

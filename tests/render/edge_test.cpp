@@ -274,6 +274,30 @@ TEST(FixedPoint, ConversionsTruncateAndStayDefinedOutOfRange)
     }
 }
 
+// The depth values of a run's two ends are made as a pair: each lane must be
+// the single value's, whether the lanes are both near, both beyond 2^31 or
+// one of each.
+TEST(FixedPoint, DepthPairsGiveEachLaneTheSingleDepthValue)
+{
+    const double values[] = {0.0,
+                             -0.0,
+                             1234.5,
+                             -7.25,
+                             2147483647.0,
+                             2147483648.0,
+                             2147483649.5,
+                             1e12,
+                             std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (double low : values) {
+        for (double high : values) {
+            const I32x4 pair = depthFromScaledPair(f64x2_set(low, high));
+            EXPECT_EQ(lane0(pair), depthFromScaled(low)) << low << ", " << high;
+            EXPECT_EQ(lane0(i32x4_moveDown<1>(pair)), depthFromScaled(high)) << low << ", " << high;
+        }
+    }
+}
+
 TEST_F(EdgeFill, HostileCornersNeverFault)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
