@@ -448,11 +448,10 @@ void runSortRange(const SortRange& r, int32_t pending)
     if (r.lo < r.hi) sortDepthListWithStack(r.lo, r.hi, sortStackCapacity - pending);
 }
 
-// The sides that partitioning split task t at (i, j) leaves, kept in splitSides.
-void keepSides(int32_t t, int32_t i, int32_t j)
+// The one or two sides that partitioning `task` at (i, j) leaves, as tasks;
+// returns how many.
+int32_t sidesOf(const SortTask& task, int32_t i, int32_t j, SortTask* sides)
 {
-    const SortTask& task = splitTasks[t];
-    SortTask* sides = splitSides[t];
     const int32_t lo = task.first.lo, hi = task.first.hi, pending = task.firstPending;
     const bool left = lo < j;
     const bool right = i < hi;
@@ -471,12 +470,65 @@ void keepSides(int32_t t, int32_t i, int32_t j)
     } else if (right) {
         sides[count++] = SortTask{{i, hi}, {1, 0}, pending, 0};
     }
-    splitSideCount[t] = count;
+    return count;
+}
+
+// The sides that partitioning split task t at (i, j) leaves, kept in splitSides.
+void keepSides(int32_t t, int32_t i, int32_t j)
+{
+    splitSideCount[t] = sidesOf(splitTasks[t], i, j, splitSides[t]);
+}
+
+// Whether the levels go on to partition `task`: a single range, large enough,
+// that the sort would push a side of onto its stack.
+bool splitsFurther(const SortTask& task)
+{
+    return task.then.lo > task.then.hi && rangeSize(task.first) >= minSplitSize &&
+           task.firstPending + 1 < sortStackCapacity;
+}
+
+// A list too short for partitions in blocks has its first partitions made on
+// one thread, as one item beside the band cut and the normals, where they
+// cost the frame little: the largest range partitioned again and again until
+// there are serialWanted. The stages of more levels would each keep the
+// workers waiting.
+bool serialTop;
+int32_t serialWanted;
+SortTask serialSides[maxSortTasks];
+int32_t serialSideCount;
+
+void splitSerially()
+{
+    SortTask* tasks = serialSides;
+    int32_t count = 0;
+    tasks[count++] = splitTasks[0];
+    while (count < serialWanted) {
+        int32_t largest = -1;
+        for (int32_t t = 0; t < count; ++t)
+            if (splitsFurther(tasks[t]) && (largest < 0 || rangeSize(tasks[t].first) > rangeSize(tasks[largest].first)))
+                largest = t;
+        if (largest < 0) break;
+        const SortTask task = tasks[largest];
+        const auto [i, j] = partitionSortRange(depthList, task.first.lo, task.first.hi);
+        SortTask sides[2];
+        const int32_t made = sidesOf(task, i, j, sides);
+        if (made == 0) {
+            tasks[largest] = tasks[--count];
+            continue;
+        }
+        tasks[largest] = sides[0];
+        if (made == 2) tasks[count++] = sides[1];
+    }
+    serialSideCount = count;
 }
 
 // One range of a level partitioned on one thread.
 void splitJob(int32_t t)
 {
+    if (serialTop) {
+        splitSerially();
+        return;
+    }
     const SortTask& task = splitTasks[t];
     const auto [i, j] = partitionSortRange(depthList, task.first.lo, task.first.hi);
     keepSides(t, i, j);
@@ -715,14 +767,6 @@ void planLevel()
     }
 }
 
-// Whether the levels go on to partition `task`: a single range, large enough,
-// that the sort would push a side of onto its stack.
-bool splitsFurther(const SortTask& task)
-{
-    return task.then.lo > task.then.hi && rangeSize(task.first) >= minSplitSize &&
-           task.firstPending + 1 < sortStackCapacity;
-}
-
 void sortTaskJob(int32_t t)
 {
     const SortTask& task = sortTasks[t];
@@ -753,8 +797,9 @@ void orderNewTasks()
 // one task; the levels are as many as make two ranges a worker.
 void beginFirstLevel()
 {
-    sortTaskCount = splitCount = newTasks = 0;
+    sortTaskCount = splitCount = newTasks = serialSideCount = 0;
     wholeCount = blockedCount = blockTotal = chunkTotal = 0;
+    serialTop = false;
     nextLevel = 1;
     if (sortFirst >= sortLast) return;
     const SortTask whole{{sortFirst, sortLast}, {1, 0}, 0, 0};
@@ -767,6 +812,11 @@ void beginFirstLevel()
     topLevels = 1;
     while (1 << topLevels < wanted) ++topLevels;
     splitTasks[splitCount++] = whole;
+    if (rangeSize(whole.first) < minBlockedPartition) {
+        serialTop = true;
+        serialWanted = wanted;
+        topLevels = 1;
+    }
 }
 
 // The next level: the sides the one before left, partitioned again or sorted
@@ -780,8 +830,13 @@ void beginNextLevel()
     const int32_t parts = splitCount;
     SortTask sides[2 * maxSortTasks / 2];
     int32_t count = 0;
-    for (int32_t t = 0; t < parts; ++t)
-        for (int32_t k = 0; k < splitSideCount[t]; ++k) sides[count++] = splitSides[t][k];
+    if (serialTop) {
+        for (int32_t k = 0; k < serialSideCount; ++k) sides[count++] = serialSides[k];
+        serialSideCount = 0;
+    } else {
+        for (int32_t t = 0; t < parts; ++t)
+            for (int32_t k = 0; k < splitSideCount[t]; ++k) sides[count++] = splitSides[t][k];
+    }
     splitCount = 0;
     for (int32_t k = 0; k < count; ++k) {
         if (!last && splitsFurther(sides[k]))
