@@ -15,5 +15,6 @@ void drawFrame(const RenderSettings& settings);
 // inside any sequence give one picture. The offline renderer draws this way, with the
 // node evaluation run `passes` times (scene/animate.h's settlingPasses).
 void drawFrameSceneFirst(const RenderSettings& settings, int32_t passes);
-// After presenting: the depth-buffer clear (with the option on) and the frame counter.
+// After presenting: the frame counter and the frame's time for the choice of threads
+// (the depth buffer is cleared as the next frame starts).
 void finishFrame();

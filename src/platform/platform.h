@@ -186,10 +186,14 @@ void platformRunItems(WorkerJob job, int32_t count);
 
 // One stage of a hand-out: the items 0 .. *items - 1 of `run` (none when
 // `items` is null). The count is read when the stage begins, after every item
-// of the stages before it has finished, so an earlier stage may set it.
+// of the stages before it has finished, so an earlier stage may set it; so may
+// `begin`, when there is one: it runs first, on the one thread that begins the
+// stage, and sees everything the stages before it wrote (a stage without items
+// still has its `begin` run).
 struct WorkerStage {
     WorkerJob run;
     const int32_t* items;
+    void (*begin)() = nullptr;
 };
 constexpr int32_t maxStages = 255;  // stages of one hand-out
 // Runs `count` stages (at most maxStages) in order on the workers, the calling thread among them:
@@ -199,6 +203,10 @@ constexpr int32_t maxStages = 255;  // stages of one hand-out
 // Returns when the last stage is done; starts no thread and allocates nothing;
 // with one worker every item runs in order on the caller.
 void platformRunStages(const WorkerStage* stages, int32_t count);
+// The hand-outs to other threads so far (platformRunItems and platformRunStages
+// calls with more than one worker in use): what starting the workers costs is
+// paid once each.
+uint64_t platformHandOuts();
 
 // ---- The 80 x 25 colour text screen (the terminal) ----------------------------
 

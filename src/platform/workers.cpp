@@ -34,8 +34,8 @@ std::atomic<int32_t> usedWord{1};
 // an item of that one, and is run as such. A thread with nothing to claim
 // waits for the serial to change, or for the hand-out to finish.
 //
-// The word, the count of unfinished items, the generations and the hand-out's
-// stages share a line: the one line that starting a hand-out, claiming its
+// The word, the count of unfinished items, the generations and where the
+// hand-out's stages are share a line: the one line that starting a hand-out, claiming its
 // items and waiting for them move between the cores. The stages are written
 // before the first is published and read only after a successful claim (the
 // hand-out cannot end while an item of it is still running, so they stay in
@@ -50,13 +50,16 @@ struct alignas(64) PoolLine {
     int32_t stageCount;
     const WorkerStage* stages;
     uint32_t generation;
-    WorkerStage single;  // platformRunItems' one stage, of singleCount items
 };
 static_assert(sizeof(PoolLine) == 64);
 PoolLine pool;
+// platformRunItems' one stage, of singleCount items: read, as the stages of
+// platformRunStages are, only after a claim.
+WorkerStage singleStage;
 int32_t singleCount;
 
 uint32_t lastGeneration;  // the handing-out thread's own count
+uint64_t handOuts;
 std::atomic<bool> workersStopping;
 std::atomic<int32_t> workersReady;  // threads that have reached their loop
 
@@ -127,13 +130,15 @@ constexpr int32_t itemOf(uint64_t ticket)
     return static_cast<int32_t>(ticket & 0xFFFFFF);
 }
 
-// Publishes the first stage at or after `stage` that has items, with the
-// serial after `serial`, or marks the hand-out finished when there is none.
+// Publishes the first stage at or after `stage` that has items (each begun on
+// the way), with the serial after `serial`, or marks the hand-out finished
+// when there is none.
 // Called by the handing-out thread before the first stage, and then by the
 // thread that finished a stage.
 void beginStage(int32_t stage, uint64_t serial)
 {
     for (; stage < pool.stageCount; ++stage) {
+        if (pool.stages[stage].begin) pool.stages[stage].begin();
         const int32_t* items = pool.stages[stage].items;
         int32_t count = items ? *items : 0;
         if (count <= 0) continue;
@@ -213,6 +218,7 @@ void handOut(const WorkerStage* stages, int32_t count)
     pool.stages = stages;
     pool.stageCount = count;
     pool.generation = ++lastGeneration;
+    ++handOuts;
     // The workers are woken before the first stage is out: one that looks
     // early waits for the serial to change, and the caller, which claims
     // right after publishing, takes the first items.
@@ -265,13 +271,18 @@ int32_t platformUseWorkers(int32_t count)
     if (count < 1) count = 1;
     if (count > workerCount) count = workerCount;
     if (count != usedWorkers) {
+        const bool more = count > usedWorkers;
         usedWorkers = count;
         // Sequentially consistent, as every store a notify follows: the notify
         // looks whether any thread waits, and a release store could still sit
         // in this processor's store buffer while it looks, so that a thread
         // that has just gone to sleep on the old value would not be woken.
         usedWord.store(count, std::memory_order_seq_cst);
-        usedWord.notify_all();
+        // Only the threads beyond the count sleep on it, and fewer in use
+        // leaves them beyond it: a wake (a system call for each sleeper) is
+        // needed only when more are taken on. A thread still in use drops out
+        // when it sees the next hand-out.
+        if (more) usedWord.notify_all();
     }
     return usedWorkers;
 }
@@ -287,6 +298,7 @@ void platformRunStages(const WorkerStage* stages, int32_t count)
     if (count > maxStages) count = maxStages;
     if (usedWorkers == 1) {
         for (int32_t s = 0; s < count; ++s) {
+            if (stages[s].begin) stages[s].begin();
             const int32_t items = stages[s].items ? *stages[s].items : 0;
             for (int32_t item = 0; item < items && item < maxJobItems; ++item) stages[s].run(item);
         }
@@ -304,8 +316,13 @@ void platformRunItems(WorkerJob job, int32_t count)
         return;
     }
     singleCount = count;
-    pool.single = WorkerStage{job, &singleCount};
-    handOut(&pool.single, 1);
+    singleStage = WorkerStage{job, &singleCount};
+    handOut(&singleStage, 1);
+}
+
+uint64_t platformHandOuts()
+{
+    return handOuts;
 }
 
 void stopWorkers()

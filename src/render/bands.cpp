@@ -11,8 +11,10 @@ namespace {
 constexpr int64_t faceCost = 128;
 
 // Rounds of the search for the cheapest dearest band: each halves the range
-// between a cost that is too low and one that is enough.
+// between a cost that is too low and one that is enough, until that range is
+// this many-th of the cost or less (finer than the buckets make the bands).
 constexpr int32_t searchRounds = 12;
+constexpr int64_t searchPrecision = 64;
 
 int32_t bucketOf(int32_t row, int32_t height)
 {
@@ -42,13 +44,13 @@ int64_t bandCost(const CostTotals& t, int32_t b0, int32_t b1)
 }
 
 // Cuts bands from the top, each as long as it costs at most `limit` (and at
-// least one bucket); returns how many it took. With `rows`, the bands' first
-// rows are stored there. A band's cost grows with its end, so the end is
-// searched by halves.
-int32_t cutAt(const CostTotals& t, int64_t limit, int32_t* rows, int32_t height)
+// least one bucket); returns how many it took, or stops as soon as that is
+// more than `most`. With `rows`, the bands' first rows are stored there. A
+// band's cost grows with its end, so the end is searched by halves.
+int32_t cutAt(const CostTotals& t, int64_t limit, int32_t* rows, int32_t height, int32_t most = costBuckets)
 {
     int32_t count = 0;
-    for (int32_t b0 = 0; b0 < costBuckets;) {
+    for (int32_t b0 = 0; b0 < costBuckets && count <= most;) {
         int32_t b1 = b0 + 1, last = costBuckets;
         while (b1 < last) {
             const int32_t mid = (b1 + last + 1) / 2;
@@ -134,12 +136,21 @@ void cutBandsFromSums(int32_t bands, int32_t height)
         totals.endsBefore[b + 1] = totals.endsBefore[b] + ends[b];
     }
     // The least limit that needs no more than `bands` bands lies between a
-    // `bands`-th of the whole (too low, or just enough) and the whole.
+    // `bands`-th of the whole (too low, or just enough) and the whole, mostly
+    // a little above the first: it is found in steps up from there that
+    // double, and then by halves.
     int64_t enough = bandCost(totals, 0, costBuckets);
     int64_t tooLow = enough / bands - 1;
-    for (int32_t round = 0; round < searchRounds && enough - tooLow > 1; ++round) {
+    for (int64_t step = enough / bands / 16 + 1; tooLow + step < enough; step *= 2) {
+        if (cutAt(totals, tooLow + step, nullptr, height, bands) <= bands) {
+            enough = tooLow + step;
+            break;
+        }
+        tooLow += step;
+    }
+    for (int32_t round = 0; round < searchRounds && enough - tooLow > 1 + enough / searchPrecision; ++round) {
         const int64_t limit = tooLow + (enough - tooLow) / 2;
-        if (cutAt(totals, limit, nullptr, height) <= bands)
+        if (cutAt(totals, limit, nullptr, height, bands) <= bands)
             enough = limit;
         else
             tooLow = limit;

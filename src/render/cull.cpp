@@ -206,7 +206,7 @@ void addCostsStage(int32_t part)
     addSliceCosts(cullSlices, part);
 }
 
-void closeCullStage(int32_t)
+void closeCullSlices()
 {
     // Each slice's entries move down to follow the previous ones: never onto
     // entries of a later slice, which starts at or after its own first index.
@@ -218,6 +218,10 @@ void closeCullStage(int32_t)
         visible += sliceVisible[k];
     }
     visibleFaceCount = visible;
+}
+
+void cutBandsStage(int32_t)
+{
     cutBandsFromSums(bandsFor(platformWorkerCount()), frameSettings.screen.height);
 }
 
@@ -231,6 +235,7 @@ void cullFaces()
     }
     prepareCullStages();
     platformRunItems(cullSliceStage, cullStageSlices);
+    closeCullSlices();
     for (int32_t part = 0; part < costParts; ++part) addCostsStage(part);
-    closeCullStage(0);
+    cutBandsStage(0);
 }

@@ -32,23 +32,48 @@ bool drawingInBands();
 // is drawn in bands (render/stages.cpp joins them). Each prepare function
 // runs on the handing-out thread before the hand-out and sets the item count
 // of its first stage; a stage of one item is a step for one thread.
-// Culling: its slices, then their cost histograms added up in parts, then
-// the entries closed up and the bands cut (one item).
+// The frame's start: the projection's slices (none when the projection was
+// made whole on the handing-out thread), the background's parts and the depth
+// buffer's clear in parts (none when there is nothing to fill), side by side.
+extern int32_t projectStageSlices;
+void prepareProjectStages();
+void projectStage(int32_t slice);
+extern int32_t backgroundStageParts, depthStageParts;
+void prepareTargetStages();
+void backgroundStage(int32_t part);
+void depthStage(int32_t part);
+// Culling: its slices; then, once their entries are closed up (on the one
+// thread that begins the next stage), their cost histograms added up in parts;
+// then the bands cut (one item, which only the drawing waits for).
 extern int32_t cullStageSlices, costStageParts;
 void prepareCullStages();
 void cullSliceStage(int32_t slice);
+void closeCullSlices();
 void addCostsStage(int32_t part);
-void closeCullStage(int32_t);
+void cutBandsStage(int32_t);
 // Vertex normals and reflection coordinates: one item per object of the table
 // (none in Plain mode).
 extern int32_t normalStageObjects;
 void prepareNormalStages();
 void normalsStage(int32_t object);
 void reflectionStage(int32_t object);
-// The depth sort: its top partitions (one item, which sets the tasks' count,
-// or sorts a short list whole), then its tasks.
-extern int32_t sortStageTasks;
-void sortTopStage(int32_t);
+// The depth sort: its top partitions, level by level (sortLevelStages
+// levels at most, the first begun by beginSortStages on the list's range, the
+// others by beginSortLevel), each level a stage of its ranges partitioned
+// whole, its large ranges' blocks counted and the ranges the level before
+// left to be sorted whole, then two stages of the large ranges' partition
+// (begun by beginSortLocate, then its swaps); then the ranges the last level
+// left, sorted each on its own (begun by beginSortTasks). Each beginning sets
+// the counts.
+constexpr int32_t sortLevelStages = 7;
+extern int32_t sortLevelItems, sortLocateItems, sortSwapItems, sortStageTasks;
+void beginSortStages(int32_t first, int32_t last);
+void beginSortLevel();
+void beginSortLocate();
+void beginSortTasks();
+void sortLevelStage(int32_t item);
+void sortLocateStage(int32_t item);
+void sortSwapStage(int32_t chunk);
 void sortTaskStage(int32_t task);
 // Drawing: the entries' bands marked slice by slice, then one item per band
 // (bandCount, which culling's last step sets).

@@ -134,14 +134,18 @@ void projectSliceJob(int32_t item)
 
 }  // namespace
 
-void projectScene()
+namespace {
+
+// The values and vertex count of this frame's projection, and the objects
+// reset to not visible; returns the count.
+uint32_t prepareProjection(float& kx, float& ky)
 {
     // kx and ky are float intermediates, each its double product rounded to a
     // float: the empty asm holds them in registers as floats, so that no build
     // may compute the two products as one vector of doubles and keep them in
     // double precision, which would move the projected corners.
-    float kx = static_cast<float>(projDistance * projScaleX);
-    float ky = static_cast<float>(projDistance * projScaleY);
+    kx = static_cast<float>(projDistance * projScaleX);
+    ky = static_cast<float>(projDistance * projScaleY);
     roundToFloat(kx);
     roundToFloat(ky);
     const int32_t objCount = tableCount(objectCount, objectCapacity);
@@ -153,22 +157,49 @@ void projectScene()
         obj->visible = 0;
         if (obj->frame) total += obj->vertexCount;
     }
-    const int32_t workers = platformWorkerCount();
-    if (workers > 1 && total >= 2 * minSliceVertices) {
-        const uint32_t slices = total / minSliceVertices;
-        const uint32_t wanted = 2 * static_cast<uint32_t>(workers);
-        sliceCount = static_cast<int32_t>(slices < wanted ? slices : wanted);
-        sliceKx = kx;
-        sliceKy = ky;
-        sliceTotal = total;
-        sliceObjects = objCount;
-        platformRunItems(projectSliceJob, sliceCount);
-        return;
-    }
-    for (int32_t o = 0; o < objCount; ++o) {
+    sliceObjects = objCount;
+    return total;
+}
+
+void projectWhole(float kx, float ky)
+{
+    for (int32_t o = 0; o < sliceObjects; ++o) {
         MeshObject* obj = objects[o];
         if (projected(obj) && projectRange(*obj, 0, obj->vertexCount, kx, ky)) obj->visible = 1;
     }
+}
+
+}  // namespace
+
+int32_t projectStageSlices;
+
+void prepareProjectStages()
+{
+    float kx, ky;
+    const uint32_t total = prepareProjection(kx, ky);
+    const int32_t workers = platformWorkerCount();
+    projectStageSlices = 0;
+    if (workers > 1 && total >= 2 * minSliceVertices) {
+        const uint32_t slices = total / minSliceVertices;
+        const uint32_t wanted = 2 * static_cast<uint32_t>(workers);
+        sliceCount = projectStageSlices = static_cast<int32_t>(slices < wanted ? slices : wanted);
+        sliceKx = kx;
+        sliceKy = ky;
+        sliceTotal = total;
+        return;
+    }
+    projectWhole(kx, ky);
+}
+
+void projectStage(int32_t slice)
+{
+    projectSliceJob(slice);
+}
+
+void projectScene()
+{
+    prepareProjectStages();
+    if (projectStageSlices > 0) platformRunItems(projectSliceJob, projectStageSlices);
 }
 
 void evaluateScene()

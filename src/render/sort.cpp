@@ -399,16 +399,19 @@ void sortDepthListWithStack(int32_t first, int32_t last, int32_t capacity)
 
 namespace {
 
-// The sort on worker threads. The first partitions are made here, exactly as
-// the sort above makes them, until there are ranges enough for every worker;
-// each range that remains is then sorted on its own. The sort above finishes
-// a range it starts with `pending` ranges waiting before it returns to them,
-// using only the stack entries above them, so a range sorted alone with a
-// stack of capacity - pending entries ends exactly the same, and ranges that
-// share no entry can be sorted at the same time (a small range finished at
-// once touches no entry outside the range its sort was called on). Where the
-// two sides of a partition share an entry, the left one is sorted first, so
-// both stay one task, in that order.
+// The sort on worker threads. Its first partitions are made as the sort above
+// makes them, level by level on the workers (the ranges of a level share no
+// entry, so they are partitioned side by side), until there are ranges enough
+// for every worker; each range that remains is then sorted on its own. The
+// sort above finishes a range it starts with `pending` ranges waiting before
+// it returns to them, using only the stack entries above them, so a range
+// sorted alone with a stack of capacity - pending entries ends exactly the
+// same, and ranges that share no entry can be sorted at the same time (a
+// small range finished at once touches no entry outside the range its sort
+// was called on). Where the two sides of a partition share an entry, the left
+// one is sorted first, so both stay one task, in that order. Which ranges are
+// partitioned here and which are sorted whole changes only who does the work:
+// the entries end the same.
 struct SortTask {
     SortRange first, then;  // `then` is empty (lo > hi) unless the sides share an entry
     int32_t firstPending, thenPending;
@@ -416,14 +419,24 @@ struct SortTask {
 
 constexpr int32_t maxSortTasks = 4 * maxWorkers;
 // Lists shorter than minParallelSort are sorted on one thread. Ranges shorter
-// than minSplitSize are not worth partitioning here: every partition made here
-// keeps the workers waiting, but ranges of a few hundred entries spread the
-// sort over all of them.
+// than minSplitSize are not worth partitioning here: every level keeps the
+// workers waiting for its largest range, but ranges of a few hundred entries
+// spread the sort over all of them.
 constexpr int32_t minParallelSort = 2048;
 constexpr int32_t minSplitSize = 512;
 
+// The ranges sorted whole (each in the stage after the level that left it,
+// largest first), the ranges a level partitions (one an item), and what each
+// of them leaves: its one or two sides, as tasks.
 SortTask sortTasks[maxSortTasks];
 int32_t sortTaskCount;
+SortTask splitTasks[maxSortTasks];
+int32_t splitCount;
+SortTask splitSides[maxSortTasks][2];
+int32_t splitSideCount[maxSortTasks];
+// The list's range; the levels the top takes at most, and the level next begun.
+int32_t sortFirst, sortLast;
+int32_t topLevels, nextLevel;
 
 int32_t rangeSize(const SortRange& r)
 {
@@ -435,6 +448,325 @@ void runSortRange(const SortRange& r, int32_t pending)
     if (r.lo < r.hi) sortDepthListWithStack(r.lo, r.hi, sortStackCapacity - pending);
 }
 
+// The one or two sides that partitioning `task` at (i, j) leaves, as tasks;
+// returns how many.
+int32_t sidesOf(const SortTask& task, int32_t i, int32_t j, SortTask* sides)
+{
+    const int32_t lo = task.first.lo, hi = task.first.hi, pending = task.firstPending;
+    const bool left = lo < j;
+    const bool right = i < hi;
+    int32_t count = 0;
+    if (left && right) {
+        if (j < i) {
+            // As the sort chooses: the larger range waits on the stack.
+            const auto [now, later] = orderSides(lo, hi, i, j);
+            sides[count++] = SortTask{now, {1, 0}, pending + 1, 0};
+            sides[count++] = SortTask{later, {1, 0}, pending, 0};
+        } else {
+            sides[count++] = SortTask{{lo, j}, {i, hi}, pending + 1, pending};
+        }
+    } else if (left) {
+        sides[count++] = SortTask{{lo, j}, {1, 0}, pending, 0};
+    } else if (right) {
+        sides[count++] = SortTask{{i, hi}, {1, 0}, pending, 0};
+    }
+    return count;
+}
+
+// The sides that partitioning split task t at (i, j) leaves, kept in splitSides.
+void keepSides(int32_t t, int32_t i, int32_t j)
+{
+    splitSideCount[t] = sidesOf(splitTasks[t], i, j, splitSides[t]);
+}
+
+// Whether the levels go on to partition `task`: a single range, large enough,
+// that the sort would push a side of onto its stack.
+bool splitsFurther(const SortTask& task)
+{
+    return task.then.lo > task.then.hi && rangeSize(task.first) >= minSplitSize &&
+           task.firstPending + 1 < sortStackCapacity;
+}
+
+// A list too short for partitions in blocks has its first partitions made on
+// one thread, as one item beside the band cut and the normals, where they
+// cost the frame little: the largest range partitioned again and again until
+// there are serialWanted. The stages of more levels would each keep the
+// workers waiting.
+bool serialTop;
+int32_t serialWanted;
+SortTask serialSides[maxSortTasks];
+int32_t serialSideCount;
+
+void splitSerially()
+{
+    SortTask* tasks = serialSides;
+    int32_t count = 0;
+    tasks[count++] = splitTasks[0];
+    while (count < serialWanted) {
+        int32_t largest = -1;
+        for (int32_t t = 0; t < count; ++t)
+            if (splitsFurther(tasks[t]) && (largest < 0 || rangeSize(tasks[t].first) > rangeSize(tasks[largest].first)))
+                largest = t;
+        if (largest < 0) break;
+        const SortTask task = tasks[largest];
+        const auto [i, j] = partitionSortRange(depthList, task.first.lo, task.first.hi);
+        SortTask sides[2];
+        const int32_t made = sidesOf(task, i, j, sides);
+        if (made == 0) {
+            tasks[largest] = tasks[--count];
+            continue;
+        }
+        tasks[largest] = sides[0];
+        if (made == 2) tasks[count++] = sides[1];
+    }
+    serialSideCount = count;
+}
+
+// One range of a level partitioned on one thread.
+void splitJob(int32_t t)
+{
+    if (serialTop) {
+        splitSerially();
+        return;
+    }
+    const SortTask& task = splitTasks[t];
+    const auto [i, j] = partitionSortRange(depthList, task.first.lo, task.first.hi);
+    keepSides(t, i, j);
+}
+
+// A range of a level too large for one thread while the level has fewer
+// ranges than workers is partitioned in blocks on all of them, with exactly
+// the reference partition's result. That partition's scans stop, from the
+// left, at the entries whose key is at most the pivot (its left stops), and
+// from the right at those whose key is at least the pivot (its right stops);
+// the k-th swap exchanges the k-th left stop with the k-th right stop from the
+// right for as long as the first lies before the second (m swaps), since the
+// entries between them are untouched until then. Where the scans end after
+// that follows from the stops next to the m-th ones alone. So the blocks'
+// stops are counted first (beside the ranges partitioned whole), then the
+// swaps are cut into chunks and each chunk's first stops found, with where
+// the partition ends, and then the chunks make their swaps. No step writes
+// what another one reads at the same time.
+constexpr int32_t blockEntries = 2048;
+constexpr int32_t minBlockedPartition = 8 * blockEntries;
+constexpr int32_t maxBlocks = 4096;
+
+struct BlockedRange {
+    int32_t task;  // in splitTasks
+    int32_t lo, hi, pivot;
+    int32_t firstBlock, blocks, blockSize;  // blocks of blockSize entries, the last one shorter
+    int32_t firstChunk, chunks;
+    int32_t swaps;  // m
+};
+BlockedRange blockedRanges[maxSortTasks];
+int32_t blockedCount, blockTotal, chunkTotal;
+// Split tasks partitioned whole in this level, by index.
+int32_t wholeTasks[maxSortTasks];
+int32_t wholeCount;
+// Each block's range and stop counts; each range's counts before each of its
+// blocks (left stops) and from each on (right stops), at firstBlock + the
+// range's index, one more than its blocks.
+int32_t blockRange[maxBlocks];
+int32_t blockLeftStops[maxBlocks], blockRightStops[maxBlocks];
+int32_t leftBefore[maxBlocks + maxSortTasks], rightFrom[maxBlocks + maxSortTasks];
+
+struct SwapChunk {
+    int32_t range;
+    int32_t firstSwap, endSwap;  // swaps firstSwap .. endSwap - 1, counted from 1
+    int32_t leftAt, rightAt;     // the first swap's left and right stops
+};
+SwapChunk swapChunks[maxBlocks];
+
+int32_t blockStart(const BlockedRange& r, int32_t b)
+{
+    const int64_t start = r.lo + static_cast<int64_t>(b) * r.blockSize;
+    return start < r.hi + 1 ? static_cast<int32_t>(start) : r.hi + 1;
+}
+
+int32_t countsAt(const BlockedRange& r)
+{
+    return r.firstBlock + static_cast<int32_t>(&r - blockedRanges);
+}
+
+// Position of the k-th left stop (k from 1 to the range's left stops).
+int32_t leftStop(const BlockedRange& r, int32_t k)
+{
+    const int32_t* before = leftBefore + countsAt(r);
+    int32_t low = 0, high = r.blocks - 1;  // the block holds it: before[b] < k <= before[b + 1]
+    while (low < high) {
+        const int32_t mid = (low + high + 1) / 2;
+        if (before[mid] < k)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    int32_t left = k - before[low];
+    int32_t p = blockStart(r, low);
+    for (;; ++p)
+        if (depthList[p].key <= r.pivot && --left == 0) return p;
+}
+
+// Position of the k-th right stop from the right.
+int32_t rightStop(const BlockedRange& r, int32_t k)
+{
+    const int32_t* from = rightFrom + countsAt(r);
+    int32_t low = 0, high = r.blocks - 1;  // the block holds it: from[b + 1] < k <= from[b]
+    while (low < high) {
+        const int32_t mid = (low + high + 1) / 2;
+        if (from[mid] >= k)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    int32_t left = k - from[low + 1];
+    int32_t p = blockStart(r, low + 1) - 1;
+    for (;; --p)
+        if (depthList[p].key >= r.pivot && --left == 0) return p;
+}
+
+// Where the reference partition of range r ends, from the stops around its
+// last swap.
+PartitionEnds blockedEnds(const BlockedRange& r)
+{
+    const int32_t m = r.swaps;
+    if (m == 0) {
+        // The first stops are both the pivot's entry, swapped with itself.
+        const int32_t at = leftStop(r, 1);
+        return PartitionEnds{at + 1, at - 1};
+    }
+    const int32_t lastLeft = leftStop(r, m), lastRight = rightStop(r, m);
+    if (lastRight - lastLeft <= 2) return PartitionEnds{lastLeft + 1, lastRight - 1};
+    // The scans go on from there: i stops at the next left stop, or at the
+    // entry the m-th swap put at lastRight; j likewise. They meet on one
+    // entry (the only one between that is both stops), or pass each other.
+    const int32_t* before = leftBefore + countsAt(r);
+    const int32_t* from = rightFrom + countsAt(r);
+    const int32_t nextLeft = m < before[r.blocks] ? leftStop(r, m + 1) : lastRight;
+    const int32_t nextRight = m < from[0] ? rightStop(r, m + 1) : lastLeft;
+    const int32_t i = nextLeft < lastRight ? nextLeft : lastRight;
+    const int32_t j = nextRight > lastLeft ? nextRight : lastLeft;
+    if (i == j) return PartitionEnds{i + 1, j - 1};
+    return PartitionEnds{i, j};
+}
+
+void countBlockJob(int32_t block)
+{
+    const BlockedRange& r = blockedRanges[blockRange[block]];
+    const int32_t b = block - r.firstBlock;
+    const int32_t end = blockStart(r, b + 1);
+    int32_t left = 0, right = 0;
+    for (int32_t p = blockStart(r, b); p < end; ++p) {
+        const int32_t key = depthList[p].key;
+        left += key <= r.pivot;
+        right += key >= r.pivot;
+    }
+    blockLeftStops[block] = left;
+    blockRightStops[block] = right;
+}
+
+// The counts summed, the swaps counted and cut into chunks (on one thread).
+void planSwaps(BlockedRange& r)
+{
+    int32_t* before = leftBefore + countsAt(r);
+    int32_t* from = rightFrom + countsAt(r);
+    before[0] = 0;
+    for (int32_t b = 0; b < r.blocks; ++b) before[b + 1] = before[b] + blockLeftStops[r.firstBlock + b];
+    from[r.blocks] = 0;
+    for (int32_t b = r.blocks - 1; b >= 0; --b) from[b] = from[b + 1] + blockRightStops[r.firstBlock + b];
+    // m is the most, over the places x between entries, of the smaller of the
+    // left stops before x and the right stops after it; the first falls and
+    // the second grows towards the range's start, so the most lies in the
+    // first block at whose end the left stops have caught up.
+    int32_t b = 1;
+    while (b < r.blocks && before[b] < from[b]) ++b;
+    int32_t leftSoFar = before[b - 1], rightOn = from[b - 1];
+    int32_t m = leftSoFar < rightOn ? leftSoFar : rightOn;
+    const int32_t end = blockStart(r, b);
+    for (int32_t p = blockStart(r, b - 1); p < end; ++p) {
+        const int32_t key = depthList[p].key;
+        leftSoFar += key <= r.pivot;
+        rightOn -= key >= r.pivot;
+        const int32_t here = leftSoFar < rightOn ? leftSoFar : rightOn;
+        if (here > m) m = here;
+    }
+    r.swaps = m;
+    r.firstChunk = chunkTotal;
+    r.chunks = m < r.blocks ? m : r.blocks;
+    for (int32_t c = 0; c < r.chunks; ++c) {
+        SwapChunk& chunk = swapChunks[chunkTotal++];
+        chunk.range = static_cast<int32_t>(&r - blockedRanges);
+        chunk.firstSwap = 1 + static_cast<int32_t>(static_cast<int64_t>(m) * c / r.chunks);
+        chunk.endSwap = 1 + static_cast<int32_t>(static_cast<int64_t>(m) * (c + 1) / r.chunks);
+    }
+}
+
+void locateChunkJob(int32_t c)
+{
+    SwapChunk& chunk = swapChunks[c];
+    const BlockedRange& r = blockedRanges[chunk.range];
+    chunk.leftAt = leftStop(r, chunk.firstSwap);
+    chunk.rightAt = rightStop(r, chunk.firstSwap);
+}
+
+void blockedEndsJob(int32_t k)
+{
+    const BlockedRange& r = blockedRanges[k];
+    const auto [i, j] = blockedEnds(r);
+    keepSides(r.task, i, j);
+}
+
+void swapChunkJob(int32_t c)
+{
+    const SwapChunk& chunk = swapChunks[c];
+    const int32_t pivot = blockedRanges[chunk.range].pivot;
+    DepthEntry* const list = depthList;
+    int32_t p = chunk.leftAt, q = chunk.rightAt;
+    for (int32_t k = chunk.firstSwap; k < chunk.endSwap; ++k) {
+        while (list[p].key > pivot) ++p;
+        while (list[q].key < pivot) --q;
+        swapEntries(list[p], list[q]);
+        ++p;
+        --q;
+    }
+}
+
+// Which of the level's ranges are partitioned whole and which in blocks.
+void planLevel()
+{
+    wholeCount = blockedCount = blockTotal = chunkTotal = 0;
+    const int32_t workers = platformWorkerCount();
+    int32_t blocked = 0;
+    int64_t blockedEntries = 0;
+    for (int32_t t = 0; t < splitCount; ++t) {
+        const int32_t size = rangeSize(splitTasks[t].first);
+        if (splitCount < workers && size >= minBlockedPartition) {
+            ++blocked;
+            blockedEntries += size;
+        }
+    }
+    // Blocks of blockEntries, or longer ones when there would be too many.
+    int32_t blockSize = blockEntries;
+    while (blockedEntries / blockSize + blocked > maxBlocks) blockSize *= 2;
+    for (int32_t t = 0; t < splitCount; ++t) {
+        const SortTask& task = splitTasks[t];
+        const int32_t size = rangeSize(task.first);
+        if (!(splitCount < workers && size >= minBlockedPartition)) {
+            wholeTasks[wholeCount++] = t;
+            continue;
+        }
+        BlockedRange& r = blockedRanges[blockedCount];
+        r.task = t;
+        r.lo = task.first.lo;
+        r.hi = task.first.hi;
+        r.pivot = depthList[(r.lo + r.hi) >> 1].key;
+        r.blockSize = blockSize;
+        r.blocks = (size + blockSize - 1) / blockSize;
+        r.firstBlock = blockTotal;
+        for (int32_t b = 0; b < r.blocks; ++b) blockRange[blockTotal++] = blockedCount;
+        ++blockedCount;
+    }
+}
+
 void sortTaskJob(int32_t t)
 {
     const SortTask& task = sortTasks[t];
@@ -442,89 +774,180 @@ void sortTaskJob(int32_t t)
     runSortRange(task.then, task.thenPending);
 }
 
-// Partitions the largest single range until every worker can have a few.
-void splitSortTasks(int32_t first, int32_t last, int32_t workers)
-{
-    sortTaskCount = 1;
-    sortTasks[0] = SortTask{{first, last}, {1, 0}, 0, 0};
-    const int32_t wanted = 2 * workers < maxSortTasks ? 2 * workers : maxSortTasks;
-    while (sortTaskCount < wanted) {
-        int32_t largest = -1;
-        for (int32_t t = 0; t < sortTaskCount; ++t) {
-            const SortTask& task = sortTasks[t];
-            if (task.then.lo <= task.then.hi || rangeSize(task.first) < minSplitSize) continue;
-            if (task.firstPending + 1 >= sortStackCapacity) continue;  // the sort would not push here
-            if (largest < 0 || rangeSize(task.first) > rangeSize(sortTasks[largest].first)) largest = t;
-        }
-        if (largest < 0) return;
-        SortTask& task = sortTasks[largest];
-        const int32_t lo = task.first.lo, hi = task.first.hi, pending = task.firstPending;
-        const auto [i, j] = partitionSortRange(depthList, lo, hi);
-        const bool left = lo < j;
-        const bool right = i < hi;
-        if (left && right) {
-            if (j < i) {
-                // As the sort chooses: the larger range waits on the stack.
-                const auto [now, later] = orderSides(lo, hi, i, j);
-                task.first = now;
-                task.firstPending = pending + 1;
-                sortTasks[sortTaskCount++] = SortTask{later, {1, 0}, pending, 0};
-            } else {
-                task.first = SortRange{lo, j};
-                task.firstPending = pending + 1;
-                task.then = SortRange{i, hi};
-                task.thenPending = pending;
-            }
-        } else if (left) {
-            task.first = SortRange{lo, j};
-        } else if (right) {
-            task.first = SortRange{i, hi};
-        } else {
-            task.first = SortRange{1, 0};
-        }
-    }
-}
-
 int64_t taskSize(const SortTask& task)
 {
     return rangeSize(task.first) + (task.then.lo <= task.then.hi ? rangeSize(task.then) : 0);
 }
 
+// The tasks a stage sorts, sortTasks[newTasks ..]: those its beginning found.
+int32_t newTasks;
+
 // Largest first, so that the workers start on them and the small ones fill in.
-void orderSortTasks()
+void orderNewTasks()
 {
-    for (int32_t t = 1; t < sortTaskCount; ++t) {
+    for (int32_t t = newTasks + 1; t < sortTaskCount; ++t) {
         const SortTask task = sortTasks[t];
         int32_t k = t;
-        for (; k > 0 && taskSize(sortTasks[k - 1]) < taskSize(task); --k) sortTasks[k] = sortTasks[k - 1];
+        for (; k > newTasks && taskSize(sortTasks[k - 1]) < taskSize(task); --k) sortTasks[k] = sortTasks[k - 1];
         sortTasks[k] = task;
+    }
+}
+
+// The first level: the whole range, when it is long enough to share, else
+// one task; the levels are as many as make two ranges a worker.
+void beginFirstLevel()
+{
+    sortTaskCount = splitCount = newTasks = serialSideCount = 0;
+    wholeCount = blockedCount = blockTotal = chunkTotal = 0;
+    serialTop = false;
+    nextLevel = 1;
+    if (sortFirst >= sortLast) return;
+    const SortTask whole{{sortFirst, sortLast}, {1, 0}, 0, 0};
+    if (sortLast - sortFirst < minParallelSort) {
+        sortTasks[sortTaskCount++] = whole;
+        return;
+    }
+    const int32_t workers = platformWorkerCount();
+    const int32_t wanted = 2 * workers < maxSortTasks / 2 ? 2 * workers : maxSortTasks / 2;
+    topLevels = 1;
+    while (1 << topLevels < wanted) ++topLevels;
+    splitTasks[splitCount++] = whole;
+    if (rangeSize(whole.first) < minBlockedPartition) {
+        serialTop = true;
+        serialWanted = wanted;
+        topLevels = 1;
+    }
+}
+
+// The next level: the sides the one before left, partitioned again or sorted
+// whole (in this stage, beside the partitions: they share no entry). After the
+// last level every side is sorted whole.
+void beginNextLevel()
+{
+    const bool last = nextLevel >= topLevels;
+    ++nextLevel;
+    newTasks = sortTaskCount;
+    const int32_t parts = splitCount;
+    SortTask sides[2 * maxSortTasks / 2];
+    int32_t count = 0;
+    if (serialTop) {
+        for (int32_t k = 0; k < serialSideCount; ++k) sides[count++] = serialSides[k];
+        serialSideCount = 0;
+    } else {
+        for (int32_t t = 0; t < parts; ++t)
+            for (int32_t k = 0; k < splitSideCount[t]; ++k) sides[count++] = splitSides[t][k];
+    }
+    splitCount = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        if (!last && splitsFurther(sides[k]))
+            splitTasks[splitCount++] = sides[k];
+        else
+            sortTasks[sortTaskCount++] = sides[k];
     }
 }
 
 }  // namespace
 
-int32_t sortStageTasks;
+int32_t sortLevelItems, sortLocateItems, sortSwapItems, sortStageTasks;
 
-void sortTopStage(int32_t)
+void beginSortStages(int32_t first, int32_t last)
 {
-    sortStageTasks = 0;
-    // Two visible faces are sorted too: left in culling order the far one
-    // could paint over the near one.
-    if (visibleFaceCount < 2) return;
-    const int32_t last = static_cast<int32_t>(visibleFaceCount) - 1;
-    if (last < minParallelSort) {
-        sortDepthListWithStack(0, last, sortStackCapacity);
-        return;
-    }
-    splitSortTasks(0, last, platformWorkerCount());
-    orderSortTasks();
-    sortStageTasks = sortTaskCount;
+    sortFirst = first;
+    sortLast = last;
+    beginFirstLevel();
+    planLevel();
+    orderNewTasks();
+    sortLevelItems = wholeCount + blockTotal + sortTaskCount - newTasks;
+}
+
+void beginSortLevel()
+{
+    beginNextLevel();
+    planLevel();
+    orderNewTasks();
+    sortLevelItems = wholeCount + blockTotal + sortTaskCount - newTasks;
+}
+
+void beginSortLocate()
+{
+    chunkTotal = 0;
+    for (int32_t k = 0; k < blockedCount; ++k) planSwaps(blockedRanges[k]);
+    sortLocateItems = chunkTotal + blockedCount;
+    sortSwapItems = chunkTotal;
+}
+
+void sortLevelStage(int32_t item)
+{
+    if (item < wholeCount)
+        splitJob(wholeTasks[item]);
+    else if (item < wholeCount + blockTotal)
+        countBlockJob(item - wholeCount);
+    else
+        sortTaskJob(newTasks + item - wholeCount - blockTotal);
+}
+
+void sortLocateStage(int32_t item)
+{
+    if (item < chunkTotal)
+        locateChunkJob(item);
+    else
+        blockedEndsJob(item - chunkTotal);
+}
+
+void sortSwapStage(int32_t chunk)
+{
+    swapChunkJob(chunk);
+}
+
+void beginSortTasks()
+{
+    beginNextLevel();
+    orderNewTasks();
+    sortStageTasks = sortTaskCount - newTasks;
 }
 
 void sortTaskStage(int32_t t)
 {
-    sortTaskJob(t);
+    sortTaskJob(newTasks + t);
 }
+
+namespace {
+
+void beginListSort()
+{
+    beginSortStages(sortFirst, sortLast);
+}
+
+// A list sorted alone: its levels, each with the two further steps of its
+// blocked partitions, then its tasks.
+const WorkerStage listSortStages[] = {
+    {sortLevelStage, &sortLevelItems, beginListSort},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortTaskStage, &sortStageTasks, beginSortTasks},
+};
+constexpr int32_t listSortStageCount = sizeof listSortStages / sizeof listSortStages[0];
+static_assert(listSortStageCount == 3 * sortLevelStages + 1);
+
+}  // namespace
 
 void sortDepthList(int32_t first, int32_t last)
 {
@@ -534,7 +957,7 @@ void sortDepthList(int32_t first, int32_t last)
         sortDepthListWithStack(first, last, sortStackCapacity);
         return;
     }
-    splitSortTasks(first, last, platformWorkerCount());
-    orderSortTasks();
-    platformRunItems(sortTaskJob, sortTaskCount);
+    sortFirst = first;
+    sortLast = last;
+    platformRunStages(listSortStages, listSortStageCount);
 }

@@ -1,62 +1,142 @@
-// The frame's steps as stages of one hand-out (see stages.h).
+// A frame's steps, as stages of one hand-out when it is drawn in bands (see stages.h).
 #include "render/stages.h"
 
 #include "platform/platform.h"
 #include "render/bands.h"
+#include "render/cull.h"
+#include "render/draw.h"
+#include "render/lighting.h"
 #include "render/local.h"
+#include "render/normals.h"
+#include "render/project.h"
 #include "render/render.h"
+#include "render/sort.h"
 #include "render/state.h"
+#include "render/target.h"
 
 namespace {
 
-int32_t oneItem = 1;
+// The projection's slices first, so that they are taken first: culling waits
+// for them; then the background's parts and the depth clear's.
+int32_t startItems;
+
+void startStage(int32_t item)
+{
+    if (item < projectStageSlices) {
+        projectStage(item);
+        return;
+    }
+    item -= projectStageSlices;
+    if (item < backgroundStageParts)
+        backgroundStage(item);
+    else
+        depthStage(item - backgroundStageParts);
+}
 
 // The sort reads and writes only depthList, which the normals and the
 // reflection coordinates never touch, and they write only the vertices'
-// records, which the sort never reads: so the sort's top partitions (item 0,
-// handed out first) run beside the objects' normals, and the sort's tasks
-// (largest first) beside their reflection coordinates.
-int32_t topAndNormalsItems, tasksAndReflectionItems;
+// records, which the sort never reads: so the sort's first level runs beside
+// the band cut and the objects' normals, its second beside their reflection
+// coordinates. The sort's items come first, so that they are taken first: the
+// sort's later levels wait for them.
+int32_t levelAndNormalsItems, levelAndReflectionItems;
 
-void topAndNormalsStage(int32_t item)
+void beginLevelAndNormals()
 {
-    if (item > 0) {
-        normalsStage(item - 1);
-        return;
-    }
-    sortTopStage(0);
-    tasksAndReflectionItems = sortStageTasks + normalStageObjects;
+    beginSortStages(0, static_cast<int32_t>(visibleFaceCount) - 1);
+    levelAndNormalsItems = sortLevelItems + 1 + normalStageObjects;
 }
 
-void tasksAndReflectionStage(int32_t item)
+void beginLevelAndReflection()
 {
-    if (item < sortStageTasks)
-        sortTaskStage(item);
+    beginSortLevel();
+    levelAndReflectionItems = sortLevelItems + normalStageObjects;
+}
+
+void levelAndNormalsStage(int32_t item)
+{
+    if (item < sortLevelItems)
+        sortLevelStage(item);
+    else if (item == sortLevelItems)
+        cutBandsStage(0);
     else
-        reflectionStage(item - sortStageTasks);
+        normalsStage(item - sortLevelItems - 1);
 }
 
-// In the order the frame loop runs them one after the other, but for the
-// sort beside the normals and the reflection coordinates.
+void levelAndReflectionStage(int32_t item)
+{
+    if (item < sortLevelItems)
+        sortLevelStage(item);
+    else
+        reflectionStage(item - sortLevelItems);
+}
+
+// In the order drawAnimatedScene runs them one after the other, but for the
+// projection, the background and the depth clear side by side, and the sort's
+// first levels beside the normals and the reflection coordinates.
 const WorkerStage sceneStages[] = {
+    {startStage, &startItems},
     {cullSliceStage, &cullStageSlices},
-    {addCostsStage, &costStageParts},
-    {closeCullStage, &oneItem},
-    {topAndNormalsStage, &topAndNormalsItems},
-    {tasksAndReflectionStage, &tasksAndReflectionItems},
+    {addCostsStage, &costStageParts, closeCullSlices},
+    {levelAndNormalsStage, &levelAndNormalsItems, beginLevelAndNormals},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {levelAndReflectionStage, &levelAndReflectionItems, beginLevelAndReflection},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortLevelStage, &sortLevelItems, beginSortLevel},
+    {sortLocateStage, &sortLocateItems, beginSortLocate},
+    {sortSwapStage, &sortSwapItems},
+    {sortTaskStage, &sortStageTasks, beginSortTasks},
     {markStage, &markStageSlices},
     {drawBandStage, &bandCount},
 };
+static_assert(sizeof sceneStages / sizeof sceneStages[0] == 3 * sortLevelStages + 6);
 
 }  // namespace
 
-bool drawSceneInStages()
+void drawAnimatedScene()
 {
-    if (!drawingInBands() || !renderFaces || !depthList) return false;
+    // The Lights mode's corners are lit from the objects the projection found
+    // visible, and on their own hand-out: the projection then runs before it.
+    const bool lit = frameSettings.mode == renderModeLights;
+    if (!drawingInBands() || !renderFaces || !depthList) {
+        projectScene();
+        if (lit) lightScene();
+        fillBackground();
+        if (frameSettings.zBuffer) clearDepthBuffer();
+        cullFaces();
+        computeVertexNormals();
+        if (frameSettings.mode != renderModePlain) computeReflectionCoordinates();
+        // Two visible faces are sorted too: left in culling order the far one
+        // could paint over the near one.
+        if (visibleFaceCount >= 2) sortDepthList(0, static_cast<int32_t>(visibleFaceCount) - 1);
+        drawVisibleFaces();
+        return;
+    }
+    if (lit) {
+        projectScene();
+        lightScene();
+        projectStageSlices = 0;
+    } else {
+        prepareProjectStages();
+    }
+    prepareTargetStages();
+    startItems = projectStageSlices + backgroundStageParts + depthStageParts;
     prepareCullStages();
     prepareNormalStages();
     prepareDrawStages();
-    topAndNormalsItems = 1 + normalStageObjects;
     platformRunStages(sceneStages, static_cast<int32_t>(sizeof sceneStages / sizeof sceneStages[0]));
-    return true;
 }

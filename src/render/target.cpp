@@ -4,6 +4,7 @@
 
 #include "base/memory.h"
 #include "platform/platform.h"
+#include "render/local.h"
 #include "render/render.h"
 #include "render/screen.h"
 #include "render/state.h"
@@ -36,53 +37,80 @@ uint32_t channelByte(float unit)
     return scaled < 255.0f ? static_cast<uint32_t>(scaled) : 255u;
 }
 
-}  // namespace
-
-void fillBackground()
+// The colour behind the scene this frame (0: nothing to fill).
+uint32_t backgroundColour()
 {
-    uint32_t colour = 0;
-    if (frameSettings.backgroundGiven)
-        colour = frameSettings.background;
-    else if (frameSettings.mode == renderModeLights && surroundings.useBackground)
-        colour = channelByte(surroundings.backgroundR) << 16 | channelByte(surroundings.backgroundG) << 8 |
-                 channelByte(surroundings.backgroundB);
-    if (colour == 0 || !FrameBuffer) return;
-    const size_t n = pixelCount();
-    for (size_t i = 0; i < n; ++i) FrameBuffer[i] = colour;
+    if (frameSettings.backgroundGiven) return frameSettings.background;
+    if (frameSettings.mode == renderModeLights && surroundings.useBackground)
+        return channelByte(surroundings.backgroundR) << 16 | channelByte(surroundings.backgroundG) << 8 |
+               channelByte(surroundings.backgroundB);
+    return 0;
 }
 
-namespace {
+void fillPixels(size_t begin, size_t end, uint32_t colour)
+{
+    for (size_t i = begin; i < end; ++i) FrameBuffer[i] = colour;
+}
 
 void fillDepth(size_t begin, size_t end)
 {
     for (size_t i = begin; i < end; ++i) DepthBuffer[i] = depthClearValue;
 }
 
-// With worker threads the buffer is cleared in equal parts, one an item.
-int32_t depthClearParts;
+// Buffers smaller than this are not worth handing out.
+constexpr size_t minParallelPixels = 65536;
 
-size_t depthPartStart(int32_t part)
+// With worker threads a large buffer is filled in equal parts, two a worker.
+int32_t partsFor(size_t pixels)
 {
-    return pixelCount() * static_cast<size_t>(part) / static_cast<size_t>(depthClearParts);
+    return platformWorkerCount() > 1 && pixels >= minParallelPixels ? 2 * platformWorkerCount() : 1;
 }
 
-void clearDepthPart(int32_t part)
+size_t partStart(int32_t part, int32_t parts)
 {
-    fillDepth(depthPartStart(part), depthPartStart(part + 1));
+    return pixelCount() * static_cast<size_t>(part) / static_cast<size_t>(parts);
 }
+
+uint32_t stageColour;
 
 }  // namespace
 
+void fillBackground()
+{
+    const uint32_t colour = backgroundColour();
+    if (colour == 0 || !FrameBuffer) return;
+    fillPixels(0, pixelCount(), colour);
+}
+
 void clearDepthBuffer()
 {
-    // Smaller buffers are not worth handing out.
-    constexpr size_t minParallelPixels = 65536;
-    if (platformWorkerCount() > 1 && pixelCount() >= minParallelPixels) {
-        depthClearParts = 2 * platformWorkerCount();
-        platformRunItems(clearDepthPart, depthClearParts);
+    if (!DepthBuffer) return;
+    const int32_t parts = partsFor(pixelCount());
+    if (parts > 1) {
+        depthStageParts = parts;
+        platformRunItems(depthStage, parts);
         return;
     }
     fillDepth(0, pixelCount());
+}
+
+int32_t backgroundStageParts, depthStageParts;
+
+void prepareTargetStages()
+{
+    stageColour = backgroundColour();
+    backgroundStageParts = stageColour != 0 && FrameBuffer ? partsFor(pixelCount()) : 0;
+    depthStageParts = frameSettings.zBuffer && DepthBuffer ? partsFor(pixelCount()) : 0;
+}
+
+void backgroundStage(int32_t part)
+{
+    fillPixels(partStart(part, backgroundStageParts), partStart(part + 1, backgroundStageParts), stageColour);
+}
+
+void depthStage(int32_t part)
+{
+    fillDepth(partStart(part, depthStageParts), partStart(part + 1, depthStageParts));
 }
 
 void allocatePixelBuffers()

@@ -1,5 +1,6 @@
 // The worker pool: every item of a hand-out runs once, the stages of one
-// hand-out follow each other with all of the earlier stage's writes seen, and
+// hand-out (and their beginnings) follow each other with all of the earlier
+// stages' writes seen, and
 // the threads in use bound the threads that run items. Each case is repeated
 // so that the hand-outs meet each other's late claims.
 #include <gtest/gtest.h>
@@ -50,9 +51,10 @@ TEST(Workers, EveryItemRunsOnce)
     platformStartWorkers(1);
 }
 
-// Stage 0 writes each item's square; stage 1 (one item) adds them up and sets
-// stage 3's count from the sum; stage 2 has no items; stage 3's items each
-// check that they see the whole sum and count their runs.
+// Stage 0 writes each item's square; stage 1 (one item) adds them up; stage 2
+// has no items, but its beginning sets stage 4's count from the sum; stage 3
+// has no items either; stage 4's items each check that they see the whole sum
+// and count their runs.
 int32_t squares[maxItems];
 int32_t squareItems, oneItem = 1, noItems = 0, checkItems;
 int64_t squareSum;
@@ -66,6 +68,9 @@ void addSquares(int32_t)
 {
     squareSum = 0;
     for (int32_t k = 0; k < squareItems; ++k) squareSum += squares[k];
+}
+void countChecks()
+{
     checkItems = static_cast<int32_t>(squareSum % 97) + 1;
 }
 void checkSum(int32_t item)
@@ -79,7 +84,7 @@ void checkSum(int32_t item)
 TEST(Workers, StagesFollowEachOther)
 {
     const WorkerStage stages[] = {
-        {writeSquare, &squareItems}, {addSquares, &oneItem},  {countRun, &noItems},
+        {writeSquare, &squareItems}, {addSquares, &oneItem},  {countRun, &noItems, countChecks},
         {countRun, nullptr},         {checkSum, &checkItems},
     };
     for (int32_t threads : threadCounts()) {

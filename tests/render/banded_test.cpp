@@ -182,6 +182,40 @@ TEST_P(BandedDrawing, SameBytesOnEveryThreadCount)
     releaseScene();
 }
 
+// A frame drawn in bands starts the other threads twice: once for everything
+// from the projection to the drawing, and once to present it (the depth buffer
+// is cleared beside the projection). The Lights mode lights its corners from
+// the projection's results, on a hand-out of its own between the two.
+TEST(BandedDrawing, AFrameStartsTheWorkersTwice)
+{
+    const SceneCase demo{std::string(VORANTIX_SOURCE_DIR) + "/demo/demo.3ds", "demo"};
+    prepare(demo, View{320, 240, 32}, 1, 0);
+    platformStartWorkers(3);
+    // The Lights mode's projection and lighting each take the workers only
+    // when they have enough vertices or corners.
+    const struct {
+        int32_t mode;
+        uint64_t least, most;
+    } cases[] = {{renderModePlain, 2, 2},
+                 {renderModeMaterials, 2, 2},
+                 {renderModeChrome, 2, 2},
+                 {renderModeLit, 2, 2},
+                 {renderModeLights, 2, 4}};
+    for (const auto& c : cases) {
+        frameSettings.mode = c.mode;
+        buildRenderFaces();
+        drawPicture();
+        const uint64_t before = platformHandOuts();
+        drawPicture();
+        const uint64_t handOuts = platformHandOuts() - before;
+        EXPECT_GE(handOuts, c.least) << "mode " << c.mode;
+        EXPECT_LE(handOuts, c.most) << "mode " << c.mode;
+    }
+    platformStartWorkers(1);
+    releaseResources();
+    releaseScene();
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, BandedDrawing, ::testing::ValuesIn(sceneCases()),
                          [](const ::testing::TestParamInfo<SceneCase>& test) { return test.param.name; });
 

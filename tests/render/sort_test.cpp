@@ -253,31 +253,68 @@ TEST_F(Sorting, DegenerateListsSortWithoutDeepRecursion)
 
 TEST_F(Sorting, WorkerThreadsLeaveTheEntriesAsOneThreadDoes)
 {
-    // Large lists, so that their first partitions are handed out to the
-    // workers: random keys with many and with few equal ones, and the shapes
-    // whose partitions nest deeper than the stack (the heap sort then finishes
-    // a range), each entry for entry as the sort leaves it on one thread.
-    const int32_t length = 60000;
-    reset(length);
+    // Lists long enough that their first partitions are made on one worker,
+    // and in blocks on all of them: random keys with many and with few equal
+    // ones, the shapes whose partitions nest deeper than the stack (the heap
+    // sort then finishes a range) and a list almost in order, each entry for
+    // entry as the sort leaves it on one thread.
+    reset(60000);
     std::mt19937 random(777);
-    for (int shape = 0; shape < 6; ++shape) {
-        std::vector<int32_t> keys(length);
-        for (int32_t k = 0; k < length; ++k) {
-            if (shape == 0) keys[k] = static_cast<int32_t>(random() % 7);
-            if (shape == 1) keys[k] = static_cast<int32_t>(random());
-            if (shape == 2) keys[k] = k;
-            if (shape == 3) keys[k] = 3;
-            if (shape == 4) keys[k] = k < length / 2 ? k : length - k;
-            if (shape == 5) keys[k] = k % 2 ? k : -k;
+    for (int32_t length : {6000, 60000})
+        for (int shape = 0; shape < 7; ++shape) {
+            std::vector<int32_t> keys(length);
+            for (int32_t k = 0; k < length; ++k) {
+                if (shape == 0) keys[k] = static_cast<int32_t>(random() % 7);
+                if (shape == 1) keys[k] = static_cast<int32_t>(random());
+                if (shape == 2) keys[k] = k;
+                if (shape == 3) keys[k] = 3;
+                if (shape == 4) keys[k] = k < length / 2 ? k : length - k;
+                if (shape == 5) keys[k] = k % 2 ? k : -k;
+                if (shape == 6) keys[k] = 4 * ((length - k) / 2);
+            }
+            if (shape == 6) {
+                // In order, in pairs of equal keys but for the middle one: the first
+                // partition swaps only the pivot, with itself.
+                const int32_t mid = (length - 1) / 2;
+                keys[mid] += keys[mid - 1] == keys[mid] ? -1 : 1;
+            }
+            loadKeys(keys);
+            sortDepthListWithStack(0, length - 1, sortStackCapacity);
+            const std::vector<DepthEntry> reference(depthList, depthList + length);
+            for (int32_t workers : {2, 3, 7, platformCoreCount()}) {
+                platformStartWorkers(workers);
+                loadKeys(keys);
+                sortDepthList(0, length - 1);
+                SCOPED_TRACE(::testing::Message()
+                             << length << " entries, shape " << shape << ", " << workers << " workers");
+                for (int32_t k = 0; k < length; ++k) ASSERT_EQ(depthList[k].face, reference[k].face);
+            }
+            platformStartWorkers(1);
         }
+}
+
+TEST_F(Sorting, ListsPartitionedInBlocksEndAsOnOneThread)
+{
+    // The first partitions of a large list are made in blocks on the workers:
+    // lists of a few distinct keys at random lengths make their scans meet on
+    // an entry equal to the pivot, pass each other, or end right after their
+    // last swap, at every place between the blocks.
+    const int32_t most = 40000;
+    reset(most);
+    std::mt19937 random(2027);
+    for (int list = 0; list < 40; ++list) {
+        const int32_t length = 16384 + static_cast<int32_t>(random() % (most - 16384));
+        const uint32_t distinct = 2 + random() % 4;
+        std::vector<int32_t> keys(length);
+        for (int32_t& key : keys) key = static_cast<int32_t>(random() % distinct);
         loadKeys(keys);
         sortDepthListWithStack(0, length - 1, sortStackCapacity);
         const std::vector<DepthEntry> reference(depthList, depthList + length);
-        for (int32_t workers : {2, 3, 7, platformCoreCount()}) {
+        for (int32_t workers : {3, 7}) {
             platformStartWorkers(workers);
             loadKeys(keys);
             sortDepthList(0, length - 1);
-            SCOPED_TRACE(::testing::Message() << "shape " << shape << ", " << workers << " workers");
+            SCOPED_TRACE(::testing::Message() << "list " << list << ", " << workers << " workers");
             for (int32_t k = 0; k < length; ++k) ASSERT_EQ(depthList[k].face, reference[k].face);
         }
         platformStartWorkers(1);

@@ -333,6 +333,7 @@ int32_t platformWorkerCount()
 void platformRunStages(const WorkerStage* stages, int32_t count)
 {
     for (int32_t s = 0; s < count; ++s) {
+        if (stages[s].begin) stages[s].begin();
         const int32_t items = stages[s].items ? *stages[s].items : 0;
         for (int32_t i = 0; i < items; ++i) stages[s].run(i);
     }
@@ -341,6 +342,11 @@ void platformRunStages(const WorkerStage* stages, int32_t count)
 void platformRunItems(WorkerJob job, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) job(i);
+}
+
+uint64_t platformHandOuts()
+{
+    return 0;
 }
 
 // ---- The text screen: a shadow only ------------------------------------------------
