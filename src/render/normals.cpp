@@ -3,6 +3,7 @@
 #include "render/normals.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "platform/platform.h"
 #include "render/local.h"
