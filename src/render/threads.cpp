@@ -24,6 +24,18 @@ constexpr int64_t workPerThread = 100000;
 constexpr int64_t upMargin = 4;
 constexpr int64_t downMargin = 0;
 
+// The least share of a frame (ns) each thread of a step up the ladder must
+// bring for the step to be probed. Below it, what a frame costs on more
+// threads is ruled by waking them and waiting at the stages' ends, which
+// varies from frame to frame: a probe's fastest frames can win while its
+// frames on average lose.
+constexpr int64_t leastShare = 25000;
+
+bool tooSmallToShare(const ThreadChoice& choice, int32_t next)
+{
+    return next > choice.rung && choice.time * choice.rungs[choice.rung] < leastShare * choice.rungs[next];
+}
+
 }  // namespace
 
 int64_t estimatedFrameWork(int64_t pixels, int64_t faces, int64_t vertices, int64_t visibleFaces)
@@ -109,11 +121,11 @@ void noteFrameTime(ThreadChoice& choice, int64_t nanoseconds)
     }
     if (--choice.untilProbe > 0) return;
     int32_t next = choice.rung + (choice.upNext ? 1 : -1);
-    if (next < 0 || next >= choice.rungCount) {
+    if (next < 0 || next >= choice.rungCount || tooSmallToShare(choice, next)) {
         choice.upNext = !choice.upNext;
         next = choice.rung + (choice.upNext ? 1 : -1);
     }
-    if (next < 0 || next >= choice.rungCount) {
+    if (next < 0 || next >= choice.rungCount || tooSmallToShare(choice, next)) {
         choice.untilProbe = choice.interval;
         return;
     }

@@ -122,4 +122,36 @@ TEST(FrameThreads, FollowAFrameThatChanges)
     EXPECT_EQ(threadsForFrame(choice), 1);
 }
 
+// A frame of a few tens of microseconds stays on one thread even where a
+// probe's fastest frames would win on two: its threads' waking shows in the
+// frames on average, not in the fastest of them.
+TEST(FrameThreads, AFrameTooSmallToShareIsNotProbedUp)
+{
+    struct Case {
+        const char* what;
+        FrameModel model;
+        int32_t most;  // the most threads any frame may take
+    };
+    const Case cases[] = {
+        {"36 us a frame", shared(36, 0.5), 1},
+        {"48 us a frame", shared(48, 0.5), 1},
+        {"400 us a frame", shared(400, 0.5), 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreadChoice choice;
+        startThreadChoice(choice, 15, 1);
+        int32_t most = 1;
+        for (int32_t f = 0; f < 3000; ++f) {
+            const int32_t n = threadsForFrame(choice);
+            most = std::max(most, n);
+            noteFrameTime(choice, static_cast<int64_t>(c.model(n, f) * 1000));
+        }
+        if (c.most == 1)
+            EXPECT_EQ(most, 1);
+        else
+            EXPECT_GT(most, 4);
+    }
+}
+
 }  // namespace
