@@ -30,14 +30,23 @@ constexpr uint32_t cornerLookahead = 4;
 // measured to save nothing there.
 constexpr uint32_t fetchRun = 32;
 
+// A corner's record may straddle two lines: both are asked for (the same line twice
+// when it lies in one).
+void fetchCorner(uint32_t c)
+{
+    const FrameVertex* v = frameVertices + c;
+    fetchLine(v);
+    fetchLine(reinterpret_cast<const char*>(v + 1) - 1);
+}
+
 void prefetchRun(uint32_t first, uint32_t end)
 {
     for (uint32_t e = first; e < end; ++e) {
         const RenderFace& face = renderFaces[depthList[e].face];
         fetchLine(&face);
-        fetchLine(frameVertices + face.corner0);
-        fetchLine(frameVertices + face.corner1);
-        fetchLine(frameVertices + face.corner2);
+        fetchCorner(face.corner0);
+        fetchCorner(face.corner1);
+        fetchCorner(face.corner2);
     }
 }
 
@@ -127,9 +136,9 @@ void drawBandFaces(DrawBand& band, int32_t index)
         if (head == tail) return;
         if (tail - head > cornerLookahead) {
             const RenderFace& ahead = renderFaces[depthList[ring[(head + cornerLookahead) % ringSize]].face];
-            __builtin_prefetch(frameVertices + ahead.corner0);
-            __builtin_prefetch(frameVertices + ahead.corner1);
-            __builtin_prefetch(frameVertices + ahead.corner2);
+            fetchCorner(ahead.corner0);
+            fetchCorner(ahead.corner1);
+            fetchCorner(ahead.corner2);
         }
         drawEntry(band, depthList[ring[head++ % ringSize]]);
     }
