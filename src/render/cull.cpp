@@ -26,8 +26,10 @@ F64x2 screenPosition(const FrameVertex& v)
 }
 
 // Opaque one-sided faces go on only when their projected corners wind the
-// front-facing way (A > 0); collinear corners (A = 0) are dropped too, and so
-// is a face with a non-finite corner, for which A > 0 is false as well.
+// front-facing way (A > 0); collinear corners (A = 0) are dropped too. A face
+// with a non-finite corner may pass or not (an infinite product can exceed a
+// finite one): what passes is left to the bounds test and the fillers, as every
+// two-sided and transparent face is.
 // A = (x2 - x0) (y1 - y0) - (x1 - x0) (y2 - y0) in doubles, made with x and y
 // side by side: the same differences and products, rounded as one at a time.
 // A > 0 is taken as P > Q for A = P - Q, which needs no rounding at all: with
