@@ -6,42 +6,21 @@
 //
 // Usage (from the source tree, with tests/browser's packages installed):
 //   node bench/web_profile.mjs build/web SCENE.3ds [CAMERA] [SIZE] [SECONDS] [LINES]
-import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { createServer } from 'node:http';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const require = createRequire(path.join(here, '../tests/browser/package.json'));
-const puppeteer = (await import(pathToFileURL(require.resolve('puppeteer-core')).href)).default;
+import { launchChromium, listenLocally, pageServer } from '../tests/browser/host.mjs';
 
 const [webDir, scene, camera = '0', size = '640x480', secondsText = '5', linesText = '25'] = process.argv.slice(2);
-const server = createServer((request, response) => {
-  const url = request.url.split('?')[0];
-  const file = url === '/scene.3ds' ? scene : path.join(webDir, path.basename(url));
-  try {
-    const body = readFileSync(file);
-    const type = file.endsWith('.wasm') ? 'application/wasm' : file.endsWith('.js') ? 'text/javascript' : 'text/html';
-    response.writeHead(200, { 'Content-Type': type });
-    response.end(body);
-  } catch {
-    response.writeHead(404);
-    response.end();
-  }
-});
+const server = pageServer((url) => url === '/scene.3ds' ? scene : path.join(webDir, path.basename(url)));
 
 const work = mkdtempSync(path.join(tmpdir(), 'web-profile-'));
 let browser;
 try {
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${path.join(work, 'profile')}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args });
+  const base = await listenLocally(server);
+  browser = await launchChromium(path.join(work, 'profile'));
   const page = await browser.newPage();
-  await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+  await page.goto(`${base}/index.html`);
   await page.waitForFunction(() => window.vorantixPage !== undefined);
   const bench = (ms) => page.evaluate(async (camera, size, ms) => {
     const bytes = new Uint8Array(await (await fetch('/scene.3ds')).arrayBuffer());

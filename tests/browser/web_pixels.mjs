@@ -9,11 +9,10 @@
 //   the scene (a scene's folder's pictures by default: every .bmp .cel .gif .tga .png
 //   .jpg .jpeg beside it).
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launchChromium, listenLocally, pageServer } from './host.mjs';
 
 const [renderer, webDir, workRoot, size, framesText, ...sceneArgs] = process.argv.slice(2);
 const frames = framesText.split(',').map(Number);
@@ -31,23 +30,11 @@ const scenes = sceneArgs.map((arg) => {
 
 // Files are served by their index in `served`, the page's own files by name.
 const served = [];
-const server = createServer((request, response) => {
-  const url = decodeURIComponent(request.url.split('?')[0]);
-  let file = null;
+const server = pageServer((url) => {
   const m = /^\/files\/(\d+)\//.exec(url);
-  if (m) file = served[Number(m[1])];
-  else if (/^\/[a-z]+\.(html|js|wasm)$/.test(url)) file = path.join(webDir, url.slice(1));
-  else if (url === '/') file = path.join(webDir, 'index.html');
-  try {
-    const body = readFileSync(file);
-    const type = file.endsWith('.wasm') ? 'application/wasm' : file.endsWith('.js') ? 'text/javascript'
-      : file.endsWith('.html') ? 'text/html' : 'application/octet-stream';
-    response.writeHead(200, { 'Content-Type': type });
-    response.end(body);
-  } catch {
-    response.writeHead(404);
-    response.end();
-  }
+  if (m) return served[Number(m[1])] ?? null;
+  if (/^\/[a-z]+\.(html|js|wasm)$/.test(url)) return path.join(webDir, url.slice(1));
+  return url === '/' ? path.join(webDir, 'index.html') : null;
 });
 const urlOf = (file) => {
   served.push(file);
@@ -77,12 +64,8 @@ function nativeFrames(scene, options) {
 let browser;
 let failures = 0, compared = 0;
 try {
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  const base = `http://127.0.0.1:${server.address().port}`;
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${path.join(work, 'profile')}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || 'chromium', args });
+  const base = await listenLocally(server);
+  browser = await launchChromium(path.join(work, 'profile'));
   const page = await browser.newPage();
   const problems = [];
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });

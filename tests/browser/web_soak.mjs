@@ -7,11 +7,10 @@
 //
 // Usage: node web_soak.mjs WEB_DIR SECONDS DEMO.3ds OTHER.3ds
 import { readFileSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launchChromium, listenLocally, pageServer } from './host.mjs';
 
 const [webDir, secondsText, demo, other] = process.argv.slice(2);
 const seconds = Number(secondsText);
@@ -22,31 +21,14 @@ const served = {
 };
 for (const f of ['wood.bmp', 'marble.gif', 'sky.tga', 'tiles.tga', 'gold.bmp', 'bumps.cel', 'reflect.bmp'])
   served['/' + f] = readFileSync(path.join(demoDir, f));
-const server = createServer((request, response) => {
-  const url = request.url.split('?')[0];
-  let body = served[url];
-  if (!body && /^\/[a-z]+\.(html|js|wasm)$/.test(url)) body = readFileSync(path.join(webDir, url.slice(1)));
-  if (!body) {
-    response.writeHead(404);
-    response.end();
-    return;
-  }
-  const type = url.endsWith('.wasm') ? 'application/wasm' : url.endsWith('.js') ? 'text/javascript'
-    : url.endsWith('.html') ? 'text/html' : 'application/octet-stream';
-  response.writeHead(200, { 'Content-Type': type });
-  response.end(body);
-});
+const server = pageServer((url) => served[url] ?? (/^\/[a-z]+\.(html|js|wasm)$/.test(url) ? path.join(webDir, url.slice(1)) : null));
 
 const work = mkdtempSync(path.join(tmpdir(), 'web-soak-'));
 let browser;
 const problems = [];
 try {
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  const base = `http://127.0.0.1:${server.address().port}`;
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--js-flags=--expose-gc', `--user-data-dir=${path.join(work, 'profile')}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || 'chromium', args });
+  const base = await listenLocally(server);
+  browser = await launchChromium(path.join(work, 'profile'), ['--js-flags=--expose-gc']);
   const page = await browser.newPage();
   page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
   page.on('pageerror', (e) => problems.push('page: ' + String(e)));

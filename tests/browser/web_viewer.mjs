@@ -7,46 +7,29 @@
 //
 // Usage: node web_viewer.mjs WEB_DIR DEMO.3ds OTHER.3ds
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launchChromium, listenLocally, pageServer } from './host.mjs';
 
 const [webDir, demo, other] = process.argv.slice(2);
 const demoDir = path.dirname(demo);
 const mapNames = ['wood.bmp', 'marble.gif', 'sky.tga', 'tiles.tga', 'gold.bmp', 'bumps.cel', 'reflect.bmp'];
 const served = { '/demo.3ds': readFileSync(demo), '/other.3ds': readFileSync(other) };
 for (const f of mapNames) served['/' + f] = readFileSync(path.join(demoDir, f));
-const server = createServer((request, response) => {
-  const url = request.url.split('?')[0];
-  let body = served[url];
-  if (!body && /^\/[a-z]+\.(html|js|wasm)$/.test(url)) body = readFileSync(path.join(webDir, url.slice(1)));
-  if (!body) {
-    response.writeHead(404);
-    response.end();
-    return;
-  }
-  const type = url.endsWith('.wasm') ? 'application/wasm' : url.endsWith('.js') ? 'text/javascript'
-    : url.endsWith('.html') ? 'text/html' : 'application/octet-stream';
-  response.writeHead(200, { 'Content-Type': type });
-  response.end(body);
-});
+const server = pageServer((url) => served[url] ?? (/^\/[a-z]+\.(html|js|wasm)$/.test(url) ? path.join(webDir, url.slice(1)) : null));
 
 const work = mkdtempSync(path.join(tmpdir(), 'web-viewer-'));
 const problems = [];
 let browser;
 const pause = (ms) => new Promise((ok) => setTimeout(ok, ms));
 try {
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${path.join(work, 'profile')}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || 'chromium', args });
+  const base = await listenLocally(server);
+  browser = await launchChromium(path.join(work, 'profile'));
   const page = await browser.newPage();
   await page.setViewport({ width: 1000, height: 900 });
   page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
   page.on('pageerror', (e) => problems.push('page: ' + String(e)));
-  await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+  await page.goto(`${base}/index.html`);
   await page.waitForFunction(() => window.vorantixPage !== undefined);
 
   // The folder as a drop hands it on: every file under its name in the folder.
