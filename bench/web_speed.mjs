@@ -9,48 +9,29 @@
 // built by make web):
 //   node bench/web_speed.mjs build/release/vorantix-render build/web SCENE.3ds [CAMERA] [SIZE] [ROUNDS]
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { createServer } from 'node:http';
+import { mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { launchChromium, listenLocally, pageServer } from '../tests/browser/host.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const require = createRequire(path.join(here, '../tests/browser/package.json'));
-const puppeteer = (await import(pathToFileURL(require.resolve('puppeteer-core')).href)).default;
-
-const [renderer, webDir, scene, camera = '0', size = '640x480', roundsText = '5'] = process.argv.slice(2);
+const [rendererArg, webDir, scene, camera = '0', size = '640x480', roundsText = '5'] = process.argv.slice(2);
+// Run from the scene's folder, as the program finds maps beside a scene.
+const renderer = path.resolve(rendererArg);
 const rounds = Number(roundsText);
 const frames = '0:100';
 const sceneDir = path.dirname(path.resolve(scene));
 const maps = readdirSync(sceneDir).filter((n) => !/\.3ds$/i.test(n) && statSync(path.join(sceneDir, n)).isFile());
-const server = createServer((request, response) => {
-  const url = decodeURIComponent(request.url.split('?')[0]);
-  const file = url === '/scene.3ds' ? scene : url.startsWith('/maps/') ? path.join(sceneDir, path.basename(url))
-    : path.join(webDir, path.basename(url));
-  try {
-    const body = readFileSync(file);
-    const type = file.endsWith('.wasm') ? 'application/wasm' : file.endsWith('.js') ? 'text/javascript' : 'text/html';
-    response.writeHead(200, { 'Content-Type': type });
-    response.end(body);
-  } catch {
-    response.writeHead(404);
-    response.end();
-  }
-});
+const server = pageServer((url) => url === '/scene.3ds' ? scene
+  : url.startsWith('/maps/') ? path.join(sceneDir, path.basename(url)) : path.join(webDir, path.basename(url)));
 
 const work = mkdtempSync(path.join(tmpdir(), 'web-speed-'));
 const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
 let browser;
 try {
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${path.join(work, 'profile')}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args });
+  const base = await listenLocally(server);
+  browser = await launchChromium(path.join(work, 'profile'));
   const page = await browser.newPage();
-  await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+  await page.goto(`${base}/index.html`);
   await page.waitForFunction(() => window.vorantixPage !== undefined);
   const natives = [], webs = [];
   for (let r = 0; r < rounds; ++r) {
