@@ -24,11 +24,7 @@ session=0  # each run gets a session of its own on one tmux server
 
 cleanup() {
     tmux -L "$socket" kill-server 2>/dev/null
-    [ -n "$playerPid" ] && kill "$playerPid" 2>/dev/null
-    [ -n "$wmPid" ] && kill "$wmPid" 2>/dev/null
-    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
+    stop_xdisplay
 }
 trap cleanup EXIT
 trap 'echo "FAIL: stopped (time limit or signal)"; exit 1' INT TERM

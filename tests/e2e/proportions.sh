@@ -16,14 +16,7 @@ work=$(mktemp -d)
 xvfbPid=""
 wmPid=""
 playerPid=""
-cleanup() {
-    [ -n "$playerPid" ] && kill "$playerPid" 2>/dev/null
-    [ -n "$wmPid" ] && kill "$wmPid" 2>/dev/null
-    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap stop_xdisplay EXIT
 trap 'echo "FAIL: stopped (time limit or signal)"; exit 1' INT TERM
 fail() {
     echo "FAIL: $*"

@@ -3,7 +3,9 @@
 # `start_xvfb WxHxD` starts Xvfb on a free display number, which it reports itself,
 # and sets `display` and `xvfbPid`; `start_window_manager` starts openbox on it and
 # sets `wmPid`. Both write their logs into the script's `$work` and call its `fail`
-# when the display does not start; the script's own clean-up stops the two.
+# when the display does not start. `stop_xdisplay`, the scripts' clean-up on exit,
+# stops the player (`playerPid`, when set), the window manager and Xvfb, waits for
+# them and removes `$work`.
 start_xvfb() {
     Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfbPid=$!
@@ -18,4 +20,12 @@ start_xvfb() {
 start_window_manager() {
     DISPLAY=$display openbox --sm-disable >"$work/wm.log" 2>&1 &
     wmPid=$!
+}
+
+stop_xdisplay() {
+    [ -n "$playerPid" ] && kill "$playerPid" 2>/dev/null
+    [ -n "$wmPid" ] && kill "$wmPid" 2>/dev/null
+    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
 }
