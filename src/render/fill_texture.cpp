@@ -101,6 +101,28 @@ void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index, i
     }
 }
 
+// A span that drawShortSpan does not draw: behind the depth test by
+// drawDepthSpan, else run by run through the scratch runs (or straight into
+// the frame).
+[[gnu::always_inline]] inline void drawTextureRuns(const PolygonWalk& walk, const Span& span, const MapImage& map)
+{
+    if (walk.writeMode == writeDepth) {
+        drawDepthSpan(walk, span, map);
+        return;
+    }
+    RunIndices index;
+    ScratchRun scratch;
+    SpanRuns runs;
+    beginRuns(walk, span, runs, leftEdgeTexture);
+    while (nextRun(walk, runs, leftEdgeTexture)) {
+        textureIndices(index, static_cast<uint32_t>(runs.from[attrU]), static_cast<uint32_t>(runs.delta[attrU]),
+                       static_cast<uint32_t>(runs.from[attrV]), static_cast<uint32_t>(runs.delta[attrV]));
+        uint32_t* out = runOutput(walk, runs, scratch);
+        gatherTexels(out, map, index, runs.length);
+        commitRun(walk, runs, out);
+    }
+}
+
 }  // namespace
 
 void fillTexture(DrawBand& band, const FaceLook& face, int32_t n, const MapImage* texture)
@@ -109,23 +131,9 @@ void fillTexture(DrawBand& band, const FaceLook& face, int32_t n, const MapImage
     PolygonWalk walk;
     if (!beginPolygon(walk, band, face, n, leftEdgeTexture)) return;
     RowCursor row = rowCursor(walk, leftEdgeTexture);
-    RunIndices index;
-    ScratchRun scratch;
     do {
         Span span;
-        if (!rowSpan(walk, row, span, leftEdgeTexture) || drawShortSpan(walk, span, *texture)) continue;
-        if (walk.writeMode == writeDepth) {
-            drawDepthSpan(walk, span, *texture);
-            continue;
-        }
-        SpanRuns runs;
-        beginRuns(walk, span, runs, leftEdgeTexture);
-        while (nextRun(walk, runs, leftEdgeTexture)) {
-            textureIndices(index, static_cast<uint32_t>(runs.from[attrU]), static_cast<uint32_t>(runs.delta[attrU]),
-                           static_cast<uint32_t>(runs.from[attrV]), static_cast<uint32_t>(runs.delta[attrV]));
-            uint32_t* out = runOutput(walk, runs, scratch);
-            gatherTexels(out, *texture, index, runs.length);
-            commitRun(walk, runs, out);
-        }
+        if (rowSpan(walk, row, span, leftEdgeTexture) && !drawShortSpan(walk, span, *texture))
+            drawTextureRuns(walk, span, *texture);
     } while (nextRow(walk, row, leftEdgeTexture));
 }
