@@ -236,43 +236,81 @@ void fillTextureEnvironment(DrawBand& band, const FaceLook& face, int32_t n, con
     } while (nextRow(walk, row, leftEdgeDual));
 }
 
+namespace {
+
+// A span of the colour and environment filler: a span of one run behind the
+// depth test whose groups end within the row from its TexelRun, four pixels at
+// a time; any other run by run.
+[[gnu::always_inline]] inline void drawColourEnvironmentSpan(const PolygonWalk& walk, const Span& span,
+                                                             const TexelRun* shortRun, const MapImage& environment,
+                                                             uint32_t colour)
+{
+    if (shortRun != nullptr) {
+        const TexelRun& run = *shortRun;
+        depthTestColourEnvironment(frameRow(span) + span.x, depthRow(span) + span.x, environment, colour, span.count,
+                                   run.d, run.dd, packPair(static_cast<int32_t>(run.v), static_cast<int32_t>(run.u)),
+                                   packPair(static_cast<int32_t>(run.dv), static_cast<int32_t>(run.du)));
+        return;
+    }
+    ScratchRun reflected, scratch;
+    SpanRuns runs;
+    beginRuns(walk, span, runs, leftEdgeTexture);
+    while (nextRun(walk, runs, leftEdgeTexture)) {
+        if (groupedDepthRun(walk, runs.x, runs.length)) {
+            depthTestColourEnvironment(runs.frame + runs.x, runs.depth + runs.x, environment, colour, runs.length,
+                                       static_cast<uint32_t>(runs.from[attrInvZ]),
+                                       static_cast<uint32_t>(runs.delta[attrInvZ]), texturePair(runs),
+                                       textureStep(runs));
+            continue;
+        }
+        uint32_t* out = runOutput(walk, runs, scratch);
+        makeRunValues(runs, [&](int32_t count) {
+            gatherPair(reflected, environment, texturePair(runs), textureStep(runs), count);
+            addHalvesToColour(out, colour, reflected, count);
+        });
+        commitRun(walk, runs, out);
+    }
+}
+
+// A batch of a triangle's rows.
+void drawColourEnvironmentRows(const TextureRow* rows, int32_t n, const PolygonWalk& walk, const MapImage& environment,
+                               uint32_t colour)
+{
+    for (int32_t k = 0; k < n; ++k) {
+        const TextureRow& row = rows[k];
+        if (row.count <= spanLength && groupedDepthRun(walk, row.x, row.count)) {
+            const TexelRun run = texelRunOf(row.run);
+            drawColourEnvironmentSpan(walk, rowSpanOf(row), &run, environment, colour);
+        } else {
+            drawColourEnvironmentSpan(walk, rowSpanOf(row), nullptr, environment, colour);
+        }
+    }
+}
+
+}  // namespace
+
 // The dispatcher has put the reflection coordinates into texU and texV, so the
 // texture pair addresses the environment.
 void fillColourEnvironment(DrawBand& band, const FaceLook& face, int32_t n, const MapImage* environment)
 {
     if (environment == nullptr) return;
+    const uint32_t colour = face.colour;
+    if (n == 3 && walkTextureTriangle(band, face, [&](const TextureRow* rows, int32_t count, const PolygonWalk& walk) {
+            drawColourEnvironmentRows(rows, count, walk, *environment, colour);
+        }))
+        return;
     PolygonWalk walk;
     if (!beginPolygon(walk, band, face, n, leftEdgeTexture)) return;
     RowCursor row = rowCursor(walk, leftEdgeTexture);
-    ScratchRun reflected, scratch;
     do {
         Span span;
         if (!rowSpan(walk, row, span, leftEdgeTexture)) continue;
         if (span.count <= spanLength && groupedDepthRun(walk, span.x, span.count)) {
             // A span of one run: its values straight from the span, without the runs.
             const TexelRun run = texelRun(walk, span, true);
-            depthTestColourEnvironment(frameRow(span) + span.x, depthRow(span) + span.x, *environment, face.colour,
-                                       span.count, run.d, run.dd,
-                                       packPair(static_cast<int32_t>(run.v), static_cast<int32_t>(run.u)),
-                                       packPair(static_cast<int32_t>(run.dv), static_cast<int32_t>(run.du)));
-            continue;
-        }
-        SpanRuns runs;
-        beginRuns(walk, span, runs, leftEdgeTexture);
-        while (nextRun(walk, runs, leftEdgeTexture)) {
-            if (groupedDepthRun(walk, runs.x, runs.length)) {
-                depthTestColourEnvironment(runs.frame + runs.x, runs.depth + runs.x, *environment, face.colour,
-                                           runs.length, static_cast<uint32_t>(runs.from[attrInvZ]),
-                                           static_cast<uint32_t>(runs.delta[attrInvZ]), texturePair(runs),
-                                           textureStep(runs));
-                continue;
-            }
-            uint32_t* out = runOutput(walk, runs, scratch);
-            makeRunValues(runs, [&](int32_t count) {
-                gatherPair(reflected, *environment, texturePair(runs), textureStep(runs), count);
-                addHalvesToColour(out, face.colour, reflected, count);
-            });
-            commitRun(walk, runs, out);
+            drawColourEnvironmentSpan(walk, span, &run, *environment, colour);
+        } else {
+            drawColourEnvironmentSpan(walk, span, nullptr, *environment, colour);
         }
     } while (nextRow(walk, row, leftEdgeTexture));
 }

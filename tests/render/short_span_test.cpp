@@ -157,46 +157,82 @@ TEST_F(ShortSpans, EveryLengthAndCutMatchesTheRunModel)
                                         Filler::textureEnvironment, Filler::bumpEnvironment})
                 for (const Depths& z : depths)
                     for (const Cut cut : {inside, cutAtLeft, cutAtRight})
-                        for (const int32_t length : lengths) {
-                            if (filler == Filler::flat && !depthTest) continue;  // no runs: one colour fill
-                            const char* const names[] = {"texture", "flat", "colour and environment",
-                                                         "texture and environment", "bumps and environment"};
-                            SCOPED_TRACE(std::string(names[static_cast<int>(filler)]) + (depthTest ? " depth" : "") +
-                                         (transparency ? " blended" : "") + " z " + std::to_string(z.left) + " cut " +
-                                         std::to_string(cut) + " length " + std::to_string(length));
-                            float left = 5.5f, right = 5.5f + static_cast<float>(length);
-                            if (cut == cutAtLeft) left = -7.25f, right = static_cast<float>(length) + 0.5f;
-                            if (cut == cutAtRight)
-                                left = static_cast<float>(screenWidth - length) + 0.5f,
-                                right = static_cast<float>(screenWidth) + 3.5f;
-                            // The reflection coordinates run across the map in other directions.
-                            const std::initializer_list<Corner> corners = {{left, 0, z.left, 0, 0, 17, 230},
-                                                                           {left, 3, z.left, 0, 90, 140, 210},
-                                                                           {right, 3, z.right, 200, 90, 60, 5},
-                                                                           {right, 0, z.right, 200, 0, 250, 40}};
-                            openScreen(screenWidth, screenHeight, depthTest);
-                            const uint32_t around =
-                                static_cast<uint32_t>(depthFromScaled(65536.0 * (z.left + z.right) / 2));
-                            fillBuffers(around);
-                            std::vector<uint32_t> expectedFrame = frame, expectedDepth = depthValues;
-                            const FaceLook face = flatFace(0x00A0B0C0, transparency);
-                            int32_t n = setPolygon(corners);
-                            modelPolygon(face, n, filler, map.get(), environment.get(), bump.get(), expectedFrame,
-                                         expectedDepth);
-                            n = setPolygon(corners);
-                            if (filler == Filler::texture)
-                                fillTexture(wholeFrame, face, n, map.get());
-                            else if (filler == Filler::flat)
-                                fillFlat(wholeFrame, face, n);
-                            else if (filler == Filler::colourEnvironment)
-                                fillColourEnvironment(wholeFrame, face, n, map.get());
-                            else if (filler == Filler::textureEnvironment)
-                                fillTextureEnvironment(wholeFrame, face, n, map.get(), environment.get());
-                            else
-                                fillBumpEnvironment(wholeFrame, face, n, map.get(), environment.get(), bump.get());
-                            EXPECT_EQ(frame, expectedFrame);
-                            EXPECT_EQ(depthValues, expectedDepth);
-                        }
+                        for (const int32_t length : lengths)
+                            for (const bool triangle : {false, true}) {
+                                if (filler == Filler::flat && !depthTest) continue;  // no runs: one colour fill
+                                const char* const names[] = {"texture", "flat", "colour and environment",
+                                                             "texture and environment", "bumps and environment"};
+                                SCOPED_TRACE(std::string(names[static_cast<int>(filler)]) +
+                                             (depthTest ? " depth" : "") + (transparency ? " blended" : "") + " z " +
+                                             std::to_string(z.left) + " cut " + std::to_string(cut) + " length " +
+                                             std::to_string(length) + (triangle ? " triangle" : ""));
+                                float left = 5.5f, right = 5.5f + static_cast<float>(length);
+                                if (cut == cutAtLeft) left = -7.25f, right = static_cast<float>(length) + 0.5f;
+                                if (cut == cutAtRight)
+                                    left = static_cast<float>(screenWidth - length) + 0.5f,
+                                    right = static_cast<float>(screenWidth) + 3.5f;
+                                // The reflection coordinates run across the map in other directions.
+                                const std::initializer_list<Corner> corners = {{left, 0, z.left, 0, 0, 17, 230},
+                                                                               {left, 3, z.left, 0, 90, 140, 210},
+                                                                               {right, 3, z.right, 200, 90, 60, 5},
+                                                                               {right, 0, z.right, 200, 0, 250, 40}};
+                                openScreen(screenWidth, screenHeight, depthTest);
+                                const uint32_t around =
+                                    static_cast<uint32_t>(depthFromScaled(65536.0 * (z.left + z.right) / 2));
+                                fillBuffers(around);
+                                std::vector<uint32_t> expectedFrame = frame, expectedDepth = depthValues;
+                                const FaceLook face = flatFace(0x00A0B0C0, transparency);
+                                // The quad, or a triangle of three of its corners,
+                                // which the fillers walk on their own.
+                                const Corner* c = corners.begin();
+                                const auto set = [&] {
+                                    return triangle ? setPolygon({c[0], c[1], c[2]}) : setPolygon(corners);
+                                };
+                                int32_t n = set();
+                                modelPolygon(face, n, filler, map.get(), environment.get(), bump.get(), expectedFrame,
+                                             expectedDepth);
+                                n = set();
+                                if (filler == Filler::texture)
+                                    fillTexture(wholeFrame, face, n, map.get());
+                                else if (filler == Filler::flat)
+                                    fillFlat(wholeFrame, face, n);
+                                else if (filler == Filler::colourEnvironment)
+                                    fillColourEnvironment(wholeFrame, face, n, map.get());
+                                else if (filler == Filler::textureEnvironment)
+                                    fillTextureEnvironment(wholeFrame, face, n, map.get(), environment.get());
+                                else
+                                    fillBumpEnvironment(wholeFrame, face, n, map.get(), environment.get(), bump.get());
+                                EXPECT_EQ(frame, expectedFrame);
+                                EXPECT_EQ(depthValues, expectedDepth);
+                            }
+}
+
+// The colour and environment filler's triangles take the textured triangles'
+// walk (see triangleCases): they give the pixels and depths of the general
+// walk of the polygon set-up and its runs, with the environment texels at the
+// runs' pairs stepped pixel by pixel.
+TEST_F(ShortSpans, ColourEnvironmentTrianglesDrawTheGeneralWalksPixels)
+{
+    const auto environment = scrambledMap(0x9E3779B1u * 7u);
+    compareTriangleWalks(
+        *this, flatFace(0x00A0B0C0),
+        [&](DrawBand& band, const FaceLook& face, bool) {
+            PolygonWalk walk;
+            if (beginPolygon(walk, band, face, 3, leftEdgeTexture)) do {
+                    Span span;
+                    if (!rowSpan(walk, span)) continue;
+                    SpanRuns runs;
+                    beginRuns(walk, span, runs, leftEdgeTexture);
+                    while (nextRun(walk, runs, leftEdgeTexture)) {
+                        ScratchRun values{};
+                        for (int32_t k = 0; k < runs.length; ++k)
+                            values[k] = addHalf(
+                                face.colour, pairTexel(*environment, pairAt(runs.from, runs.delta, attrV, attrU, k)));
+                        writeRun(walk, runs, values);
+                    }
+                } while (nextRow(walk));
+        },
+        [&](DrawBand& band, const FaceLook& face) { fillColourEnvironment(band, face, 3, environment.get()); });
 }
 
 }  // namespace
