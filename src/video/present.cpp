@@ -85,22 +85,25 @@ void presentRows24(uint8_t* __restrict display, uint32_t* __restrict frame, size
     }
 }
 
-// Part `part` of `parts` of the pass into `display`: every pixel is converted
-// on its own, so the parts make together exactly what one pass makes. The
-// units are the pass's own: pairs (15, 16 bits), rows (24), groups of eight (32).
+// Units begin .. end - 1 of the pass into `display`: every pixel is converted
+// on its own, so parts of the pass make together exactly what one pass makes.
+// The units are the pass's own: pairs (15, 16 bits), rows (24), groups of
+// eight (32).
 uint8_t* presentDisplay;
-int32_t presentParts;
 
-void presentPart(int32_t part)
+size_t unitCount()
 {
     const size_t width = static_cast<size_t>(frameSettings.screen.width);
     const size_t height = static_cast<size_t>(frameSettings.screen.height);
     const int32_t bits = frameSettings.screen.pixelBits;
-    const size_t units = bits == 24 ? height : bits == 32 ? width * height / 8 : width * height / 2;
-    const size_t begin = units * static_cast<size_t>(part) / static_cast<size_t>(presentParts);
-    const size_t end = units * static_cast<size_t>(part + 1) / static_cast<size_t>(presentParts);
+    return bits == 24 ? height : bits == 32 ? width * height / 8 : width * height / 2;
+}
+
+void presentUnits(size_t begin, size_t end)
+{
+    const size_t width = static_cast<size_t>(frameSettings.screen.width);
     uint32_t* out = reinterpret_cast<uint32_t*>(presentDisplay);
-    switch (bits) {
+    switch (frameSettings.screen.pixelBits) {
     case 15: presentPairs<15>(out + begin, FrameBuffer + 2 * begin, end - begin); break;
     case 16: presentPairs<16>(out + begin, FrameBuffer + 2 * begin, end - begin); break;
     case 24: {
@@ -114,6 +117,16 @@ void presentPart(int32_t part)
     }
 }
 
+// Part `part` of `presentParts` equal parts of the pass.
+int32_t presentParts;
+
+void presentPart(int32_t part)
+{
+    const size_t units = unitCount();
+    presentUnits(units * static_cast<size_t>(part) / static_cast<size_t>(presentParts),
+                 units * static_cast<size_t>(part + 1) / static_cast<size_t>(presentParts));
+}
+
 }  // namespace
 
 void presentToMemory(uint8_t* display)
@@ -125,7 +138,8 @@ void presentToMemory(uint8_t* display)
     presentDisplay = display;
     if (platformWorkerCount() > 1 && pixels >= minParallelPixels) {
         presentParts = 2 * platformWorkerCount();
-        platformRunItems(presentPart, presentParts);
+        static const WorkerStage presentStage{presentPart, &presentParts, nullptr, "present"};
+        platformRunStages(&presentStage, 1);
         return;
     }
     presentParts = 1;
