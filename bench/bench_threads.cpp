@@ -1,4 +1,4 @@
-// Whole frames (drawFrame + presentToMemory + finishFrame) at 640 x 480 (or
+// Whole frames (presentWhileDrawing + drawFrame + presentToMemory + finishFrame) at 640 x 480 (or
 // another size) on 1,
 // 2, 4, 8 and all cores' threads, side by side: a generated full-screen
 // textured quad behind 2,000 and behind 20,000 small textured triangles, with
@@ -110,6 +110,7 @@ double timeFrames(benchScene::Frames& f, int32_t frames)
     const auto start = std::chrono::steady_clock::now();
     frameSettings.threads = platformStartedWorkers();  // every started worker
     for (int32_t k = 0; k < frames; ++k) {
+        presentWhileDrawing(f.display.data(), frameSettings.screen);
         drawFrame(frameSettings);
         presentToMemory(f.display.data());
         finishFrame();
@@ -169,6 +170,7 @@ void measureFixedCosts(const std::string& what, const std::vector<int32_t>& coun
 struct RecordedFrame {
     std::vector<TimelineEntry> entries;
     int64_t start, drawn, presented, finished;
+    std::vector<int32_t> bands;  // the bands' first rows
 };
 
 void printTimeline(const RecordedFrame& f, int32_t threads)
@@ -233,6 +235,12 @@ void printTimeline(const RecordedFrame& f, int32_t threads)
         last = s.end;
     }
     std::printf("  %7.1f %7s %7.1f  (the frame's end)\n", us(f.finished), "", span(last, f.finished));
+    // The bands one by one: their rows and their time.
+    std::printf("  bands (first row, us):");
+    for (const TimelineEntry& e : f.entries)
+        if (e.name && std::string(e.name) == "bands" && e.item >= 0 && e.stage >= 0)
+            std::printf(" %d:%d %.0f", e.item, f.bands[static_cast<size_t>(e.item)], span(e.begin, e.end));
+    std::printf("\n");
     // Each thread: its items' time, and how late it took its first item of each hand-out.
     std::printf("  %7s %9s %6s %s\n", "thread", "busy us", "items", "first item after each hand-out began (us)");
     for (int32_t w = 0; w < threads; ++w) {
@@ -271,13 +279,15 @@ void printTimelines(benchScene::Frames& f, const std::vector<int32_t>& counts, i
             RecordedFrame r;
             platformRecordTimeline(entries.data(), capacity);
             r.start = platformNanoseconds();
-                drawFrame(frameSettings);
+            presentWhileDrawing(f.display.data(), frameSettings.screen);
+            drawFrame(frameSettings);
             r.drawn = platformNanoseconds();
             presentToMemory(f.display.data());
             r.presented = platformNanoseconds();
             finishFrame();
             r.finished = platformNanoseconds();
             r.entries.assign(entries.begin(), entries.begin() + platformTimelineLength());
+            r.bands.assign(bandRows, bandRows + bandCount + 1);
             platformRecordTimeline(nullptr, 0);
             recorded.push_back(std::move(r));
         }

@@ -127,10 +127,57 @@ void presentPart(int32_t part)
                  units * static_cast<size_t>(part + 1) / static_cast<size_t>(presentParts));
 }
 
+// The units of one row of `screen`, when every row is a whole number of them
+// (and so the screen leaves no last pixels out); else 0.
+size_t unitsPerRow(const ScreenMode& screen)
+{
+    const size_t width = static_cast<size_t>(screen.width);
+    switch (screen.pixelBits) {
+    case 15:
+    case 16: return width % 2 == 0 ? width / 2 : 0;
+    case 24: return 1;
+    case 32: return width % 8 == 0 ? width / 8 : 0;
+    default: return 0;
+    }
+}
+
+// Rows first .. end - 1, on the thread that has just drawn them.
+void presentRows(int32_t first, int32_t end)
+{
+    const size_t units = unitsPerRow(frameSettings.screen);
+    presentUnits(units * static_cast<size_t>(first), units * static_cast<size_t>(end));
+}
+
+// The display the next frame's rows are presented into while it is drawn.
+uint8_t* displayWhileDrawing;
+
 }  // namespace
+
+void presentWhileDrawing(uint8_t* display, const ScreenMode& screen)
+{
+    displayWhileDrawing = display;
+    presentDisplay = display;
+    const size_t units = unitsPerRow(screen);
+    // A screen of 32 bits is one run of FrameBuffer's own pixels: the frame can
+    // be drawn into it as it stands.
+    const bool own = screen.pixelBits == 32 && screen.bytesPerLine == 4 * screen.width;
+    rowPresenter = RowPresenter{display && units > 0 && !own ? presentRows : nullptr,
+                                display && units > 0 && own ? reinterpret_cast<uint32_t*>(display) : nullptr,
+                                screen.width,
+                                screen.height,
+                                screen.bytesPerLine,
+                                screen.pixelBits,
+                                false};
+}
 
 void presentToMemory(uint8_t* display)
 {
+    if (rowPresenter.presented && display == displayWhileDrawing) {
+        // Every row went out as soon as it was drawn.
+        rowPresenter.presented = false;
+        return;
+    }
+    rowPresenter.presented = false;
     // With worker threads a large frame is presented in parts, two a worker.
     constexpr size_t minParallelPixels = 65536;
     const size_t pixels =
