@@ -35,6 +35,11 @@ void* allocateZeroedOrExit(size_t size)
     return heldOrExit(std::calloc(size ? size : 1, 1));
 }
 
+void* resizeOrExit(void* block, size_t size)
+{
+    return heldOrExit(std::realloc(block, size ? size : 1));
+}
+
 void prepareForWriting(void* block, size_t size)
 {
 #ifdef MADV_POPULATE_WRITE

@@ -18,6 +18,11 @@ void* allocateOrExit(size_t size);
 // written.
 void* allocateZeroedOrExit(size_t size);
 
+// `block` (from either of the above, or null) made `size` bytes long, its first bytes
+// kept; the same failure as allocateOrExit. A large block grows or shrinks in place
+// or by moving its pages, without a copy held beside it.
+void* resizeOrExit(void* block, size_t size);
+
 // Says that the caller is about to write the whole of `block` (from either of the
 // above): the pages of a large block are made present in one call to the system
 // instead of one page fault each. Nothing changes in the block; where the system

@@ -598,13 +598,14 @@ struct TexelRun {
     uint32_t v, dv;  // 16.16 texel row and its step
 };
 
-inline TexelRun texelRun(const PolygonWalk& walk, const Span& span, bool depth)
+// The TexelRun of a span whose first pixel has 1/z `startInvZ` and u/z, v/z
+// `startUV`, the spanLength steps of the slots being `invZ16` and `uv16`.
+inline TexelRun texelRunAt(double startInvZ, F64x2 startUV, double invZ16, F64x2 uv16, bool depth)
 {
-    const double endInvZ = span.start[attrInvZ] + walk.gradient16[attrInvZ];
-    const F64x2 z = depthScalePair(f64x2_set(span.start[attrInvZ], endInvZ));
+    const double endInvZ = startInvZ + invZ16;
+    const F64x2 z = depthScalePair(f64x2_set(startInvZ, endInvZ));
     const I32x4 zValues = depth ? depthFromScaledPair(z) : fixedFromDoubles(z);
-    const F64x2 startUV = f64x2_load(span.start + attrU);
-    const F64x2 endUV = f64x2_add(startUV, f64x2_load(walk.gradient16 + attrU));
+    const F64x2 endUV = f64x2_add(startUV, uv16);
     const I32x4 from = fixedFromDoubles(f64x2_mul(startUV, f64x2_splatLow(z)));
     const I32x4 to = fixedFromDoubles(f64x2_mul(endUV, f64x2_splatHigh(z)));
     const auto step = [](uint32_t a, uint32_t b) {
@@ -622,6 +623,12 @@ inline TexelRun texelRun(const PolygonWalk& walk, const Span& span, bool depth)
     run.du = step(run.u, static_cast<uint32_t>(lane0(to)));
     run.dv = step(run.v, static_cast<uint32_t>(lane0(i32x4_moveDown<1>(to))));
     return run;
+}
+
+inline TexelRun texelRun(const PolygonWalk& walk, const Span& span, bool depth)
+{
+    return texelRunAt(span.start[attrInvZ], f64x2_load(span.start + attrU), walk.gradient16[attrInvZ],
+                      f64x2_load(walk.gradient16 + attrU), depth);
 }
 
 // Puts a scratch run's values into the frame buffer (and depth buffer).

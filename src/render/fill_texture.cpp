@@ -1,6 +1,8 @@
 // The perspective texture filler: copies texels of one map onto the polygon,
 // exact every 16 pixels and linear in between. Draws kind 1 (the texture) and
 // kind 2 (the dispatcher has put the reflection coordinates into texU, texV).
+#include <algorithm>
+
 #include "render/edge.h"
 #include "render/fill.h"
 
@@ -101,31 +103,219 @@ void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index, i
     }
 }
 
+// A span that drawShortSpan does not draw: behind the depth test by
+// drawDepthSpan, else run by run through the scratch runs (or straight into
+// the frame).
+[[gnu::always_inline]] inline void drawTextureRuns(const PolygonWalk& walk, const Span& span, const MapImage& map)
+{
+    if (walk.writeMode == writeDepth) {
+        drawDepthSpan(walk, span, map);
+        return;
+    }
+    RunIndices index;
+    ScratchRun scratch;
+    SpanRuns runs;
+    beginRuns(walk, span, runs, leftEdgeTexture);
+    while (nextRun(walk, runs, leftEdgeTexture)) {
+        textureIndices(index, static_cast<uint32_t>(runs.from[attrU]), static_cast<uint32_t>(runs.delta[attrU]),
+                       static_cast<uint32_t>(runs.from[attrV]), static_cast<uint32_t>(runs.delta[attrV]));
+        uint32_t* out = runOutput(walk, runs, scratch);
+        gatherTexels(out, map, index, runs.length);
+        commitRun(walk, runs, out);
+    }
+}
+
+// One edge of a textured triangle as setUpEdge prepares it: x one row below
+// the start corner's integer row and its step per row; on the left side also
+// 1/z, u/z and v/z and their steps, made with the reciprocal of the edge's
+// height, as the left walker makes them.
+struct TextureEdge {
+    double x, dxdy;
+    double invZ, invZStep;
+    F64x2 uv, uvStep;
+};
+
+inline TextureEdge textureEdge(const WorkVertex& s, const WorkVertex& e, bool left)
+{
+    const double dy = static_cast<double>(e.screenY) - s.screenY;
+    const double dx = static_cast<double>(e.screenX) - s.screenX;
+    const double frac = 1.0 - (static_cast<double>(s.screenY) - s.screenYi);
+    TextureEdge edge;
+    if (!left) {
+        edge.dxdy = dy != 0.0 ? dx / dy : 0.0;
+        edge.x = s.screenX + frac * edge.dxdy;
+        edge.invZ = edge.invZStep = 0.0;
+        edge.uv = edge.uvStep = f64x2_zero();
+        return edge;
+    }
+    const double r = reciprocal(dy);
+    edge.dxdy = dx * r;
+    edge.x = s.screenX + frac * edge.dxdy;
+    edge.invZStep = (e.invZ - s.invZ) * r;
+    edge.invZ = s.invZ + frac * edge.invZStep;
+    const F64x2 startUV = f64x2_set(s.texU, s.texV);
+    edge.uvStep = f64x2_mul(f64x2_sub(f64x2_set(e.texU, e.texV), startUV), f64x2_splat(r));
+    edge.uv = f64x2_add(startUV, f64x2_mul(f64x2_splat(frac), edge.uvStep));
+    return edge;
+}
+
+// A row of a textured triangle with pixels: its span, the values at its first
+// pixel and, for a span of one run, that run's fixed-point values.
+struct TextureRow {
+    TexelRun run;
+    int32_t y, x, count;
+    double invZ;
+    F64x2 uv;
+};
+constexpr int32_t textureRowBatch = 32;
+
+// The spans of rows[0 .. n - 1]: a span of one run, opaque or behind the depth
+// test with its groups of four within the row, from its TexelRun; any other
+// through the runs of the general walk.
+void drawTextureRows(const TextureRow* rows, int32_t n, const PolygonWalk& walk, const MapImage& map)
+{
+    const size_t stride = static_cast<size_t>(walk.width);
+    for (int32_t k = 0; k < n; ++k) {
+        const TextureRow& row = rows[k];
+        const size_t first = static_cast<size_t>(row.y) * stride + static_cast<size_t>(row.x);
+        if (row.count <= spanLength) {
+            if (walk.writeMode == writeOpaque) {
+                uint32_t* const frame = FrameBuffer + first;
+                uint32_t u = row.run.u, v = row.run.v;
+                for (int32_t p = 0; p < row.count; ++p, u += row.run.du, v += row.run.dv)
+                    frame[p] = map.pixels[texelIndex(u, v)];
+                continue;
+            }
+            if (groupedDepthRun(walk, row.x, row.count)) {
+                depthTestTexels(FrameBuffer + first, DepthBuffer + first, map, row.count, row.run);
+                continue;
+            }
+        }
+        Span span;
+        span.y = row.y;
+        span.x = row.x;
+        span.count = row.count;
+        span.start[attrInvZ] = row.invZ;
+        f64x2_store(span.start + attrU, row.uv);
+        drawTextureRuns(walk, span, map);
+    }
+}
+
+// A triangle walked as beginPolygon, rowSpan and nextRow walk it with the
+// texture's left kind, and so to the same pixels (see fillFlat's triangles):
+// the long edge on one side, the two through the middle corner on the other,
+// each edge's values stepped from its own start, the bottom row never drawn.
+// The rows are walked first, a batch at a time, and those with pixels listed
+// with their runs' values, so that the divisions and conversions of one row
+// do not wait on the pixels of the row before; then they are drawn. False,
+// with nothing drawn, for a triangle reaching further above the screen than
+// the walkers step row by row: the general walk takes it.
+bool fillTextureTriangle(const DrawBand& band, const FaceLook& face, const MapImage& map)
+{
+    const int32_t width = frameSettings.screen.width;
+    const int32_t height = frameSettings.screen.height;
+    if (FrameBuffer == nullptr || width <= 0 || height <= 0) return true;
+    PolygonRows rows;
+    if (!polygonRows(band, 3, width, height, rows)) return true;
+    const WorkVertex* c = band.polygon;
+    const int32_t top = rows.top, bottom = rows.bottom;
+    if (rows.minY < -maxRowsSteppedAbove) return false;
+
+    // The x-gradients from the corners in their ring order, multiplied by
+    // 1/D; collinear corners draw nothing.
+    const double x0 = c[0].screenX, x1 = c[1].screenX, x2 = c[2].screenX;
+    const double y0 = c[0].screenY, y1 = c[1].screenY, y2 = c[2].screenY;
+    const double t1 = y1 - y2;
+    const double t2 = y0 - y2;
+    const double d = (x0 - x2) * t1 - (x1 - x2) * t2;
+    if (d == 0.0) return true;
+    const double inverse = 1.0 / d;
+    PolygonWalk walk;
+    walk.width = width;
+    const auto gradient = [&](double a0, double a1, double a2) { return ((a0 - a2) * t1 - (a1 - a2) * t2) * inverse; };
+    walk.gradient[attrInvZ] = gradient(c[0].invZ, c[1].invZ, c[2].invZ);
+    walk.gradient[attrU] = gradient(c[0].texU, c[1].texU, c[2].texU);
+    walk.gradient[attrV] = gradient(c[0].texV, c[1].texV, c[2].texV);
+    walk.gradient[attrReflU] = walk.gradient[attrReflV] = 0.0;
+    for (int a = 0; a < maxAttributes; ++a) walk.gradient16[a] = spanLengthF * walk.gradient[a];
+    const bool depth = depthTesting();
+    const bool blend = face.transparency != 0;
+    walk.writeMode = depth ? (blend ? writeDepthBlend : writeDepth) : (blend ? writeBlend : writeOpaque);
+
+    // The left walker moves forward through the ring, the right one backward:
+    // the long edge is on the left when the corner after the top is the bottom.
+    const int32_t middle = 3 - top - bottom;
+    const bool longLeft = (top + 1) % 3 == bottom;
+    const WorkVertex& t = c[top];
+    const WorkVertex& m = c[middle];
+    const WorkVertex& b = c[bottom];
+    const TextureEdge longEdge = textureEdge(t, b, longLeft);
+    const TextureEdge upper = textureEdge(t, m, !longLeft);
+    const TextureEdge lower = textureEdge(m, b, !longLeft);
+    TextureEdge left = longLeft ? longEdge : upper;
+    TextureEdge right = longLeft ? upper : longEdge;
+
+    const double invZ1 = walk.gradient[attrInvZ];
+    const F64x2 uv1 = f64x2_load(walk.gradient + attrU);
+    const double invZ16 = walk.gradient16[attrInvZ];
+    const F64x2 uv16 = f64x2_load(walk.gradient16 + attrU);
+    const bool depthValues = walk.writeMode >= writeDepth;
+    TextureRow listed[textureRowBatch];
+    int32_t count = 0;
+    const int32_t firstRow = rows.firstRow;
+    const int32_t end = rows.maxY < rows.endRow ? rows.maxY : rows.endRow;
+    int32_t split = m.screenYi < end ? m.screenYi : end;
+    int32_t y = rows.minY;
+    for (int32_t segmentEnd = split;; segmentEnd = end) {
+        for (; y < segmentEnd; ++y) {
+            if (y >= firstRow) [[likely]] {
+                // As rowSpan: the span's ends clamped into the row (it has
+                // pixels exactly when the unclamped ends are in the row's
+                // reach, distinct and in order), the values measured from
+                // the unclamped left x.
+                const int32_t xl = std::max(truncSaturate(left.x), 0);
+                const int64_t pixels = static_cast<int64_t>(std::min(truncSaturate(right.x), width)) - xl;
+                const double f = 1.0 - (left.x - xl);
+                TextureRow& row = listed[count];
+                row.y = y;
+                row.x = xl;
+                row.count = static_cast<int32_t>(pixels);
+                row.invZ = left.invZ + f * invZ1;
+                row.uv = f64x2_add(left.uv, f64x2_mul(f64x2_splat(f), uv1));
+                row.run = texelRunAt(row.invZ, row.uv, invZ16, uv16, depthValues);
+                count += pixels > 0;
+                if (count == textureRowBatch) {
+                    drawTextureRows(listed, count, walk, map);
+                    count = 0;
+                }
+            }
+            left.x += left.dxdy;
+            right.x += right.dxdy;
+            left.invZ += left.invZStep;
+            left.uv = f64x2_add(left.uv, left.uvStep);
+        }
+        if (segmentEnd == end) break;
+        if (longLeft)
+            right = lower;
+        else
+            left = lower;
+    }
+    drawTextureRows(listed, count, walk, map);
+    return true;
+}
+
 }  // namespace
 
 void fillTexture(DrawBand& band, const FaceLook& face, int32_t n, const MapImage* texture)
 {
     if (texture == nullptr) return;
+    if (n == 3 && fillTextureTriangle(band, face, *texture)) return;
     PolygonWalk walk;
     if (!beginPolygon(walk, band, face, n, leftEdgeTexture)) return;
     RowCursor row = rowCursor(walk, leftEdgeTexture);
-    RunIndices index;
-    ScratchRun scratch;
     do {
         Span span;
-        if (!rowSpan(walk, row, span, leftEdgeTexture) || drawShortSpan(walk, span, *texture)) continue;
-        if (walk.writeMode == writeDepth) {
-            drawDepthSpan(walk, span, *texture);
-            continue;
-        }
-        SpanRuns runs;
-        beginRuns(walk, span, runs, leftEdgeTexture);
-        while (nextRun(walk, runs, leftEdgeTexture)) {
-            textureIndices(index, static_cast<uint32_t>(runs.from[attrU]), static_cast<uint32_t>(runs.delta[attrU]),
-                           static_cast<uint32_t>(runs.from[attrV]), static_cast<uint32_t>(runs.delta[attrV]));
-            uint32_t* out = runOutput(walk, runs, scratch);
-            gatherTexels(out, *texture, index, runs.length);
-            commitRun(walk, runs, out);
-        }
+        if (rowSpan(walk, row, span, leftEdgeTexture) && !drawShortSpan(walk, span, *texture))
+            drawTextureRuns(walk, span, *texture);
     } while (nextRow(walk, row, leftEdgeTexture));
 }

@@ -522,21 +522,26 @@ void prepareLighting()
         if (obj->faceCount > largestMorphFaces) largestMorphFaces = obj->faceCount;
     }
     if (morphVertices) {
-        splitFace = allocateArray<uint32_t>(corners);
         morphFaceStart = allocateArray<size_t>(size_t(count));
         morphAdjacency = allocateArray<uint32_t>(morphVertices + morphCorners);
         morphFaceNormal = static_cast<double(*)[3]>(allocateOrExit((largestMorphFaces + 1) * sizeof(double[3])));
-        morphNormal = static_cast<float(*)[3]>(allocateOrExit((corners ? corners : 1) * sizeof(float[3])));
     }
     size_t morphUsed = 0;
     litFaceCorners = allocateArray<uint32_t>(corners);
-    splitSource = allocateArray<uint32_t>(corners);
-    splitNormal = static_cast<float(*)[3]>(allocateOrExit((corners ? corners : 1) * sizeof(float[3])));
-    splitMaterial = allocateArray<int16_t>(corners);
-    litColours = static_cast<float(*)[3]>(allocateOrExit((corners ? corners : 1) * sizeof(float[3])));
-    std::memset(litColours, 0, (corners ? corners : 1) * sizeof(float[3]));
     splitFirst = allocateArray<uint32_t>(size_t(count) + 1);
     litObjectCount = count;
+
+    // The split tables grow object by object and end at the split count: a mesh
+    // shares most corners (a vertex of a smooth grid is one split for its six
+    // faces), so three entries a face would hold several times what is used.
+    size_t splitCapacity = 0;
+    const auto holdSplits = [&](size_t capacity) {
+        splitSource = static_cast<uint32_t*>(resizeOrExit(splitSource, capacity * sizeof(uint32_t)));
+        splitNormal = static_cast<float(*)[3]>(resizeOrExit(splitNormal, capacity * sizeof(float[3])));
+        splitMaterial = static_cast<int16_t*>(resizeOrExit(splitMaterial, capacity * sizeof(int16_t)));
+        if (morphVertices) splitFace = static_cast<uint32_t*>(resizeOrExit(splitFace, capacity * sizeof(uint32_t)));
+        splitCapacity = capacity;
+    };
 
     Scratch s;
     s.faceNormal = static_cast<double(*)[3]>(allocateOrExit((largestFaces + 1) * sizeof(double[3])));
@@ -550,6 +555,9 @@ void prepareLighting()
         splitFirst[o] = splitTotal;
         const MeshObject* obj = objects[o];
         if (!obj || obj->faceCount == 0) continue;
+        // An object adds at most one split a corner.
+        const size_t needed = size_t(splitTotal) + size_t(obj->faceCount) * 3;
+        if (needed > splitCapacity) holdSplits(std::max(needed, splitCapacity + splitCapacity / 2));
         splitObject(*obj, s, litFaceCorners + 3 * face);
         face += obj->faceCount;
         if (!morphFaceStart || !morphedMesh(*obj)) continue;
@@ -561,6 +569,10 @@ void prepareLighting()
         morphUsed += size_t(obj->faceCount) * 3;
     }
     splitFirst[count] = splitTotal;
+    holdSplits(splitTotal);
+    litColours = static_cast<float(*)[3]>(allocateZeroedOrExit(size_t(splitTotal ? splitTotal : 1) * sizeof(float[3])));
+    if (morphVertices)
+        morphNormal = static_cast<float(*)[3]>(allocateOrExit(size_t(splitTotal ? splitTotal : 1) * sizeof(float[3])));
     std::free(s.faceNormal);
     std::free(s.vertexFaceStart);
     std::free(s.vertexFaces);

@@ -162,6 +162,24 @@ inline I32x4 f64x2_truncToI32(F64x2 v)
     return I32x4{
         {static_cast<uint32_t>(f64_truncToI32(v.lane[0])), static_cast<uint32_t>(f64_truncToI32(v.lane[1])), 0, 0}};
 }
+// Both lanes with the sign bit flipped (exact, not-a-number too).
+inline F64x2 f64x2_negate(F64x2 v)
+{
+    return F64x2{{-v.lane[0], -v.lane[1]}};
+}
+// Both lanes rounded to floats (in the current rounding mode), their bit
+// patterns in lanes 0 and 1; lanes 2 and 3 are 0.
+inline I32x4 f64x2_toFloats(F64x2 v)
+{
+    return I32x4{{__builtin_bit_cast(uint32_t, static_cast<float>(v.lane[0])),
+                  __builtin_bit_cast(uint32_t, static_cast<float>(v.lane[1])), 0, 0}};
+}
+// The floats in lanes 0 and 1, widened.
+inline F64x2 f64x2_fromFloatLanes(I32x4 v)
+{
+    return F64x2{{static_cast<double>(__builtin_bit_cast(float, v.lane[0])),
+                  static_cast<double>(__builtin_bit_cast(float, v.lane[1]))}};
+}
 // The lanes' bit patterns as an integer vector.
 inline I32x4 f64x2_bits(F64x2 v)
 {
@@ -207,6 +225,11 @@ inline void i32x4_store(void* p, I32x4 v)
 inline void i32x4_storeAligned(void* p, I32x4 v)
 {
     std::memcpy(p, v.lane, sizeof v.lane);
+}
+// Lanes 0 and 1 alone, 8 bytes.
+inline void i32x4_storeLow(void* p, I32x4 v)
+{
+    std::memcpy(p, v.lane, 2 * sizeof v.lane[0]);
 }
 inline I32x4 i32x4_add(I32x4 a, I32x4 b)
 {
@@ -595,6 +618,18 @@ inline I32x4 f64x2_truncToI32(F64x2 v)
     asm("" : "+x"(v));
     return _mm_cvttpd_epi32(v);
 }
+inline F64x2 f64x2_negate(F64x2 v)
+{
+    return _mm_xor_pd(v, _mm_set1_pd(-0.0));
+}
+inline I32x4 f64x2_toFloats(F64x2 v)
+{
+    return _mm_castps_si128(_mm_cvtpd_ps(v));
+}
+inline F64x2 f64x2_fromFloatLanes(I32x4 v)
+{
+    return _mm_cvtps_pd(_mm_castsi128_ps(v));
+}
 inline I32x4 f64x2_bits(F64x2 v)
 {
     return _mm_castpd_si128(v);
@@ -631,6 +666,10 @@ inline void i32x4_store(void* p, I32x4 v)
 inline void i32x4_storeAligned(void* p, I32x4 v)
 {
     _mm_store_si128(static_cast<__m128i*>(p), v);
+}
+inline void i32x4_storeLow(void* p, I32x4 v)
+{
+    _mm_storel_epi64(static_cast<__m128i*>(p), v);
 }
 inline I32x4 i32x4_add(I32x4 a, I32x4 b)
 {

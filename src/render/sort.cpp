@@ -100,57 +100,6 @@ I32x4 fourKeys(const DepthEntry* at)
     return i32x4_oddLanes(i32x4_load(at), i32x4_load(at + 2));
 }
 
-// The same partition with scans that test four keys at a time while four
-// entries of the range remain ahead of them; a scan steps to the first of the
-// four that stops it, so both stop exactly where the one-by-one scans do.
-// A scan then mostly ends at its first test, a branch the processor guesses
-// right, where the one-by-one loop ends after a varying number of steps and
-// its last branch is often guessed wrong.
-PartitionEnds partitionRangeByFours(DepthEntry* list, int32_t lo, int32_t hi)
-{
-    const int32_t pivot = list[(lo + hi) >> 1].key;
-    const I32x4 pivots = i32x4_splat(pivot);
-    DepthEntry* const begin = list + lo;
-    DepthEntry* const end = list + hi + 1;
-    DepthEntry* i = begin;
-    DepthEntry* jEnd = end;
-    do {
-        for (;;) {
-            if (end - i < 4) {
-                while (i->key > pivot) ++i;
-                break;
-            }
-            // Bit k: key k is above the pivot.
-            const uint32_t above = i32x4_signMask(i32x4_cmpgt(fourKeys(i), pivots));
-            if (above != 15) {
-                i += __builtin_ctz(~above);
-                break;
-            }
-            i += 4;
-        }
-        for (;;) {
-            if (jEnd - begin < 4) {
-                while (jEnd[-1].key < pivot) --jEnd;
-                break;
-            }
-            // Bit k: key k of jEnd[-4..-1] is below the pivot; the scan
-            // passes the run of set bits from bit 3 down.
-            const uint32_t below = i32x4_signMask(i32x4_cmplt(fourKeys(jEnd - 4), pivots));
-            if (below != 15) {
-                jEnd -= __builtin_clz(~below << 28);
-                break;
-            }
-            jEnd -= 4;
-        }
-        if (i < jEnd) {
-            swapEntries(*i, jEnd[-1]);
-            ++i;
-            --jEnd;
-        }
-    } while (jEnd - i > 1);
-    return PartitionEnds{static_cast<int32_t>(i - list), static_cast<int32_t>(jEnd - list) - 1};
-}
-
 // The same partition for ranges of at most 64 entries, on two masks made
 // first, of the keys above and of those below the pivot: a scan finds its
 // stop as the nearest bit, going no farther than the entry the last swap put
@@ -196,18 +145,129 @@ PartitionEnds partitionRangeByMasks(DepthEntry* list, int32_t lo, int32_t hi)
     return PartitionEnds{lo + i, lo + j};
 }
 
+// The same partition for long ranges, with the stops found ahead in blocks.
+// The scan of i stops at the entries whose key is at most the pivot (its left
+// stops), the scan of j at those whose key is at least the pivot (its right
+// stops), and the entries between the two scans are untouched until they
+// pass them. So the left stops of the next stopBlock entries ahead of i are
+// listed at once, with no branch on the keys, and likewise the right stops
+// behind j; each swap then takes the next stop of each list. A listed stop at
+// or past the last swap's other entry is not met: the scan stops there first,
+// at the entry that swap put in its way, as the one-by-one scans do. The scans
+// end as the reference's loop does: when they pass each other, or when the
+// last swap left fewer than two entries between its two.
+constexpr int32_t stopBlock = 64;
+
+// For each mask of which of four entries are stops, their offsets packed
+// first (the lanes after them are never read), and how many there are.
+struct PackedStops {
+    int32_t offsets[16][4];
+    uint8_t counts[16];
+};
+
+constexpr PackedStops makePackedStops()
+{
+    PackedStops packed{};
+    for (int32_t mask = 0; mask < 16; ++mask) {
+        int32_t count = 0;
+        for (int32_t k = 0; k < 4; ++k)
+            if (mask >> k & 1) packed.offsets[mask][count++] = k;
+        packed.counts[mask] = static_cast<uint8_t>(count);
+    }
+    return packed;
+}
+constexpr PackedStops packedStops = makePackedStops();
+
+// The four bits of a mask in the other order.
+constexpr uint8_t reversedFour[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+
+// The positions from .. end - 1 whose key is at most the pivot, in order, into
+// `stops` (room for stopBlock + 3); returns how many. Four keys at a time: the
+// offsets of those that stop are written packed, with lanes after them that
+// the next four overwrite.
+int32_t listLeftStops(const DepthEntry* list, int32_t from, int32_t end, int32_t pivot, int32_t* stops)
+{
+    const I32x4 pivots = i32x4_splat(pivot);
+    int32_t count = 0, p = from;
+    for (; end - p >= 4; p += 4) {
+        const uint32_t found = ~i32x4_signMask(i32x4_cmpgt(fourKeys(list + p), pivots)) & 15;
+        i32x4_store(stops + count, i32x4_add(i32x4_load(packedStops.offsets[found]), i32x4_splat(p)));
+        count += packedStops.counts[found];
+    }
+    for (; p < end; ++p) {
+        stops[count] = p;
+        count += list[p].key <= pivot;
+    }
+    return count;
+}
+
+// The positions from down to end + 1 whose key is at least the pivot, in that
+// order, into `stops` (room for stopBlock + 3); returns how many.
+int32_t listRightStops(const DepthEntry* list, int32_t from, int32_t end, int32_t pivot, int32_t* stops)
+{
+    const I32x4 pivots = i32x4_splat(pivot);
+    int32_t count = 0, p = from;
+    for (; p - end >= 4; p -= 4) {
+        // Bit k of `found`: the entry at p - k stops the scan.
+        const uint32_t below = i32x4_signMask(i32x4_cmplt(fourKeys(list + p - 3), pivots));
+        const uint32_t found = reversedFour[~below & 15];
+        i32x4_store(stops + count, i32x4_sub(i32x4_splat(p), i32x4_load(packedStops.offsets[found])));
+        count += packedStops.counts[found];
+    }
+    for (; p > end; --p) {
+        stops[count] = p;
+        count += list[p].key >= pivot;
+    }
+    return count;
+}
+
+PartitionEnds partitionRangeByBlocks(DepthEntry* list, int32_t lo, int32_t hi)
+{
+    const int32_t pivot = list[(lo + hi) >> 1].key;
+    int32_t lefts[stopBlock + 3], rights[stopBlock + 3];
+    int32_t leftCount = 0, leftNext = 0, rightCount = 0, rightNext = 0;
+    // The next entries to list stops from, and the entries the last swap
+    // exchanged (before the first, just outside the range).
+    int32_t leftFrom = lo, rightFrom = hi;
+    int32_t lastLeft = lo - 1, lastRight = hi + 1;
+    for (;;) {
+        // Stops are listed only among the untouched entries, lastLeft + 1 ..
+        // lastRight - 1; past them the scan meets lastRight (lastLeft) first.
+        while (leftNext == leftCount && leftFrom < lastRight) {
+            const int32_t end = lastRight - leftFrom > stopBlock ? leftFrom + stopBlock : lastRight;
+            leftCount = listLeftStops(list, leftFrom, end, pivot, lefts);
+            leftNext = 0;
+            leftFrom = end;
+        }
+        while (rightNext == rightCount && rightFrom > lastLeft) {
+            const int32_t end = rightFrom - lastLeft > stopBlock ? rightFrom - stopBlock : lastLeft;
+            rightCount = listRightStops(list, rightFrom, end, pivot, rights);
+            rightNext = 0;
+            rightFrom = end;
+        }
+        int32_t i = lastRight, j = lastLeft;
+        if (leftNext < leftCount && lefts[leftNext] < lastRight) i = lefts[leftNext];
+        if (rightNext < rightCount && rights[rightNext] > lastLeft) j = rights[rightNext];
+        if (i > j) return PartitionEnds{i, j};
+        swapEntries(list[i], list[j]);
+        ++leftNext;
+        ++rightNext;
+        lastLeft = i;
+        lastRight = j;
+        if (lastRight - lastLeft <= 2) return PartitionEnds{lastLeft + 1, lastRight - 1};
+    }
+}
+
 // The partition the sort makes on a range of its size: on masks from
-// minPartitionByMasks to 64 entries, four keys a time above that up to
-// maxScanByFours, one by one elsewhere. The bounds are measured; outside
-// them the one-by-one scans cost less.
+// minPartitionByMasks to 64 entries, with listed stops above that, one by
+// one below. The bound is measured; below it the one-by-one scans cost less.
 constexpr int32_t minPartitionByMasks = 17;
-constexpr int32_t maxScanByFours = 2048;
 
 PartitionEnds partitionSortRange(DepthEntry* list, int32_t lo, int32_t hi)
 {
     const int32_t count = hi - lo + 1;
     if (count >= minPartitionByMasks && count <= 64) return partitionRangeByMasks(list, lo, hi);
-    if (count > 64 && count <= maxScanByFours) return partitionRangeByFours(list, lo, hi);
+    if (count > 64) return partitionRangeByBlocks(list, lo, hi);
     return referencePartition(list, lo, hi);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "render/project.h"
@@ -97,6 +99,76 @@ TEST_F(Projection, HiddenObjectsAndMorphTargetsAreNotTransformed)
     EXPECT_EQ(hidden.position[0].camZ, 42.0);
     EXPECT_EQ(target.position[0].camZ, 43.0);
     EXPECT_EQ(target.frame[0].behindNear, 0);
+}
+
+TEST_F(Projection, VerticesTwoAtATimeGetTheBitsOfOneAtATime)
+{
+    // Vertices are projected two at a time, a pair not both in front one at a
+    // time. Every ordered pair of these, as an object of its own, must give
+    // each vertex the records it gets as an object's only vertex: screen
+    // positions beyond the integer range, not-a-number ones, corners at the
+    // near limit and behind it, and (with a near limit of 0) at z = 0 and so
+    // close that the texture coordinates over z are clamped, and texture
+    // coordinates that are not finite; in both rounding
+    // modes the frame loop may run in.
+    struct Corner {
+        Point at;
+        float texU, texV;
+    };
+    const Corner corners[] = {
+        {{10, 5, 100}, 12.5f, 200.0f},    {{0, 0, 10}, 255.0f, 0.0f},       {{0, 0, 9.99}, 1.0f, 1.0f},
+        {{1e12, 0, 20}, 3.0f, 4.0f},      {{-1e12, -1e12, 20}, 0.0f, 0.0f}, {{3, -4, 1e12}, 64.0f, 32.0f},
+        {{0, 0, NAN}, 1.0f, 2.0f},        {{NAN, 1, 50}, 5.0f, 6.0f},       {{123.456, -78.9, 333.3}, 0.1f, 0.7f},
+        {{-0.0, 0, 11}, 7.0f, 8.0f},      {{0, 0, 0}, 9.0f, 9.0f},          {{2, 3, 1e-30}, 3e38f, -3e38f},
+        {{-5, 7, 0.75}, 100.0f, -100.0f}, {{1, 1, 40}, INFINITY, NAN},
+    };
+    const int count = static_cast<int>(sizeof corners / sizeof corners[0]);
+    for (int32_t limit : {10, 0})
+        for (int mode : {FE_TONEAREST, FE_TOWARDZERO}) {
+            SetUp();
+            nearLimit = limit;
+            // Each corner alone, then every pair side by side in one object,
+            // a pair to each even index.
+            std::vector<MeshObject*> alone;
+            const auto add = [&](const std::vector<const Corner*>& list) {
+                std::vector<Point> points;
+                for (const Corner* c : list) points.push_back(c->at);
+                EXPECT_TRUE(reserveObject(objectCount));
+                MeshObject& obj = addObject(points);
+                for (size_t k = 0; k < list.size(); ++k) {
+                    obj.vertices[k].texU = list[k]->texU;
+                    obj.vertices[k].texV = list[k]->texV;
+                }
+                obj.textured = 1;
+                return &obj;
+            };
+            for (int a = 0; a < count; ++a) alone.push_back(add({&corners[a]}));
+            std::vector<const Corner*> pairList;
+            for (int a = 0; a < count; ++a)
+                for (int b = 0; b < count; ++b) {
+                    pairList.push_back(&corners[a]);
+                    pairList.push_back(&corners[b]);
+                }
+            const MeshObject& pairs = *add(pairList);
+            buildViewTransform(viewState, cameraIndex);
+            std::fesetround(mode);
+            evaluateScene();
+            std::fesetround(FE_TONEAREST);
+            for (int a = 0; a < count; ++a)
+                for (int b = 0; b < count; ++b) {
+                    SCOPED_TRACE(testing::Message() << "near limit " << limit << ", rounding " << mode << ", corners "
+                                                    << a << " and " << b);
+                    const int which[2] = {a, b};
+                    for (int k = 0; k < 2; ++k) {
+                        const MeshObject& one = *alone[which[k]];
+                        const int at = 2 * (a * count + b) + k;
+                        EXPECT_EQ(std::memcmp(&pairs.frame[at], &one.frame[0], sizeof(FrameVertex)), 0)
+                            << "vertex " << k;
+                        EXPECT_EQ(std::memcmp(&pairs.position[at], &one.position[0], sizeof(FramePosition)), 0)
+                            << "vertex " << k;
+                    }
+                }
+        }
 }
 
 }  // namespace

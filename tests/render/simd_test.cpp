@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -91,6 +92,18 @@ TEST(Simd, EveryDoubleOperationGivesTheBitsOfItsScalarTwin)
         EXPECT_EQ(bytesOf(sse2::f64x2_andnot(x, y)), bytesOf(portable::f64x2_andnot(px, py)));
         EXPECT_EQ(bytesOf(sse2::f64x2_truncToI32(x)), bytesOf(portable::f64x2_truncToI32(px)));
         EXPECT_EQ(bytesOf(sse2::f64x2_bits(x)), bytesOf(portable::f64x2_bits(px)));
+        EXPECT_EQ(bytesOf(sse2::f64x2_negate(x)), bytesOf(portable::f64x2_negate(px)));
+        // The narrowing rounds as the frame loop's rounding mode says, and
+        // widening back is exact.
+        for (int mode : {FE_TONEAREST, FE_TOWARDZERO}) {
+            std::fesetround(mode);
+            const sse2::I32x4 narrowed = sse2::f64x2_toFloats(x);
+            const portable::I32x4 portableNarrowed = portable::f64x2_toFloats(px);
+            std::fesetround(FE_TONEAREST);
+            EXPECT_EQ(bytesOf(narrowed), bytesOf(portableNarrowed)) << "rounding mode " << mode;
+            EXPECT_TRUE(
+                sameDoubles(sse2::f64x2_fromFloatLanes(narrowed), portable::f64x2_fromFloatLanes(portableNarrowed)));
+        }
         EXPECT_EQ(bytesOf(sse2::f64x2_swap(x)), bytesOf(portable::f64x2_swap(px)));
         EXPECT_EQ(bytesOf(sse2::f64x2_splatLow(x)), bytesOf(portable::f64x2_splatLow(px)));
         EXPECT_EQ(bytesOf(sse2::f64x2_splatHigh(x)), bytesOf(portable::f64x2_splatHigh(px)));
@@ -167,6 +180,10 @@ TEST(Simd, EveryIntegerOperationGivesTheBitsOfItsScalarTwin)
             sse2::i32x4_store(stored, x);
             portable::i32x4_store(portableStored, px);
             EXPECT_EQ(std::memcmp(stored, portableStored, sizeof stored), 0);
+            int32_t low[4] = {}, portableLow[4] = {};
+            sse2::i32x4_storeLow(low, x);
+            portable::i32x4_storeLow(portableLow, px);
+            EXPECT_EQ(std::memcmp(low, portableLow, sizeof low), 0);
             alignas(16) int32_t aligned[4], portableAligned[4];
             sse2::i32x4_storeAligned(aligned, x);
             portable::i32x4_storeAligned(portableAligned, px);
