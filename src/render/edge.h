@@ -1,7 +1,9 @@
 // Scan conversion shared by every span filler: the two edge walkers and their
 // set-up, the row loop with span clipping, the x-gradients, the 16-pixel
-// perspective runs, the depth test and the 50 % blend. Used only by the fillers
-// (render/fill_*); all state of one polygon lives in a PolygonWalk on its stack.
+// perspective runs, the depth test and the 50 % blend, and the textured
+// triangles' own walk (its rows listed a batch at a time before they are
+// drawn). Used only by the fillers (render/fill_*); all state of one polygon
+// lives in a PolygonWalk on its stack.
 #pragma once
 #include <cmath>
 #include <cstdint>
