@@ -186,9 +186,12 @@ inline RunLanes runLanes(const TexelSteps& run)
                      static_cast<int32_t>(map.pixels[index[2]]), static_cast<int32_t>(map.pixels[index[3]]));
 }
 
-// A listed span of one run whose groups of four end within the row, a group
-// at a time: opaque, or behind the depth test as depthTestGroupsOf tests it.
-// Lanes past the span keep their pixels.
+// A listed span of one run (1 to spanLength pixels) whose groups of four end
+// within the row, a group at a time: opaque, or behind the depth test as
+// depthTestGroupsOf tests it. Lanes past the span keep their pixels. The
+// groups follow each other, each behind a test of its own instead of one loop's:
+// the spans of a small triangle widen and narrow row by row, which those tests
+// follow better than a loop's end.
 template <bool depth> [[gnu::always_inline]] inline void drawTexelGroups(const TextureRow& row, const MapImage& map)
 {
     uint32_t* const frame = FrameBuffer + row.first;
@@ -201,7 +204,7 @@ template <bool depth> [[gnu::always_inline]] inline void drawTexelGroups(const T
     const I32x4 count = i32x4_splat(row.count);
     I32x4 u = lanes.u, v = lanes.v, z = lanes.z;
     I32x4 lane = i32x4_set(0, 1, 2, 3);
-    for (int32_t k = 0; k < row.count; k += 4) {
+    const auto group = [&](int32_t k) {
         const I32x4 colour = texelsAt(map, u, v);
         I32x4 drawn = i32x4_cmplt(lane, count);
         if (depth) {
@@ -214,7 +217,14 @@ template <bool depth> [[gnu::always_inline]] inline void drawTexelGroups(const T
         u = i32x4_add(u, uStep);
         v = i32x4_add(v, vStep);
         lane = i32x4_add(lane, i32x4_splat(4));
-    }
+    };
+    group(0);
+    if (row.count <= 4) return;
+    group(4);
+    if (row.count <= 8) return;
+    group(8);
+    if (row.count <= 12) return;
+    group(12);
 }
 
 // The spans of rows[0 .. n - 1]: a span of one run, opaque or behind the depth
