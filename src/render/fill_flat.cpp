@@ -183,6 +183,37 @@ void flatOpaqueRows(const FlatEdge& left, const FlatEdge& right, const FlatEdge&
         });
 }
 
+// The depth test of a listed span of one run (1 to spanLength pixels), as
+// depthTestGroups makes it, a group of four at a time: the groups one after
+// the other, each behind a test of its own instead of one loop's, as the
+// spans of a small triangle widen and narrow row by row, which those tests
+// follow better than a loop's end. Lanes past the span keep their pixels.
+[[gnu::always_inline]] inline void depthTestColourGroups(uint32_t* frame, uint32_t* depth, int32_t m, uint32_t d,
+                                                         uint32_t dd, uint32_t colour)
+{
+    const I32x4 sign = i32x4_splat(INT32_MIN);  // unsigned order through the signed compare
+    const I32x4 value = i32x4_splat(static_cast<int32_t>(colour));
+    const I32x4 zStep = i32x4_splat(static_cast<int32_t>(4 * dd));
+    const I32x4 count = i32x4_splat(m);
+    I32x4 z = i32x4_xor(fourSteps(d, dd), sign);
+    I32x4 lane = i32x4_set(0, 1, 2, 3);
+    const auto group = [&](int32_t k) {
+        const I32x4 old = i32x4_load(depth + k);
+        const I32x4 drawn = i32x4_and(i32x4_cmplt(lane, count), i32x4_cmpgt(i32x4_xor(old, sign), z));
+        i32x4_store(depth + k, i32x4_or(i32x4_and(drawn, i32x4_xor(z, sign)), i32x4_andnot(drawn, old)));
+        i32x4_store(frame + k, i32x4_or(i32x4_and(drawn, value), i32x4_andnot(drawn, i32x4_load(frame + k))));
+        z = i32x4_add(z, zStep);
+        lane = i32x4_add(lane, i32x4_splat(4));
+    };
+    group(0);
+    if (m <= 4) return;
+    group(4);
+    if (m <= 8) return;
+    group(8);
+    if (m <= 12) return;
+    group(12);
+}
+
 // A row of a flat triangle behind the depth test that has pixels: its span
 // and 1/z at its first pixel.
 struct DepthRow {
@@ -214,14 +245,7 @@ void drawDepthRows(const DepthRow* rows, int32_t n, const PolygonWalk& walk, con
         const uint32_t d = static_cast<uint32_t>(lane0(z));
         const uint32_t next = static_cast<uint32_t>(lane0(i32x4_moveDown<1>(z)));
         const uint32_t dd = static_cast<uint32_t>((static_cast<int64_t>(next) - static_cast<int64_t>(d)) >> spanShift);
-        uint32_t* const frame = frameRow(span) + span.x;
-        uint32_t* const depth = depthRow(span) + span.x;
-        // The most common span, of one group, has a call of its own, which the
-        // compiler makes without the loop over the groups.
-        if (row.count <= 4) [[likely]]
-            depthTestGroups(frame, depth, colours, row.count, d, dd);
-        else
-            depthTestGroups(frame, depth, colours, span.count, d, dd);
+        depthTestColourGroups(frameRow(span) + span.x, depthRow(span) + span.x, row.count, d, dd, colour);
     }
 }
 
