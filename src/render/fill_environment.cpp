@@ -120,14 +120,17 @@ struct PairPlace {
 
 // A run of m pixels of one colour plus half the environment behind the depth
 // test (groupedDepthRun), its texels fetched as they are tested, four at a
-// time: the pair p stepped by ps from the run's first pixel.
+// time: the pair p stepped by ps from the run's first pixel. `choose` as
+// depthTestGroup takes it: for the runs of a longer span, not for a span of
+// one run.
 [[gnu::always_inline]] inline void depthTestColourEnvironment(uint32_t* frame, uint32_t* depth,
                                                               const MapImage& environment, uint32_t colour, int32_t m,
-                                                              uint32_t d, uint32_t dd, uint32_t p, uint32_t ps)
+                                                              uint32_t d, uint32_t dd, uint32_t p, uint32_t ps,
+                                                              bool choose)
 {
     const I32x4 base = i32x4_splat(static_cast<int32_t>(colour));
     depthTestGroupsOf(
-        frame, depth, m, d, dd, p,
+        frame, depth, m, d, dd, choose, p,
         [&](uint32_t at) { return addHalvesSaturate(base, pairTexels(environment, at, ps)); },
         [ps](uint32_t at) { return at + 4 * ps; });
 }
@@ -140,7 +143,7 @@ struct PairPlace {
                                                                uint32_t ts, uint32_t p, uint32_t ps)
 {
     depthTestGroupsOf(
-        frame, depth, m, d, dd, PairPlace{t, p},
+        frame, depth, m, d, dd, true, PairPlace{t, p},
         [&](PairPlace at) {
             return addHalvesSaturate(pairTexels(texture, at.t, ts), pairTexels(environment, at.p, ps));
         },
@@ -166,7 +169,7 @@ struct PairPlace {
         reflected = static_cast<int32_t>(environment.pixels[(row << 8) | column]);
     };
     depthTestGroupsOf(
-        frame, depth, m, d, dd, PairPlace{t, p},
+        frame, depth, m, d, dd, true, PairPlace{t, p},
         [&](PairPlace at) {
             int32_t b0, b1, b2, b3, e0, e1, e2, e3;
             texels(at.t, at.p, b0, e0);
@@ -262,7 +265,7 @@ void fillColourEnvironment(DrawBand& band, const FaceLook& face, int32_t n, cons
             depthTestColourEnvironment(frameRow(span) + span.x, depthRow(span) + span.x, *environment, face.colour,
                                        span.count, run.d, run.dd,
                                        packPair(static_cast<int32_t>(run.v), static_cast<int32_t>(run.u)),
-                                       packPair(static_cast<int32_t>(run.dv), static_cast<int32_t>(run.du)));
+                                       packPair(static_cast<int32_t>(run.dv), static_cast<int32_t>(run.du)), false);
             continue;
         }
         SpanRuns runs;
@@ -272,7 +275,7 @@ void fillColourEnvironment(DrawBand& band, const FaceLook& face, int32_t n, cons
                 depthTestColourEnvironment(runs.frame + runs.x, runs.depth + runs.x, *environment, face.colour,
                                            runs.length, static_cast<uint32_t>(runs.from[attrInvZ]),
                                            static_cast<uint32_t>(runs.delta[attrInvZ]), texturePair(runs),
-                                           textureStep(runs));
+                                           textureStep(runs), true);
                 continue;
             }
             uint32_t* out = runOutput(walk, runs, scratch);
