@@ -705,6 +705,37 @@ inline void depthTestGroups(uint32_t* frame, uint32_t* depth, const uint32_t* va
         [](const uint32_t* at) { return at + 4; });
 }
 
+// 50 % blend of four pixels, as blendPixel.
+inline I32x4 blendPixels(I32x4 p, I32x4 f)
+{
+    const I32x4 even = i32x4_splat(0x00FEFEFE);
+    return i32x4_add(i32x4_shiftRight<1>(i32x4_and(p, even)), i32x4_shiftRight<1>(i32x4_and(f, even)));
+}
+
+// A run without the depth test (walk.writeMode writeOpaque or writeBlend)
+// written four pixels at a time, as writeRun writes a scratch run: colours(at)
+// gives the values of a group, next(at) the place of the group after it (as
+// depthTestGroupsOf takes them). The last group of a run whose length is not
+// a multiple of four is made whole and only the run's pixels of it written.
+template <typename Place, typename Colours, typename Next>
+[[gnu::always_inline]] inline void writeGroupsOf(const PolygonWalk& walk, const SpanRuns& runs, Place at,
+                                                 Colours colours, Next next)
+{
+    uint32_t* const frame = runs.frame + runs.x;
+    const int32_t m = runs.length;
+    const bool blend = walk.writeMode == writeBlend;
+    int32_t k = 0;
+    for (; k + 4 <= m; k += 4) {
+        const I32x4 values = colours(at);
+        i32x4_store(frame + k, blend ? blendPixels(values, i32x4_load(frame + k)) : values);
+        at = next(at);
+    }
+    if (k == m) return;
+    alignas(16) uint32_t values[4];
+    i32x4_storeAligned(values, colours(at));
+    for (int32_t j = 0; k + j < m; ++j) frame[k + j] = blend ? blendPixel(values[j], frame[k + j]) : values[j];
+}
+
 // True for an opaque run of m pixels from x behind the depth test whose groups
 // of four end within the row, which the fillers then test and write a group at
 // a time (depthTestGroupsOf) with values made as they go, without a scratch run.

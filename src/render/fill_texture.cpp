@@ -73,13 +73,6 @@ struct TexelPlace {
     return true;
 }
 
-// 50 % blend of four pixels, as blendPixel.
-inline I32x4 blendPixels(I32x4 p, I32x4 f)
-{
-    const I32x4 even = i32x4_splat(0x00FEFEFE);
-    return i32x4_add(i32x4_shiftRight<1>(i32x4_and(p, even)), i32x4_shiftRight<1>(i32x4_and(f, even)));
-}
-
 // The texels of a run's current group of four pixels.
 inline I32x4 groupTexels(const MapImage& map, const TexelGroups& g)
 {
@@ -114,6 +107,8 @@ inline I32x4 groupTexels(const MapImage& map, const TexelGroups& g)
             return blend ? blendPixels(texels, i32x4_load(frame + k)) : texels;
         };
         int32_t k = 0;
+        // Unrolled, so that the four groups of a full run are scheduled together.
+#pragma GCC unroll 4
         for (; k + 4 <= m; k += 4) {
             if (depth)
                 depthTestGroup(
