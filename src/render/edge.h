@@ -756,37 +756,49 @@ struct TexelRun {
     uint32_t v, dv;  // 16.16 texel row and its step
 };
 
-// The TexelRun of a span whose first pixel has 1/z `startInvZ` and u/z, v/z
-// `startUV`, the spanLength steps of the slots being `invZ16` and `uv16`.
-inline TexelRun texelRunAt(double startInvZ, F64x2 startUV, double invZ16, F64x2 uv16, bool depth)
+// The values of a TexelRun as they are made: the texel coordinates and
+// their steps in one vector (lanes u, v, du, dv), the depth and its step.
+struct TexelSteps {
+    I32x4 uv;
+    uint32_t d, dd;
+};
+
+// The TexelSteps of a span whose first pixel has 1/z `startInvZ` and u/z,
+// v/z `startUV`, the spanLength steps of the slots being `invZ16` and `uv16`.
+inline TexelSteps texelStepsAt(double startInvZ, F64x2 startUV, double invZ16, F64x2 uv16, bool depth)
 {
     const double endInvZ = startInvZ + invZ16;
     const F64x2 z = depthScalePair(f64x2_set(startInvZ, endInvZ));
     const I32x4 zValues = depth ? depthFromScaledPair(z) : fixedFromDoubles(z);
     const F64x2 endUV = f64x2_add(startUV, uv16);
-    const I32x4 from = fixedFromDoubles(f64x2_mul(startUV, f64x2_splatLow(z)));
-    const I32x4 to = fixedFromDoubles(f64x2_mul(endUV, f64x2_splatHigh(z)));
-    const auto step = [](uint32_t a, uint32_t b) {
-        return static_cast<uint32_t>(static_cast<int32_t>(b - a) >> spanShift);
-    };
-    TexelRun run;
+    // Lanes: u and v at the first pixel, then a full run on.
+    const I32x4 ends = i64x2_interleaveLow(fixedFromDoubles(f64x2_mul(startUV, f64x2_splatLow(z))),
+                                           fixedFromDoubles(f64x2_mul(endUV, f64x2_splatHigh(z))));
+    // The steps: the two's-complement differences, shifted right arithmetically.
+    const I32x4 steps = i32x4_shiftRightArith<spanShift>(i32x4_sub(i32x4_moveDown<2>(ends), ends));
+    TexelSteps run;
+    run.uv = i64x2_interleaveLow(ends, steps);
     run.d = static_cast<uint32_t>(lane0(zValues));
     const uint32_t dEnd = static_cast<uint32_t>(lane0(i32x4_moveDown<1>(zValues)));
     // Behind the depth test the ends are unsigned and may lie more than 2^31
     // apart, so their difference is taken in 64 bits (as depthRunStep does).
     run.dd = depth ? static_cast<uint32_t>((static_cast<int64_t>(dEnd) - static_cast<int64_t>(run.d)) >> spanShift)
-                   : step(run.d, dEnd);
-    run.u = static_cast<uint32_t>(lane0(from));
-    run.v = static_cast<uint32_t>(lane0(i32x4_moveDown<1>(from)));
-    run.du = step(run.u, static_cast<uint32_t>(lane0(to)));
-    run.dv = step(run.v, static_cast<uint32_t>(lane0(i32x4_moveDown<1>(to))));
+                   : static_cast<uint32_t>(static_cast<int32_t>(dEnd - run.d) >> spanShift);
     return run;
+}
+
+// The TexelRun of TexelSteps.
+inline TexelRun texelRunOf(const TexelSteps& steps)
+{
+    alignas(16) uint32_t uv[4];
+    i32x4_storeAligned(uv, steps.uv);
+    return TexelRun{steps.d, steps.dd, uv[0], uv[2], uv[1], uv[3]};
 }
 
 inline TexelRun texelRun(const PolygonWalk& walk, const Span& span, bool depth)
 {
-    return texelRunAt(span.start[attrInvZ], f64x2_load(span.start + attrU), walk.gradient16[attrInvZ],
-                      f64x2_load(walk.gradient16 + attrU), depth);
+    return texelRunOf(texelStepsAt(span.start[attrInvZ], f64x2_load(span.start + attrU), walk.gradient16[attrInvZ],
+                                   f64x2_load(walk.gradient16 + attrU), depth));
 }
 
 // Puts a scratch run's values into the frame buffer (and depth buffer).

@@ -191,32 +191,98 @@ inline TextureEdge textureEdge(const WorkVertex& s, const WorkVertex& e, bool le
 // A row of a textured triangle with pixels: its span, the values at its first
 // pixel and, for a span of one run, that run's fixed-point values.
 struct TextureRow {
-    TexelRun run;
+    TexelSteps run;
+    size_t first;  // the span's first pixel in the buffers
     int32_t y, x, count;
     double invZ;
     F64x2 uv;
 };
 constexpr int32_t textureRowBatch = 32;
 
+// Four lanes of `value` stepped by `step` from lane to lane: value, value +
+// step, value + 2 step, value + 3 step (wrapping 32-bit sums).
+inline I32x4 laneSteps(I32x4 value, I32x4 step)
+{
+    const I32x4 odd = i32x4_and(step, i32x4_set(0, -1, 0, -1));
+    const I32x4 high = i32x4_and(i32x4_shiftLeft<1>(step), i32x4_set(0, 0, -1, -1));
+    return i32x4_add(value, i32x4_add(odd, high));
+}
+
+// A run's values at its first four pixels (one per lane) and their steps
+// over four pixels. Made where the run is drawn: made with the rows, they
+// lengthen the walk of the rows by more than they save.
+struct RunLanes {
+    I32x4 u, v;   // 16.16 texel column and row
+    I32x4 z;      // depth, with its top bit flipped (unsigned order through the signed compare)
+    I32x4 steps;  // lanes: the steps of u, v and z over four pixels
+};
+inline RunLanes runLanes(const TexelSteps& run)
+{
+    RunLanes lanes;
+    lanes.u = laneSteps(i32x4_shuffle<0, 0, 0, 0>(run.uv), i32x4_shuffle<2, 2, 2, 2>(run.uv));
+    lanes.v = laneSteps(i32x4_shuffle<1, 1, 1, 1>(run.uv), i32x4_shuffle<3, 3, 3, 3>(run.uv));
+    const I32x4 dd = i32x4_splat(static_cast<int32_t>(run.dd));
+    lanes.z = i32x4_xor(laneSteps(i32x4_splat(static_cast<int32_t>(run.d)), dd), i32x4_splat(INT32_MIN));
+    lanes.steps = i32x4_shiftLeft<2>(i32x4_or(i32x4_moveDown<2>(run.uv), i32x4_moveUp<2>(i32x4_moveDown<3>(dd))));
+    return lanes;
+}
+
+// The texels of four pixels at 16.16 coordinates u and v, one per lane.
+[[gnu::always_inline]] inline I32x4 texelsAt(const MapImage& map, I32x4 u, I32x4 v)
+{
+    alignas(16) uint32_t index[4];
+    i32x4_storeAligned(index, i32x4_or(i32x4_and(i32x4_shiftRight<8>(v), i32x4_splat(0xFF00)),
+                                       i32x4_and(i32x4_shiftRight<16>(u), i32x4_splat(0xFF))));
+    return i32x4_set(static_cast<int32_t>(map.pixels[index[0]]), static_cast<int32_t>(map.pixels[index[1]]),
+                     static_cast<int32_t>(map.pixels[index[2]]), static_cast<int32_t>(map.pixels[index[3]]));
+}
+
+// A listed span of one run whose groups of four end within the row, a group
+// at a time: opaque, or behind the depth test as depthTestGroupsOf tests it.
+// Lanes past the span keep their pixels.
+template <bool depth> [[gnu::always_inline]] inline void drawTexelGroups(const TextureRow& row, const MapImage& map)
+{
+    uint32_t* const frame = FrameBuffer + row.first;
+    uint32_t* const depthRow = depth ? DepthBuffer + row.first : nullptr;
+    const RunLanes lanes = runLanes(row.run);
+    const I32x4 sign = i32x4_splat(INT32_MIN);
+    const I32x4 uStep = i32x4_shuffle<0, 0, 0, 0>(lanes.steps);
+    const I32x4 vStep = i32x4_shuffle<1, 1, 1, 1>(lanes.steps);
+    const I32x4 zStep = i32x4_shuffle<2, 2, 2, 2>(lanes.steps);
+    const I32x4 count = i32x4_splat(row.count);
+    I32x4 u = lanes.u, v = lanes.v, z = lanes.z;
+    I32x4 lane = i32x4_set(0, 1, 2, 3);
+    for (int32_t k = 0; k < row.count; k += 4) {
+        const I32x4 colour = texelsAt(map, u, v);
+        I32x4 drawn = i32x4_cmplt(lane, count);
+        if (depth) {
+            const I32x4 old = i32x4_load(depthRow + k);
+            drawn = i32x4_and(drawn, i32x4_cmpgt(i32x4_xor(old, sign), z));
+            i32x4_store(depthRow + k, i32x4_or(i32x4_and(drawn, i32x4_xor(z, sign)), i32x4_andnot(drawn, old)));
+            z = i32x4_add(z, zStep);
+        }
+        i32x4_store(frame + k, i32x4_or(i32x4_and(drawn, colour), i32x4_andnot(drawn, i32x4_load(frame + k))));
+        u = i32x4_add(u, uStep);
+        v = i32x4_add(v, vStep);
+        lane = i32x4_add(lane, i32x4_splat(4));
+    }
+}
+
 // The spans of rows[0 .. n - 1]: a span of one run, opaque or behind the depth
-// test with its groups of four within the row, from its TexelRun; any other
+// test, with its groups of four within the row, a group at a time; any other
 // through the runs of the general walk.
 void drawTextureRows(const TextureRow* rows, int32_t n, const PolygonWalk& walk, const MapImage& map)
 {
-    const size_t stride = static_cast<size_t>(walk.width);
+    const int32_t width = walk.width;
     for (int32_t k = 0; k < n; ++k) {
         const TextureRow& row = rows[k];
-        const size_t first = static_cast<size_t>(row.y) * stride + static_cast<size_t>(row.x);
-        if (row.count <= spanLength) {
-            if (walk.writeMode == writeOpaque) {
-                uint32_t* const frame = FrameBuffer + first;
-                uint32_t u = row.run.u, v = row.run.v;
-                for (int32_t p = 0; p < row.count; ++p, u += row.run.du, v += row.run.dv)
-                    frame[p] = map.pixels[texelIndex(u, v)];
+        if (row.count <= spanLength && row.x + ((row.count + 3) & ~3) <= width) {
+            if (walk.writeMode == writeDepth) {
+                drawTexelGroups<true>(row, map);
                 continue;
             }
-            if (groupedDepthRun(walk, row.x, row.count)) {
-                depthTestTexels(FrameBuffer + first, DepthBuffer + first, map, row.count, row.run);
+            if (walk.writeMode == writeOpaque) {
+                drawTexelGroups<false>(row, map);
                 continue;
             }
         }
@@ -289,6 +355,7 @@ bool fillTextureTriangle(const DrawBand& band, const FaceLook& face, const MapIm
     const double invZ16 = walk.gradient16[attrInvZ];
     const F64x2 uv16 = f64x2_load(walk.gradient16 + attrU);
     const bool depthValues = walk.writeMode >= writeDepth;
+    const size_t stride = static_cast<size_t>(width);
     TextureRow listed[textureRowBatch];
     int32_t count = 0;
     const int32_t firstRow = rows.firstRow;
@@ -309,9 +376,10 @@ bool fillTextureTriangle(const DrawBand& band, const FaceLook& face, const MapIm
                 row.y = y;
                 row.x = xl;
                 row.count = static_cast<int32_t>(pixels);
+                row.first = static_cast<size_t>(y) * stride + static_cast<size_t>(xl);
                 row.invZ = left.invZ + f * invZ1;
                 row.uv = f64x2_add(left.uv, f64x2_mul(f64x2_splat(f), uv1));
-                row.run = texelRunAt(row.invZ, row.uv, invZ16, uv16, depthValues);
+                row.run = texelStepsAt(row.invZ, row.uv, invZ16, uv16, depthValues);
                 count += pixels > 0;
                 if (count == textureRowBatch) {
                     drawTextureRows(listed, count, walk, map);
