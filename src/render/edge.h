@@ -640,15 +640,23 @@ inline I32x4 fourSteps(uint32_t start, uint32_t step)
 
 // One group of four pixels behind the depth test: z their depths with the sign
 // bit flipped (so that the signed compare orders them unsigned), `within` the
-// lanes that may be drawn. colours() is asked only when a pixel passes; when
-// all four pass the frame is not read.
+// lanes that may be drawn. With `choose` (a constant where it is inlined),
+// colours() is asked only when a pixel passes, and when all four pass the
+// frame is not read: for the runs of long spans, whose groups mostly pass or
+// fail together. Without it the group is written without a branch, for short
+// spans, whose varying lengths would have the branches guessed wrong.
 template <typename Colours>
 [[gnu::always_inline]] inline void depthTestGroup(uint32_t* frame, uint32_t* depth, I32x4 z, I32x4 within,
-                                                  Colours colours)
+                                                  Colours colours, bool choose)
 {
     const I32x4 sign = i32x4_splat(INT32_MIN);
     const I32x4 old = i32x4_load(depth);
     const I32x4 drawn = i32x4_and(within, i32x4_cmpgt(i32x4_xor(old, sign), z));
+    if (!choose) {
+        i32x4_store(frame, i32x4_or(i32x4_and(drawn, colours()), i32x4_andnot(drawn, i32x4_load(frame))));
+        i32x4_store(depth, i32x4_or(i32x4_and(drawn, i32x4_xor(z, sign)), i32x4_andnot(drawn, old)));
+        return;
+    }
     const uint32_t passed = i32x4_signMask(drawn);
     if (passed == 0) return;
     const I32x4 colour = colours();
@@ -669,13 +677,11 @@ template <typename Colours>
 // makes sure those pixels lie within the run's row, which only the band drawing
 // it touches. `at` is where the run's first group takes its values from (its
 // texel coordinates, or a pointer to them); colours(at) gives the four values of
-// a group and next(at) the place of the group after it. colours is asked only
-// for a group with a pixel that passes, and a group whose pixels all pass (a
-// face drawn over farther ones, or into the cleared buffer) is stored without
-// reading the frame.
+// a group and next(at) the place of the group after it. `choose` as
+// depthTestGroup takes it.
 template <typename Place, typename Colours, typename Next>
 [[gnu::always_inline]] inline void depthTestGroupsOf(uint32_t* frame, uint32_t* depth, int32_t m, uint32_t d,
-                                                     uint32_t dd, Place at, Colours colours, Next next)
+                                                     uint32_t dd, bool choose, Place at, Colours colours, Next next)
 {
     const I32x4 sign = i32x4_splat(INT32_MIN);  // unsigned order through the signed compare
     I32x4 z = i32x4_xor(fourSteps(d, dd), sign);
@@ -683,7 +689,8 @@ template <typename Place, typename Colours, typename Next>
     I32x4 lane = i32x4_set(0, 1, 2, 3);
     const I32x4 count = i32x4_splat(m);
     for (int32_t k = 0; k < m; k += 4) {
-        depthTestGroup(frame + k, depth + k, z, i32x4_cmplt(lane, count), [&] { return colours(at); });
+        depthTestGroup(
+            frame + k, depth + k, z, i32x4_cmplt(lane, count), [&] { return colours(at); }, choose);
         at = next(at);
         z = i32x4_add(z, zStep);
         lane = i32x4_add(lane, i32x4_splat(4));
@@ -696,8 +703,39 @@ inline void depthTestGroups(uint32_t* frame, uint32_t* depth, const uint32_t* va
                             uint32_t dd)
 {
     depthTestGroupsOf(
-        frame, depth, m, d, dd, values, [](const uint32_t* at) { return i32x4_load(at); },
+        frame, depth, m, d, dd, false, values, [](const uint32_t* at) { return i32x4_load(at); },
         [](const uint32_t* at) { return at + 4; });
+}
+
+// 50 % blend of four pixels, as blendPixel.
+inline I32x4 blendPixels(I32x4 p, I32x4 f)
+{
+    const I32x4 even = i32x4_splat(0x00FEFEFE);
+    return i32x4_add(i32x4_shiftRight<1>(i32x4_and(p, even)), i32x4_shiftRight<1>(i32x4_and(f, even)));
+}
+
+// A run without the depth test (walk.writeMode writeOpaque or writeBlend)
+// written four pixels at a time, as writeRun writes a scratch run: colours(at)
+// gives the values of a group, next(at) the place of the group after it (as
+// depthTestGroupsOf takes them). The last group of a run whose length is not
+// a multiple of four is made whole and only the run's pixels of it written.
+template <typename Place, typename Colours, typename Next>
+[[gnu::always_inline]] inline void writeGroupsOf(const PolygonWalk& walk, const SpanRuns& runs, Place at,
+                                                 Colours colours, Next next)
+{
+    uint32_t* const frame = runs.frame + runs.x;
+    const int32_t m = runs.length;
+    const bool blend = walk.writeMode == writeBlend;
+    int32_t k = 0;
+    for (; k + 4 <= m; k += 4) {
+        const I32x4 values = colours(at);
+        i32x4_store(frame + k, blend ? blendPixels(values, i32x4_load(frame + k)) : values);
+        at = next(at);
+    }
+    if (k == m) return;
+    alignas(16) uint32_t values[4];
+    i32x4_storeAligned(values, colours(at));
+    for (int32_t j = 0; k + j < m; ++j) frame[k + j] = blend ? blendPixel(values[j], frame[k + j]) : values[j];
 }
 
 // True for an opaque run of m pixels from x behind the depth test whose groups

@@ -120,41 +120,33 @@ struct PairPlace {
 
 // A run of m pixels of one colour plus half the environment behind the depth
 // test (groupedDepthRun), its texels fetched as they are tested, four at a
-// time: the pair p stepped by ps from the run's first pixel.
+// time: the pair p stepped by ps from the run's first pixel. `choose` as
+// depthTestGroup takes it: for the runs of a longer span, not for a span of
+// one run.
 [[gnu::always_inline]] inline void depthTestColourEnvironment(uint32_t* frame, uint32_t* depth,
                                                               const MapImage& environment, uint32_t colour, int32_t m,
-                                                              uint32_t d, uint32_t dd, uint32_t p, uint32_t ps)
+                                                              uint32_t d, uint32_t dd, uint32_t p, uint32_t ps,
+                                                              bool choose)
 {
     const I32x4 base = i32x4_splat(static_cast<int32_t>(colour));
     depthTestGroupsOf(
-        frame, depth, m, d, dd, p,
+        frame, depth, m, d, dd, choose, p,
         [&](uint32_t at) { return addHalvesSaturate(base, pairTexels(environment, at, ps)); },
         [ps](uint32_t at) { return at + 4 * ps; });
 }
 
-// The same with a texture's texel in place of the colour, at the pair t
-// stepped by ts.
-[[gnu::always_inline]] inline void depthTestTextureEnvironment(uint32_t* frame, uint32_t* depth,
-                                                               const MapImage& texture, const MapImage& environment,
-                                                               int32_t m, uint32_t d, uint32_t dd, uint32_t t,
-                                                               uint32_t ts, uint32_t p, uint32_t ps)
+// A texture's texel plus half the environment's at four pixels, the pairs at
+// the group's first pixel stepped by ts and ps.
+[[gnu::always_inline]] inline I32x4 textureEnvironmentGroup(const MapImage& texture, const MapImage& environment,
+                                                            PairPlace at, uint32_t ts, uint32_t ps)
 {
-    depthTestGroupsOf(
-        frame, depth, m, d, dd, PairPlace{t, p},
-        [&](PairPlace at) {
-            return addHalvesSaturate(pairTexels(texture, at.t, ts), pairTexels(environment, at.p, ps));
-        },
-        [ts, ps](PairPlace at) {
-            return PairPlace{at.t + 4 * ts, at.p + 4 * ps};
-        });
+    return addHalvesSaturate(pairTexels(texture, at.t, ts), pairTexels(environment, at.p, ps));
 }
 
 // The same with the environment lookup displaced by the bump texel at the
 // texture's index, as gatherBumpedPairs displaces it.
-[[gnu::always_inline]] inline void depthTestBumpEnvironment(uint32_t* frame, uint32_t* depth, const MapImage& texture,
-                                                            const MapImage& environment, const MapImage& bump,
-                                                            int32_t m, uint32_t d, uint32_t dd, uint32_t t, uint32_t ts,
-                                                            uint32_t p, uint32_t ps)
+[[gnu::always_inline]] inline I32x4 bumpEnvironmentGroup(const MapImage& texture, const MapImage& environment,
+                                                         const MapImage& bump, PairPlace at, uint32_t ts, uint32_t ps)
 {
     // One pixel's texture texel and displaced environment texel, from its pairs.
     const auto texels = [&](uint32_t tk, uint32_t pk, int32_t& base, int32_t& reflected) {
@@ -165,19 +157,18 @@ struct PairPlace {
         base = static_cast<int32_t>(texture.pixels[i]);
         reflected = static_cast<int32_t>(environment.pixels[(row << 8) | column]);
     };
-    depthTestGroupsOf(
-        frame, depth, m, d, dd, PairPlace{t, p},
-        [&](PairPlace at) {
-            int32_t b0, b1, b2, b3, e0, e1, e2, e3;
-            texels(at.t, at.p, b0, e0);
-            texels(at.t + ts, at.p + ps, b1, e1);
-            texels(at.t + 2 * ts, at.p + 2 * ps, b2, e2);
-            texels(at.t + 3 * ts, at.p + 3 * ps, b3, e3);
-            return addHalvesSaturate(i32x4_set(b0, b1, b2, b3), i32x4_set(e0, e1, e2, e3));
-        },
-        [ts, ps](PairPlace at) {
-            return PairPlace{at.t + 4 * ts, at.p + 4 * ps};
-        });
+    int32_t b0, b1, b2, b3, e0, e1, e2, e3;
+    texels(at.t, at.p, b0, e0);
+    texels(at.t + ts, at.p + ps, b1, e1);
+    texels(at.t + 2 * ts, at.p + 2 * ps, b2, e2);
+    texels(at.t + 3 * ts, at.p + 3 * ps, b3, e3);
+    return addHalvesSaturate(i32x4_set(b0, b1, b2, b3), i32x4_set(e0, e1, e2, e3));
+}
+
+// The place of the group after `at`.
+inline PairPlace nextPairs(PairPlace at, uint32_t ts, uint32_t ps)
+{
+    return PairPlace{at.t + 4 * ts, at.p + 4 * ps};
 }
 
 // The pixels a run's values are made for: a full run's spanLength (a constant,
@@ -226,11 +217,21 @@ void fillTextureEnvironment(DrawBand& band, const FaceLook& face, int32_t n, con
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDual);
         while (nextRun(walk, runs, leftEdgeDual)) {
+            const uint32_t ts = textureStep(runs), ps = environmentStep(runs);
+            const PairPlace first{texturePair(runs), environmentPair(runs)};
+            const auto values = [&](PairPlace at) __attribute__((always_inline))
+            {
+                return textureEnvironmentGroup(*texture, *environment, at, ts, ps);
+            };
+            const auto next = [ts, ps](PairPlace at) { return nextPairs(at, ts, ps); };
             if (groupedDepthRun(walk, runs.x, runs.length)) {
-                depthTestTextureEnvironment(runs.frame + runs.x, runs.depth + runs.x, *texture, *environment,
-                                            runs.length, static_cast<uint32_t>(runs.from[attrInvZ]),
-                                            static_cast<uint32_t>(runs.delta[attrInvZ]), texturePair(runs),
-                                            textureStep(runs), environmentPair(runs), environmentStep(runs));
+                depthTestGroupsOf(runs.frame + runs.x, runs.depth + runs.x, runs.length,
+                                  static_cast<uint32_t>(runs.from[attrInvZ]),
+                                  static_cast<uint32_t>(runs.delta[attrInvZ]), true, first, values, next);
+                continue;
+            }
+            if (walk.writeMode <= writeBlend) {
+                writeGroupsOf(walk, runs, first, values, next);
                 continue;
             }
             uint32_t* out = runOutput(walk, runs, scratch);
@@ -257,7 +258,7 @@ namespace {
         const TexelRun& run = *shortRun;
         depthTestColourEnvironment(frameRow(span) + span.x, depthRow(span) + span.x, environment, colour, span.count,
                                    run.d, run.dd, packPair(static_cast<int32_t>(run.v), static_cast<int32_t>(run.u)),
-                                   packPair(static_cast<int32_t>(run.dv), static_cast<int32_t>(run.du)));
+                                   packPair(static_cast<int32_t>(run.dv), static_cast<int32_t>(run.du)), false);
         return;
     }
     ScratchRun reflected, scratch;
@@ -268,7 +269,16 @@ namespace {
             depthTestColourEnvironment(runs.frame + runs.x, runs.depth + runs.x, environment, colour, runs.length,
                                        static_cast<uint32_t>(runs.from[attrInvZ]),
                                        static_cast<uint32_t>(runs.delta[attrInvZ]), texturePair(runs),
-                                       textureStep(runs));
+                                       textureStep(runs), true);
+            continue;
+        }
+        if (walk.writeMode <= writeBlend) {
+            const uint32_t ps = textureStep(runs);
+            const I32x4 base = i32x4_splat(static_cast<int32_t>(colour));
+            writeGroupsOf(
+                walk, runs, texturePair(runs),
+                [&](uint32_t at) { return addHalvesSaturate(base, pairTexels(environment, at, ps)); },
+                [ps](uint32_t at) { return at + 4 * ps; });
             continue;
         }
         uint32_t* out = runOutput(walk, runs, scratch);
@@ -337,11 +347,21 @@ void fillBumpEnvironment(DrawBand& band, const FaceLook& face, int32_t n, const 
         SpanRuns runs;
         beginRuns(walk, span, runs, leftEdgeDual);
         while (nextRun(walk, runs, leftEdgeDual)) {
+            const uint32_t ts = textureStep(runs), ps = environmentStep(runs);
+            const PairPlace first{texturePair(runs), environmentPair(runs)};
+            const auto values = [&](PairPlace at) __attribute__((always_inline))
+            {
+                return bumpEnvironmentGroup(*texture, *environment, *bump, at, ts, ps);
+            };
+            const auto next = [ts, ps](PairPlace at) { return nextPairs(at, ts, ps); };
             if (groupedDepthRun(walk, runs.x, runs.length)) {
-                depthTestBumpEnvironment(runs.frame + runs.x, runs.depth + runs.x, *texture, *environment, *bump,
-                                         runs.length, static_cast<uint32_t>(runs.from[attrInvZ]),
-                                         static_cast<uint32_t>(runs.delta[attrInvZ]), texturePair(runs),
-                                         textureStep(runs), environmentPair(runs), environmentStep(runs));
+                depthTestGroupsOf(runs.frame + runs.x, runs.depth + runs.x, runs.length,
+                                  static_cast<uint32_t>(runs.from[attrInvZ]),
+                                  static_cast<uint32_t>(runs.delta[attrInvZ]), true, first, values, next);
+                continue;
+            }
+            if (walk.writeMode <= writeBlend) {
+                writeGroupsOf(walk, runs, first, values, next);
                 continue;
             }
             uint32_t* out = runOutput(walk, runs, scratch);

@@ -21,25 +21,32 @@ inline I32x4 texelIndices(I32x4 u, I32x4 v)
                     i32x4_shiftRight<24>(i32x4_shiftLeft<8>(u)));
 }
 
-// The 16.16 texel coordinates of a group of four pixels.
+// The 16.16 texel coordinates of a group's first pixel.
 struct TexelPlace {
-    I32x4 u, v;
+    uint32_t u, v;
 };
 
 // An opaque run of m pixels behind the depth test, its texels fetched as they
 // are tested, four at a time: without a scratch run, whose single stores a
 // vector load would have to wait for. Only for a run whose groups end within
-// the row (groupedDepthRun), as depthTestGroupsOf reads and writes whole groups.
+// the row (groupedDepthRun), as depthTestGroupsOf reads and writes whole
+// groups. Used for spans of one run, whose few groups take their indices in
+// general registers sooner than through the vector lanes.
 [[gnu::always_inline]] inline void depthTestTexels(uint32_t* frame, uint32_t* depth, const MapImage& map, int32_t m,
                                                    const TexelRun& run)
 {
-    const I32x4 uStep = i32x4_splat(static_cast<int32_t>(4 * run.du));
-    const I32x4 vStep = i32x4_splat(static_cast<int32_t>(4 * run.dv));
     depthTestGroupsOf(
-        frame, depth, m, run.d, run.dd, TexelPlace{fourSteps(run.u, run.du), fourSteps(run.v, run.dv)},
-        [&map](TexelPlace at) { return i32x4_gather(map.pixels, texelIndices(at.u, at.v)); },
-        [uStep, vStep](TexelPlace at) {
-            return TexelPlace{i32x4_add(at.u, uStep), i32x4_add(at.v, vStep)};
+        frame, depth, m, run.d, run.dd, false, TexelPlace{run.u, run.v},
+        [&](TexelPlace at) {
+            const uint32_t t0 = map.pixels[texelIndex(at.u, at.v)];
+            const uint32_t t1 = map.pixels[texelIndex(at.u + run.du, at.v + run.dv)];
+            const uint32_t t2 = map.pixels[texelIndex(at.u + 2 * run.du, at.v + 2 * run.dv)];
+            const uint32_t t3 = map.pixels[texelIndex(at.u + 3 * run.du, at.v + 3 * run.dv)];
+            return i32x4_set(static_cast<int32_t>(t0), static_cast<int32_t>(t1), static_cast<int32_t>(t2),
+                             static_cast<int32_t>(t3));
+        },
+        [&](TexelPlace at) {
+            return TexelPlace{at.u + 4 * run.du, at.v + 4 * run.dv};
         });
 }
 
@@ -62,13 +69,6 @@ struct TexelPlace {
     if (!groupedDepthRun(walk, span.x, m)) return false;
     depthTestTexels(frame, depthRow(span) + span.x, map, m, texelRun(walk, span, true));
     return true;
-}
-
-// 50 % blend of four pixels, as blendPixel.
-inline I32x4 blendPixels(I32x4 p, I32x4 f)
-{
-    const I32x4 even = i32x4_splat(0x00FEFEFE);
-    return i32x4_add(i32x4_shiftRight<1>(i32x4_and(p, even)), i32x4_shiftRight<1>(i32x4_and(f, even)));
 }
 
 // The texels of a run's current group of four pixels.
@@ -105,9 +105,12 @@ inline I32x4 groupTexels(const MapImage& map, const TexelGroups& g)
             return blend ? blendPixels(texels, i32x4_load(frame + k)) : texels;
         };
         int32_t k = 0;
+        // Unrolled, so that the four groups of a full run are scheduled together.
+#pragma GCC unroll 4
         for (; k + 4 <= m; k += 4) {
             if (depth)
-                depthTestGroup(frame + k, depthValues + k, g.z, i32x4_splat(-1), [&] { return values(k); });
+                depthTestGroup(
+                    frame + k, depthValues + k, g.z, i32x4_splat(-1), [&] { return values(k); }, true);
             else
                 i32x4_store(frame + k, values(k));
             g.z = i32x4_add(g.z, g.zStep);
@@ -118,7 +121,8 @@ inline I32x4 groupTexels(const MapImage& map, const TexelGroups& g)
         const int32_t left = m - k;
         if (depth && runs.x + k + 4 <= walk.width) {
             const I32x4 within = i32x4_cmplt(i32x4_set(0, 1, 2, 3), i32x4_splat(left));
-            depthTestGroup(frame + k, depthValues + k, g.z, within, [&] { return values(k); });
+            depthTestGroup(
+                frame + k, depthValues + k, g.z, within, [&] { return values(k); }, true);
             continue;
         }
         alignas(16) uint32_t texels[4], z[4];

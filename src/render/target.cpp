@@ -7,6 +7,7 @@
 #include "render/local.h"
 #include "render/render.h"
 #include "render/screen.h"
+#include "render/simd.h"
 #include "render/state.h"
 #include "scene/scene.h"
 
@@ -48,9 +49,13 @@ uint32_t backgroundColour()
     return 0;
 }
 
+// Four pixels a store, then the last few one by one.
 void fillPixels(size_t begin, size_t end, uint32_t colour)
 {
-    for (size_t i = begin; i < end; ++i) FrameBuffer[i] = colour;
+    const I32x4 four = i32x4_splat(static_cast<int32_t>(colour));
+    size_t i = begin;
+    for (; i + 4 <= end; i += 4) i32x4_store(FrameBuffer + i, four);
+    for (; i < end; ++i) FrameBuffer[i] = colour;
 }
 
 void fillDepth(size_t begin, size_t end)
