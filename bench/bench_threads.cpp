@@ -1,4 +1,4 @@
-// Whole frames (drawFrame + presentToMemory + finishFrame) at 640 x 480 (or
+// Whole frames (presentWhileDrawing + drawFrame + presentToMemory + finishFrame) at 640 x 480 (or
 // another size) on 1,
 // 2, 4, 8 and all cores' threads, side by side: a generated full-screen
 // textured quad behind 2,000 and behind 20,000 small textured triangles, with
@@ -12,7 +12,12 @@
 // `depth`, `20,000`), then a size such as `1920x1080`. Two more words measure the frame's fixed costs instead:
 // `jobs` the hand-out of an empty job of 1, n and 2n items on n threads, and
 // `cut` the cutting of the bands from the culling slices' histograms (the
-// sums in parts, on the workers, then the cut from them on one thread).
+// sums in parts, on the workers, then the cut from them on one thread). A
+// fifth word, `timeline`, prints instead where the time of a frame goes on
+// each thread count: the workers' timeline of the frame of median length
+// among as many as the rounds, stage by stage (when it begins and ends, its
+// items, the longest, the threads' time in it and how much of that they
+// waited), the single-threaded steps between, and each thread's share.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -105,6 +110,7 @@ double timeFrames(benchScene::Frames& f, int32_t frames)
     const auto start = std::chrono::steady_clock::now();
     frameSettings.threads = platformStartedWorkers();  // every started worker
     for (int32_t k = 0; k < frames; ++k) {
+        presentWhileDrawing(f.display.data(), frameSettings.screen);
         drawFrame(frameSettings);
         presentToMemory(f.display.data());
         finishFrame();
@@ -160,6 +166,138 @@ void measureFixedCosts(const std::string& what, const std::vector<int32_t>& coun
     }
 }
 
+// One recorded frame: its timeline and when its steps began and ended.
+struct RecordedFrame {
+    std::vector<TimelineEntry> entries;
+    int64_t start, drawn, presented, finished;
+    std::vector<int32_t> bands;  // the bands' first rows
+};
+
+void printTimeline(const RecordedFrame& f, int32_t threads)
+{
+    const auto us = [&f](int64_t t) { return static_cast<double>(t - f.start) / 1000.0; };
+    const auto span = [](int64_t a, int64_t b) { return static_cast<double>(b - a) / 1000.0; };
+    std::printf("\n  %d threads: frame %.1f us (drawFrame %.1f, presentToMemory %.1f, finishFrame %.1f)\n", threads,
+                span(f.start, f.finished), span(f.start, f.drawn), span(f.drawn, f.presented),
+                span(f.presented, f.finished));
+    std::printf("  %7s %7s %7s  %-24s %5s %8s %8s %8s %8s\n", "at us", "us", "gap", "stage", "items", "longest",
+                "begin", "busy", "waited");
+    // Stages in the order they ran: by hand-out, then stage.
+    struct Stage {
+        uint64_t handOut;
+        int32_t stage;
+        const char* name;
+        int64_t begin, end, longest, busy, beginLength;
+        int32_t items;
+    };
+    std::vector<Stage> stages;
+    std::vector<const TimelineEntry*> handOuts;
+    for (const TimelineEntry& e : f.entries) {
+        if (e.stage < 0) {
+            handOuts.push_back(&e);
+            continue;
+        }
+        auto at = std::find_if(stages.begin(), stages.end(),
+                               [&e](const Stage& s) { return s.handOut == e.handOut && s.stage == e.stage; });
+        if (at == stages.end()) {
+            stages.push_back(Stage{e.handOut, e.stage, e.name, e.begin, e.end, 0, 0, 0, 0});
+            at = stages.end() - 1;
+        }
+        at->begin = std::min(at->begin, e.begin);
+        at->end = std::max(at->end, e.end);
+        if (e.item < 0) {
+            at->beginLength += e.end - e.begin;
+        } else {
+            at->items += 1;
+            at->longest = std::max(at->longest, e.end - e.begin);
+            at->busy += e.end - e.begin;
+        }
+    }
+    std::sort(stages.begin(), stages.end(), [](const Stage& a, const Stage& b) {
+        return a.handOut != b.handOut ? a.handOut < b.handOut : a.stage < b.stage;
+    });
+    int64_t last = f.start;
+    uint64_t handOut = ~0ull;
+    for (const Stage& s : stages) {
+        if (s.handOut != handOut) {
+            handOut = s.handOut;
+            for (const TimelineEntry* h : handOuts)
+                if (h->handOut == handOut)
+                    std::printf("  %7.1f %7.1f %7.1f  hand-out %llu (on the caller)\n", us(h->begin),
+                                span(h->begin, h->end), span(last, h->begin), static_cast<unsigned long long>(handOut));
+        }
+        const double length = span(s.begin, s.end);
+        const double busy = static_cast<double>(s.busy + s.beginLength) / 1000.0;
+        std::printf("  %7.1f %7.1f %7.1f  %2d %-21s %5d %8.1f %8.1f %8.1f %8.1f\n", us(s.begin), length,
+                    span(last, s.begin), s.stage, s.name ? s.name : "-", s.items,
+                    static_cast<double>(s.longest) / 1000.0, static_cast<double>(s.beginLength) / 1000.0, busy,
+                    threads * length - busy);
+        last = s.end;
+    }
+    std::printf("  %7.1f %7s %7.1f  (the frame's end)\n", us(f.finished), "", span(last, f.finished));
+    // The bands one by one: their rows and their time.
+    std::printf("  bands (first row, us):");
+    for (const TimelineEntry& e : f.entries)
+        if (e.name && std::string(e.name) == "bands" && e.item >= 0 && e.stage >= 0)
+            std::printf(" %d:%d %.0f", e.item, f.bands[static_cast<size_t>(e.item)], span(e.begin, e.end));
+    std::printf("\n");
+    // Each thread: its items' time, and how late it took its first item of each hand-out.
+    std::printf("  %7s %9s %6s %s\n", "thread", "busy us", "items", "first item after each hand-out began (us)");
+    for (int32_t w = 0; w < threads; ++w) {
+        int64_t busy = 0;
+        int32_t items = 0;
+        std::string late;
+        for (const TimelineEntry* h : handOuts) {
+            int64_t first = -1;
+            for (const TimelineEntry& e : f.entries)
+                if (e.worker == w && e.stage >= 0 && e.handOut == h->handOut && (first < 0 || e.begin < first))
+                    first = e.begin;
+            char text[32];
+            std::snprintf(text, sizeof text, first < 0 ? " -" : " %.1f", span(h->begin, first));
+            late += text;
+        }
+        for (const TimelineEntry& e : f.entries)
+            if (e.worker == w && e.stage >= 0) {
+                busy += e.end - e.begin;
+                items += e.item >= 0;
+            }
+        std::printf("  %7d %9.1f %6d%s\n", w, static_cast<double>(busy) / 1000.0, items, late.c_str());
+    }
+}
+
+// The timeline of the median of `frames` frames on each thread count.
+void printTimelines(benchScene::Frames& f, const std::vector<int32_t>& counts, int32_t frames)
+{
+    constexpr int32_t capacity = 1 << 16;
+    std::vector<TimelineEntry> entries(capacity);
+    for (int32_t n : counts) {
+        platformStartWorkers(n);
+        frameSettings.threads = n;
+        timeFrames(f, 20);
+        std::vector<RecordedFrame> recorded;
+        for (int32_t k = 0; k < frames; ++k) {
+            RecordedFrame r;
+            platformRecordTimeline(entries.data(), capacity);
+            r.start = platformNanoseconds();
+            presentWhileDrawing(f.display.data(), frameSettings.screen);
+            drawFrame(frameSettings);
+            r.drawn = platformNanoseconds();
+            presentToMemory(f.display.data());
+            r.presented = platformNanoseconds();
+            finishFrame();
+            r.finished = platformNanoseconds();
+            r.entries.assign(entries.begin(), entries.begin() + platformTimelineLength());
+            r.bands.assign(bandRows, bandRows + bandCount + 1);
+            platformRecordTimeline(nullptr, 0);
+            recorded.push_back(std::move(r));
+        }
+        std::sort(recorded.begin(), recorded.end(), [](const RecordedFrame& a, const RecordedFrame& b) {
+            return a.finished - a.start < b.finished - b.start;
+        });
+        printTimeline(recorded[recorded.size() / 2], n);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -192,6 +330,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_threads: a size is WIDTHxHEIGHT, 16 to 8192 each\n");
         return 2;
     }
+    const bool timelines = argc > 5 && std::string(argv[5]) == "timeline";
     if (only == "jobs" || only == "cut") {
         measureFixedCosts(only, counts, rounds);
         return 0;
@@ -208,6 +347,14 @@ int main(int argc, char** argv)
         benchScene::Frames f;
         if (!prepare(w, f)) {
             std::printf("\n%s: skipped, ../shared/scenes is missing\n", w.name);
+            continue;
+        }
+        if (timelines) {
+            std::printf("\n%s (%u faces; load %s), median frame of %d\n", w.name, totalFaces,
+                        benchScene::loadAverage().c_str(), rounds);
+            printTimelines(f, counts, rounds);
+            platformStartWorkers(1);
+            benchScene::releaseFrames();
             continue;
         }
         // About 0.1 s a measurement on one thread.

@@ -151,6 +151,7 @@ void renderOne(const Frames& f, uint32_t index)
     // Past the animation's end the frames loop, as the player's do.
     currentFrame = animationFrameAt(f.options->firstFrame + index * f.options->frameStep);
     if (f.options->fit) fitUserCamera(f.passes);
+    presentWhileDrawing(f.display, chosenSettings.screen);
     drawFrameSceneFirst(chosenSettings, f.passes);
     presentToMemory(f.display);
     finishFrame();

@@ -194,6 +194,7 @@ struct WorkerStage {
     WorkerJob run;
     const int32_t* items;
     void (*begin)() = nullptr;
+    const char* name = nullptr;  // what the timeline calls it
 };
 constexpr int32_t maxStages = 255;  // stages of one hand-out
 // Runs `count` stages (at most maxStages) in order on the workers, the calling thread among them:
@@ -207,6 +208,26 @@ void platformRunStages(const WorkerStage* stages, int32_t count);
 // calls with more than one worker in use): what starting the workers costs is
 // paid once each.
 uint64_t platformHandOuts();
+
+// The workers' timeline, for measuring where a frame's time goes: while it is
+// on, every item run (on the workers or, with one in use, on the caller),
+// every stage's begin and every hand-out as the caller sees it is recorded with
+// its begin and end (platformNanoseconds) into the caller's fixed array, until
+// it is full; nothing is allocated. Off, the pool reads no clock. Native pool
+// only: the web page's form has no timeline.
+struct TimelineEntry {
+    int64_t begin, end;
+    uint64_t handOut;  // platformHandOuts() while it ran (unchanged on one thread)
+    int32_t stage;     // in its hand-out; -1 the whole hand-out, on the caller
+    int32_t item;      // -1 the stage's begin
+    int32_t worker;    // 0 the caller, then the pool's threads
+    const char* name;  // the stage's name, when it has one
+};
+// Starts recording into entries[0 .. capacity - 1] (null stops), from the
+// next hand-out on; between hand-outs only.
+void platformRecordTimeline(TimelineEntry* entries, int32_t capacity);
+// The entries recorded since the last start, at most its capacity.
+int32_t platformTimelineLength();
 
 // ---- The 80 x 25 colour text screen (the terminal) ----------------------------
 

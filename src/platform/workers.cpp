@@ -63,6 +63,38 @@ uint64_t handOuts;
 std::atomic<bool> workersStopping;
 std::atomic<int32_t> workersReady;  // threads that have reached their loop
 
+// The timeline (platformRecordTimeline): written by the caller between
+// hand-outs only, so the hand-out's start publishes it to the workers.
+TimelineEntry* timeline;
+int32_t timelineCapacity;
+std::atomic<int32_t> timelineLength;
+
+void recordEntry(int64_t begin, int32_t stage, int32_t item, int32_t worker, const char* name)
+{
+    const int64_t end = platformNanoseconds();
+    const int32_t slot = timelineLength.fetch_add(1, std::memory_order_relaxed);
+    if (slot < timelineCapacity) timeline[slot] = TimelineEntry{begin, end, handOuts, stage, item, worker, name};
+}
+
+// Runs item `item` of `stage` (or its begin, with item -1), recorded when the
+// timeline is on.
+void runStageItem(const WorkerStage& stage, int32_t index, int32_t item, int32_t worker)
+{
+    if (!timeline) {
+        if (item < 0)
+            stage.begin();
+        else
+            stage.run(item);
+        return;
+    }
+    const int64_t begin = platformNanoseconds();
+    if (item < 0)
+        stage.begin();
+    else
+        stage.run(item);
+    recordEntry(begin, index, item, worker, stage.name);
+}
+
 // Pause instructions a waiting thread spins through before it sleeps: some
 // tens of microseconds.
 constexpr int spinRounds = 4000;
@@ -134,11 +166,11 @@ constexpr int32_t itemOf(uint64_t ticket)
 // the way), with the serial after `serial`, or marks the hand-out finished
 // when there is none.
 // Called by the handing-out thread before the first stage, and then by the
-// thread that finished a stage.
-void beginStage(int32_t stage, uint64_t serial)
+// thread that finished a stage (`worker`).
+void beginStage(int32_t stage, uint64_t serial, int32_t worker)
 {
     for (; stage < pool.stageCount; ++stage) {
-        if (pool.stages[stage].begin) pool.stages[stage].begin();
+        if (pool.stages[stage].begin) runStageItem(pool.stages[stage], stage, -1, worker);
         const int32_t* items = pool.stages[stage].items;
         int32_t count = items ? *items : 0;
         if (count <= 0) continue;
@@ -154,7 +186,7 @@ void beginStage(int32_t stage, uint64_t serial)
 
 // Claims one item and runs it; false when the stage of serial `*serial` (set
 // to the one seen) has none left.
-bool runOneItem(uint64_t* serial)
+bool runOneItem(uint64_t* serial, int32_t worker)
 {
     uint64_t ticket = pool.itemTicket.load(std::memory_order_acquire);
     *serial = serialOf(ticket);
@@ -163,20 +195,21 @@ bool runOneItem(uint64_t* serial)
     *serial = serialOf(ticket);
     if (itemOf(ticket) >= countOf(ticket)) return false;
     const int32_t stage = stageOf(ticket);
-    pool.stages[stage].run(itemOf(ticket));
-    if (pool.itemsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) beginStage(stage + 1, serialOf(ticket));
+    runStageItem(pool.stages[stage], stage, itemOf(ticket), worker);
+    if (pool.itemsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) beginStage(stage + 1, serialOf(ticket), worker);
     return true;
 }
 
-// Runs items of hand-out `generation` (or of later ones) until it is finished.
-void runHandOut(uint32_t generation)
+// Runs items of hand-out `generation` (or of later ones) until it is
+// finished, on thread `worker` of the pool.
+void runHandOut(uint32_t generation, int32_t worker)
 {
     for (;;) {
         // The stage word is read before the claims, so that a change after the
         // last failed claim is never slept through.
         const uint32_t word = pool.stageWord.load(std::memory_order_acquire);
         uint64_t serial = 0;
-        while (runOneItem(&serial)) {
+        while (runOneItem(&serial, worker)) {
         }
         auto finished = [generation] {
             return static_cast<int32_t>(pool.finishedGeneration.load(std::memory_order_acquire) - generation) >= 0;
@@ -208,13 +241,14 @@ void runWorker(int32_t index, uint32_t seen)
         if (workersStopping.load(std::memory_order_acquire)) return;
         seen = awaitChange(pool.jobGeneration, seen, &sleepers.onGeneration);
         if (workersStopping.load(std::memory_order_acquire)) return;
-        if (index < usedWord.load(std::memory_order_acquire)) runHandOut(seen);
+        if (index < usedWord.load(std::memory_order_acquire)) runHandOut(seen, index);
     }
 }
 
 // Hands out `stages` (the caller's, kept until this returns) and takes part.
 void handOut(const WorkerStage* stages, int32_t count)
 {
+    const int64_t begin = timeline ? platformNanoseconds() : 0;
     pool.stages = stages;
     pool.stageCount = count;
     pool.generation = ++lastGeneration;
@@ -224,8 +258,9 @@ void handOut(const WorkerStage* stages, int32_t count)
     // right after publishing, takes the first items.
     pool.jobGeneration.store(pool.generation, std::memory_order_seq_cst);
     if (sleepers.onGeneration.load(std::memory_order_seq_cst) > 0) pool.jobGeneration.notify_all();
-    beginStage(0, serialOf(pool.itemTicket.load(std::memory_order_relaxed)));
-    runHandOut(pool.generation);
+    beginStage(0, serialOf(pool.itemTicket.load(std::memory_order_relaxed)), 0);
+    runHandOut(pool.generation, 0);
+    if (timeline) recordEntry(begin, -1, 0, 0, stages[0].name);
 }
 
 }  // namespace
@@ -298,9 +333,9 @@ void platformRunStages(const WorkerStage* stages, int32_t count)
     if (count > maxStages) count = maxStages;
     if (usedWorkers == 1) {
         for (int32_t s = 0; s < count; ++s) {
-            if (stages[s].begin) stages[s].begin();
+            if (stages[s].begin) runStageItem(stages[s], s, -1, 0);
             const int32_t items = stages[s].items ? *stages[s].items : 0;
-            for (int32_t item = 0; item < items && item < maxJobItems; ++item) stages[s].run(item);
+            for (int32_t item = 0; item < items && item < maxJobItems; ++item) runStageItem(stages[s], s, item, 0);
         }
         return;
     }
@@ -312,7 +347,8 @@ void platformRunItems(WorkerJob job, int32_t count)
     if (count <= 0) return;
     if (count > maxJobItems) count = maxJobItems;
     if (usedWorkers == 1) {
-        for (int32_t item = 0; item < count; ++item) job(item);
+        const WorkerStage stage{job, nullptr};
+        for (int32_t item = 0; item < count; ++item) runStageItem(stage, 0, item, 0);
         return;
     }
     singleCount = count;
@@ -323,6 +359,19 @@ void platformRunItems(WorkerJob job, int32_t count)
 uint64_t platformHandOuts()
 {
     return handOuts;
+}
+
+void platformRecordTimeline(TimelineEntry* entries, int32_t capacity)
+{
+    timeline = capacity > 0 ? entries : nullptr;
+    timelineCapacity = timeline ? capacity : 0;
+    timelineLength.store(0, std::memory_order_relaxed);
+}
+
+int32_t platformTimelineLength()
+{
+    const int32_t length = timelineLength.load(std::memory_order_relaxed);
+    return length < timelineCapacity ? length : timelineCapacity;
 }
 
 void stopWorkers()

@@ -68,6 +68,12 @@ int32_t cutAt(const CostTotals& t, int64_t limit, int32_t* rows, int32_t height,
 
 CostTotals totals;
 
+}  // namespace
+
+int64_t bandRowCost;
+
+namespace {
+
 // The slices' histograms added up bucket by bucket. The last per-row entry,
 // where faces reaching the bottom end, is never read.
 int32_t summedPerRow[costBuckets], summedStarts[costBuckets], summedEnds[costBuckets];
@@ -131,7 +137,7 @@ void cutBandsFromSums(int32_t bands, int32_t height)
         running += perRow[b];
         const int64_t rows = bucketRow(b + 1, height) - bucketRow(b, height);
         // Every bucket costs a little, so that empty rows still get shared out.
-        totals.rowsBefore[b + 1] = totals.rowsBefore[b] + running * rows + 1;
+        totals.rowsBefore[b + 1] = totals.rowsBefore[b] + (running + bandRowCost) * rows + 1;
         totals.startsBefore[b + 1] = totals.startsBefore[b] + starts[b];
         totals.endsBefore[b + 1] = totals.endsBefore[b] + ends[b];
     }

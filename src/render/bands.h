@@ -62,4 +62,7 @@ void cutBands(int32_t slices, int32_t bands, int32_t height);
 // (the parts side by side), then the bands cut from the sums.
 constexpr int32_t costParts = 8;
 void addSliceCosts(int32_t slices, int32_t part);
+// What every row costs besides its faces (presenting it in its band, for one),
+// in the units of addFaceCost; set before the cut.
+extern int64_t bandRowCost;
 void cutBandsFromSums(int32_t bands, int32_t height);

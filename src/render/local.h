@@ -33,15 +33,22 @@ bool drawingInBands();
 // runs on the handing-out thread before the hand-out and sets the item count
 // of its first stage; a stage of one item is a step for one thread.
 // The frame's start: the projection's slices (none when the projection was
-// made whole on the handing-out thread), the background's parts and the depth
-// buffer's clear in parts (none when there is nothing to fill), side by side.
+// made whole on the handing-out thread).
 extern int32_t projectStageSlices;
 void prepareProjectStages();
 void projectStage(int32_t slice);
-extern int32_t backgroundStageParts, depthStageParts;
-void prepareTargetStages();
-void backgroundStage(int32_t part);
+// The depth buffer's clear in depthStageParts parts, when it is cleared whole
+// on the workers (clearDepthBuffer).
+extern int32_t depthStageParts;
 void depthStage(int32_t part);
+// The clears of a frame drawn in bands, band by band: each band's thread fills
+// its rows with the colour behind the scene and clears their depths just
+// before it draws them, while the rows go into its cache. prepareBandClears
+// runs before the hand-out; with `fillBlack` the rows are filled even when the
+// colour is black (they hold an earlier picture). It returns how many buffers a
+// row's clear writes.
+int32_t prepareBandClears(bool fillBlack);
+void clearBandRows(int32_t first, int32_t end);
 // Culling: its slices; then, once their entries are closed up (on the one
 // thread that begins the next stage), their cost histograms added up in parts;
 // then the bands cut (one item, which only the drawing waits for).

@@ -1,6 +1,8 @@
 // A frame's steps, as stages of one hand-out when it is drawn in bands (see stages.h).
 #include "render/stages.h"
 
+#include <atomic>
+
 #include "platform/platform.h"
 #include "render/bands.h"
 #include "render/cull.h"
@@ -10,28 +12,12 @@
 #include "render/normals.h"
 #include "render/project.h"
 #include "render/render.h"
+#include "render/screen.h"
 #include "render/sort.h"
 #include "render/state.h"
 #include "render/target.h"
 
 namespace {
-
-// The projection's slices first, so that they are taken first: culling waits
-// for them; then the background's parts and the depth clear's.
-int32_t startItems;
-
-void startStage(int32_t item)
-{
-    if (item < projectStageSlices) {
-        projectStage(item);
-        return;
-    }
-    item -= projectStageSlices;
-    if (item < backgroundStageParts)
-        backgroundStage(item);
-    else
-        depthStage(item - backgroundStageParts);
-}
 
 // The sort reads and writes only depthList, which the normals and the
 // reflection coordinates never touch, and they write only the vertices'
@@ -71,37 +57,60 @@ void levelAndReflectionStage(int32_t item)
         reflectionStage(item - sortLevelItems);
 }
 
+// What clearing a row costs in its band, and what presenting it there costs,
+// for every 16 columns, in the band cut's units (a face's row costs one, and
+// one more for every 16 columns): measured on the shared scenes at 1920 x
+// 1080, where rows that hold few faces went to a band too large for its
+// thread without them.
+constexpr int64_t rowCostPerColumns = 8;
+
+// This frame's row presenter (from rowPresenter), and the rows it was given.
+void (*presentBandRows)(int32_t first, int32_t end);
+std::atomic<int32_t> presentedRows;
+
+// A band's rows cleared, drawn, and then presented while they are in this
+// thread's cache.
+void bandStage(int32_t band)
+{
+    const int32_t first = bandRows[band], end = bandRows[band + 1];
+    if (first >= end) return;
+    clearBandRows(first, end);
+    drawBandStage(band);
+    if (presentBandRows) presentBandRows(first, end);
+    presentedRows.fetch_add(end - first, std::memory_order_relaxed);
+}
+
 // In the order drawAnimatedScene runs them one after the other, but for the
-// projection, the background and the depth clear side by side, and the sort's
-// first levels beside the normals and the reflection coordinates.
+// sort's first levels beside the normals and the reflection coordinates, and
+// the background and the depth clear made band by band.
 const WorkerStage sceneStages[] = {
-    {startStage, &startItems},
-    {cullSliceStage, &cullStageSlices},
-    {addCostsStage, &costStageParts, closeCullSlices},
-    {levelAndNormalsStage, &levelAndNormalsItems, beginLevelAndNormals},
-    {sortLocateStage, &sortLocateItems, beginSortLocate},
-    {sortSwapStage, &sortSwapItems},
-    {levelAndReflectionStage, &levelAndReflectionItems, beginLevelAndReflection},
-    {sortLocateStage, &sortLocateItems, beginSortLocate},
-    {sortSwapStage, &sortSwapItems},
-    {sortLevelStage, &sortLevelItems, beginSortLevel},
-    {sortLocateStage, &sortLocateItems, beginSortLocate},
-    {sortSwapStage, &sortSwapItems},
-    {sortLevelStage, &sortLevelItems, beginSortLevel},
-    {sortLocateStage, &sortLocateItems, beginSortLocate},
-    {sortSwapStage, &sortSwapItems},
-    {sortLevelStage, &sortLevelItems, beginSortLevel},
-    {sortLocateStage, &sortLocateItems, beginSortLocate},
-    {sortSwapStage, &sortSwapItems},
-    {sortLevelStage, &sortLevelItems, beginSortLevel},
-    {sortLocateStage, &sortLocateItems, beginSortLocate},
-    {sortSwapStage, &sortSwapItems},
-    {sortLevelStage, &sortLevelItems, beginSortLevel},
-    {sortLocateStage, &sortLocateItems, beginSortLocate},
-    {sortSwapStage, &sortSwapItems},
-    {sortTaskStage, &sortStageTasks, beginSortTasks},
-    {markStage, &markStageSlices},
-    {drawBandStage, &bandCount},
+    {projectStage, &projectStageSlices, nullptr, "project"},
+    {cullSliceStage, &cullStageSlices, nullptr, "cull"},
+    {addCostsStage, &costStageParts, closeCullSlices, "costs"},
+    {levelAndNormalsStage, &levelAndNormalsItems, beginLevelAndNormals, "sort level+cut+normals"},
+    {sortLocateStage, &sortLocateItems, beginSortLocate, "sort locate"},
+    {sortSwapStage, &sortSwapItems, nullptr, "sort swap"},
+    {levelAndReflectionStage, &levelAndReflectionItems, beginLevelAndReflection, "sort level+reflection"},
+    {sortLocateStage, &sortLocateItems, beginSortLocate, "sort locate"},
+    {sortSwapStage, &sortSwapItems, nullptr, "sort swap"},
+    {sortLevelStage, &sortLevelItems, beginSortLevel, "sort level"},
+    {sortLocateStage, &sortLocateItems, beginSortLocate, "sort locate"},
+    {sortSwapStage, &sortSwapItems, nullptr, "sort swap"},
+    {sortLevelStage, &sortLevelItems, beginSortLevel, "sort level"},
+    {sortLocateStage, &sortLocateItems, beginSortLocate, "sort locate"},
+    {sortSwapStage, &sortSwapItems, nullptr, "sort swap"},
+    {sortLevelStage, &sortLevelItems, beginSortLevel, "sort level"},
+    {sortLocateStage, &sortLocateItems, beginSortLocate, "sort locate"},
+    {sortSwapStage, &sortSwapItems, nullptr, "sort swap"},
+    {sortLevelStage, &sortLevelItems, beginSortLevel, "sort level"},
+    {sortLocateStage, &sortLocateItems, beginSortLocate, "sort locate"},
+    {sortSwapStage, &sortSwapItems, nullptr, "sort swap"},
+    {sortLevelStage, &sortLevelItems, beginSortLevel, "sort level"},
+    {sortLocateStage, &sortLocateItems, beginSortLocate, "sort locate"},
+    {sortSwapStage, &sortSwapItems, nullptr, "sort swap"},
+    {sortTaskStage, &sortStageTasks, beginSortTasks, "sort ranges"},
+    {markStage, &markStageSlices, nullptr, "marks"},
+    {bandStage, &bandCount, nullptr, "bands"},
 };
 static_assert(sizeof sceneStages / sizeof sceneStages[0] == 3 * sortLevelStages + 6);
 
@@ -112,6 +121,13 @@ void drawAnimatedScene()
     // The Lights mode's corners are lit from the objects the projection found
     // visible, and on their own hand-out: the projection then runs before it.
     const bool lit = frameSettings.mode == renderModeLights;
+    const ScreenMode& screen = frameSettings.screen;
+    const bool sameScreen = rowPresenter.width == screen.width && rowPresenter.height == screen.height &&
+                            rowPresenter.bytesPerLine == screen.bytesPerLine &&
+                            rowPresenter.pixelBits == screen.pixelBits;
+    presentBandRows = sameScreen ? rowPresenter.rows : nullptr;
+    uint32_t* const directFrame = sameScreen ? rowPresenter.frame : nullptr;
+    rowPresenter = RowPresenter{};
     if (!drawingInBands() || !renderFaces || !depthList) {
         projectScene();
         if (lit) lightScene();
@@ -133,10 +149,21 @@ void drawAnimatedScene()
     } else {
         prepareProjectStages();
     }
-    prepareTargetStages();
-    startItems = projectStageSlices + backgroundStageParts + depthStageParts;
+    // Drawn straight into the display, the frame buffer is left as it is
+    // (cleared by the last presentation).
+    uint32_t* const frameBuffer = FrameBuffer;
+    if (directFrame) {
+        FrameBuffer = directFrame;
+        presentBandRows = nullptr;
+    }
+    const int32_t clears = prepareBandClears(directFrame != nullptr);
+    bandRowCost = rowCostPerColumns * (frameSettings.screen.width / 16) * ((clears > 0) + (presentBandRows != nullptr));
     prepareCullStages();
     prepareNormalStages();
     prepareDrawStages();
+    presentedRows.store(0, std::memory_order_relaxed);
     platformRunStages(sceneStages, static_cast<int32_t>(sizeof sceneStages / sizeof sceneStages[0]));
+    FrameBuffer = frameBuffer;
+    rowPresenter.presented = (presentBandRows || directFrame) &&
+                             presentedRows.load(std::memory_order_relaxed) == frameSettings.screen.height;
 }

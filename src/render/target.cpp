@@ -12,6 +12,7 @@
 
 uint32_t* FrameBuffer;
 uint32_t* DepthBuffer;
+RowPresenter rowPresenter;
 
 namespace {
 
@@ -71,8 +72,6 @@ size_t partStart(int32_t part, int32_t parts)
     return pixelCount() * static_cast<size_t>(part) / static_cast<size_t>(parts);
 }
 
-uint32_t stageColour;
-
 }  // namespace
 
 void fillBackground()
@@ -94,23 +93,37 @@ void clearDepthBuffer()
     fillDepth(0, pixelCount());
 }
 
-int32_t backgroundStageParts, depthStageParts;
-
-void prepareTargetStages()
-{
-    stageColour = backgroundColour();
-    backgroundStageParts = stageColour != 0 && FrameBuffer ? partsFor(pixelCount()) : 0;
-    depthStageParts = frameSettings.zBuffer && DepthBuffer ? partsFor(pixelCount()) : 0;
-}
-
-void backgroundStage(int32_t part)
-{
-    fillPixels(partStart(part, backgroundStageParts), partStart(part + 1, backgroundStageParts), stageColour);
-}
+int32_t depthStageParts;
 
 void depthStage(int32_t part)
 {
     fillDepth(partStart(part, depthStageParts), partStart(part + 1, depthStageParts));
+}
+
+namespace {
+
+// The band clears of this frame: the colour behind the scene, whether the
+// frame rows are filled (a colour to fill, or rows that hold an earlier
+// picture) and whether the depths are cleared.
+uint32_t bandColour;
+bool bandFill, bandDepth;
+
+}  // namespace
+
+int32_t prepareBandClears(bool fillBlack)
+{
+    bandColour = backgroundColour();
+    bandFill = FrameBuffer && (bandColour != 0 || fillBlack);
+    bandDepth = frameSettings.zBuffer && DepthBuffer;
+    return (bandFill ? 1 : 0) + (bandDepth ? 1 : 0);
+}
+
+void clearBandRows(int32_t first, int32_t end)
+{
+    const size_t width = static_cast<size_t>(frameSettings.screen.width);
+    const size_t begin = static_cast<size_t>(first) * width, stop = static_cast<size_t>(end) * width;
+    if (bandFill) fillPixels(begin, stop, bandColour);
+    if (bandDepth) fillDepth(begin, stop);
 }
 
 void allocatePixelBuffers()

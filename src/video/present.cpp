@@ -85,22 +85,25 @@ void presentRows24(uint8_t* __restrict display, uint32_t* __restrict frame, size
     }
 }
 
-// Part `part` of `parts` of the pass into `display`: every pixel is converted
-// on its own, so the parts make together exactly what one pass makes. The
-// units are the pass's own: pairs (15, 16 bits), rows (24), groups of eight (32).
+// Units begin .. end - 1 of the pass into `display`: every pixel is converted
+// on its own, so parts of the pass make together exactly what one pass makes.
+// The units are the pass's own: pairs (15, 16 bits), rows (24), groups of
+// eight (32).
 uint8_t* presentDisplay;
-int32_t presentParts;
 
-void presentPart(int32_t part)
+size_t unitCount()
 {
     const size_t width = static_cast<size_t>(frameSettings.screen.width);
     const size_t height = static_cast<size_t>(frameSettings.screen.height);
     const int32_t bits = frameSettings.screen.pixelBits;
-    const size_t units = bits == 24 ? height : bits == 32 ? width * height / 8 : width * height / 2;
-    const size_t begin = units * static_cast<size_t>(part) / static_cast<size_t>(presentParts);
-    const size_t end = units * static_cast<size_t>(part + 1) / static_cast<size_t>(presentParts);
+    return bits == 24 ? height : bits == 32 ? width * height / 8 : width * height / 2;
+}
+
+void presentUnits(size_t begin, size_t end)
+{
+    const size_t width = static_cast<size_t>(frameSettings.screen.width);
     uint32_t* out = reinterpret_cast<uint32_t*>(presentDisplay);
-    switch (bits) {
+    switch (frameSettings.screen.pixelBits) {
     case 15: presentPairs<15>(out + begin, FrameBuffer + 2 * begin, end - begin); break;
     case 16: presentPairs<16>(out + begin, FrameBuffer + 2 * begin, end - begin); break;
     case 24: {
@@ -114,10 +117,67 @@ void presentPart(int32_t part)
     }
 }
 
+// Part `part` of `presentParts` equal parts of the pass.
+int32_t presentParts;
+
+void presentPart(int32_t part)
+{
+    const size_t units = unitCount();
+    presentUnits(units * static_cast<size_t>(part) / static_cast<size_t>(presentParts),
+                 units * static_cast<size_t>(part + 1) / static_cast<size_t>(presentParts));
+}
+
+// The units of one row of `screen`, when every row is a whole number of them
+// (and so the screen leaves no last pixels out); else 0.
+size_t unitsPerRow(const ScreenMode& screen)
+{
+    const size_t width = static_cast<size_t>(screen.width);
+    switch (screen.pixelBits) {
+    case 15:
+    case 16: return width % 2 == 0 ? width / 2 : 0;
+    case 24: return 1;
+    case 32: return width % 8 == 0 ? width / 8 : 0;
+    default: return 0;
+    }
+}
+
+// Rows first .. end - 1, on the thread that has just drawn them.
+void presentRows(int32_t first, int32_t end)
+{
+    const size_t units = unitsPerRow(frameSettings.screen);
+    presentUnits(units * static_cast<size_t>(first), units * static_cast<size_t>(end));
+}
+
+// The display the next frame's rows are presented into while it is drawn.
+uint8_t* displayWhileDrawing;
+
 }  // namespace
+
+void presentWhileDrawing(uint8_t* display, const ScreenMode& screen)
+{
+    displayWhileDrawing = display;
+    presentDisplay = display;
+    const size_t units = unitsPerRow(screen);
+    // A screen of 32 bits is one run of FrameBuffer's own pixels: the frame can
+    // be drawn into it as it stands.
+    const bool own = screen.pixelBits == 32 && screen.bytesPerLine == 4 * screen.width;
+    rowPresenter = RowPresenter{display && units > 0 && !own ? presentRows : nullptr,
+                                display && units > 0 && own ? reinterpret_cast<uint32_t*>(display) : nullptr,
+                                screen.width,
+                                screen.height,
+                                screen.bytesPerLine,
+                                screen.pixelBits,
+                                false};
+}
 
 void presentToMemory(uint8_t* display)
 {
+    if (rowPresenter.presented && display == displayWhileDrawing) {
+        // Every row went out as soon as it was drawn.
+        rowPresenter.presented = false;
+        return;
+    }
+    rowPresenter.presented = false;
     // With worker threads a large frame is presented in parts, two a worker.
     constexpr size_t minParallelPixels = 65536;
     const size_t pixels =
@@ -125,7 +185,8 @@ void presentToMemory(uint8_t* display)
     presentDisplay = display;
     if (platformWorkerCount() > 1 && pixels >= minParallelPixels) {
         presentParts = 2 * platformWorkerCount();
-        platformRunItems(presentPart, presentParts);
+        static const WorkerStage presentStage{presentPart, &presentParts, nullptr, "present"};
+        platformRunStages(&presentStage, 1);
         return;
     }
     presentParts = 1;

@@ -1,8 +1,8 @@
 // Presentation: setting the chosen mode on the platform display, and converting
 // FrameBuffer (render/target.h) into the mode's pixel format and display layout once
-// per frame, clearing it in the same pass. Reads the frame's screen (frameSettings.screen,
-// render/state.h); the player and the
-// offline renderer both present through presentToMemory.
+// per frame, clearing it in the same pass (or, asked before the frame, while it is
+// drawn). Reads the frame's screen (frameSettings.screen, render/state.h); the player
+// and the offline renderer both present through presentToMemory.
 #pragma once
 #include <cstdint>
 
@@ -20,6 +20,17 @@
 // `display` is 4-byte aligned and holds the whole layout. With worker threads a
 // large frame is converted in parts on the workers, to the same bytes.
 void presentToMemory(uint8_t* display);
+// Before a frame is drawn on `screen` (that of the settings it is drawn with),
+// for that frame only: when it is drawn in bands on worker threads, each
+// band's rows are converted into `display` (and cleared) by the thread that
+// drew them, right after drawing, while they are in its cache, or, at 32 bits,
+// the frame is drawn straight into `display`; the presentToMemory(display)
+// after the frame then has nothing left to do. A frame drawn otherwise, or on
+// a screen whose rows are not a whole number of the pass's units (an odd width
+// of 15 or 16 bits, a width of 32 bits that is not a multiple of 8), is
+// presented by presentToMemory as without it. The bytes are the same either
+// way; FrameBuffer is not to be read in between.
+void presentWhileDrawing(uint8_t* display, const ScreenMode& screen);
 // Opens the window for `screen`. When the display refuses, prints why and ends
 // the program with status 1.
 void setDisplayMode(const ScreenMode& screen);

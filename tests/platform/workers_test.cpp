@@ -155,4 +155,51 @@ TEST(Workers, ThreadsInUseBoundTheThreadsThatRunItems)
     EXPECT_EQ(platformWorkerCount(), 1);
 }
 
+// The timeline holds every item of a hand-out once, within the hand-out's own
+// entry, on the threads in use, with its stage's name, and each begin; a
+// timeline too short keeps its first entries and writes nothing past them.
+TEST(Workers, TimelineRecordsEachItemOnce)
+{
+    const WorkerStage stages[] = {{countRun, &squareItems, nullptr, "first"},
+                                  {countRun, &oneItem, countChecks, "second"}};
+    squareSum = 0;
+    for (int32_t threads : threadCounts()) {
+        platformStartWorkers(threads);
+        squareItems = 3 * threads;
+        for (const int32_t capacity : {64, 3}) {
+            std::vector<TimelineEntry> entries(65);
+            entries[static_cast<size_t>(capacity)].stage = 99;
+            platformRecordTimeline(entries.data(), capacity);
+            platformRunStages(stages, 2);
+            const int32_t length = platformTimelineLength();
+            platformRecordTimeline(nullptr, 0);
+            EXPECT_EQ(entries[static_cast<size_t>(capacity)].stage, 99) << "written past the end";
+            if (capacity < 64) {
+                EXPECT_EQ(length, capacity);
+                continue;
+            }
+            // The items, the second stage's begin, and on more than one thread the hand-out.
+            ASSERT_EQ(length, squareItems + 2 + (threads > 1 ? 1 : 0)) << threads << " threads";
+            std::set<std::pair<int32_t, int32_t>> seen;
+            for (int32_t k = 0; k < length; ++k) {
+                const TimelineEntry& e = entries[static_cast<size_t>(k)];
+                EXPECT_LE(e.begin, e.end);
+                EXPECT_TRUE(e.worker >= 0 && e.worker < threads);
+                if (e.stage < 0) {
+                    EXPECT_STREQ(e.name, "first");
+                    for (int32_t j = 0; j < length; ++j)
+                        EXPECT_TRUE(entries[static_cast<size_t>(j)].begin >= e.begin &&
+                                    entries[static_cast<size_t>(j)].end <= e.end);
+                    continue;
+                }
+                EXPECT_STREQ(e.name, e.stage == 0 ? "first" : "second");
+                EXPECT_TRUE(seen.insert({e.stage, e.item}).second) << "stage " << e.stage << " item " << e.item;
+            }
+            EXPECT_EQ(seen.size(), static_cast<size_t>(squareItems + 2));
+            EXPECT_EQ(seen.count({1, -1}), 1u);
+        }
+    }
+    platformStartWorkers(1);
+}
+
 }  // namespace

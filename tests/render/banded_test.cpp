@@ -93,26 +93,32 @@ int32_t bytesPerPixel(int32_t bits)
     return bits == 15 || bits == 16 ? 2 : bits / 8;
 }
 
-// What one frame leaves: the buffers before presentation and the presented bytes.
+// What one frame leaves: the buffers before presentation, the presented bytes
+// and the frame buffer after presentation.
 struct Picture {
     std::vector<uint32_t> frame, depth;
     std::vector<uint8_t> display;
+    std::vector<uint32_t> after;
 };
 
 // Presentation leaves the last pixels of a screen whose pixel count is not a
 // whole number of its groups (pairs, eights) as they were, so each picture
 // starts from a cleared frame buffer rather than from what the one before left.
-Picture drawPicture()
+// Presented while drawing, the frame buffer is already cleared when drawFrame
+// returns: only the presented bytes and what is left after tell then.
+Picture drawPicture(bool whileDrawing = false)
 {
     Picture p;
     const size_t pixels = static_cast<size_t>(frameSettings.screen.width) * frameSettings.screen.height;
     clearFrameBuffer();
     frameSettings.threads = platformStartedWorkers();  // every started worker, none chosen away
-    drawFrame(frameSettings);
-    p.frame.assign(FrameBuffer, FrameBuffer + pixels);
-    if (DepthBuffer) p.depth.assign(DepthBuffer, DepthBuffer + pixels);
     p.display.assign(static_cast<size_t>(frameSettings.screen.bytesPerLine) * frameSettings.screen.height, 0);
+    if (whileDrawing) presentWhileDrawing(p.display.data(), frameSettings.screen);
+    drawFrame(frameSettings);
+    if (!whileDrawing) p.frame.assign(FrameBuffer, FrameBuffer + pixels);
+    if (DepthBuffer) p.depth.assign(DepthBuffer, DepthBuffer + pixels);
     presentToMemory(p.display.data());
+    p.after.assign(FrameBuffer, FrameBuffer + pixels);
     finishFrame();
     return p;
 }
@@ -131,7 +137,7 @@ void prepare(const SceneCase& c, const View& v, int32_t depth, int32_t sided)
 
 // Every mode, from the user camera at the first frame and from the first scene
 // camera midway, on the worker count in force.
-std::vector<Picture> drawEveryMode()
+std::vector<Picture> drawEveryMode(bool whileDrawing = false)
 {
     const int32_t shots = cameraCount > 0 ? 2 : 1;
     const float midFrame = static_cast<float>(std::max<int32_t>(endFrame, 0) / 2);
@@ -143,7 +149,7 @@ std::vector<Picture> drawEveryMode()
             cameraIndex = shot - 1;
             resetUserCamera();
             currentFrame.store(shot == 0 ? 0.0f : midFrame);
-            pictures.push_back(drawPicture());
+            pictures.push_back(drawPicture(whileDrawing));
         }
     }
     return pictures;
@@ -155,6 +161,7 @@ TEST_P(BandedDrawing, SameBytesOnEveryThreadCount)
 {
     const SceneCase& c = GetParam();
     if (!fs::exists(c.path)) GTEST_SKIP() << "missing " << c.path;
+    // Presented after drawing on 2 and 7 threads, and while drawing on 3 and all.
     const int32_t threadCounts[] = {2, 3, 7, std::min(platformCoreCount(), maxWorkers)};
     for (const View& v : views) {
         for (int32_t option = 0; option < 4; ++option) {
@@ -164,15 +171,20 @@ TEST_P(BandedDrawing, SameBytesOnEveryThreadCount)
             const std::vector<Picture> reference = drawEveryMode();
             for (int32_t threads : threadCounts) {
                 platformStartWorkers(threads);
-                const std::vector<Picture> pictures = drawEveryMode();
+                const bool whileDrawing = threads == 3 || threads == threadCounts[3];
+                const std::vector<Picture> pictures = drawEveryMode(whileDrawing);
                 ASSERT_EQ(pictures.size(), reference.size());
                 for (size_t k = 0; k < pictures.size(); ++k) {
-                    SCOPED_TRACE(::testing::Message() << v.width << "x" << v.height << ", " << v.bits
-                                                      << " bits, picture " << k << (depth ? ", depth buffer" : "")
-                                                      << (sided ? ", two-sided" : "") << ", " << threads << " threads");
-                    EXPECT_TRUE(pictures[k].frame == reference[k].frame);
+                    SCOPED_TRACE(::testing::Message()
+                                 << v.width << "x" << v.height << ", " << v.bits << " bits, picture " << k
+                                 << (depth ? ", depth buffer" : "") << (sided ? ", two-sided" : "") << ", " << threads
+                                 << " threads" << (whileDrawing ? ", presented while drawing" : ""));
+                    if (!whileDrawing) {
+                        EXPECT_TRUE(pictures[k].frame == reference[k].frame);
+                    }
                     EXPECT_TRUE(pictures[k].depth == reference[k].depth);
                     EXPECT_TRUE(pictures[k].display == reference[k].display);
+                    EXPECT_TRUE(pictures[k].after == reference[k].after);
                 }
             }
             releaseResources();
@@ -184,8 +196,9 @@ TEST_P(BandedDrawing, SameBytesOnEveryThreadCount)
 
 // A frame drawn in bands starts the other threads twice: once for everything
 // from the projection to the drawing, and once to present it (the depth buffer
-// is cleared beside the projection). The Lights mode lights its corners from
-// the projection's results, on a hand-out of its own between the two.
+// is cleared beside the projection), or once when its rows are presented
+// while it is drawn. The Lights mode lights its corners from the projection's
+// results, on a hand-out of its own between the two.
 TEST(BandedDrawing, AFrameStartsTheWorkersTwice)
 {
     const SceneCase demo{std::string(VORANTIX_SOURCE_DIR) + "/demo/demo.3ds", "demo"};
@@ -204,16 +217,50 @@ TEST(BandedDrawing, AFrameStartsTheWorkersTwice)
     for (const auto& c : cases) {
         frameSettings.mode = c.mode;
         buildRenderFaces();
-        drawPicture();
-        const uint64_t before = platformHandOuts();
-        drawPicture();
-        const uint64_t handOuts = platformHandOuts() - before;
-        EXPECT_GE(handOuts, c.least) << "mode " << c.mode;
-        EXPECT_LE(handOuts, c.most) << "mode " << c.mode;
+        for (const bool whileDrawing : {false, true}) {
+            drawPicture(whileDrawing);
+            const uint64_t before = platformHandOuts();
+            drawPicture(whileDrawing);
+            const uint64_t handOuts = platformHandOuts() - before;
+            EXPECT_GE(handOuts, c.least - whileDrawing) << "mode " << c.mode << (whileDrawing ? ", while drawing" : "");
+            EXPECT_LE(handOuts, c.most - whileDrawing) << "mode " << c.mode << (whileDrawing ? ", while drawing" : "");
+        }
     }
     platformStartWorkers(1);
     releaseResources();
     releaseScene();
+}
+
+// A colour behind the scene is filled band by band, into the frame buffer or
+// straight into the display, and a frame drawn on one thread after one
+// presented while drawing still starts from the colour: the same bytes as on
+// one thread, in every format.
+TEST(BandedDrawing, BackgroundFilledBandByBand)
+{
+    const SceneCase demo{std::string(VORANTIX_SOURCE_DIR) + "/demo/demo.3ds", "demo"};
+    for (const View& v : views) {
+        prepare(demo, v, 1, 0);
+        frameSettings.background = 0x123456;
+        frameSettings.backgroundGiven = true;
+        frameSettings.mode = renderModeMaterials;
+        buildRenderFaces();
+        platformStartWorkers(1);
+        const Picture reference = drawPicture();
+        for (const int32_t threads : {3, 1}) {
+            platformStartWorkers(threads);
+            const Picture p = drawPicture(true);
+            SCOPED_TRACE(::testing::Message()
+                         << v.width << "x" << v.height << ", " << v.bits << " bits, " << threads << " threads");
+            EXPECT_TRUE(p.display == reference.display);
+            EXPECT_TRUE(p.depth == reference.depth);
+            EXPECT_TRUE(p.after == reference.after);
+        }
+        frameSettings.backgroundGiven = false;
+        frameSettings.background = 0;
+        platformStartWorkers(1);
+        releaseResources();
+        releaseScene();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, BandedDrawing, ::testing::ValuesIn(sceneCases()),
@@ -290,6 +337,7 @@ std::vector<Projection> projectViews()
 // start them, so that they take the mode.
 void expectSameProjection(const std::function<std::vector<Projection>()>& project)
 {
+    // Presented after drawing on 2 and 7 threads, and while drawing on 3 and all.
     const int32_t threadCounts[] = {2, 3, 7, std::min(platformCoreCount(), maxWorkers)};
     for (bool towardZero : {false, true}) {
         platformStartWorkers(1);

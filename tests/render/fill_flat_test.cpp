@@ -152,86 +152,24 @@ TEST_F(FlatFill, DepthOptionWithoutDepthBufferDrawsUntested)
 
 }  // namespace
 
-// Triangles take a walk of their own: every corner order of triangles with
-// tied top or bottom rows, a middle corner on an integer row, parts off every
-// screen side, thin ones against the right side and into its last pixel, one taller than the rows the
-// depth-tested walk lists at a time, a corner far above the screen (the general
-// walk then draws it) and degenerate ones, in whole frames and bands, opaque and blended, with and
-// without the depth buffer, give the pixels and depths of the general walk of
-// the polygon set-up and its runs.
+// Triangles take a walk of their own (see triangleCases): they give the pixels
+// and depths of the general walk of the polygon set-up and its runs.
 TEST_F(FlatFill, TrianglesDrawTheGeneralWalksPixels)
 {
-    constexpr int32_t width = 24, height = 44;
-    struct Triangle {
-        const char* name;
-        Corner a, b, c;
-    };
-    const Triangle triangles[] = {
-        {"general", {3.25f, 1.5f, 1.5}, {19.75f, 7.125f, 2.5}, {8.5f, 17.875f, 2}},
-        {"top tied", {2.5f, 3.25f, 2}, {20.25f, 3.75f, 1.25}, {11.0f, 15.5f, 2.75}},
-        {"bottom tied", {11.0f, 2.5f, 1.75}, {3.5f, 16.25f, 2.25}, {19.5f, 16.75f, 1.5}},
-        {"middle on an integer row", {5.0f, 2.0f, 2}, {21.0f, 9.0f, 1.5}, {2.0f, 18.0f, 2.5}},
-        {"thin and steep", {10.1f, 0.2f, 2}, {10.9f, 19.7f, 2}, {10.4f, 9.5f, 1.5}},
-        {"thin against the right side", {21.6f, 1.4f, 2}, {23.9f, 30.6f, 1.5}, {22.8f, 14.5f, 2.5}},
-        {"thin into the bottom right corner", {20.5f, 20.5f, 2}, {23.9f, 55.0f, 1.5}, {23.0f, 30.0f, 2.5}},
-        {"taller than a list of rows", {3.5f, 0.5f, 1.5}, {20.5f, 42.5f, 2.5}, {5.25f, 39.0f, 2}},
-        {"off left and top", {-9.5f, -6.25f, 1}, {7.75f, 4.5f, 2}, {-3.0f, 12.5f, 3}},
-        {"off right and bottom", {14.5f, 9.25f, 1.5}, {35.0f, 14.5f, 2.5}, {20.5f, 31.0f, 2}},
-        {"far above the screen", {4.5f, -3000.0f, 2}, {20.5f, 10.5f, 1.5}, {6.5f, 16.5f, 2.5}},
-        {"far outside on both sides", {-3e9f, 2.5f, 2}, {3e9f, 4.5f, 2}, {12.0f, 18.5f, 1.5}},
-        {"one row", {2.5f, 5.25f, 2}, {19.5f, 5.75f, 2}, {9.5f, 6.5f, 2}},
-        {"collinear", {2.5f, 2.5f, 2}, {8.5f, 8.5f, 2}, {14.5f, 14.5f, 2}},
-    };
-    struct Rows {
-        int32_t first, end;
-    };
-    const Rows bandRanges[] = {{0, INT32_MAX}, {0, 7}, {7, 13}, {13, INT32_MAX}};
-    std::vector<uint32_t> expected, expectedDepth;
-    for (const Triangle& t : triangles)
-        for (int order = 0; order < 6; ++order)
-            for (const bool depth : {false, true})
-                for (const uint8_t transparency : {uint8_t{0}, uint8_t{1}})
-                    for (const Rows rows : bandRanges) {
-                        SCOPED_TRACE(testing::Message() << t.name << ", order " << order << (depth ? ", depth" : "")
-                                                        << (transparency ? ", blended" : "") << ", rows " << rows.first
-                                                        << " to " << rows.end);
-                        const Corner* corners[3] = {&t.a, &t.b, &t.c};
-                        // The three rotations of both windings.
-                        const int32_t k = order % 3;
-                        const bool reversed = order >= 3;
-                        DrawBand band{};
-                        for (int32_t i = 0; i < 3; ++i)
-                            band.polygon[i] = workVertex(*corners[reversed ? (k + 3 - i) % 3 : (k + i) % 3]);
-                        band.firstRow = rows.first;
-                        band.endRow = rows.end;
-                        const FaceLook face = flatFace(0x00A0B0C0, transparency);
-
-                        // Scrambled colours, and depths about those of the triangle,
-                        // so that some of its pixels pass the test and some fail.
-                        openScreen(width, height, depth);
-                        for (size_t p = 0; p < frame.size(); ++p) {
-                            frame[p] = static_cast<uint32_t>(p * 2654435761u) & 0xFFFFFFu;
-                            if (depth) depthValues[p] = 100000u + static_cast<uint32_t>(p * 40503u) % 90000u;
-                        }
-                        expected = frame;
-                        expectedDepth = depthValues;
-                        FrameBuffer = expected.data();
-                        if (depth) DepthBuffer = expectedDepth.data();
-                        const int32_t kind = depth ? leftEdgeDepth : leftEdgePlain;
-                        ScratchRun colours;
-                        for (uint32_t& value : colours) value = face.colour;
-                        PolygonWalk walk;
-                        if (beginPolygon(walk, band, face, 3, kind)) do {
-                                Span span;
-                                if (!rowSpan(walk, span)) continue;
-                                SpanRuns runs;
-                                beginRuns(walk, span, runs, kind);
-                                while (nextRun(walk, runs, kind)) writeRun(walk, runs, colours);
-                            } while (nextRow(walk));
-                        FrameBuffer = frame.data();
-                        if (depth) DepthBuffer = depthValues.data();
-                        fillFlat(band, face, 3);
-                        EXPECT_EQ(frame, expected);
-                        EXPECT_EQ(depthValues, expectedDepth);
-                    }
+    compareTriangleWalks(
+        *this, flatFace(0x00A0B0C0),
+        [](DrawBand& band, const FaceLook& face, bool depth) {
+            const int32_t kind = depth ? leftEdgeDepth : leftEdgePlain;
+            ScratchRun colours;
+            for (uint32_t& value : colours) value = face.colour;
+            PolygonWalk walk;
+            if (beginPolygon(walk, band, face, 3, kind)) do {
+                    Span span;
+                    if (!rowSpan(walk, span)) continue;
+                    SpanRuns runs;
+                    beginRuns(walk, span, runs, kind);
+                    while (nextRun(walk, runs, kind)) writeRun(walk, runs, colours);
+                } while (nextRow(walk));
+        },
+        [](DrawBand& band, const FaceLook& face) { fillFlat(band, face, 3); });
 }

@@ -135,4 +135,35 @@ TEST_F(TextureFill, OpaqueTexelsAreCopiedWithAllTheirBits)
     EXPECT_EQ(pixel(4, 4), 0xC0123456u);
 }
 
+// Triangles take a walk of their own (see triangleCases): they give the pixels
+// and depths of the general walk of the polygon set-up and its runs, with the
+// texels at the runs' 16.16 coordinates stepped pixel by pixel.
+TEST_F(TextureFill, TrianglesDrawTheGeneralWalksPixels)
+{
+    const auto map = addressMap();
+    compareTriangleWalks(
+        *this, flatFace(0),
+        [&](DrawBand& band, const FaceLook& face, bool) {
+            PolygonWalk walk;
+            if (beginPolygon(walk, band, face, 3, leftEdgeTexture)) do {
+                    Span span;
+                    if (!rowSpan(walk, span)) continue;
+                    SpanRuns runs;
+                    beginRuns(walk, span, runs, leftEdgeTexture);
+                    while (nextRun(walk, runs, leftEdgeTexture)) {
+                        ScratchRun texels{};
+                        for (int32_t k = 0; k < runs.length; ++k) {
+                            const uint32_t u = static_cast<uint32_t>(runs.from[attrU]) +
+                                               static_cast<uint32_t>(k) * static_cast<uint32_t>(runs.delta[attrU]);
+                            const uint32_t v = static_cast<uint32_t>(runs.from[attrV]) +
+                                               static_cast<uint32_t>(k) * static_cast<uint32_t>(runs.delta[attrV]);
+                            texels[k] = map->pixels[((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu)];
+                        }
+                        writeRun(walk, runs, texels);
+                    }
+                } while (nextRow(walk));
+        },
+        [&](DrawBand& band, const FaceLook& face) { fillTexture(band, face, 3, map.get()); });
+}
+
 }  // namespace
