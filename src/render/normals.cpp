@@ -23,9 +23,8 @@ void computeObjectNormals(MeshObject& obj)
     }
     // Face normals N = (c2 - c0) x (c1 - c0), unnormalised, only for faces with
     // a marked corner, each added to its marked corners as it is made (so every
-    // vertex's sums run in face order): larger faces weigh more. The others
-    // keep last frame's entry, which no marked corner reads: every face that
-    // uses a marked vertex has a marked corner.
+    // vertex's sums run in face order), and kept nowhere else: larger faces
+    // weigh more. Every face that uses a marked vertex has a marked corner.
     for (uint32_t i = 0; i < obj.faceCount; ++i) {
         const MeshFace& f = obj.faces[i];
         const bool markedA = frame[f.vertA].needsNormal, markedB = frame[f.vertB].needsNormal,
@@ -37,10 +36,6 @@ void computeObjectNormals(MeshObject& obj)
         const double ax = c1.camX - c0.camX, ay = c1.camY - c0.camY, az = c1.camZ - c0.camZ;
         const double bx = c2.camX - c0.camX, by = c2.camY - c0.camY, bz = c2.camZ - c0.camZ;
         const double n0 = az * by - ay * bz, n1 = ax * bz - az * bx, n2 = ay * bx - ax * by;
-        double* n = obj.faceNormals[i];
-        n[0] = n0;
-        n[1] = n1;
-        n[2] = n2;
         const auto add = [&](uint32_t v) {
             normals[v].normalX += n0;
             normals[v].normalY += n1;
@@ -64,8 +59,7 @@ void computeObjectNormals(MeshObject& obj)
 
 bool needsVertexNormals(const MeshObject* obj)
 {
-    if (!obj || !obj->role || !obj->visible || !obj->needsNormals || !obj->frame || !obj->normal) return false;
-    return obj->faceNormals || !obj->faceCount;
+    return obj && obj->role && obj->visible && obj->needsNormals && obj->frame && obj->normal;
 }
 
 // With worker threads each object is an item: an object's faces reach only its
