@@ -166,7 +166,6 @@ void bindFrameVertices()
         obj->frame = obj->vertexCount ? frameVertices + next : nullptr;
         obj->position = obj->vertexCount ? framePositions + next : nullptr;
         obj->normal = nullptr;
-        obj->faceNormals = nullptr;
         next += obj->vertexCount;
         obj->morph = nullptr;
         if (obj->role == roleMorphing && obj->vertexCount) {
