@@ -51,7 +51,9 @@ int32_t prepareBandClears(bool fillBlack);
 void clearBandRows(int32_t first, int32_t end);
 // Culling: its slices; then, once their entries are closed up (on the one
 // thread that begins the next stage), their cost histograms added up in parts;
-// then the bands cut (one item, which only the drawing waits for).
+// then the bands cut from the sums (one item, which only the drawing waits
+// for; render/stages.cpp runs the sums beside the sort's first level, and the
+// last of them to finish makes the cut).
 extern int32_t cullStageSlices, costStageParts;
 void prepareCullStages();
 void cullSliceStage(int32_t slice);

@@ -22,15 +22,19 @@ namespace {
 // The sort reads and writes only depthList, which the normals and the
 // reflection coordinates never touch, and they write only the vertices'
 // records, which the sort never reads: so the sort's first level runs beside
-// the band cut and the objects' normals, its second beside their reflection
-// coordinates. The sort's items come first, so that they are taken first: the
-// sort's later levels wait for them.
+// the costs' sums, the band cut and the objects' normals, its second beside
+// their reflection coordinates. The sort's items come first, so that they are
+// taken first: the sort's later levels wait for them. The part of the sums
+// that finishes last cuts the bands (only the drawing waits for the cut).
 int32_t levelAndNormalsItems, levelAndReflectionItems;
+std::atomic<int32_t> costPartsLeft;
 
 void beginLevelAndNormals()
 {
+    closeCullSlices();
     beginSortStages(0, static_cast<int32_t>(visibleFaceCount) - 1);
-    levelAndNormalsItems = sortLevelItems + 1 + normalStageObjects;
+    costPartsLeft.store(costStageParts, std::memory_order_relaxed);
+    levelAndNormalsItems = sortLevelItems + costStageParts + normalStageObjects;
 }
 
 void beginLevelAndReflection()
@@ -41,12 +45,17 @@ void beginLevelAndReflection()
 
 void levelAndNormalsStage(int32_t item)
 {
-    if (item < sortLevelItems)
+    if (item < sortLevelItems) {
         sortLevelStage(item);
-    else if (item == sortLevelItems)
-        cutBandsStage(0);
-    else
-        normalsStage(item - sortLevelItems - 1);
+        return;
+    }
+    item -= sortLevelItems;
+    if (item >= costStageParts) {
+        normalsStage(item - costStageParts);
+        return;
+    }
+    addCostsStage(item);
+    if (costPartsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) cutBandsStage(0);
 }
 
 void levelAndReflectionStage(int32_t item)
@@ -86,8 +95,7 @@ void bandStage(int32_t band)
 const WorkerStage sceneStages[] = {
     {projectStage, &projectStageSlices, nullptr, "project"},
     {cullSliceStage, &cullStageSlices, nullptr, "cull"},
-    {addCostsStage, &costStageParts, closeCullSlices, "costs"},
-    {levelAndNormalsStage, &levelAndNormalsItems, beginLevelAndNormals, "sort level+cut+normals"},
+    {levelAndNormalsStage, &levelAndNormalsItems, beginLevelAndNormals, "sort level+costs+normals"},
     {sortLocateStage, &sortLocateItems, beginSortLocate, "sort locate"},
     {sortSwapStage, &sortSwapItems, nullptr, "sort swap"},
     {levelAndReflectionStage, &levelAndReflectionItems, beginLevelAndReflection, "sort level+reflection"},
@@ -112,7 +120,7 @@ const WorkerStage sceneStages[] = {
     {markStage, &markStageSlices, nullptr, "marks"},
     {bandStage, &bandCount, nullptr, "bands"},
 };
-static_assert(sizeof sceneStages / sizeof sceneStages[0] == 3 * sortLevelStages + 6);
+static_assert(sizeof sceneStages / sizeof sceneStages[0] == 3 * sortLevelStages + 5);
 
 }  // namespace
 
