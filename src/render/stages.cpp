@@ -66,12 +66,14 @@ void levelAndReflectionStage(int32_t item)
         reflectionStage(item - sortLevelItems);
 }
 
-// What clearing a row costs in its band, and what presenting it there costs,
+// What clearing a row in its band costs, or clearing and presenting it there,
 // for every 16 columns, in the band cut's units (a face's row costs one, and
-// one more for every 16 columns): measured on the shared scenes at 1920 x
-// 1080, where rows that hold few faces went to a band too large for its
-// thread without them.
-constexpr int64_t rowCostPerColumns = 8;
+// one more for every 16 columns): it varies with the machine, the size and
+// the buffers, so it is learnt from the bands' own times, frame after frame,
+// from a first guess measured on the shared scenes at 1920 x 1080. Without it
+// the rows that hold few faces went to bands too large for their threads.
+double rowCost[2] = {8, 16};
+int64_t bandTimes[maxBands];
 
 // This frame's row presenter (from rowPresenter), and the rows it was given.
 void (*presentBandRows)(int32_t first, int32_t end);
@@ -82,11 +84,23 @@ std::atomic<int32_t> presentedRows;
 void bandStage(int32_t band)
 {
     const int32_t first = bandRows[band], end = bandRows[band + 1];
+    bandTimes[band] = 0;
     if (first >= end) return;
+    const int64_t start = platformNanoseconds();
     clearBandRows(first, end);
     drawBandStage(band);
     if (presentBandRows) presentBandRows(first, end);
     presentedRows.fetch_add(end - first, std::memory_order_relaxed);
+    bandTimes[band] = platformNanoseconds() - start;
+}
+
+// After the frame: the row cost of its kind learnt from its bands.
+void learnRowCost(double& cost)
+{
+    int64_t rowUnits[maxBands];
+    const int64_t columns = frameSettings.screen.width / 16;
+    for (int32_t k = 0; k < bandCount; ++k) rowUnits[k] = (bandRows[k + 1] - bandRows[k]) * columns;
+    cost = fitRowCost(rowUnits, bandFaceCost, bandTimes, bandCount, cost);
 }
 
 // In the order drawAnimatedScene runs them one after the other, but for the
@@ -164,14 +178,16 @@ void drawAnimatedScene()
         FrameBuffer = directFrame;
         presentBandRows = nullptr;
     }
-    const int32_t clears = prepareBandClears(directFrame != nullptr);
-    bandRowCost = rowCostPerColumns * (frameSettings.screen.width / 16) * ((clears > 0) + (presentBandRows != nullptr));
+    // Rows that are neither cleared nor presented in their band cost nothing of their own.
+    const int32_t rowKind = (prepareBandClears(directFrame != nullptr) > 0) + (presentBandRows != nullptr) - 1;
+    bandRowCost = rowKind < 0 ? 0 : static_cast<int64_t>(rowCost[rowKind] * (frameSettings.screen.width / 16));
     prepareCullStages();
     prepareNormalStages();
     prepareDrawStages();
     presentedRows.store(0, std::memory_order_relaxed);
     platformRunStages(sceneStages, static_cast<int32_t>(sizeof sceneStages / sizeof sceneStages[0]));
     FrameBuffer = frameBuffer;
+    if (rowKind >= 0) learnRowCost(rowCost[rowKind]);
     rowPresenter.presented = (presentBandRows || directFrame) &&
                              presentedRows.load(std::memory_order_relaxed) == frameSettings.screen.height;
 }
