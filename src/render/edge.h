@@ -526,6 +526,96 @@ inline bool nextRun(const PolygonWalk& walk, SpanRuns& runs, int32_t leftKind)
     return true;
 }
 
+// The runs of a span for a filler that carries u and v (leftEdgeTexture), with
+// the bits beginRuns and nextRun give them, held in vector lanes instead of
+// SpanRuns' slots so that they stay in registers: lane 0 the depth value (as
+// runs.depth decides: the depth value of 65536 z behind the depth test, else
+// its truncation), lanes 1 and 2 the 16.16 texel u and v, lane 3 0.
+struct TexelRuns {
+    double overInvZ;    // 1/z at the end of the next run
+    F64x2 overUV;       // u/z and v/z there
+    I32x4 to, next;     // fixed-point values at the run's end and at the next run's end
+    I32x4 from, delta;  // at the run's first pixel, and the per-pixel steps
+    int32_t x;          // the run's first pixel
+    int32_t length;     // its pixel count, 1 .. spanLength
+    int32_t remaining;  // pixels of the span after this run
+};
+
+inline TexelRuns beginTexelRuns(const PolygonWalk& walk, const Span& span, bool depth)
+{
+    TexelRuns runs;
+    runs.overInvZ = span.start[attrInvZ] + walk.gradient16[attrInvZ];
+    const F64x2 startUV = f64x2_load(span.start + attrU);
+    runs.overUV = f64x2_add(startUV, f64x2_load(walk.gradient16 + attrU));
+    const F64x2 z = depthScalePair(f64x2_set(span.start[attrInvZ], runs.overInvZ));
+    const I32x4 zValues = depth ? depthFromScaledPair(z) : fixedFromDoubles(z);
+    const I32x4 firstLane = i32x4_set(-1, 0, 0, 0);
+    runs.to = i32x4_or(i32x4_and(zValues, firstLane),
+                       i32x4_moveUp<1>(fixedFromDoubles(f64x2_mul(startUV, f64x2_splatLow(z)))));
+    runs.next = i32x4_or(i32x4_and(i32x4_moveDown<1>(zValues), firstLane),
+                         i32x4_moveUp<1>(fixedFromDoubles(f64x2_mul(runs.overUV, f64x2_splatHigh(z)))));
+    runs.x = span.x;
+    runs.length = 0;
+    runs.remaining = span.count;
+    return runs;
+}
+
+// Sets up the next run (as nextRun does); false when the span is done.
+[[gnu::always_inline]] inline bool nextTexelRun(const PolygonWalk& walk, TexelRuns& runs, bool depth)
+{
+    if (runs.remaining <= 0) return false;
+    runs.x += runs.length;
+    runs.length = runs.remaining < spanLength ? runs.remaining : spanLength;
+    runs.remaining -= runs.length;
+    runs.from = runs.to;
+    runs.to = runs.next;
+    // The steps as runStep and depthRunStep make them: the difference shifted
+    // arithmetically, and behind the depth test the depth lane's 64-bit
+    // difference shifted, whose top four bits are those of the borrow.
+    const I32x4 difference = i32x4_sub(runs.to, runs.from);
+    runs.delta = i32x4_shiftRightArith<spanShift>(difference);
+    if (depth) {
+        const I32x4 sign = i32x4_splat(INT32_MIN);
+        const I32x4 borrow = i32x4_cmpgt(i32x4_xor(runs.from, sign), i32x4_xor(runs.to, sign));
+        const I32x4 wide = i32x4_or(i32x4_shiftRight<spanShift>(difference),
+                                    i32x4_and(borrow, i32x4_splat(static_cast<int32_t>(0xF0000000u))));
+        const I32x4 firstLane = i32x4_set(-1, 0, 0, 0);
+        runs.delta = i32x4_or(i32x4_and(firstLane, wide), i32x4_andnot(firstLane, runs.delta));
+    }
+    // A shorter last run still takes its end values a full spanLength ahead.
+    if (runs.remaining > 0) {
+        runs.overUV = f64x2_add(runs.overUV, f64x2_load(walk.gradient16 + attrU));
+        runs.overInvZ = runs.overInvZ + walk.gradient16[attrInvZ];
+        const double z = depthScale(runs.overInvZ);
+        const int32_t zValue = depth ? depthFromScaled(z) : fixedFromDouble(z);
+        runs.next =
+            i32x4_or(i32x4_fromInt(zValue), i32x4_moveUp<1>(fixedFromDoubles(f64x2_mul(runs.overUV, f64x2_splat(z)))));
+    }
+    return true;
+}
+
+// The values of a run's first four pixels, one pixel per lane, and their steps
+// from one group of four to the next.
+struct TexelGroups {
+    I32x4 z, u, v;              // depth (or its truncation) and the 16.16 texel u and v
+    I32x4 zStep, uStep, vStep;  // four pixels' steps
+};
+
+// The groups of the current run: the run's values at pixels 0 to 3 (lane a of
+// value k is slot a at pixel k) turned into one vector per slot.
+inline TexelGroups texelGroups(const TexelRuns& runs)
+{
+    const I32x4 p1 = i32x4_add(runs.from, runs.delta);
+    const I32x4 p2 = i32x4_add(p1, runs.delta);
+    const I32x4 p3 = i32x4_add(p2, runs.delta);
+    const I32x4 low01 = i32x4_interleaveLow(runs.from, p1), low23 = i32x4_interleaveLow(p2, p3);
+    const I32x4 high01 = i32x4_interleaveHigh(runs.from, p1), high23 = i32x4_interleaveHigh(p2, p3);
+    const I32x4 step = i32x4_shiftLeft<2>(runs.delta);
+    return TexelGroups{i64x2_interleaveLow(low01, low23),   i64x2_interleaveHigh(low01, low23),
+                       i64x2_interleaveLow(high01, high23), i32x4_shuffle<0, 0, 0, 0>(step),
+                       i32x4_shuffle<1, 1, 1, 1>(step),     i32x4_shuffle<2, 2, 2, 2>(step)};
+}
+
 // Pixel values of one run are made a full spanLength at a time (fixed-length
 // loops the compiler vectorises), or for a shorter run its groups of four
 // (values past the run's length are made and dropped), into the run's output:
@@ -539,32 +629,60 @@ inline uint32_t* runOutput(const PolygonWalk& walk, const SpanRuns& runs, Scratc
     if (walk.writeMode == writeOpaque && runs.length == spanLength) return runs.frame + runs.x;
     return scratch;
 }
-// The depth test of a run of m pixels (fewer than spanLength) four at a time,
-// as depthTestValues does one at a time: depth 65536 z stepped and tested
-// unsigned, a pixel failing the test keeping its colour and depth. The last
-// group may reach up to three pixels past the run; those lanes never pass the
-// test, so their pixels are read and written back as they were. The caller
-// makes sure those pixels lie within the run's row, which only the band
-// drawing it touches. colours(k) gives the four values of pixels k .. k + 3.
+// A value stepped by `step` at four pixels from `start`, one per lane.
+inline I32x4 fourSteps(uint32_t start, uint32_t step)
+{
+    return i32x4_set(static_cast<int32_t>(start), static_cast<int32_t>(start + step),
+                     static_cast<int32_t>(start + 2 * step), static_cast<int32_t>(start + 3 * step));
+}
+
+// One group of four pixels behind the depth test: z their depths with the sign
+// bit flipped (so that the signed compare orders them unsigned), `within` the
+// lanes that may be drawn. colours() is asked only when a pixel passes; when
+// all four pass the frame is not read.
 template <typename Colours>
+[[gnu::always_inline]] inline void depthTestGroup(uint32_t* frame, uint32_t* depth, I32x4 z, I32x4 within,
+                                                  Colours colours)
+{
+    const I32x4 sign = i32x4_splat(INT32_MIN);
+    const I32x4 old = i32x4_load(depth);
+    const I32x4 drawn = i32x4_and(within, i32x4_cmpgt(i32x4_xor(old, sign), z));
+    const uint32_t passed = i32x4_signMask(drawn);
+    if (passed == 0) return;
+    const I32x4 colour = colours();
+    if (passed == 0xFu) {
+        i32x4_store(frame, colour);
+        i32x4_store(depth, i32x4_xor(z, sign));
+    } else {
+        i32x4_store(frame, i32x4_or(i32x4_and(drawn, colour), i32x4_andnot(drawn, i32x4_load(frame))));
+        i32x4_store(depth, i32x4_or(i32x4_and(drawn, i32x4_xor(z, sign)), i32x4_andnot(drawn, old)));
+    }
+}
+
+// The depth test of a run of m pixels four at a time, as depthTestValues does
+// one at a time: depth 65536 z stepped and tested unsigned, a pixel failing the
+// test keeping its colour and depth. When m is not a multiple of four the last
+// group reaches up to three pixels past the run; those lanes never pass the
+// test, so their pixels are read and written back as they were. The caller
+// makes sure those pixels lie within the run's row, which only the band drawing
+// it touches. `at` is where the run's first group takes its values from (its
+// texel coordinates, or a pointer to them); colours(at) gives the four values of
+// a group and next(at) the place of the group after it. colours is asked only
+// for a group with a pixel that passes, and a group whose pixels all pass (a
+// face drawn over farther ones, or into the cleared buffer) is stored without
+// reading the frame.
+template <typename Place, typename Colours, typename Next>
 [[gnu::always_inline]] inline void depthTestGroupsOf(uint32_t* frame, uint32_t* depth, int32_t m, uint32_t d,
-                                                     uint32_t dd, Colours colours)
+                                                     uint32_t dd, Place at, Colours colours, Next next)
 {
     const I32x4 sign = i32x4_splat(INT32_MIN);  // unsigned order through the signed compare
-    I32x4 z = i32x4_xor(i32x4_set(static_cast<int32_t>(d), static_cast<int32_t>(d + dd),
-                                  static_cast<int32_t>(d + 2 * dd), static_cast<int32_t>(d + 3 * dd)),
-                        sign);
+    I32x4 z = i32x4_xor(fourSteps(d, dd), sign);
     const I32x4 zStep = i32x4_splat(static_cast<int32_t>(4 * dd));
     I32x4 lane = i32x4_set(0, 1, 2, 3);
     const I32x4 count = i32x4_splat(m);
     for (int32_t k = 0; k < m; k += 4) {
-        uint32_t* const f = frame + k;
-        uint32_t* const b = depth + k;
-        const I32x4 old = i32x4_load(b);
-        const I32x4 drawn = i32x4_and(i32x4_cmplt(lane, count), i32x4_cmpgt(i32x4_xor(old, sign), z));
-        const I32x4 colour = colours(k);
-        i32x4_store(f, i32x4_or(i32x4_and(drawn, colour), i32x4_andnot(drawn, i32x4_load(f))));
-        i32x4_store(b, i32x4_or(i32x4_and(drawn, i32x4_xor(z, sign)), i32x4_andnot(drawn, old)));
+        depthTestGroup(frame + k, depth + k, z, i32x4_cmplt(lane, count), [&] { return colours(at); });
+        at = next(at);
         z = i32x4_add(z, zStep);
         lane = i32x4_add(lane, i32x4_splat(4));
     }
@@ -575,7 +693,9 @@ template <typename Colours>
 inline void depthTestGroups(uint32_t* frame, uint32_t* depth, const uint32_t* values, int32_t m, uint32_t d,
                             uint32_t dd)
 {
-    depthTestGroupsOf(frame, depth, m, d, dd, [values](int32_t k) { return i32x4_load(values + k); });
+    depthTestGroupsOf(
+        frame, depth, m, d, dd, values, [](const uint32_t* at) { return i32x4_load(at); },
+        [](const uint32_t* at) { return at + 4; });
 }
 
 // True for an opaque run of m pixels from x behind the depth test whose groups
@@ -598,37 +718,49 @@ struct TexelRun {
     uint32_t v, dv;  // 16.16 texel row and its step
 };
 
-// The TexelRun of a span whose first pixel has 1/z `startInvZ` and u/z, v/z
-// `startUV`, the spanLength steps of the slots being `invZ16` and `uv16`.
-inline TexelRun texelRunAt(double startInvZ, F64x2 startUV, double invZ16, F64x2 uv16, bool depth)
+// The values of a TexelRun as they are made: the texel coordinates and
+// their steps in one vector (lanes u, v, du, dv), the depth and its step.
+struct TexelSteps {
+    I32x4 uv;
+    uint32_t d, dd;
+};
+
+// The TexelSteps of a span whose first pixel has 1/z `startInvZ` and u/z,
+// v/z `startUV`, the spanLength steps of the slots being `invZ16` and `uv16`.
+inline TexelSteps texelStepsAt(double startInvZ, F64x2 startUV, double invZ16, F64x2 uv16, bool depth)
 {
     const double endInvZ = startInvZ + invZ16;
     const F64x2 z = depthScalePair(f64x2_set(startInvZ, endInvZ));
     const I32x4 zValues = depth ? depthFromScaledPair(z) : fixedFromDoubles(z);
     const F64x2 endUV = f64x2_add(startUV, uv16);
-    const I32x4 from = fixedFromDoubles(f64x2_mul(startUV, f64x2_splatLow(z)));
-    const I32x4 to = fixedFromDoubles(f64x2_mul(endUV, f64x2_splatHigh(z)));
-    const auto step = [](uint32_t a, uint32_t b) {
-        return static_cast<uint32_t>(static_cast<int32_t>(b - a) >> spanShift);
-    };
-    TexelRun run;
+    // Lanes: u and v at the first pixel, then a full run on.
+    const I32x4 ends = i64x2_interleaveLow(fixedFromDoubles(f64x2_mul(startUV, f64x2_splatLow(z))),
+                                           fixedFromDoubles(f64x2_mul(endUV, f64x2_splatHigh(z))));
+    // The steps: the two's-complement differences, shifted right arithmetically.
+    const I32x4 steps = i32x4_shiftRightArith<spanShift>(i32x4_sub(i32x4_moveDown<2>(ends), ends));
+    TexelSteps run;
+    run.uv = i64x2_interleaveLow(ends, steps);
     run.d = static_cast<uint32_t>(lane0(zValues));
     const uint32_t dEnd = static_cast<uint32_t>(lane0(i32x4_moveDown<1>(zValues)));
     // Behind the depth test the ends are unsigned and may lie more than 2^31
     // apart, so their difference is taken in 64 bits (as depthRunStep does).
     run.dd = depth ? static_cast<uint32_t>((static_cast<int64_t>(dEnd) - static_cast<int64_t>(run.d)) >> spanShift)
-                   : step(run.d, dEnd);
-    run.u = static_cast<uint32_t>(lane0(from));
-    run.v = static_cast<uint32_t>(lane0(i32x4_moveDown<1>(from)));
-    run.du = step(run.u, static_cast<uint32_t>(lane0(to)));
-    run.dv = step(run.v, static_cast<uint32_t>(lane0(i32x4_moveDown<1>(to))));
+                   : static_cast<uint32_t>(static_cast<int32_t>(dEnd - run.d) >> spanShift);
     return run;
+}
+
+// The TexelRun of TexelSteps.
+inline TexelRun texelRunOf(const TexelSteps& steps)
+{
+    alignas(16) uint32_t uv[4];
+    i32x4_storeAligned(uv, steps.uv);
+    return TexelRun{steps.d, steps.dd, uv[0], uv[2], uv[1], uv[3]};
 }
 
 inline TexelRun texelRun(const PolygonWalk& walk, const Span& span, bool depth)
 {
-    return texelRunAt(span.start[attrInvZ], f64x2_load(span.start + attrU), walk.gradient16[attrInvZ],
-                      f64x2_load(walk.gradient16 + attrU), depth);
+    return texelRunOf(texelStepsAt(span.start[attrInvZ], f64x2_load(span.start + attrU), walk.gradient16[attrInvZ],
+                                   f64x2_load(walk.gradient16 + attrU), depth));
 }
 
 // Puts a scratch run's values into the frame buffer (and depth buffer).

@@ -113,6 +113,11 @@ inline I32x4 addHalvesSaturate(I32x4 a, I32x4 e)
                      static_cast<int32_t>(map.pixels[pairIndex(p + 3 * ps)]));
 }
 
+// The texture and environment pairs of a group's first pixel.
+struct PairPlace {
+    uint32_t t, p;
+};
+
 // A run of m pixels of one colour plus half the environment behind the depth
 // test (groupedDepthRun), its texels fetched as they are tested, four at a
 // time: the pair p stepped by ps from the run's first pixel.
@@ -121,11 +126,10 @@ inline I32x4 addHalvesSaturate(I32x4 a, I32x4 e)
                                                               uint32_t d, uint32_t dd, uint32_t p, uint32_t ps)
 {
     const I32x4 base = i32x4_splat(static_cast<int32_t>(colour));
-    depthTestGroupsOf(frame, depth, m, d, dd, [&](int32_t) {
-        const I32x4 reflected = pairTexels(environment, p, ps);
-        p += 4 * ps;
-        return addHalvesSaturate(base, reflected);
-    });
+    depthTestGroupsOf(
+        frame, depth, m, d, dd, p,
+        [&](uint32_t at) { return addHalvesSaturate(base, pairTexels(environment, at, ps)); },
+        [ps](uint32_t at) { return at + 4 * ps; });
 }
 
 // The same with a texture's texel in place of the colour, at the pair t
@@ -135,13 +139,14 @@ inline I32x4 addHalvesSaturate(I32x4 a, I32x4 e)
                                                                int32_t m, uint32_t d, uint32_t dd, uint32_t t,
                                                                uint32_t ts, uint32_t p, uint32_t ps)
 {
-    depthTestGroupsOf(frame, depth, m, d, dd, [&](int32_t) {
-        const I32x4 base = pairTexels(texture, t, ts);
-        const I32x4 reflected = pairTexels(environment, p, ps);
-        t += 4 * ts;
-        p += 4 * ps;
-        return addHalvesSaturate(base, reflected);
-    });
+    depthTestGroupsOf(
+        frame, depth, m, d, dd, PairPlace{t, p},
+        [&](PairPlace at) {
+            return addHalvesSaturate(pairTexels(texture, at.t, ts), pairTexels(environment, at.p, ps));
+        },
+        [ts, ps](PairPlace at) {
+            return PairPlace{at.t + 4 * ts, at.p + 4 * ps};
+        });
 }
 
 // The same with the environment lookup displaced by the bump texel at the
@@ -160,16 +165,19 @@ inline I32x4 addHalvesSaturate(I32x4 a, I32x4 e)
         base = static_cast<int32_t>(texture.pixels[i]);
         reflected = static_cast<int32_t>(environment.pixels[(row << 8) | column]);
     };
-    depthTestGroupsOf(frame, depth, m, d, dd, [&](int32_t) {
-        int32_t b0, b1, b2, b3, e0, e1, e2, e3;
-        texels(t, p, b0, e0);
-        texels(t + ts, p + ps, b1, e1);
-        texels(t + 2 * ts, p + 2 * ps, b2, e2);
-        texels(t + 3 * ts, p + 3 * ps, b3, e3);
-        t += 4 * ts;
-        p += 4 * ps;
-        return addHalvesSaturate(i32x4_set(b0, b1, b2, b3), i32x4_set(e0, e1, e2, e3));
-    });
+    depthTestGroupsOf(
+        frame, depth, m, d, dd, PairPlace{t, p},
+        [&](PairPlace at) {
+            int32_t b0, b1, b2, b3, e0, e1, e2, e3;
+            texels(at.t, at.p, b0, e0);
+            texels(at.t + ts, at.p + ps, b1, e1);
+            texels(at.t + 2 * ts, at.p + 2 * ps, b2, e2);
+            texels(at.t + 3 * ts, at.p + 3 * ps, b3, e3);
+            return addHalvesSaturate(i32x4_set(b0, b1, b2, b3), i32x4_set(e0, e1, e2, e3));
+        },
+        [ts, ps](PairPlace at) {
+            return PairPlace{at.t + 4 * ts, at.p + 4 * ps};
+        });
 }
 
 // The pixels a run's values are made for: a full run's spanLength (a constant,

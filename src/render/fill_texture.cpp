@@ -6,38 +6,27 @@
 #include "render/edge.h"
 #include "render/fill.h"
 
-using RunIndices = uint32_t[spanLength];  // map indices, row x 256 + column
-
 namespace {
 
-// The map index of 16.16 texel coordinates: row x 256 + column.
+// The map index of 16.16 texel coordinates: row x 256 + column. u and v are
+// stepped in 32-bit wrapping arithmetic; the map repeats, so only bits 16-23
+// of each count.
 inline uint32_t texelIndex(uint32_t u, uint32_t v)
 {
     return ((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu);
 }
 
-// Texel indices of one run. u and v are 16.16 texel coordinates stepped in
-// 32-bit wrapping arithmetic; the map repeats, so only bits 16-23 of each count.
-void textureIndices(RunIndices& index, uint32_t u, uint32_t du, uint32_t v, uint32_t dv)
+// texelIndex of four pixels, one per lane.
+inline I32x4 texelIndices(I32x4 u, I32x4 v)
 {
-    for (int k = 0; k < spanLength; ++k) {
-        index[k] = texelIndex(u, v);
-        u += du;
-        v += dv;
-    }
+    return i32x4_or(i32x4_and(i32x4_shiftRight<8>(v), i32x4_splat(0xFF00)),
+                    i32x4_shiftRight<24>(i32x4_shiftLeft<8>(u)));
 }
 
-// Map texels at the run's first m indices, four per step (so up to three more;
-// out has room for spanLength).
-void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index, int32_t m)
-{
-    for (int k = 0; k < m; k += 4) {
-        out[k] = map.pixels[index[k]];
-        out[k + 1] = map.pixels[index[k + 1]];
-        out[k + 2] = map.pixels[index[k + 2]];
-        out[k + 3] = map.pixels[index[k + 3]];
-    }
-}
+// The 16.16 texel coordinates of a group of four pixels.
+struct TexelPlace {
+    I32x4 u, v;
+};
 
 // An opaque run of m pixels behind the depth test, its texels fetched as they
 // are tested, four at a time: without a scratch run, whose single stores a
@@ -46,17 +35,14 @@ void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index, i
 [[gnu::always_inline]] inline void depthTestTexels(uint32_t* frame, uint32_t* depth, const MapImage& map, int32_t m,
                                                    const TexelRun& run)
 {
-    uint32_t u = run.u, v = run.v;
-    depthTestGroupsOf(frame, depth, m, run.d, run.dd, [&](int32_t) {
-        const uint32_t t0 = map.pixels[texelIndex(u, v)];
-        const uint32_t t1 = map.pixels[texelIndex(u + run.du, v + run.dv)];
-        const uint32_t t2 = map.pixels[texelIndex(u + 2 * run.du, v + 2 * run.dv)];
-        const uint32_t t3 = map.pixels[texelIndex(u + 3 * run.du, v + 3 * run.dv)];
-        u += 4 * run.du;
-        v += 4 * run.dv;
-        return i32x4_set(static_cast<int32_t>(t0), static_cast<int32_t>(t1), static_cast<int32_t>(t2),
-                         static_cast<int32_t>(t3));
-    });
+    const I32x4 uStep = i32x4_splat(static_cast<int32_t>(4 * run.du));
+    const I32x4 vStep = i32x4_splat(static_cast<int32_t>(4 * run.dv));
+    depthTestGroupsOf(
+        frame, depth, m, run.d, run.dd, TexelPlace{fourSteps(run.u, run.du), fourSteps(run.v, run.dv)},
+        [&map](TexelPlace at) { return i32x4_gather(map.pixels, texelIndices(at.u, at.v)); },
+        [uStep, vStep](TexelPlace at) {
+            return TexelPlace{i32x4_add(at.u, uStep), i32x4_add(at.v, vStep)};
+        });
 }
 
 // A span of at most spanLength pixels is one run, drawn here without the
@@ -80,48 +66,87 @@ void gatherTexels(uint32_t* out, const MapImage& map, const RunIndices& index, i
     return true;
 }
 
-// The runs of a longer span behind the depth test. Out of line, so that the
-// other spans' loop keeps its registers: a run whose groups end within the
-// row goes to depthTestTexels, the others through a scratch run.
-[[gnu::noinline]] void drawDepthSpan(const PolygonWalk& walk, const Span& span, const MapImage& map)
+// 50 % blend of four pixels, as blendPixel.
+inline I32x4 blendPixels(I32x4 p, I32x4 f)
 {
-    SpanRuns runs;
-    beginRuns(walk, span, runs, leftEdgeTexture);
-    while (nextRun(walk, runs, leftEdgeTexture)) {
-        const TexelRun run{static_cast<uint32_t>(runs.from[attrInvZ]), static_cast<uint32_t>(runs.delta[attrInvZ]),
-                           static_cast<uint32_t>(runs.from[attrU]),    static_cast<uint32_t>(runs.delta[attrU]),
-                           static_cast<uint32_t>(runs.from[attrV]),    static_cast<uint32_t>(runs.delta[attrV])};
-        if (groupedDepthRun(walk, runs.x, runs.length)) {
-            depthTestTexels(runs.frame + runs.x, runs.depth + runs.x, map, runs.length, run);
+    const I32x4 even = i32x4_splat(0x00FEFEFE);
+    return i32x4_add(i32x4_shiftRight<1>(i32x4_and(p, even)), i32x4_shiftRight<1>(i32x4_and(f, even)));
+}
+
+// The texels of a run's current group of four pixels.
+inline I32x4 groupTexels(const MapImage& map, const TexelGroups& g)
+{
+    return i32x4_gather(map.pixels, texelIndices(g.u, g.v));
+}
+
+// The runs of a span in write mode `mode` (a constant where it is inlined),
+// four pixels at a time with their values made in vector lanes: straight into
+// the frame, blended with it, or behind the depth test (depthTestGroup), a
+// blended face's values blended before the test. The last group of a run whose
+// length is not a multiple of four is made whole and only the run's pixels of
+// it written: behind the depth test, when the group ends within the row, it is
+// tested whole with its lanes past the run never drawn.
+[[gnu::always_inline]] inline void drawRuns(const PolygonWalk& walk, const Span& span, const MapImage& map,
+                                            uint8_t mode)
+{
+    const bool depth = mode >= writeDepth;
+    const bool blend = mode == writeBlend || mode == writeDepthBlend;
+    const I32x4 sign = i32x4_splat(INT32_MIN);
+    uint32_t* const frameRowStart = frameRow(span);
+    uint32_t* const depthRowStart = depth ? depthRow(span) : nullptr;
+    TexelRuns runs = beginTexelRuns(walk, span, depth);
+    while (nextTexelRun(walk, runs, depth)) {
+        TexelGroups g = texelGroups(runs);
+        g.z = i32x4_xor(g.z, sign);  // as depthTestGroup takes it
+        uint32_t* const frame = frameRowStart + runs.x;
+        uint32_t* const depthValues = depth ? depthRowStart + runs.x : nullptr;
+        const int32_t m = runs.length;
+        // The values of the group at k, blended with the frame for a blended face.
+        const auto values = [&](int32_t k) {
+            const I32x4 texels = groupTexels(map, g);
+            return blend ? blendPixels(texels, i32x4_load(frame + k)) : texels;
+        };
+        int32_t k = 0;
+        for (; k + 4 <= m; k += 4) {
+            if (depth)
+                depthTestGroup(frame + k, depthValues + k, g.z, i32x4_splat(-1), [&] { return values(k); });
+            else
+                i32x4_store(frame + k, values(k));
+            g.z = i32x4_add(g.z, g.zStep);
+            g.u = i32x4_add(g.u, g.uStep);
+            g.v = i32x4_add(g.v, g.vStep);
+        }
+        if (k == m) continue;
+        const int32_t left = m - k;
+        if (depth && runs.x + k + 4 <= walk.width) {
+            const I32x4 within = i32x4_cmplt(i32x4_set(0, 1, 2, 3), i32x4_splat(left));
+            depthTestGroup(frame + k, depthValues + k, g.z, within, [&] { return values(k); });
             continue;
         }
-        RunIndices index;
-        ScratchRun scratch;
-        textureIndices(index, run.u, run.du, run.v, run.dv);
-        gatherTexels(scratch, map, index, runs.length);
-        writeRun(walk, runs, scratch);
+        alignas(16) uint32_t texels[4], z[4];
+        i32x4_storeAligned(texels, groupTexels(map, g));
+        i32x4_storeAligned(z, i32x4_xor(g.z, sign));
+        for (int32_t j = 0; j < left; ++j) {
+            const uint32_t value = blend ? blendPixel(texels[j], frame[k + j]) : texels[j];
+            if (!depth) {
+                frame[k + j] = value;
+            } else if (z[j] < depthValues[k + j]) {
+                frame[k + j] = value;
+                depthValues[k + j] = z[j];
+            }
+        }
     }
 }
 
-// A span that drawShortSpan does not draw: behind the depth test by
-// drawDepthSpan, else run by run through the scratch runs (or straight into
-// the frame).
-[[gnu::always_inline]] inline void drawTextureRuns(const PolygonWalk& walk, const Span& span, const MapImage& map)
+// A span that drawShortSpan does not draw. Out of line, so that the row loops
+// keep their registers; each write mode gets its own copy of the runs.
+[[gnu::noinline]] void drawTextureRuns(const PolygonWalk& walk, const Span& span, const MapImage& map)
 {
-    if (walk.writeMode == writeDepth) {
-        drawDepthSpan(walk, span, map);
-        return;
-    }
-    RunIndices index;
-    ScratchRun scratch;
-    SpanRuns runs;
-    beginRuns(walk, span, runs, leftEdgeTexture);
-    while (nextRun(walk, runs, leftEdgeTexture)) {
-        textureIndices(index, static_cast<uint32_t>(runs.from[attrU]), static_cast<uint32_t>(runs.delta[attrU]),
-                       static_cast<uint32_t>(runs.from[attrV]), static_cast<uint32_t>(runs.delta[attrV]));
-        uint32_t* out = runOutput(walk, runs, scratch);
-        gatherTexels(out, map, index, runs.length);
-        commitRun(walk, runs, out);
+    switch (walk.writeMode) {
+    case writeOpaque: drawRuns(walk, span, map, writeOpaque); break;
+    case writeBlend: drawRuns(walk, span, map, writeBlend); break;
+    case writeDepth: drawRuns(walk, span, map, writeDepth); break;
+    default: drawRuns(walk, span, map, writeDepthBlend); break;
     }
 }
 
@@ -162,32 +187,98 @@ inline TextureEdge textureEdge(const WorkVertex& s, const WorkVertex& e, bool le
 // A row of a textured triangle with pixels: its span, the values at its first
 // pixel and, for a span of one run, that run's fixed-point values.
 struct TextureRow {
-    TexelRun run;
+    TexelSteps run;
+    size_t first;  // the span's first pixel in the buffers
     int32_t y, x, count;
     double invZ;
     F64x2 uv;
 };
 constexpr int32_t textureRowBatch = 32;
 
+// Four lanes of `value` stepped by `step` from lane to lane: value, value +
+// step, value + 2 step, value + 3 step (wrapping 32-bit sums).
+inline I32x4 laneSteps(I32x4 value, I32x4 step)
+{
+    const I32x4 odd = i32x4_and(step, i32x4_set(0, -1, 0, -1));
+    const I32x4 high = i32x4_and(i32x4_shiftLeft<1>(step), i32x4_set(0, 0, -1, -1));
+    return i32x4_add(value, i32x4_add(odd, high));
+}
+
+// A run's values at its first four pixels (one per lane) and their steps
+// over four pixels. Made where the run is drawn: made with the rows, they
+// lengthen the walk of the rows by more than they save.
+struct RunLanes {
+    I32x4 u, v;   // 16.16 texel column and row
+    I32x4 z;      // depth, with its top bit flipped (unsigned order through the signed compare)
+    I32x4 steps;  // lanes: the steps of u, v and z over four pixels
+};
+inline RunLanes runLanes(const TexelSteps& run)
+{
+    RunLanes lanes;
+    lanes.u = laneSteps(i32x4_shuffle<0, 0, 0, 0>(run.uv), i32x4_shuffle<2, 2, 2, 2>(run.uv));
+    lanes.v = laneSteps(i32x4_shuffle<1, 1, 1, 1>(run.uv), i32x4_shuffle<3, 3, 3, 3>(run.uv));
+    const I32x4 dd = i32x4_splat(static_cast<int32_t>(run.dd));
+    lanes.z = i32x4_xor(laneSteps(i32x4_splat(static_cast<int32_t>(run.d)), dd), i32x4_splat(INT32_MIN));
+    lanes.steps = i32x4_shiftLeft<2>(i32x4_or(i32x4_moveDown<2>(run.uv), i32x4_moveUp<2>(i32x4_moveDown<3>(dd))));
+    return lanes;
+}
+
+// The texels of four pixels at 16.16 coordinates u and v, one per lane.
+[[gnu::always_inline]] inline I32x4 texelsAt(const MapImage& map, I32x4 u, I32x4 v)
+{
+    alignas(16) uint32_t index[4];
+    i32x4_storeAligned(index, i32x4_or(i32x4_and(i32x4_shiftRight<8>(v), i32x4_splat(0xFF00)),
+                                       i32x4_and(i32x4_shiftRight<16>(u), i32x4_splat(0xFF))));
+    return i32x4_set(static_cast<int32_t>(map.pixels[index[0]]), static_cast<int32_t>(map.pixels[index[1]]),
+                     static_cast<int32_t>(map.pixels[index[2]]), static_cast<int32_t>(map.pixels[index[3]]));
+}
+
+// A listed span of one run whose groups of four end within the row, a group
+// at a time: opaque, or behind the depth test as depthTestGroupsOf tests it.
+// Lanes past the span keep their pixels.
+template <bool depth> [[gnu::always_inline]] inline void drawTexelGroups(const TextureRow& row, const MapImage& map)
+{
+    uint32_t* const frame = FrameBuffer + row.first;
+    uint32_t* const depthRow = depth ? DepthBuffer + row.first : nullptr;
+    const RunLanes lanes = runLanes(row.run);
+    const I32x4 sign = i32x4_splat(INT32_MIN);
+    const I32x4 uStep = i32x4_shuffle<0, 0, 0, 0>(lanes.steps);
+    const I32x4 vStep = i32x4_shuffle<1, 1, 1, 1>(lanes.steps);
+    const I32x4 zStep = i32x4_shuffle<2, 2, 2, 2>(lanes.steps);
+    const I32x4 count = i32x4_splat(row.count);
+    I32x4 u = lanes.u, v = lanes.v, z = lanes.z;
+    I32x4 lane = i32x4_set(0, 1, 2, 3);
+    for (int32_t k = 0; k < row.count; k += 4) {
+        const I32x4 colour = texelsAt(map, u, v);
+        I32x4 drawn = i32x4_cmplt(lane, count);
+        if (depth) {
+            const I32x4 old = i32x4_load(depthRow + k);
+            drawn = i32x4_and(drawn, i32x4_cmpgt(i32x4_xor(old, sign), z));
+            i32x4_store(depthRow + k, i32x4_or(i32x4_and(drawn, i32x4_xor(z, sign)), i32x4_andnot(drawn, old)));
+            z = i32x4_add(z, zStep);
+        }
+        i32x4_store(frame + k, i32x4_or(i32x4_and(drawn, colour), i32x4_andnot(drawn, i32x4_load(frame + k))));
+        u = i32x4_add(u, uStep);
+        v = i32x4_add(v, vStep);
+        lane = i32x4_add(lane, i32x4_splat(4));
+    }
+}
+
 // The spans of rows[0 .. n - 1]: a span of one run, opaque or behind the depth
-// test with its groups of four within the row, from its TexelRun; any other
+// test, with its groups of four within the row, a group at a time; any other
 // through the runs of the general walk.
 void drawTextureRows(const TextureRow* rows, int32_t n, const PolygonWalk& walk, const MapImage& map)
 {
-    const size_t stride = static_cast<size_t>(walk.width);
+    const int32_t width = walk.width;
     for (int32_t k = 0; k < n; ++k) {
         const TextureRow& row = rows[k];
-        const size_t first = static_cast<size_t>(row.y) * stride + static_cast<size_t>(row.x);
-        if (row.count <= spanLength) {
-            if (walk.writeMode == writeOpaque) {
-                uint32_t* const frame = FrameBuffer + first;
-                uint32_t u = row.run.u, v = row.run.v;
-                for (int32_t p = 0; p < row.count; ++p, u += row.run.du, v += row.run.dv)
-                    frame[p] = map.pixels[texelIndex(u, v)];
+        if (row.count <= spanLength && row.x + ((row.count + 3) & ~3) <= width) {
+            if (walk.writeMode == writeDepth) {
+                drawTexelGroups<true>(row, map);
                 continue;
             }
-            if (groupedDepthRun(walk, row.x, row.count)) {
-                depthTestTexels(FrameBuffer + first, DepthBuffer + first, map, row.count, row.run);
+            if (walk.writeMode == writeOpaque) {
+                drawTexelGroups<false>(row, map);
                 continue;
             }
         }
@@ -260,6 +351,7 @@ bool fillTextureTriangle(const DrawBand& band, const FaceLook& face, const MapIm
     const double invZ16 = walk.gradient16[attrInvZ];
     const F64x2 uv16 = f64x2_load(walk.gradient16 + attrU);
     const bool depthValues = walk.writeMode >= writeDepth;
+    const size_t stride = static_cast<size_t>(width);
     TextureRow listed[textureRowBatch];
     int32_t count = 0;
     const int32_t firstRow = rows.firstRow;
@@ -280,9 +372,10 @@ bool fillTextureTriangle(const DrawBand& band, const FaceLook& face, const MapIm
                 row.y = y;
                 row.x = xl;
                 row.count = static_cast<int32_t>(pixels);
+                row.first = static_cast<size_t>(y) * stride + static_cast<size_t>(xl);
                 row.invZ = left.invZ + f * invZ1;
                 row.uv = f64x2_add(left.uv, f64x2_mul(f64x2_splat(f), uv1));
-                row.run = texelRunAt(row.invZ, row.uv, invZ16, uv16, depthValues);
+                row.run = texelStepsAt(row.invZ, row.uv, invZ16, uv16, depthValues);
                 count += pixels > 0;
                 if (count == textureRowBatch) {
                     drawTextureRows(listed, count, walk, map);

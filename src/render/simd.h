@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) && !defined(VORANTIX_SCALAR)
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(VORANTIX_SCALAR)
 #define VORANTIX_SSE2 1
 #include <emmintrin.h>
 #else
@@ -353,6 +353,11 @@ inline uint32_t i32x4_signMask(I32x4 v)
     uint32_t m = 0;
     for (int k = 0; k < 4; ++k) m |= (v.lane[k] >> 31) << k;
     return m;
+}
+// Lane k: table[index lane k]; the caller keeps every index within the table.
+inline I32x4 i32x4_gather(const uint32_t* table, I32x4 index)
+{
+    return I32x4{{table[index.lane[0]], table[index.lane[1]], table[index.lane[2]], table[index.lane[3]]}};
 }
 
 // The same vector as two 64-bit lanes.
@@ -754,6 +759,17 @@ inline I32x4 i64x2_interleaveHigh(I32x4 a, I32x4 b)
 inline uint32_t i32x4_signMask(I32x4 v)
 {
     return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(v)));
+}
+// The indices leave the vector as two 64-bit halves, each split in two.
+inline I32x4 i32x4_gather(const uint32_t* table, I32x4 index)
+{
+    const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(index));
+    const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
+    const I32x4 t0 = _mm_cvtsi32_si128(static_cast<int>(table[static_cast<uint32_t>(low)]));
+    const I32x4 t1 = _mm_cvtsi32_si128(static_cast<int>(table[low >> 32]));
+    const I32x4 t2 = _mm_cvtsi32_si128(static_cast<int>(table[static_cast<uint32_t>(high)]));
+    const I32x4 t3 = _mm_cvtsi32_si128(static_cast<int>(table[high >> 32]));
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(t0, t1), _mm_unpacklo_epi32(t2, t3));
 }
 inline I32x4 i64x2_splat(int64_t v)
 {

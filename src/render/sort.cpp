@@ -245,6 +245,19 @@ PartitionEnds partitionRangeByBlocks(DepthEntry* list, int32_t lo, int32_t hi)
             rightNext = 0;
             rightFrom = end;
         }
+        // The swaps of as many stops as both lists hold are made in one run
+        // when the last of them lie more than two entries apart: every one of
+        // them is then made and none ends the scans.
+        const int32_t run =
+            leftCount - leftNext < rightCount - rightNext ? leftCount - leftNext : rightCount - rightNext;
+        if (run > 1 && lefts[leftNext + run - 1] + 2 < rights[rightNext + run - 1]) {
+            for (int32_t k = 0; k < run; ++k) swapEntries(list[lefts[leftNext + k]], list[rights[rightNext + k]]);
+            leftNext += run;
+            rightNext += run;
+            lastLeft = lefts[leftNext - 1];
+            lastRight = rights[rightNext - 1];
+            continue;
+        }
         int32_t i = lastRight, j = lastLeft;
         if (leftNext < leftCount && lefts[leftNext] < lastRight) i = lefts[leftNext];
         if (rightNext < rightCount && rights[rightNext] > lastLeft) j = rights[rightNext];

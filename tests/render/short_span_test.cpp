@@ -124,16 +124,24 @@ void modelPolygon(const FaceLook& face, int32_t n, Filler filler, const MapImage
     } while (nextRow(walk));
 }
 
+// How the depth buffer is filled before a span is drawn: every fourth pixel
+// nearer than any face and every fourth the clear value, so that each group of
+// four has pixels that pass and pixels that fail; or in blocks of eight of
+// each kind, so that whole groups pass or fail, or are mixed where the blocks
+// and the groups do not line up.
+enum class DepthPattern { perPixel, blocks };
+
 struct ShortSpans : FillTest {
-    // Frame and depth buffer patterns: every fourth depth nearer than any face,
-    // every fourth the clear value, the rest scattered around `around`.
-    void fillBuffers(uint32_t around)
+    // Frame and depth buffer patterns: depths nearer than any face, the clear
+    // value, and depths scattered around `around`.
+    void fillBuffers(uint32_t around, DepthPattern pattern)
     {
         for (size_t i = 0; i < frame.size(); ++i) frame[i] = (static_cast<uint32_t>(i) * 0x01030507u) & 0x00FFFFFFu;
         if (depthValues.empty()) return;
         for (size_t i = 0; i < depthValues.size(); ++i) {
             const uint32_t scatter = (static_cast<uint32_t>(i) * 2654435761u) >> 20;  // 0 .. 4095
-            depthValues[i] = i % 4 == 0 ? 0u : i % 4 == 1 ? depthClearValue : around + scatter * 64u - 131072u;
+            const size_t kind = pattern == DepthPattern::perPixel ? i % 4 : (i / 8) % 4;
+            depthValues[i] = kind == 0 ? 0u : kind == 1 ? depthClearValue : around + scatter * 64u - 131072u;
         }
     }
 };
@@ -151,52 +159,56 @@ TEST_F(ShortSpans, EveryLengthAndCutMatchesTheRunModel)
     };
     // Near, and across 65536 z = 2^31 (z = 32768), where depth values leave the signed range.
     const Depths depths[] = {{2.0, 5.0}, {32000.0, 34000.0}};
-    for (const bool depthTest : {false, true})
-        for (const uint8_t transparency : {uint8_t{0}, uint8_t{1}})
-            for (const Filler filler : {Filler::texture, Filler::flat, Filler::colourEnvironment,
-                                        Filler::textureEnvironment, Filler::bumpEnvironment})
-                for (const Depths& z : depths)
-                    for (const Cut cut : {inside, cutAtLeft, cutAtRight})
-                        for (const int32_t length : lengths) {
-                            if (filler == Filler::flat && !depthTest) continue;  // no runs: one colour fill
-                            const char* const names[] = {"texture", "flat", "colour and environment",
-                                                         "texture and environment", "bumps and environment"};
-                            SCOPED_TRACE(std::string(names[static_cast<int>(filler)]) + (depthTest ? " depth" : "") +
-                                         (transparency ? " blended" : "") + " z " + std::to_string(z.left) + " cut " +
-                                         std::to_string(cut) + " length " + std::to_string(length));
-                            float left = 5.5f, right = 5.5f + static_cast<float>(length);
-                            if (cut == cutAtLeft) left = -7.25f, right = static_cast<float>(length) + 0.5f;
-                            if (cut == cutAtRight)
-                                left = static_cast<float>(screenWidth - length) + 0.5f,
-                                right = static_cast<float>(screenWidth) + 3.5f;
-                            // The reflection coordinates run across the map in other directions.
-                            const std::initializer_list<Corner> corners = {{left, 0, z.left, 0, 0, 17, 230},
-                                                                           {left, 3, z.left, 0, 90, 140, 210},
-                                                                           {right, 3, z.right, 200, 90, 60, 5},
-                                                                           {right, 0, z.right, 200, 0, 250, 40}};
-                            openScreen(screenWidth, screenHeight, depthTest);
-                            const uint32_t around =
-                                static_cast<uint32_t>(depthFromScaled(65536.0 * (z.left + z.right) / 2));
-                            fillBuffers(around);
-                            std::vector<uint32_t> expectedFrame = frame, expectedDepth = depthValues;
-                            const FaceLook face = flatFace(0x00A0B0C0, transparency);
-                            int32_t n = setPolygon(corners);
-                            modelPolygon(face, n, filler, map.get(), environment.get(), bump.get(), expectedFrame,
-                                         expectedDepth);
-                            n = setPolygon(corners);
-                            if (filler == Filler::texture)
-                                fillTexture(wholeFrame, face, n, map.get());
-                            else if (filler == Filler::flat)
-                                fillFlat(wholeFrame, face, n);
-                            else if (filler == Filler::colourEnvironment)
-                                fillColourEnvironment(wholeFrame, face, n, map.get());
-                            else if (filler == Filler::textureEnvironment)
-                                fillTextureEnvironment(wholeFrame, face, n, map.get(), environment.get());
-                            else
-                                fillBumpEnvironment(wholeFrame, face, n, map.get(), environment.get(), bump.get());
-                            EXPECT_EQ(frame, expectedFrame);
-                            EXPECT_EQ(depthValues, expectedDepth);
-                        }
+    for (const DepthPattern pattern : {DepthPattern::perPixel, DepthPattern::blocks})
+        for (const bool depthTest : {false, true})
+            for (const uint8_t transparency : {uint8_t{0}, uint8_t{1}})
+                for (const Filler filler : {Filler::texture, Filler::flat, Filler::colourEnvironment,
+                                            Filler::textureEnvironment, Filler::bumpEnvironment})
+                    for (const Depths& z : depths)
+                        for (const Cut cut : {inside, cutAtLeft, cutAtRight})
+                            for (const int32_t length : lengths) {
+                                if (filler == Filler::flat && !depthTest) continue;  // no runs: one colour fill
+                                if (pattern == DepthPattern::blocks && !depthTest) continue;
+                                const char* const names[] = {"texture", "flat", "colour and environment",
+                                                             "texture and environment", "bumps and environment"};
+                                SCOPED_TRACE(std::string(names[static_cast<int>(filler)]) +
+                                             (depthTest ? " depth" : "") + (transparency ? " blended" : "") +
+                                             (pattern == DepthPattern::blocks ? " blocks" : "") + " z " +
+                                             std::to_string(z.left) + " cut " + std::to_string(cut) + " length " +
+                                             std::to_string(length));
+                                float left = 5.5f, right = 5.5f + static_cast<float>(length);
+                                if (cut == cutAtLeft) left = -7.25f, right = static_cast<float>(length) + 0.5f;
+                                if (cut == cutAtRight)
+                                    left = static_cast<float>(screenWidth - length) + 0.5f,
+                                    right = static_cast<float>(screenWidth) + 3.5f;
+                                // The reflection coordinates run across the map in other directions.
+                                const std::initializer_list<Corner> corners = {{left, 0, z.left, 0, 0, 17, 230},
+                                                                               {left, 3, z.left, 0, 90, 140, 210},
+                                                                               {right, 3, z.right, 200, 90, 60, 5},
+                                                                               {right, 0, z.right, 200, 0, 250, 40}};
+                                openScreen(screenWidth, screenHeight, depthTest);
+                                const uint32_t around =
+                                    static_cast<uint32_t>(depthFromScaled(65536.0 * (z.left + z.right) / 2));
+                                fillBuffers(around, pattern);
+                                std::vector<uint32_t> expectedFrame = frame, expectedDepth = depthValues;
+                                const FaceLook face = flatFace(0x00A0B0C0, transparency);
+                                int32_t n = setPolygon(corners);
+                                modelPolygon(face, n, filler, map.get(), environment.get(), bump.get(), expectedFrame,
+                                             expectedDepth);
+                                n = setPolygon(corners);
+                                if (filler == Filler::texture)
+                                    fillTexture(wholeFrame, face, n, map.get());
+                                else if (filler == Filler::flat)
+                                    fillFlat(wholeFrame, face, n);
+                                else if (filler == Filler::colourEnvironment)
+                                    fillColourEnvironment(wholeFrame, face, n, map.get());
+                                else if (filler == Filler::textureEnvironment)
+                                    fillTextureEnvironment(wholeFrame, face, n, map.get(), environment.get());
+                                else
+                                    fillBumpEnvironment(wholeFrame, face, n, map.get(), environment.get(), bump.get());
+                                EXPECT_EQ(frame, expectedFrame);
+                                EXPECT_EQ(depthValues, expectedDepth);
+                            }
 }
 
 }  // namespace

@@ -124,6 +124,9 @@ TEST(Simd, EveryIntegerOperationGivesTheBitsOfItsScalarTwin)
     // Vectors of four lanes taken in turn from the table, so that every value
     // meets every other in some lane.
     const size_t n = ints.size();
+    // A table for the gathers, each entry different.
+    std::vector<uint32_t> table(65536);
+    for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint32_t>(i) * 2654435761u;
     for (size_t i = 0; i < n; ++i)
         for (size_t j = 0; j < n; ++j) {
             const int32_t a[4] = {ints[i], ints[j], ints[(i + j) % n], ints[(i * 7 + 3) % n]};
@@ -156,6 +159,11 @@ TEST(Simd, EveryIntegerOperationGivesTheBitsOfItsScalarTwin)
             EXPECT_EQ(bytesOf(sse2::i64x2_interleaveHigh(x, y)), bytesOf(portable::i64x2_interleaveHigh(px, py)));
             EXPECT_EQ(bytesOf(sse2::i32x4_shiftRightArith<31>(x)), bytesOf(portable::i32x4_shiftRightArith<31>(px)));
             EXPECT_EQ(sse2::i32x4_signMask(x), portable::i32x4_signMask(px));
+            // Indices within the table: the low 16 bits of each lane.
+            const sse2::I32x4 index = sse2::i32x4_and(x, sse2::i32x4_splat(0xFFFF));
+            const portable::I32x4 portableIndex = portable::i32x4_and(px, portable::i32x4_splat(0xFFFF));
+            EXPECT_EQ(bytesOf(sse2::i32x4_gather(table.data(), index)),
+                      bytesOf(portable::i32x4_gather(table.data(), portableIndex)));
             EXPECT_EQ(sse2::i32x4_first(x), portable::i32x4_first(px));
             EXPECT_EQ(bytesOf(sse2::i32x4_pack16(x, y)), bytesOf(portable::i32x4_pack16(px, py)));
             EXPECT_EQ(bytesOf(sse2::i16x8_pack8(x, y)), bytesOf(portable::i16x8_pack8(px, py)));
