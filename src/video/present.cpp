@@ -172,12 +172,11 @@ void presentWhileDrawing(uint8_t* display, const ScreenMode& screen)
 
 void presentToMemory(uint8_t* display)
 {
-    if (rowPresenter.presented && display == displayWhileDrawing) {
-        // Every row went out as soon as it was drawn.
-        rowPresenter.presented = false;
-        return;
-    }
-    rowPresenter.presented = false;
+    // A request to present while drawing holds for the one frame before this.
+    const bool presented = rowPresenter.presented && display == displayWhileDrawing;
+    rowPresenter = RowPresenter{};
+    // Every row went out as soon as it was drawn.
+    if (presented) return;
     // With worker threads a large frame is presented in parts, two a worker.
     constexpr size_t minParallelPixels = 65536;
     const size_t pixels =

@@ -263,6 +263,30 @@ TEST(BandedDrawing, BackgroundFilledBandByBand)
     }
 }
 
+// A request to present while drawing holds for one frame: presented without a
+// frame drawn in between, the next frame is drawn and presented as without it,
+// and nothing more goes to the display it named.
+TEST(BandedDrawing, PresentingWhileDrawingHoldsForOneFrame)
+{
+    const SceneCase demo{std::string(VORANTIX_SOURCE_DIR) + "/demo/demo.3ds", "demo"};
+    prepare(demo, View{320, 240, 32}, 1, 0);
+    frameSettings.mode = renderModeMaterials;
+    buildRenderFaces();
+    platformStartWorkers(3);
+    const Picture reference = drawPicture();
+    std::vector<uint8_t> stale(reference.display.size(), 0);
+    presentWhileDrawing(stale.data(), frameSettings.screen);
+    presentToMemory(stale.data());
+    const std::vector<uint8_t> presented = stale;
+    const Picture next = drawPicture();
+    EXPECT_TRUE(next.frame == reference.frame);
+    EXPECT_TRUE(next.display == reference.display);
+    EXPECT_TRUE(stale == presented);
+    platformStartWorkers(1);
+    releaseResources();
+    releaseScene();
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, BandedDrawing, ::testing::ValuesIn(sceneCases()),
                          [](const ::testing::TestParamInfo<SceneCase>& test) { return test.param.name; });
 
