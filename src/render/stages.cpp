@@ -148,7 +148,6 @@ void drawAnimatedScene()
                             rowPresenter.bytesPerLine == screen.bytesPerLine &&
                             rowPresenter.pixelBits == screen.pixelBits;
     presentBandRows = sameScreen ? rowPresenter.rows : nullptr;
-    uint32_t* const directFrame = sameScreen ? rowPresenter.frame : nullptr;
     rowPresenter = RowPresenter{};
     if (!drawingInBands() || !renderFaces || !depthList) {
         projectScene();
@@ -171,23 +170,15 @@ void drawAnimatedScene()
     } else {
         prepareProjectStages();
     }
-    // Drawn straight into the display, the frame buffer is left as it is
-    // (cleared by the last presentation).
-    uint32_t* const frameBuffer = FrameBuffer;
-    if (directFrame) {
-        FrameBuffer = directFrame;
-        presentBandRows = nullptr;
-    }
     // Rows that are neither cleared nor presented in their band cost nothing of their own.
-    const int32_t rowKind = (prepareBandClears(directFrame != nullptr) > 0) + (presentBandRows != nullptr) - 1;
+    const int32_t rowKind = (prepareBandClears() > 0) + (presentBandRows != nullptr) - 1;
     bandRowCost = rowKind < 0 ? 0 : static_cast<int64_t>(rowCost[rowKind] * (frameSettings.screen.width / 16));
     prepareCullStages();
     prepareNormalStages();
     prepareDrawStages();
     presentedRows.store(0, std::memory_order_relaxed);
     platformRunStages(sceneStages, static_cast<int32_t>(sizeof sceneStages / sizeof sceneStages[0]));
-    FrameBuffer = frameBuffer;
     if (rowKind >= 0) learnRowCost(rowCost[rowKind]);
-    rowPresenter.presented = (presentBandRows || directFrame) &&
-                             presentedRows.load(std::memory_order_relaxed) == frameSettings.screen.height;
+    rowPresenter.presented =
+        presentBandRows && presentedRows.load(std::memory_order_relaxed) == frameSettings.screen.height;
 }

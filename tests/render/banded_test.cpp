@@ -231,10 +231,9 @@ TEST(BandedDrawing, AFrameStartsTheWorkersTwice)
     releaseScene();
 }
 
-// A colour behind the scene is filled band by band, into the frame buffer or
-// straight into the display, and a frame drawn on one thread after one
-// presented while drawing still starts from the colour: the same bytes as on
-// one thread, in every format.
+// A colour behind the scene is filled band by band, and a frame drawn on one
+// thread after one presented while drawing still starts from the colour: the
+// same bytes as on one thread, in every format.
 TEST(BandedDrawing, BackgroundFilledBandByBand)
 {
     const SceneCase demo{std::string(VORANTIX_SOURCE_DIR) + "/demo/demo.3ds", "demo"};
