@@ -48,7 +48,6 @@ MapImage syntheticMaps[3];  // texture, reflection, engine reflection
 std::vector<MeshVertex> genVertices;
 std::vector<MeshFace> genFaces;
 std::vector<int16_t> genMaterials;
-std::vector<double> genNormals;
 MeshObject genMesh;
 
 void fillSyntheticMaps()
@@ -95,7 +94,6 @@ void buildGeneratedScene()
             genMaterials.push_back(m);
         }
     }
-    genNormals.assign(genFaces.size() * 3, 0.0);
     // The scene's tables hold only the entries reserved; the reader grows them
     // as it reads, and this scene is written by hand.
     if (!reserveObject(0) || !reserveMaterial(3)) std::abort();
@@ -128,7 +126,6 @@ void buildGeneratedScene()
     genMesh.vertices = genVertices.data();
     genMesh.faces = genFaces.data();
     genMesh.faceMaterials = genMaterials.data();
-    genMesh.faceNormals = reinterpret_cast<double(*)[3]>(genNormals.data());
     genMesh.role = rolePlain;
     mat_identity(genMesh.transform);
     objects[0] = &genMesh;

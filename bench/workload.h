@@ -35,7 +35,6 @@ inline MapImage texture;
 inline std::vector<MeshVertex> vertices;
 inline std::vector<MeshFace> meshFaces;
 inline std::vector<int16_t> faceMaterials;
-inline std::vector<double> faceNormals;
 inline MeshObject mesh;
 
 inline void fillTexture()
@@ -97,7 +96,6 @@ inline void buildTriangles(int32_t triangles)
         meshFaces.push_back(MeshFace{v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2)});
     }
     faceMaterials.assign(meshFaces.size(), 0);
-    faceNormals.assign(meshFaces.size() * 3, 0.0);
     Material& m = materials[0];
     m = Material{};
     m.hasTexture = true;
@@ -109,7 +107,6 @@ inline void buildTriangles(int32_t triangles)
     mesh.vertices = vertices.data();
     mesh.faces = meshFaces.data();
     mesh.faceMaterials = faceMaterials.data();
-    mesh.faceNormals = reinterpret_cast<double(*)[3]>(faceNormals.data());
     mesh.role = rolePlain;
     mat_identity(mesh.transform);
     objects[0] = &mesh;

@@ -69,9 +69,8 @@ MorphVertex* morphRecords;
 size_t frameCapacity;
 size_t morphCapacity;
 size_t runCapacity;
-FrameNormal* normalBlock;  // and after the normal records, the faces' normals
+FrameNormal* normalBlock;
 size_t normalCapacity;
-size_t faceNormalCapacity;
 
 // The looks (faceLooks) and what each one's material offers the shading choice, by
 // look index, in one block that grows only when a scene has more materials.
@@ -108,37 +107,27 @@ size_t vertexTotal(size_t& morphing)
     return needed;
 }
 
-// Gives every object its normal records and its faces' normals, each from one block,
-// all zero; the block grows only when the scene has more vertices or faces than it
-// holds, and is made at all only for the first render mode (or scene) with a face
-// that needs normals.
+// Gives every object its normal records from one block, all zero; the block grows
+// only when the scene has more vertices than it holds, and is made at all only for
+// the first render mode (or scene) with a face that needs normals.
 void bindNormalRecords()
 {
     size_t morphing = 0;
     const size_t needed = vertexTotal(morphing);
     const int32_t count = tableCount(objectCount, objectCapacity);
-    size_t faces = 0;
-    for (int32_t o = 0; o < count; ++o)
-        if (objects[o]) faces += objects[o]->faceCount;
-    if (needed > normalCapacity || faces > faceNormalCapacity) {
+    if (needed > normalCapacity) {
         std::free(normalBlock);
-        normalBlock =
-            static_cast<FrameNormal*>(allocateOrExit(needed * sizeof(FrameNormal) + faces * sizeof(double[3])));
+        normalBlock = static_cast<FrameNormal*>(allocateOrExit(needed * sizeof(FrameNormal)));
         normalCapacity = needed;
-        faceNormalCapacity = faces;
     }
     frameNormals = normalBlock;
-    double(*faceNormals)[3] = reinterpret_cast<double(*)[3]>(normalBlock + normalCapacity);
     if (needed) std::memset(static_cast<void*>(frameNormals), 0, needed * sizeof(FrameNormal));
-    if (faces) std::memset(static_cast<void*>(faceNormals), 0, faces * sizeof(double[3]));
-    size_t next = 0, nextFace = 0;
+    size_t next = 0;
     for (int32_t o = 0; o < count; ++o) {
         MeshObject* obj = objects[o];
         if (!obj) continue;
         obj->normal = obj->vertexCount ? frameNormals + next : nullptr;
         next += obj->vertexCount;
-        obj->faceNormals = obj->faceCount ? faceNormals + nextFace : nullptr;
-        nextFace += obj->faceCount;
     }
 }
 
@@ -177,7 +166,6 @@ void bindFrameVertices()
         obj->frame = obj->vertexCount ? frameVertices + next : nullptr;
         obj->position = obj->vertexCount ? framePositions + next : nullptr;
         obj->normal = nullptr;
-        obj->faceNormals = nullptr;
         next += obj->vertexCount;
         obj->morph = nullptr;
         if (obj->role == roleMorphing && obj->vertexCount) {
@@ -204,7 +192,6 @@ void releaseFrameVertices()
     normalBlock = nullptr;
     frameNormals = nullptr;
     normalCapacity = 0;
-    faceNormalCapacity = 0;
     std::free(lookBlock);
     lookBlock = nullptr;
     faceLooks = nullptr;

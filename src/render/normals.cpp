@@ -13,51 +13,37 @@
 
 namespace {
 
-// A face's corners index the object's per-frame records as its vertices.
-bool marked(const MeshObject& obj, const MeshFace& f)
-{
-    return obj.frame[f.vertA].needsNormal || obj.frame[f.vertB].needsNormal || obj.frame[f.vertC].needsNormal;
-}
-
-}  // namespace
-
-namespace {
-
 void computeObjectNormals(MeshObject& obj)
 {
+    const FrameVertex* const frame = obj.frame;
+    FrameNormal* const normals = obj.normal;
+    for (uint32_t i = 0; i < obj.vertexCount; ++i) {
+        FrameNormal& v = normals[i];
+        v.normalX = v.normalY = v.normalZ = 0.0;
+    }
     // Face normals N = (c2 - c0) x (c1 - c0), unnormalised, only for faces with
-    // a marked corner; the others keep last frame's entry, which no marked
-    // corner reads.
+    // a marked corner, each added to its marked corners as it is made (so every
+    // vertex's sums run in face order), and kept nowhere else: larger faces
+    // weigh more. Every face that uses a marked vertex has a marked corner.
     for (uint32_t i = 0; i < obj.faceCount; ++i) {
         const MeshFace& f = obj.faces[i];
-        if (!marked(obj, f)) continue;
+        const bool markedA = frame[f.vertA].needsNormal, markedB = frame[f.vertB].needsNormal,
+                   markedC = frame[f.vertC].needsNormal;
+        if (!markedA && !markedB && !markedC) continue;
         const FramePosition& c0 = obj.position[f.vertA];
         const FramePosition& c1 = obj.position[f.vertB];
         const FramePosition& c2 = obj.position[f.vertC];
         const double ax = c1.camX - c0.camX, ay = c1.camY - c0.camY, az = c1.camZ - c0.camZ;
         const double bx = c2.camX - c0.camX, by = c2.camY - c0.camY, bz = c2.camZ - c0.camZ;
-        double* n = obj.faceNormals[i];
-        n[0] = az * by - ay * bz;
-        n[1] = ax * bz - az * bx;
-        n[2] = ay * bx - ax * by;
-    }
-    for (uint32_t i = 0; i < obj.vertexCount; ++i) {
-        FrameNormal& v = obj.normal[i];
-        v.normalX = v.normalY = v.normalZ = 0.0;
-    }
-    // Every face that uses a marked vertex has a marked corner and so a fresh
-    // entry: larger faces weigh more.
-    const FrameVertex* const frame = obj.frame;
-    FrameNormal* const normals = obj.normal;
-    for (uint32_t i = 0; i < obj.faceCount; ++i) {
-        const MeshFace& f = obj.faces[i];
-        const double* n = obj.faceNormals[i];
-        for (const uint32_t v : {f.vertA, f.vertB, f.vertC}) {
-            if (!frame[v].needsNormal) continue;
-            normals[v].normalX += n[0];
-            normals[v].normalY += n[1];
-            normals[v].normalZ += n[2];
-        }
+        const double n0 = az * by - ay * bz, n1 = ax * bz - az * bx, n2 = ay * bx - ax * by;
+        const auto add = [&](uint32_t v) {
+            normals[v].normalX += n0;
+            normals[v].normalY += n1;
+            normals[v].normalZ += n2;
+        };
+        if (markedA) add(f.vertA);
+        if (markedB) add(f.vertB);
+        if (markedC) add(f.vertC);
     }
     for (uint32_t i = 0; i < obj.vertexCount; ++i) {
         if (!obj.frame[i].needsNormal) continue;
@@ -73,8 +59,7 @@ void computeObjectNormals(MeshObject& obj)
 
 bool needsVertexNormals(const MeshObject* obj)
 {
-    if (!obj || !obj->role || !obj->visible || !obj->needsNormals || !obj->frame || !obj->normal) return false;
-    return obj->faceNormals || !obj->faceCount;
+    return obj && obj->role && obj->visible && obj->needsNormals && obj->frame && obj->normal;
 }
 
 // With worker threads each object is an item: an object's faces reach only its

@@ -375,9 +375,8 @@ uint32_t keyMask(I32x4 k0, I32x4 k1, I32x4 k2, I32x4 k3, int32_t key)
 // Finishes depthList[lo..hi] (at most orderWindow entries) by its looked-up
 // order when its keys allow it and the sort, with `room` stack entries left,
 // would not run out of them inside it; returns whether it did. The
-// orderWindow entries read and written from `window` on hold the range and
-// lie inside first..last, the entries this sort owns; those outside the
-// range are written back unchanged.
+// orderWindow entries read from `window` on hold the range and lie inside
+// first..last, the entries this sort owns; only the range's are written.
 bool finishSmallRange(int32_t lo, int32_t hi, int32_t first, int32_t last, int32_t room)
 {
     if (room < smallRangeOrders.stackNeeded) return false;
@@ -409,12 +408,9 @@ bool finishSmallRange(int32_t lo, int32_t hi, int32_t first, int32_t last, int32
         order = smallRangeOrders.equalKeys[count];
     else
         return false;
-    // The range's order moved to its place in the window, every entry around
-    // it staying where it is: each of its digits grows by the offset.
-    const uint64_t digits = count == orderWindow ? ~0ull : (1ull << (4 * count)) - 1;
-    order = ((order + static_cast<uint64_t>(offset) * (0x1111111111111111ull & digits)) << (4 * offset)) |
-            (0xFEDCBA9876543210ull & ~(digits << (4 * offset)));
-    for (int32_t k = 0; k < orderWindow; ++k) out[k] = entries[(order >> (4 * k)) & 15];
+    // Only the range's own entries are written, from the copy.
+    const DepthEntry* const range = entries + offset;
+    for (int32_t k = 0; k < count; ++k) out[offset + k] = range[(order >> (4 * k)) & 15];
     return true;
 }
 

@@ -113,8 +113,7 @@ struct MeshObject {
     FrameVertex* frame;
     FramePosition* position;
     FrameNormal* normal;
-    MorphVertex* morph;        // the same for a morphing object; null for the others
-    double (*faceNormals)[3];  // faceCount entries, bound by render/faces with `normal`
+    MorphVertex* morph;  // the same for a morphing object; null for the others
     MeshFace* faces;
     int16_t* faceMaterials;     // -1 = no material
     uint32_t* smoothing;        // one smoothing-group mask per face (0 = flat); null when the file gives none

@@ -192,14 +192,12 @@ TEST_F(FaceList, NormalsAndLightingOnlyForTheModesThatReadThem)
         buildRenderFaces();
         EXPECT_EQ(frameNormals != nullptr, c.normals);
         EXPECT_EQ(mesh.normal != nullptr, c.normals);
-        EXPECT_EQ(mesh.faceNormals != nullptr, c.normals);
         EXPECT_EQ(litFaceCorners != nullptr, c.lighting);
         // Back to a mode without normals: none stay bound.
         frameSettings.mode = renderModePlain;
         buildRenderFaces();
         EXPECT_EQ(frameNormals, nullptr);
         EXPECT_EQ(mesh.normal, nullptr);
-        EXPECT_EQ(mesh.faceNormals, nullptr);
         releaseLighting();
     }
 }

@@ -74,16 +74,6 @@ TEST_F(Normals, FaceNormalDirectionGivesTheReflectionCoordinates)
     }
 }
 
-TEST_F(Normals, FaceNormalIsTheUnnormalisedCrossProduct)
-{
-    MeshObject& obj = cameraSpaceMesh({{1, 2, 100}, {4, 2, 100}, {1, 6, 103}}, {{0, 1, 2}});
-    computeVertexNormals();
-    // a = (3, 0, 0), b = (0, 4, 3): N = (0, 9, -12), twice the area in length.
-    EXPECT_DOUBLE_EQ(obj.faceNormals[0][0], 0.0);
-    EXPECT_DOUBLE_EQ(obj.faceNormals[0][1], 9.0);
-    EXPECT_DOUBLE_EQ(obj.faceNormals[0][2], -12.0);
-}
-
 TEST_F(Normals, OpposedFacesGiveTheZeroNormalAndTheMapCentre)
 {
     // The same triangle twice with opposite windings: the sums cancel.
@@ -118,17 +108,6 @@ TEST_F(Normals, SharedVertexSumsEveryFaceThatUsesIt)
     // Unmarked vertices are reset to zero and keep their old coordinates.
     EXPECT_EQ(obj.normal[3].normalX, 0.0);
     EXPECT_EQ(obj.normal[3].reflU, 77.0f);
-}
-
-TEST_F(Normals, FacesWithoutMarkedCornersKeepTheirStoredNormal)
-{
-    MeshObject& obj = cameraSpaceMesh(
-        {{0, 0, 100}, {10, 0, 100}, {0, 10, 100}, {50, 50, 100}, {60, 50, 100}, {50, 60, 100}}, {{0, 1, 2}, {3, 4, 5}});
-    for (uint32_t i = 3; i < 6; ++i) obj.frame[i].needsNormal = 0;
-    obj.faceNormals[1][0] = 9.0;
-    computeVertexNormals();
-    EXPECT_EQ(obj.faceNormals[1][0], 9.0);
-    EXPECT_EQ(obj.faceNormals[0][2], -100.0);
 }
 
 TEST_F(Normals, SkippedObjectsAreLeftAlone)

@@ -38,7 +38,6 @@ struct RenderFixture : ::testing::Test {
     std::deque<std::vector<MeshVertex>> vertexBlocks;
     std::deque<std::vector<MeshFace>> faceBlocks;
     std::deque<std::vector<int16_t>> materialBlocks;
-    std::deque<std::vector<std::array<double, 3>>> normalBlocks;
     std::deque<MeshObject> meshes;
     std::vector<RenderFace> faceStore;
     std::vector<FaceLook> lookStore;  // faceLooks: one for each face addFace makes, after look 0
@@ -224,7 +223,6 @@ struct RenderFixture : ::testing::Test {
                             static_cast<uint16_t>(corners[i][2])};
         std::vector<int16_t>& m = materialBlocks.emplace_back(corners.size(), int16_t{-1});
         for (size_t i = 0; i < faceMaterials.size() && i < m.size(); ++i) m[i] = faceMaterials[i];
-        std::vector<std::array<double, 3>>& n = normalBlocks.emplace_back(corners.size());
 
         MeshObject& obj = meshes.emplace_back();
         obj = MeshObject{};
@@ -237,7 +235,6 @@ struct RenderFixture : ::testing::Test {
         obj.normal = normalStore.data() + first;
         obj.faces = f.data();
         obj.faceMaterials = m.data();
-        obj.faceNormals = reinterpret_cast<double(*)[3]>(n.data());
         obj.role = role;
         mat_identity(obj.transform);
         objects[objectCount++] = &obj;
