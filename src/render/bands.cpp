@@ -47,7 +47,8 @@ int64_t bandCost(const CostTotals& t, int32_t b0, int32_t b1)
 // least one bucket); returns how many it took, or stops as soon as that is
 // more than `most`. With `rows`, the bands' first rows are stored there. A
 // band's cost grows with its end, so the end is searched by halves.
-int32_t cutAt(const CostTotals& t, int64_t limit, int32_t* rows, int32_t height, int32_t most = costBuckets)
+int32_t cutAt(const CostTotals& t, int64_t limit, int32_t* rows, int32_t height, int32_t most = costBuckets,
+              int32_t* buckets = nullptr)
 {
     int32_t count = 0;
     for (int32_t b0 = 0; b0 < costBuckets && count <= most;) {
@@ -60,6 +61,7 @@ int32_t cutAt(const CostTotals& t, int64_t limit, int32_t* rows, int32_t height,
                 last = mid - 1;
         }
         if (rows) rows[count] = bucketRow(b0, height);
+        if (buckets) buckets[count] = b0;
         ++count;
         b0 = b1;
     }
@@ -71,6 +73,7 @@ CostTotals totals;
 }  // namespace
 
 int64_t bandRowCost;
+int64_t bandFaceCost[maxBands];
 
 namespace {
 
@@ -114,6 +117,37 @@ void addSliceCosts(int32_t slices, int32_t part)
     std::memcpy(summedPerRow + first, perRow, sizeof perRow);
     std::memcpy(summedStarts + first, starts, sizeof starts);
     std::memcpy(summedEnds + first, ends, sizeof ends);
+}
+
+double fitRowCost(const int64_t* rowUnits, const int64_t* faceUnits, const int64_t* times, int32_t count,
+                  double current)
+{
+    // Least squares of time = a * rows + b * faces over the bands.
+    double rr = 0, rf = 0, ff = 0, rt = 0, ft = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        if (times[k] <= 0) continue;
+        const double r = static_cast<double>(rowUnits[k]), f = static_cast<double>(faceUnits[k]);
+        const double t = static_cast<double>(times[k]);
+        rr += r * r;
+        rf += r * f;
+        ff += f * f;
+        rt += r * t;
+        ft += f * t;
+    }
+    const double det = rr * ff - rf * rf;
+    // Bands all of one mix of rows and faces tell the two apart badly.
+    if (!(det > 1e-6 * rr * ff)) return current;
+    const double a = (rt * ff - ft * rf) / det, b = (ft * rr - rt * rf) / det;
+    if (!(a > 0 && b > 0)) return current;
+    double ratio = a / b;
+    // One frame moves the cost by an eighth of the way, and at most halves or
+    // doubles what it moves towards: a thread the system stopped in the middle
+    // of its band makes a wild point.
+    if (current > 0) ratio = ratio < current / 2 ? current / 2 : ratio > current * 2 ? current * 2 : ratio;
+    double next = current + (ratio - current) / 8;
+    if (next < minRowCost) next = minRowCost;
+    if (next > maxRowCost) next = maxRowCost;
+    return next;
 }
 
 void cutBands(int32_t slices, int32_t bands, int32_t height)
@@ -161,8 +195,15 @@ void cutBandsFromSums(int32_t bands, int32_t height)
         else
             tooLow = limit;
     }
-    bandCount = cutAt(totals, enough, bandRows, height);
+    int32_t firstBuckets[maxBands + 1];
+    bandCount = cutAt(totals, enough, bandRows, height, costBuckets, firstBuckets);
     bandRows[bandCount] = height;
+    firstBuckets[bandCount] = costBuckets;
+    for (int32_t k = 0; k < bandCount; ++k) {
+        // The band's cost less its rows' own and the little every bucket costs.
+        const int32_t b0 = firstBuckets[k], b1 = firstBuckets[k + 1];
+        bandFaceCost[k] = bandCost(totals, b0, b1) - bandRowCost * (bandRows[k + 1] - bandRows[k]) - (b1 - b0);
+    }
     const int32_t rows = height < maxBandRows ? height : maxBandRows;
     for (int32_t k = 0; k < bandCount; ++k) {
         const int32_t first = bandRows[k] < rows ? bandRows[k] : rows;

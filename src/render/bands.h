@@ -62,7 +62,18 @@ void cutBands(int32_t slices, int32_t bands, int32_t height);
 // (the parts side by side), then the bands cut from the sums.
 constexpr int32_t costParts = 8;
 void addSliceCosts(int32_t slices, int32_t part);
-// What every row costs besides its faces (presenting it in its band, for one),
-// in the units of addFaceCost; set before the cut.
+// What every row costs besides its faces (clearing and presenting it in its
+// band), in the units of addFaceCost; set before the cut.
 extern int64_t bandRowCost;
 void cutBandsFromSums(int32_t bands, int32_t height);
+// What the cut counted for each band's faces, besides its rows' own cost.
+extern int64_t bandFaceCost[maxBands];
+// The cost of a row's 16 columns learnt from the bands' times: the least
+// squares fit of each band's time as what its rows (16 columns each, in
+// rowUnits) and its faces (faceUnits) cost, moved an eighth of the way from
+// `current` towards the ratio of the two (at most to half or twice it), within
+// minRowCost .. maxRowCost; `current` when the bands cannot tell them apart.
+// Bands of no time are left out.
+constexpr double minRowCost = 0.5, maxRowCost = 64;
+double fitRowCost(const int64_t* rowUnits, const int64_t* faceUnits, const int64_t* times, int32_t count,
+                  double current);

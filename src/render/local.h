@@ -44,14 +44,16 @@ void depthStage(int32_t part);
 // The clears of a frame drawn in bands, band by band: each band's thread fills
 // its rows with the colour behind the scene and clears their depths just
 // before it draws them, while the rows go into its cache. prepareBandClears
-// runs before the hand-out; with `fillBlack` the rows are filled even when the
-// colour is black (they hold an earlier picture). It returns how many buffers a
-// row's clear writes.
-int32_t prepareBandClears(bool fillBlack);
+// runs before the hand-out and returns how many buffers a row's clear writes
+// (none for a black background without the depth buffer: presentation has
+// cleared the frame buffer).
+int32_t prepareBandClears();
 void clearBandRows(int32_t first, int32_t end);
 // Culling: its slices; then, once their entries are closed up (on the one
 // thread that begins the next stage), their cost histograms added up in parts;
-// then the bands cut (one item, which only the drawing waits for).
+// then the bands cut from the sums (one item, which only the drawing waits
+// for; render/stages.cpp runs the sums beside the sort's first level, and the
+// last of them to finish makes the cut).
 extern int32_t cullStageSlices, costStageParts;
 void prepareCullStages();
 void cullSliceStage(int32_t slice);

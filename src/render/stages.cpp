@@ -22,15 +22,19 @@ namespace {
 // The sort reads and writes only depthList, which the normals and the
 // reflection coordinates never touch, and they write only the vertices'
 // records, which the sort never reads: so the sort's first level runs beside
-// the band cut and the objects' normals, its second beside their reflection
-// coordinates. The sort's items come first, so that they are taken first: the
-// sort's later levels wait for them.
+// the costs' sums, the band cut and the objects' normals, its second beside
+// their reflection coordinates. The sort's items come first, so that they are
+// taken first: the sort's later levels wait for them. The part of the sums
+// that finishes last cuts the bands (only the drawing waits for the cut).
 int32_t levelAndNormalsItems, levelAndReflectionItems;
+std::atomic<int32_t> costPartsLeft;
 
 void beginLevelAndNormals()
 {
+    closeCullSlices();
     beginSortStages(0, static_cast<int32_t>(visibleFaceCount) - 1);
-    levelAndNormalsItems = sortLevelItems + 1 + normalStageObjects;
+    costPartsLeft.store(costStageParts, std::memory_order_relaxed);
+    levelAndNormalsItems = sortLevelItems + costStageParts + normalStageObjects;
 }
 
 void beginLevelAndReflection()
@@ -41,12 +45,17 @@ void beginLevelAndReflection()
 
 void levelAndNormalsStage(int32_t item)
 {
-    if (item < sortLevelItems)
+    if (item < sortLevelItems) {
         sortLevelStage(item);
-    else if (item == sortLevelItems)
-        cutBandsStage(0);
-    else
-        normalsStage(item - sortLevelItems - 1);
+        return;
+    }
+    item -= sortLevelItems;
+    if (item >= costStageParts) {
+        normalsStage(item - costStageParts);
+        return;
+    }
+    addCostsStage(item);
+    if (costPartsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) cutBandsStage(0);
 }
 
 void levelAndReflectionStage(int32_t item)
@@ -57,12 +66,14 @@ void levelAndReflectionStage(int32_t item)
         reflectionStage(item - sortLevelItems);
 }
 
-// What clearing a row costs in its band, and what presenting it there costs,
+// What clearing a row in its band costs, or clearing and presenting it there,
 // for every 16 columns, in the band cut's units (a face's row costs one, and
-// one more for every 16 columns): measured on the shared scenes at 1920 x
-// 1080, where rows that hold few faces went to a band too large for its
-// thread without them.
-constexpr int64_t rowCostPerColumns = 8;
+// one more for every 16 columns): it varies with the machine, the size and
+// the buffers, so it is learnt from the bands' own times, frame after frame,
+// from a first guess measured on the shared scenes at 1920 x 1080. Without it
+// the rows that hold few faces went to bands too large for their threads.
+double rowCost[2] = {8, 16};
+int64_t bandTimes[maxBands];
 
 // This frame's row presenter (from rowPresenter), and the rows it was given.
 void (*presentBandRows)(int32_t first, int32_t end);
@@ -73,11 +84,23 @@ std::atomic<int32_t> presentedRows;
 void bandStage(int32_t band)
 {
     const int32_t first = bandRows[band], end = bandRows[band + 1];
+    bandTimes[band] = 0;
     if (first >= end) return;
+    const int64_t start = platformNanoseconds();
     clearBandRows(first, end);
     drawBandStage(band);
     if (presentBandRows) presentBandRows(first, end);
     presentedRows.fetch_add(end - first, std::memory_order_relaxed);
+    bandTimes[band] = platformNanoseconds() - start;
+}
+
+// After the frame: the row cost of its kind learnt from its bands.
+void learnRowCost(double& cost)
+{
+    int64_t rowUnits[maxBands];
+    const int64_t columns = frameSettings.screen.width / 16;
+    for (int32_t k = 0; k < bandCount; ++k) rowUnits[k] = (bandRows[k + 1] - bandRows[k]) * columns;
+    cost = fitRowCost(rowUnits, bandFaceCost, bandTimes, bandCount, cost);
 }
 
 // In the order drawAnimatedScene runs them one after the other, but for the
@@ -86,8 +109,7 @@ void bandStage(int32_t band)
 const WorkerStage sceneStages[] = {
     {projectStage, &projectStageSlices, nullptr, "project"},
     {cullSliceStage, &cullStageSlices, nullptr, "cull"},
-    {addCostsStage, &costStageParts, closeCullSlices, "costs"},
-    {levelAndNormalsStage, &levelAndNormalsItems, beginLevelAndNormals, "sort level+cut+normals"},
+    {levelAndNormalsStage, &levelAndNormalsItems, beginLevelAndNormals, "sort level+costs+normals"},
     {sortLocateStage, &sortLocateItems, beginSortLocate, "sort locate"},
     {sortSwapStage, &sortSwapItems, nullptr, "sort swap"},
     {levelAndReflectionStage, &levelAndReflectionItems, beginLevelAndReflection, "sort level+reflection"},
@@ -112,7 +134,7 @@ const WorkerStage sceneStages[] = {
     {markStage, &markStageSlices, nullptr, "marks"},
     {bandStage, &bandCount, nullptr, "bands"},
 };
-static_assert(sizeof sceneStages / sizeof sceneStages[0] == 3 * sortLevelStages + 6);
+static_assert(sizeof sceneStages / sizeof sceneStages[0] == 3 * sortLevelStages + 5);
 
 }  // namespace
 
@@ -126,7 +148,6 @@ void drawAnimatedScene()
                             rowPresenter.bytesPerLine == screen.bytesPerLine &&
                             rowPresenter.pixelBits == screen.pixelBits;
     presentBandRows = sameScreen ? rowPresenter.rows : nullptr;
-    uint32_t* const directFrame = sameScreen ? rowPresenter.frame : nullptr;
     rowPresenter = RowPresenter{};
     if (!drawingInBands() || !renderFaces || !depthList) {
         projectScene();
@@ -149,21 +170,15 @@ void drawAnimatedScene()
     } else {
         prepareProjectStages();
     }
-    // Drawn straight into the display, the frame buffer is left as it is
-    // (cleared by the last presentation).
-    uint32_t* const frameBuffer = FrameBuffer;
-    if (directFrame) {
-        FrameBuffer = directFrame;
-        presentBandRows = nullptr;
-    }
-    const int32_t clears = prepareBandClears(directFrame != nullptr);
-    bandRowCost = rowCostPerColumns * (frameSettings.screen.width / 16) * ((clears > 0) + (presentBandRows != nullptr));
+    // Rows that are neither cleared nor presented in their band cost nothing of their own.
+    const int32_t rowKind = (prepareBandClears() > 0) + (presentBandRows != nullptr) - 1;
+    bandRowCost = rowKind < 0 ? 0 : static_cast<int64_t>(rowCost[rowKind] * (frameSettings.screen.width / 16));
     prepareCullStages();
     prepareNormalStages();
     prepareDrawStages();
     presentedRows.store(0, std::memory_order_relaxed);
     platformRunStages(sceneStages, static_cast<int32_t>(sizeof sceneStages / sizeof sceneStages[0]));
-    FrameBuffer = frameBuffer;
-    rowPresenter.presented = (presentBandRows || directFrame) &&
-                             presentedRows.load(std::memory_order_relaxed) == frameSettings.screen.height;
+    if (rowKind >= 0) learnRowCost(rowCost[rowKind]);
+    rowPresenter.presented =
+        presentBandRows && presentedRows.load(std::memory_order_relaxed) == frameSettings.screen.height;
 }

@@ -107,18 +107,17 @@ void depthStage(int32_t part)
 
 namespace {
 
-// The band clears of this frame: the colour behind the scene, whether the
-// frame rows are filled (a colour to fill, or rows that hold an earlier
-// picture) and whether the depths are cleared.
+// The band clears of this frame: the colour behind the scene, whether there
+// is one to fill and whether the depths are cleared.
 uint32_t bandColour;
 bool bandFill, bandDepth;
 
 }  // namespace
 
-int32_t prepareBandClears(bool fillBlack)
+int32_t prepareBandClears()
 {
     bandColour = backgroundColour();
-    bandFill = FrameBuffer && (bandColour != 0 || fillBlack);
+    bandFill = FrameBuffer && bandColour != 0;
     bandDepth = frameSettings.zBuffer && DepthBuffer;
     return (bandFill ? 1 : 0) + (bandDepth ? 1 : 0);
 }

@@ -13,20 +13,16 @@ extern uint32_t* DepthBuffer;
 
 constexpr uint32_t depthClearValue = 0xFFFFFFFFu;
 
-// Rows presented as soon as they are drawn: set by presentation
-// (video/present.h, presentWhileDrawing) for the next frame only. When that
-// frame is drawn in bands, either each band's thread calls `rows` with the
-// band's rows first .. end - 1 right after drawing them, while they are still
-// in its cache, or, with `frame`, the whole frame is drawn straight into that
-// picture in place of FrameBuffer (the display, when its format and layout
-// are FrameBuffer's own; FrameBuffer itself is left untouched, as cleared by
-// the presentation before). `presented` is set once every row of the frame
-// has gone either way; otherwise it stays false and presentation does the
+// Rows presented as soon as they are drawn, while they are still in the
+// drawing thread's cache: set by presentation (video/present.h,
+// presentWhileDrawing) for the next frame only. When that frame is drawn in
+// bands, each band's thread calls `rows` with the band's rows first .. end - 1
+// right after drawing them, and `presented` is set once every row of the
+// frame has gone that way; otherwise it stays false and presentation does the
 // whole frame after drawing, as without it. Taken by drawAnimatedScene, and
 // used only when the frame's screen is the one it was made for.
 struct RowPresenter {
     void (*rows)(int32_t first, int32_t end);
-    uint32_t* frame;
     int32_t width, height, bytesPerLine, pixelBits;
     bool presented;
 };

@@ -157,12 +157,7 @@ void presentWhileDrawing(uint8_t* display, const ScreenMode& screen)
 {
     displayWhileDrawing = display;
     presentDisplay = display;
-    const size_t units = unitsPerRow(screen);
-    // A screen of 32 bits is one run of FrameBuffer's own pixels: the frame can
-    // be drawn into it as it stands.
-    const bool own = screen.pixelBits == 32 && screen.bytesPerLine == 4 * screen.width;
-    rowPresenter = RowPresenter{display && units > 0 && !own ? presentRows : nullptr,
-                                display && units > 0 && own ? reinterpret_cast<uint32_t*>(display) : nullptr,
+    rowPresenter = RowPresenter{display && unitsPerRow(screen) > 0 ? presentRows : nullptr,
                                 screen.width,
                                 screen.height,
                                 screen.bytesPerLine,
@@ -172,12 +167,11 @@ void presentWhileDrawing(uint8_t* display, const ScreenMode& screen)
 
 void presentToMemory(uint8_t* display)
 {
-    if (rowPresenter.presented && display == displayWhileDrawing) {
-        // Every row went out as soon as it was drawn.
-        rowPresenter.presented = false;
-        return;
-    }
-    rowPresenter.presented = false;
+    // A request to present while drawing holds for the one frame before this.
+    const bool presented = rowPresenter.presented && display == displayWhileDrawing;
+    rowPresenter = RowPresenter{};
+    // Every row went out as soon as it was drawn.
+    if (presented) return;
     // With worker threads a large frame is presented in parts, two a worker.
     constexpr size_t minParallelPixels = 65536;
     const size_t pixels =

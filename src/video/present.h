@@ -23,13 +23,12 @@ void presentToMemory(uint8_t* display);
 // Before a frame is drawn on `screen` (that of the settings it is drawn with),
 // for that frame only: when it is drawn in bands on worker threads, each
 // band's rows are converted into `display` (and cleared) by the thread that
-// drew them, right after drawing, while they are in its cache, or, at 32 bits,
-// the frame is drawn straight into `display`; the presentToMemory(display)
-// after the frame then has nothing left to do. A frame drawn otherwise, or on
-// a screen whose rows are not a whole number of the pass's units (an odd width
-// of 15 or 16 bits, a width of 32 bits that is not a multiple of 8), is
-// presented by presentToMemory as without it. The bytes are the same either
-// way; FrameBuffer is not to be read in between.
+// drew them, right after drawing, while they are in its cache; the
+// presentToMemory(display) after the frame then has nothing left to do. A
+// frame drawn otherwise, or on a screen whose rows are not a whole number of
+// the pass's units (an odd width of 15 or 16 bits, a width of 32 bits that is
+// not a multiple of 8), is presented by presentToMemory as without it. The
+// bytes are the same either way; FrameBuffer is not to be read in between.
 void presentWhileDrawing(uint8_t* display, const ScreenMode& screen);
 // Opens the window for `screen`. When the display refuses, prints why and ends
 // the program with status 1.

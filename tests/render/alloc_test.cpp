@@ -195,9 +195,11 @@ struct FrameAllocations : RenderFixture {
         return n;
     }
 
-    void frame()
+    // Presented after drawing, or while drawing (in the bands, on workers).
+    void frame(bool whileDrawing = false)
     {
         frameSettings.threads = platformStartedWorkers();  // every started worker, none chosen away
+        if (whileDrawing) presentWhileDrawing(display.data(), frameSettings.screen);
         drawFrame(frameSettings);
         presentToMemory(display.data());
         finishFrame();
@@ -217,11 +219,11 @@ TEST_F(FrameAllocations, FrameStepsAllocateNothing)
                 frameSettings.mode = mode;
                 frameSettings.twoSided = sided;
                 buildRenderFaces();
-                frame();  // first frame outside the count
+                frame(sided == 1);  // first frame outside the count
                 allocations = 0;
                 counting = true;
                 buildRenderFaces();  // the F1 to F4 commands rebuild it inside the loop
-                frame();
+                frame(sided == 1);
                 counting = false;
                 SCOPED_TRACE(::testing::Message() << workers << " workers, mode " << mode << ", two-sided " << sided);
                 EXPECT_EQ(allocations.load(), 0);

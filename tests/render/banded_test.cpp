@@ -231,10 +231,9 @@ TEST(BandedDrawing, AFrameStartsTheWorkersTwice)
     releaseScene();
 }
 
-// A colour behind the scene is filled band by band, into the frame buffer or
-// straight into the display, and a frame drawn on one thread after one
-// presented while drawing still starts from the colour: the same bytes as on
-// one thread, in every format.
+// A colour behind the scene is filled band by band, and a frame drawn on one
+// thread after one presented while drawing still starts from the colour: the
+// same bytes as on one thread, in every format.
 TEST(BandedDrawing, BackgroundFilledBandByBand)
 {
     const SceneCase demo{std::string(VORANTIX_SOURCE_DIR) + "/demo/demo.3ds", "demo"};
@@ -261,6 +260,30 @@ TEST(BandedDrawing, BackgroundFilledBandByBand)
         releaseResources();
         releaseScene();
     }
+}
+
+// A request to present while drawing holds for one frame: presented without a
+// frame drawn in between, the next frame is drawn and presented as without it,
+// and nothing more goes to the display it named.
+TEST(BandedDrawing, PresentingWhileDrawingHoldsForOneFrame)
+{
+    const SceneCase demo{std::string(VORANTIX_SOURCE_DIR) + "/demo/demo.3ds", "demo"};
+    prepare(demo, View{320, 240, 32}, 1, 0);
+    frameSettings.mode = renderModeMaterials;
+    buildRenderFaces();
+    platformStartWorkers(3);
+    const Picture reference = drawPicture();
+    std::vector<uint8_t> stale(reference.display.size(), 0);
+    presentWhileDrawing(stale.data(), frameSettings.screen);
+    presentToMemory(stale.data());
+    const std::vector<uint8_t> presented = stale;
+    const Picture next = drawPicture();
+    EXPECT_TRUE(next.frame == reference.frame);
+    EXPECT_TRUE(next.display == reference.display);
+    EXPECT_TRUE(stale == presented);
+    platformStartWorkers(1);
+    releaseResources();
+    releaseScene();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, BandedDrawing, ::testing::ValuesIn(sceneCases()),

@@ -55,3 +55,40 @@ TEST(Bands, CrowdedRowsGetNarrowBands)
 }
 
 }  // namespace
+
+// The row cost learnt from the bands' times: towards the true ratio of what a
+// row and a face cost, by an eighth of the way, never past half or twice the
+// current cost nor out of its range, and unchanged when the bands cannot tell
+// the two apart or the fit makes no sense.
+TEST(Bands, RowCostLearntFromTheBandsTimes)
+{
+    struct Case {
+        const char* what;
+        double rowNs, faceNs;  // what the bands' times are made of
+        bool sameMix;          // every band the same mix of rows and faces
+        double current, expected;
+    } cases[] = {
+        {"a true cost of 10 from 8", 10, 1, false, 8, 8.25},
+        {"a true cost of 6 from 8", 6, 1, false, 8, 7.75},
+        {"far above: twice at most", 100, 1, false, 8, 9},
+        {"far below: half at most", 1, 10, false, 8, 7.5},
+        {"never above the range", 1000, 1, false, maxRowCost, maxRowCost},
+        {"never below it", 1, 1000, false, minRowCost, minRowCost},
+        {"one mix of rows and faces", 10, 1, true, 8, 8},
+        {"rows that cost nothing or less", -1, 1, false, 8, 8},
+    };
+    for (const Case& c : cases) {
+        int64_t rows[6], faces[6], times[6];
+        for (int32_t k = 0; k < 6; ++k) {
+            rows[k] = 1000 * (k + 1);
+            faces[k] = c.sameMix ? 500 * (k + 1) : 9000 - 1000 * k;
+            times[k] =
+                static_cast<int64_t>(c.rowNs * static_cast<double>(rows[k]) + c.faceNs * static_cast<double>(faces[k]));
+        }
+        EXPECT_NEAR(fitRowCost(rows, faces, times, 6, c.current), c.expected, 1e-6) << c.what;
+    }
+    // A band of no time (one with no rows) is left out of the fit.
+    const int64_t rows[] = {1000, 2000, 0, 3000}, faces[] = {3000, 2000, 0, 1000};
+    const int64_t times[] = {13000, 22000, 0, 31000};
+    EXPECT_NEAR(fitRowCost(rows, faces, times, 4, 8), 8.25, 1e-6);
+}

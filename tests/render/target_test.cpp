@@ -70,7 +70,7 @@ TEST_F(Clears, ABandFillsItsOwnRowsOnly)
     for (const Band& b : bands) {
         SCOPED_TRACE(testing::Message() << "rows " << b.first << " to " << b.end);
         open(7, 5);
-        ASSERT_EQ(prepareBandClears(false), 1);
+        ASSERT_EQ(prepareBandClears(), 1);
         clearBandRows(b.first, b.end);
         for (size_t k = 0; k < 7 * 5; ++k) {
             const bool inBand = k >= static_cast<size_t>(b.first) * 7 && k < static_cast<size_t>(b.end) * 7;
