@@ -360,7 +360,8 @@ void fillBumpEnvironment(DrawBand& band, const FaceLook& face, int32_t n, const 
                                   static_cast<uint32_t>(runs.delta[attrInvZ]), true, first, values, next);
                 continue;
             }
-            if (walk.writeMode <= writeBlend) {
+            // Opaque runs keep the scratch runs, which measured as fast here.
+            if (walk.writeMode == writeBlend) {
                 writeGroupsOf(walk, runs, first, values, next);
                 continue;
             }
