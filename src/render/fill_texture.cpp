@@ -231,25 +231,34 @@ template <bool depth> [[gnu::always_inline]] inline void drawTexelGroups(const T
     group(12);
 }
 
-// The spans of rows[0 .. n - 1]: a span of one run, opaque or behind the depth
-// test, with its groups of four within the row, a group at a time; any other
-// through the runs of the general walk.
-void drawTextureRows(const TextureRow* rows, int32_t n, const PolygonWalk& walk, const MapImage& map)
+// The rows of a batch in write mode `mode` (a constant where it is inlined):
+// a span of one run with its groups of four within the row, opaque or behind
+// the depth test, a group at a time; any other through the runs of the
+// general walk.
+template <uint8_t mode>
+[[gnu::always_inline]] inline void drawModeRows(const TextureRow* rows, int32_t n, const PolygonWalk& walk,
+                                                const MapImage& map)
 {
     const int32_t width = walk.width;
     for (int32_t k = 0; k < n; ++k) {
         const TextureRow& row = rows[k];
-        if (row.count <= spanLength && row.x + ((row.count + 3) & ~3) <= width) {
-            if (walk.writeMode == writeDepth) {
-                drawTexelGroups<true>(row, map);
-                continue;
-            }
-            if (walk.writeMode == writeOpaque) {
-                drawTexelGroups<false>(row, map);
-                continue;
-            }
-        }
-        drawTextureRuns(walk, rowSpanOf(row), map);
+        if (row.count <= spanLength && row.x + ((row.count + 3) & ~3) <= width)
+            drawTexelGroups<mode == writeDepth>(row, map);
+        else
+            drawTextureRuns(walk, rowSpanOf(row), map);
+    }
+}
+
+// The spans of rows[0 .. n - 1]: the write mode is the polygon's, so it is
+// chosen once for the batch.
+void drawTextureRows(const TextureRow* rows, int32_t n, const PolygonWalk& walk, const MapImage& map)
+{
+    if (walk.writeMode == writeDepth) {
+        drawModeRows<writeDepth>(rows, n, walk, map);
+    } else if (walk.writeMode == writeOpaque) {
+        drawModeRows<writeOpaque>(rows, n, walk, map);
+    } else {
+        for (int32_t k = 0; k < n; ++k) drawTextureRuns(walk, rowSpanOf(rows[k]), map);
     }
 }
 
