@@ -284,6 +284,33 @@ inline bool polygonRows(const DrawBand& band, int32_t n, int32_t width, int32_t 
     return rows.minY < rows.endRow && rows.maxY > rows.firstRow;
 }
 
+// polygonRows of a triangle, with the top and bottom corners chosen by
+// selections instead of branches: a small triangle's corners come in any
+// order, which branches on their rows keep mispredicting. The same corners
+// as polygonRows: the first of the lowest row and the first of the highest.
+inline bool triangleRows(const DrawBand& band, int32_t width, int32_t height, PolygonRows& rows)
+{
+    rows.firstRow = band.firstRow > 0 ? band.firstRow : 0;
+    rows.endRow = band.endRow < height ? band.endRow : height;
+    const WorkVertex* c = band.polygon;
+    const int32_t y0 = c[0].screenYi, y1 = c[1].screenYi, y2 = c[2].screenYi;
+    const int32_t low01 = y1 < y0 ? y1 : y0;
+    const int32_t high01 = y1 > y0 ? y1 : y0;
+    const int32_t top01 = static_cast<int32_t>(y1 < y0);
+    const int32_t bottom01 = static_cast<int32_t>(y1 > y0);
+    const bool topLast = y2<low01, bottomLast = y2> high01;
+    rows.top = top01 + static_cast<int32_t>(topLast) * (2 - top01);
+    rows.bottom = bottom01 + static_cast<int32_t>(bottomLast) * (2 - bottom01);
+    rows.minY = topLast ? y2 : low01;
+    rows.maxY = bottomLast ? y2 : high01;
+    const int32_t x0 = c[0].screenXi, x1 = c[1].screenXi, x2 = c[2].screenXi;
+    const int32_t minX01 = x1 < x0 ? x1 : x0, maxX01 = x1 > x0 ? x1 : x0;
+    const int32_t minX = x2 < minX01 ? x2 : minX01, maxX = x2 > maxX01 ? x2 : maxX01;
+    if (minX > width || maxX < 0 || rows.minY > height || rows.maxY < 0) return false;
+    if (rows.minY == rows.maxY || rows.minY >= height) return false;
+    return rows.minY < rows.endRow && rows.maxY > rows.firstRow;
+}
+
 // True when the fillers test and write DepthBuffer.
 bool depthTesting();
 
@@ -880,7 +907,7 @@ template <typename DrawRows>
     const int32_t height = frameSettings.screen.height;
     if (FrameBuffer == nullptr || width <= 0 || height <= 0) return true;
     PolygonRows rows;
-    if (!polygonRows(band, 3, width, height, rows)) return true;
+    if (!triangleRows(band, width, height, rows)) return true;
     const WorkVertex* c = band.polygon;
     const int32_t top = rows.top, bottom = rows.bottom;
     if (rows.minY < -maxRowsSteppedAbove) return false;
