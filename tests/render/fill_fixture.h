@@ -189,3 +189,23 @@ void compareTriangleWalks(FillTest& test, FaceLook face, General general, Filler
                         EXPECT_EQ(test.depthValues, expectedDepth);
                     }
 }
+
+// The general walk of a textured polygon of n corners (polygon set-up, rows,
+// 16-pixel runs), each run's pixels made one at a time by `pixel(runs, k)` and
+// written by writeRun: the model the fillers' own walks are compared with.
+template <typename Pixel> void drawGeneralRuns(DrawBand& band, const FaceLook& face, int32_t n, Pixel pixel)
+{
+    PolygonWalk walk;
+    if (!beginPolygon(walk, band, face, n, leftEdgeTexture)) return;
+    do {
+        Span span;
+        if (!rowSpan(walk, span)) continue;
+        SpanRuns runs;
+        beginRuns(walk, span, runs, leftEdgeTexture);
+        while (nextRun(walk, runs, leftEdgeTexture)) {
+            ScratchRun values{};
+            for (int32_t k = 0; k < runs.length; ++k) values[k] = pixel(runs, k);
+            writeRun(walk, runs, values);
+        }
+    } while (nextRow(walk));
+}

@@ -144,24 +144,13 @@ TEST_F(TextureFill, TrianglesDrawTheGeneralWalksPixels)
     compareTriangleWalks(
         *this, flatFace(0),
         [&](DrawBand& band, const FaceLook& face, bool) {
-            PolygonWalk walk;
-            if (beginPolygon(walk, band, face, 3, leftEdgeTexture)) do {
-                    Span span;
-                    if (!rowSpan(walk, span)) continue;
-                    SpanRuns runs;
-                    beginRuns(walk, span, runs, leftEdgeTexture);
-                    while (nextRun(walk, runs, leftEdgeTexture)) {
-                        ScratchRun texels{};
-                        for (int32_t k = 0; k < runs.length; ++k) {
-                            const uint32_t u = static_cast<uint32_t>(runs.from[attrU]) +
-                                               static_cast<uint32_t>(k) * static_cast<uint32_t>(runs.delta[attrU]);
-                            const uint32_t v = static_cast<uint32_t>(runs.from[attrV]) +
-                                               static_cast<uint32_t>(k) * static_cast<uint32_t>(runs.delta[attrV]);
-                            texels[k] = map->pixels[((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu)];
-                        }
-                        writeRun(walk, runs, texels);
-                    }
-                } while (nextRow(walk));
+            drawGeneralRuns(band, face, 3, [&](const SpanRuns& runs, int32_t k) {
+                const uint32_t u = static_cast<uint32_t>(runs.from[attrU]) +
+                                   static_cast<uint32_t>(k) * static_cast<uint32_t>(runs.delta[attrU]);
+                const uint32_t v = static_cast<uint32_t>(runs.from[attrV]) +
+                                   static_cast<uint32_t>(k) * static_cast<uint32_t>(runs.delta[attrV]);
+                return map->pixels[((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu)];
+            });
         },
         [&](DrawBand& band, const FaceLook& face) { fillTexture(band, face, 3, map.get()); });
 }

@@ -230,20 +230,9 @@ TEST_F(ShortSpans, ColourEnvironmentTrianglesDrawTheGeneralWalksPixels)
     compareTriangleWalks(
         *this, flatFace(0x00A0B0C0),
         [&](DrawBand& band, const FaceLook& face, bool) {
-            PolygonWalk walk;
-            if (beginPolygon(walk, band, face, 3, leftEdgeTexture)) do {
-                    Span span;
-                    if (!rowSpan(walk, span)) continue;
-                    SpanRuns runs;
-                    beginRuns(walk, span, runs, leftEdgeTexture);
-                    while (nextRun(walk, runs, leftEdgeTexture)) {
-                        ScratchRun values{};
-                        for (int32_t k = 0; k < runs.length; ++k)
-                            values[k] = addHalf(
-                                face.colour, pairTexel(*environment, pairAt(runs.from, runs.delta, attrV, attrU, k)));
-                        writeRun(walk, runs, values);
-                    }
-                } while (nextRow(walk));
+            drawGeneralRuns(band, face, 3, [&](const SpanRuns& runs, int32_t k) {
+                return addHalf(face.colour, pairTexel(*environment, pairAt(runs.from, runs.delta, attrV, attrU, k)));
+            });
         },
         [&](DrawBand& band, const FaceLook& face) { fillColourEnvironment(band, face, 3, environment.get()); });
 }
