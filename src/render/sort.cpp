@@ -487,12 +487,13 @@ struct SortTask {
 };
 
 constexpr int32_t maxSortTasks = 4 * maxWorkers;
-// Lists shorter than minParallelSort are sorted on one thread. Ranges shorter
-// than minSplitSize are not worth partitioning here: every level keeps the
-// workers waiting for its largest range, but ranges of a few hundred entries
-// spread the sort over all of them.
-constexpr int32_t minParallelSort = 2048;
+// Ranges shorter than minSplitSize are not worth partitioning here: every
+// level keeps the workers waiting for its largest range, but ranges of a few
+// hundred entries spread the sort over all of them. Lists too short to leave
+// two such ranges are sorted on one thread; a list of a couple of thousand
+// sorted whole kept every other worker waiting for it about 20 us.
 constexpr int32_t minSplitSize = 512;
+constexpr int32_t minParallelSort = 2 * minSplitSize;
 
 // The ranges sorted whole (each in the stage after the level that left it,
 // largest first), the ranges a level partitions (one an item), and what each

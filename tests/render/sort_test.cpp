@@ -253,14 +253,15 @@ TEST_F(Sorting, DegenerateListsSortWithoutDeepRecursion)
 
 TEST_F(Sorting, WorkerThreadsLeaveTheEntriesAsOneThreadDoes)
 {
-    // Lists long enough that their first partitions are made on one worker,
-    // and in blocks on all of them: random keys with many and with few equal
-    // ones, the shapes whose partitions nest deeper than the stack (the heap
-    // sort then finishes a range) and a list almost in order, each entry for
-    // entry as the sort leaves it on one thread.
+    // Lists long enough that their first partitions are made on one worker
+    // (the shortest such lists among them), and in blocks on all of them:
+    // random keys with many and with few equal ones, the shapes whose
+    // partitions nest deeper than the stack (the heap sort then finishes a
+    // range) and a list almost in order, each entry for entry as the sort
+    // leaves it on one thread.
     reset(60000);
     std::mt19937 random(777);
-    for (int32_t length : {6000, 60000})
+    for (int32_t length : {1500, 6000, 60000})
         for (int shape = 0; shape < 7; ++shape) {
             std::vector<int32_t> keys(length);
             for (int32_t k = 0; k < length; ++k) {
