@@ -29,7 +29,7 @@ constexpr int64_t downMargin = 0;
 // threads is ruled by waking them and waiting at the stages' ends, which
 // varies from frame to frame: a probe's fastest frames can win while its
 // frames on average lose.
-constexpr int64_t leastShare = 25000;
+constexpr int64_t leastShare = 30000;
 
 bool tooSmallToShare(const ThreadChoice& choice, int32_t next)
 {
