@@ -314,6 +314,16 @@ SurfaceLook surfaceLook(int32_t m)
 
 namespace {
 
+// The unit normal (c - a) x (b - a) of a face with corners a, b, c, from the
+// differences u = c - a and v = b - a; zero for a face of no area.
+void unitCross(const double u[3], const double v[3], double out[3])
+{
+    out[0] = u[1] * v[2] - u[2] * v[1];
+    out[1] = u[2] * v[0] - u[0] * v[2];
+    out[2] = u[0] * v[1] - u[1] * v[0];
+    if (!normalise(out)) out[0] = out[1] = out[2] = 0.0;
+}
+
 // The unit normal of face f in the object's local frame, (c - a) x (b - a): outward for
 // the file's winding once y and z are exchanged. Zero for a face of no area.
 void localFaceNormal(const MeshObject& obj, uint32_t f, double out[3])
@@ -324,10 +334,7 @@ void localFaceNormal(const MeshObject& obj, uint32_t f, double out[3])
     const MeshVertex& c = obj.vertices[face.vertC];
     const double u[3] = {c.localX - a.localX, c.localY - a.localY, c.localZ - a.localZ};
     const double v[3] = {b.localX - a.localX, b.localY - a.localY, b.localZ - a.localZ};
-    out[0] = u[1] * v[2] - u[2] * v[1];
-    out[1] = u[2] * v[0] - u[0] * v[2];
-    out[2] = u[0] * v[1] - u[1] * v[0];
-    if (!normalise(out)) out[0] = out[1] = out[2] = 0.0;
+    unitCross(u, v, out);
 }
 
 // A morphing object: its corners are lit with its morphed mesh's normals (once its
@@ -346,10 +353,7 @@ void morphedFaceNormal(const MeshObject& obj, uint32_t f, double out[3])
     const MorphVertex& c = obj.morph[face.vertC];
     const double u[3] = {c.morphX - a.morphX, c.morphY - a.morphY, c.morphZ - a.morphZ};
     const double v[3] = {b.morphX - a.morphX, b.morphY - a.morphY, b.morphZ - a.morphZ};
-    out[0] = u[1] * v[2] - u[2] * v[1];
-    out[1] = u[2] * v[0] - u[0] * v[2];
-    out[2] = u[0] * v[1] - u[1] * v[0];
-    if (!normalise(out)) out[0] = out[1] = out[2] = 0.0;
+    unitCross(u, v, out);
 }
 
 uint32_t smoothingOf(const MeshObject& obj, uint32_t f)
